@@ -1,0 +1,117 @@
+#pragma once
+// One connection to the program's database through an alias: embedded SQLite (one file,
+// one workstation) or a PostgreSQL server (several workstations).
+
+#include "errors.h"
+#include "schema.h"
+#include "values.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+struct ConnectionParams {
+    Dialect dialect = Dialect::SQLite;
+    QString path;     // SQLite: the database file
+    QString host;     // PostgreSQL
+    int port = 5432;
+    QString dbname;
+    QString user;
+    QString password;
+    QString schema;   // PostgreSQL: schema to work in (created when missing); empty = public
+
+    // "sqlite:/path/file" or "postgres:host=... port=... dbname=... user=... password=... schema=..."
+    static ConnectionParams parse(const QString &text);
+    static ConnectionParams sqlite(const QString &path);
+    // Key=value pairs of a PostgreSQL connection string.
+    static ConnectionParams postgres(const QString &conninfo);
+    QString identity() const; // names the database, for locks shared in one process
+};
+
+class Database : public QObject {
+    Q_OBJECT
+public:
+    Database(const ConnectionParams &params, const Catalog *catalog = nullptr);
+    ~Database() override;
+
+    Dialect dialect() const { return params_.dialect; }
+    const ConnectionParams &params() const { return params_; }
+    const Catalog *catalog() const { return catalog_; }
+    void setCatalog(const Catalog *c) { catalog_ = c; }
+    const TableDef &tableDef(const QString &name) const; // throws when not declared
+    QSqlDatabase &sql() { return db_; }
+    QString identity() const { return params_.identity(); }
+
+    // Creates every missing table, index and change trigger of the catalogue, and this
+    // connection's work tables.
+    void ensureSchema();
+    void ensureTable(const TableDef &def);
+    bool tableExists(const QString &sqlName);
+    QStringList indexNames(const QString &sqlName); // index names as created, lower case
+
+    // Transactions (not nested). SQLite starts them IMMEDIATE.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Change feed: every table has a version bumped by each write, in the writer's transaction.
+    qint64 tableVersion(const QString &sqlName);
+    QHash<QString, qint64> tableVersions();
+
+    // Record locks, held by an owner until released; refused to any other holder,
+    // in this process and (on PostgreSQL) on every other workstation.
+    bool lockRecord(const QString &sqlName, qint64 rid, const void *owner);
+    void unlockRecord(const QString &sqlName, qint64 rid, const void *owner);
+
+    // Values of another table by exact key match, cached until the table is written.
+    QVariant lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
+                         const QString &resultField);
+    QVariantList lookupValues(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
+                              const QStringList &resultFields);
+    void invalidateLookups(const QString &sqlName = QString());
+
+    // Statements: prepared once per SQL text and reused.
+    QSqlQuery &prepared(const QString &sqlText);
+    // Runs a prepared statement; failures become DbError. Inside a transaction on
+    // PostgreSQL the statement runs under a savepoint, so a failed statement does not
+    // spoil the rest of the transaction.
+    void exec(QSqlQuery &q, const QString &table = QString());
+    void execDirect(const QString &sqlText, const QString &table = QString());
+    DbError toError(const QSqlError &err, const QString &table) const;
+
+    QString quote(const QString &ident) const;
+    void notifyWritten(const QString &sqlName);
+
+    // Default name for a new connection.
+    static QString nextConnectionName();
+
+signals:
+    void tableWritten(const QString &sqlName);
+    void rolledBack();
+
+private:
+    void connectDb();
+    QStringList createTableSql(const TableDef &def) const;
+    QString columnType(const FieldDef &f) const;
+
+    ConnectionParams params_;
+    const Catalog *catalog_;
+    QString connName_;
+    QSqlDatabase db_;
+    bool inTransaction_ = false;
+    int savepointSeq_ = 0;
+    QHash<QString, QSqlQuery *> statements_;
+    struct LookupCache {
+        QHash<QString, QVariantList> rows;
+    };
+    QHash<QString, LookupCache> lookups_; // by table|keys|results
+    QHash<QString, QStringList> lookupKeysByTable_;
+};
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// Errors raised by the database layer. Database failures are classified the way the
+// screens need them: a key violation, a record locked by another holder, or anything else.
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace engine {
+
+enum class ErrorKind { KeyViolation, RecordLocked, Other };
+
+class DbError : public std::runtime_error {
+public:
+    DbError(ErrorKind kind, const QString &message, const QString &table = QString(),
+            const QStringList &keyFields = QStringList())
+        : std::runtime_error(message.toStdString()), kind_(kind), message_(message), table_(table),
+          keyFields_(keyFields)
+    {
+    }
+    ErrorKind kind() const { return kind_; }
+    QString message() const { return message_; }
+    // SQL name of the table the error happened on (may be empty).
+    QString table() const { return table_; }
+    // For a key violation: the fields of the violated key, as declared (may be empty when unknown).
+    QStringList keyFields() const { return keyFields_; }
+
+private:
+    ErrorKind kind_;
+    QString message_;
+    QString table_;
+    QStringList keyFields_;
+};
+
+// A silent abort: the operation stops without a message (the handler already spoke, or
+// there was nothing to say). The dataset keeps its state.
+class Abort : public std::exception {
+public:
+    const char *what() const noexcept override { return "operación abandonada"; }
+};
+
+} // namespace engine

@@ -1,0 +1,164 @@
+#include "query.h"
+
+#include "database.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace engine {
+
+Query::Query(Database &db, QObject *parent) : DataSet(db, parent) {}
+
+Query::~Query() = default;
+
+void Query::setSql(const QString &sqlText)
+{
+    if (active())
+        close();
+    sql_ = sqlText;
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    for (auto &p : params_) {
+        if (p.first == key) {
+            p.second = value;
+            return;
+        }
+    }
+    params_.append({key, value});
+}
+
+static FieldType typeOf(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return FieldType::Float; // counts and sums read as numbers
+    case QMetaType::Double:
+        return FieldType::Float;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QTime:
+        return FieldType::Time;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::Memo;
+    }
+}
+
+void Query::doOpen()
+{
+    query_ = std::make_unique<QSqlQuery>(db_->sql());
+    query_->setForwardOnly(true);
+    if (!query_->prepare(sql_))
+        throw db_->toError(query_->lastError(), QString());
+    for (const auto &p : params_) {
+        QVariant v = p.second;
+        if (db_->dialect() == Dialect::SQLite) {
+            if (v.typeId() == QMetaType::QDate)
+                v = v.toDate().toString(Qt::ISODate);
+            else if (v.typeId() == QMetaType::QDateTime)
+                v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            else if (v.typeId() == QMetaType::Bool)
+                v = v.toBool() ? 1 : 0;
+        }
+        query_->bindValue(p.first, v);
+    }
+    db_->exec(*query_);
+    const QSqlRecord rec = query_->record();
+    // SQLite reports the declared type of the first row only; keep every column as
+    // read and let the field accessors convert.
+    QList<FieldDef> defs;
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldType t = typeOf(rec.field(i));
+        if (db_->dialect() == Dialect::SQLite && t != FieldType::Blob)
+            t = FieldType::Memo;
+        defs.append(FieldDef{rec.fieldName(i), t, 0});
+    }
+    const int extra = fields_.size() - dataFields_;
+    QVector<Field *> keep;
+    for (int i = dataFields_; i < fields_.size(); ++i)
+        keep.append(fields_[i]);
+    fields_.resize(dataFields_);
+    qDeleteAll(fields_);
+    fields_.clear();
+    for (const FieldDef &d : defs)
+        fields_.append(new Field(this, fields_.size(), d, FieldKind::Data));
+    dataFields_ = fields_.size();
+    Q_UNUSED(extra);
+    // calculated and lookup fields added before opening stay after the data fields
+    for (Field *f : keep) {
+        Field *nf = new Field(this, fields_.size(), f->def(), f->kind());
+        nf->keyFields = f->keyFields;
+        nf->lookupTable = f->lookupTable;
+        nf->lookupKeyFields = f->lookupKeyFields;
+        nf->lookupResultField = f->lookupResultField;
+        nf->displayFormat = f->displayFormat;
+        nf->displayLabel = f->displayLabel;
+        fields_.append(nf);
+        delete f;
+    }
+    rows_.clear();
+    done_ = false;
+    fetchUpTo(0);
+}
+
+bool Query::fetchUpTo(int i)
+{
+    while (!done_ && rows_.size() <= i) {
+        if (!query_->next()) {
+            done_ = true;
+            query_->finish();
+            break;
+        }
+        Row r;
+        r.rid = rows_.size() + 1;
+        r.values.resize(fields_.size());
+        r.loaded = QBitArray(dataFields_, true);
+        for (int c = 0; c < dataFields_; ++c) {
+            QVariant v = query_->value(c);
+            if (v.isNull())
+                v = QVariant();
+            else if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+                v = QVariant();
+            r.values[c] = v;
+        }
+        rows_.append(std::move(r));
+    }
+    return i < rows_.size();
+}
+
+void Query::doClose()
+{
+    if (query_)
+        query_->finish();
+    query_.reset();
+    rows_.clear();
+    done_ = true;
+}
+
+int Query::doRowCount()
+{
+    fetchUpTo(INT_MAX - 1);
+    return rows_.size();
+}
+
+Row *Query::doRow(int i)
+{
+    if (i < 0 || !fetchUpTo(i))
+        return nullptr;
+    return &rows_[i];
+}
+
+} // namespace engine

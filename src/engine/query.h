@@ -1,0 +1,39 @@
+#pragma once
+// A read-only dataset over a SELECT with named bound parameters (":name"). Values are
+// only ever bound, never pasted into the text.
+
+#include "dataset.h"
+
+#include <QSqlQuery>
+#include <memory>
+
+namespace engine {
+
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(Database &db, QObject *parent = nullptr);
+    ~Query() override;
+
+    void setSql(const QString &sqlText);
+    QString sql() const { return sql_; }
+    void setParam(const QString &name, const QVariant &value);
+    void clearParams() { params_.clear(); }
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    int doRowCount() override;
+    Row *doRow(int i) override;
+
+private:
+    bool fetchUpTo(int i);
+
+    QString sql_;
+    QList<QPair<QString, QVariant>> params_;
+    std::unique_ptr<QSqlQuery> query_;
+    QVector<Row> rows_;
+    bool done_ = true;
+};
+
+} // namespace engine

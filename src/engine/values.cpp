@@ -1,0 +1,369 @@
+#include "values.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+
+namespace engine {
+
+static double parseNumber(QString s, bool *ok)
+{
+    s = s.trimmed();
+    if (s.isEmpty()) {
+        *ok = false;
+        return 0;
+    }
+    double d = s.toDouble(ok);
+    if (*ok)
+        return d;
+    // Spanish form: "1.234,50" or "12,5"
+    QString t = s;
+    if (t.contains(QLatin1Char(','))) {
+        t.remove(QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    return t.toDouble(ok);
+}
+
+QDate valueToDate(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDate();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (!d.isValid())
+            d = QDate::fromString(s, QStringLiteral("d/M/yyyy"));
+        return d;
+    }
+    default:
+        return QDate();
+    }
+}
+
+QTime valueToTime(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QTime();
+    switch (v.typeId()) {
+    case QMetaType::QTime:
+        return v.toTime();
+    case QMetaType::QDateTime:
+        return v.toDateTime().time();
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        QTime t = QTime::fromString(s, Qt::ISODateWithMs);
+        if (!t.isValid())
+            t = QTime::fromString(s, Qt::ISODate);
+        return t;
+    }
+    default:
+        return QTime();
+    }
+}
+
+QDateTime valueToDateTime(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDateTime();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    case QMetaType::QString: {
+        QString s = v.toString();
+        s.replace(QLatin1Char(' '), QLatin1Char('T'));
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, Qt::ISODate);
+        return dt;
+    }
+    default:
+        return QDateTime();
+    }
+}
+
+QString valueToString(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        return v.toString();
+    }
+}
+
+double valueToDouble(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = parseNumber(v.toString(), &ok);
+        return ok ? d : 0;
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return v.toDouble();
+}
+
+QVariant coerce(const FieldDef &f, const QVariant &v) { return coerce(f.type, f.size, v); }
+
+QVariant coerce(FieldType type, int size, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::String: {
+        QString s = valueToString(v);
+        if (size > 0 && s.size() > size)
+            s.truncate(size);
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case FieldType::Memo:
+    case FieldType::FmtMemo: {
+        const QString s = valueToString(v);
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case FieldType::Float: {
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double d = parseNumber(v.toString(), &ok);
+            return ok ? QVariant(d) : QVariant();
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::SmallInt: {
+        bool ok = false;
+        double d;
+        if (v.typeId() == QMetaType::QString)
+            d = parseNumber(v.toString(), &ok);
+        else
+            d = v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return QVariant();
+        const double lim = type == FieldType::SmallInt ? 32767.0 : 2147483647.0;
+        if (d > lim || d < -lim - 1)
+            return QVariant();
+        return QVariant(static_cast<int>(std::trunc(d)));
+    }
+    case FieldType::Date: {
+        const QDate d = valueToDate(v);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Time: {
+        const QTime t = valueToTime(v);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::DateTime: {
+        const QDateTime t = valueToDateTime(v);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::Boolean: {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toUpper();
+            if (s.isEmpty())
+                return QVariant();
+            return QVariant(s == QLatin1String("TRUE") || s == QLatin1String("S") || s == QLatin1String("1")
+                            || s == QLatin1String("T") || s == QLatin1String("Y"));
+        }
+        return QVariant(v.toBool());
+    }
+    case FieldType::Blob: {
+        const QByteArray b = v.toByteArray();
+        return b.isEmpty() ? QVariant() : QVariant(b);
+    }
+    }
+    return QVariant();
+}
+
+QVariant toSql(FieldType type, const QVariant &v, Dialect d)
+{
+    const bool blank = !v.isValid() || v.isNull();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        return blank ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.toString());
+    case FieldType::Float:
+        return blank ? QVariant(QMetaType(QMetaType::Double)) : QVariant(v.toDouble());
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        return blank ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toInt());
+    case FieldType::Date:
+        if (d == Dialect::SQLite)
+            return blank ? QVariant(QMetaType(QMetaType::QString))
+                         : QVariant(valueToDate(v).toString(Qt::ISODate));
+        return blank ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(valueToDate(v));
+    case FieldType::Time:
+        if (d == Dialect::SQLite)
+            return blank ? QVariant(QMetaType(QMetaType::QString))
+                         : QVariant(valueToTime(v).toString(QStringLiteral("HH:mm:ss.zzz")));
+        return blank ? QVariant(QMetaType(QMetaType::QTime)) : QVariant(valueToTime(v));
+    case FieldType::DateTime:
+        if (d == Dialect::SQLite)
+            return blank ? QVariant(QMetaType(QMetaType::QString))
+                         : QVariant(valueToDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        return blank ? QVariant(QMetaType(QMetaType::QDateTime)) : QVariant(valueToDateTime(v));
+    case FieldType::Boolean:
+        if (d == Dialect::SQLite)
+            return blank ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v.toBool() ? 1 : 0);
+        return blank ? QVariant(QMetaType(QMetaType::Bool)) : QVariant(v.toBool());
+    case FieldType::Blob:
+        return blank ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(v.toByteArray());
+    }
+    return QVariant();
+}
+
+QVariant fromSql(FieldType type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo: {
+        const QString s = v.toString();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case FieldType::Float:
+        return QVariant(v.toDouble());
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        return QVariant(v.toInt());
+    case FieldType::Date: {
+        const QDate d = valueToDate(v);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Time: {
+        const QTime t = valueToTime(v);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::DateTime: {
+        const QDateTime t = valueToDateTime(v);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::Boolean:
+        if (v.typeId() == QMetaType::QString)
+            return coerce(type, 0, v);
+        return QVariant(v.toBool());
+    case FieldType::Blob: {
+        const QByteArray b = v.toByteArray();
+        return b.isEmpty() ? QVariant() : QVariant(b);
+    }
+    }
+    return QVariant();
+}
+
+int compareValues(FieldType type, const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo: {
+        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case FieldType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc: {
+        const int x = a.toInt(), y = b.toInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Date: {
+        const QDate x = valueToDate(a), y = valueToDate(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Time: {
+        const QTime x = valueToTime(a), y = valueToTime(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::DateTime: {
+        const QDateTime x = valueToDateTime(a), y = valueToDateTime(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Boolean: {
+        const bool x = a.toBool(), y = b.toBool();
+        return x == y ? 0 : (x ? 1 : -1);
+    }
+    case FieldType::Blob: {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+QString formatNumber(double value, const QString &mask)
+{
+    int decimals = 0;
+    const int dot = mask.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        for (int i = dot + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i)
+            ++decimals;
+    }
+    const bool thousands = mask.left(dot >= 0 ? dot : mask.size()).contains(QLatin1Char(','));
+    // Round half away from zero on the decimal value before formatting.
+    const double scale = std::pow(10.0, decimals);
+    double r = value * scale;
+    r = (r >= 0 ? std::floor(r + 0.5 + 1e-9) : std::ceil(r - 0.5 - 1e-9)) / scale;
+    QString s = QString::number(std::fabs(r), 'f', decimals);
+    QString intPart = s, frac;
+    const int p = s.indexOf(QLatin1Char('.'));
+    if (p >= 0) {
+        intPart = s.left(p);
+        frac = s.mid(p + 1);
+    }
+    if (thousands) {
+        QString g;
+        int n = 0;
+        for (int i = intPart.size() - 1; i >= 0; --i) {
+            g.prepend(intPart[i]);
+            if (++n % 3 == 0 && i > 0)
+                g.prepend(QLatin1Char('.'));
+        }
+        intPart = g;
+    }
+    QString out = intPart;
+    if (decimals > 0)
+        out += QLatin1Char(',') + frac;
+    if (r < 0)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+// Field values in memory and on the wire.
+// In memory: String/Memo/FmtMemo QString, Float double, Integer/SmallInt/AutoInc int,
+// Date QDate, Time QTime, DateTime QDateTime, Boolean bool, Blob QByteArray; a blank
+// field is an invalid QVariant (NULL in the database).
+
+#include "schema.h"
+
+#include <QVariant>
+
+namespace engine {
+
+enum class Dialect { SQLite, PostgreSQL };
+
+// Coerces a value to the field's in-memory type; text is cut to the field width, and
+// an empty text, an invalid date or an unconvertible value becomes blank.
+QVariant coerce(const FieldDef &f, const QVariant &v);
+QVariant coerce(FieldType type, int size, const QVariant &v);
+
+// The value as it is bound into a statement of the given dialect.
+QVariant toSql(FieldType type, const QVariant &v, Dialect d);
+// A value read from the database, turned into the in-memory type.
+QVariant fromSql(FieldType type, const QVariant &v);
+
+// Ordering of two in-memory values of one field, blank first. Returns <0, 0, >0.
+int compareValues(FieldType type, const QVariant &a, const QVariant &b);
+
+// Conversions used by Field accessors; blank reads as "" / 0 / invalid date / false.
+QString valueToString(const QVariant &v);
+double valueToDouble(const QVariant &v);
+QDate valueToDate(const QVariant &v);
+QTime valueToTime(const QVariant &v);
+QDateTime valueToDateTime(const QVariant &v);
+
+// Spanish number text with a display mask such as "#,0.00", "#,0", "0.00", "#,##0.000":
+// "," in the mask asks for thousands separators ("."), the digits after "." the decimals (",").
+QString formatNumber(double value, const QString &mask);
+
+} // namespace engine

@@ -1,0 +1,608 @@
+// Cursor, editing, search, link, lock, transaction and change-feed semantics of the
+// database layer, on SQLite and on PostgreSQL.
+
+#include "engine_fixture.h"
+#include "engine/query.h"
+
+#include <QSignalSpy>
+
+using namespace engine;
+
+namespace {
+
+class Engine : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("socios.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Nombre"), 35)
+                  .date(QStringLiteral("Falta"))
+                  .flt(QStringLiteral("Cuota"))
+                  .str(QStringLiteral("Tipo"), 3)
+                  .boolean(QStringLiteral("Activo"))
+                  .memo(QStringLiteral("Notas"))
+                  .blob(QStringLiteral("Foto"))
+                  .key({QStringLiteral("Codigo")})
+                  .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")})
+                  .index(QStringLiteral("ITIPO"), {QStringLiteral("Tipo"), QStringLiteral("Falta")}));
+        c.add(TableDef(QStringLiteral("Cabeceras.DB"))
+                  .str(QStringLiteral("Serie"), 1)
+                  .flt(QStringLiteral("Numero"))
+                  .flt(QStringLiteral("Cliente"))
+                  .key({QStringLiteral("Serie"), QStringLiteral("Numero")}));
+        c.add(TableDef(QStringLiteral("lineas.db"))
+                  .str(QStringLiteral("Serie"), 1)
+                  .flt(QStringLiteral("Numero"))
+                  .flt(QStringLiteral("Linea"))
+                  .str(QStringLiteral("Texto"), 20)
+                  .key({QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Linea")}));
+        c.add(TableDef(QStringLiteral("caja"))
+                  .date(QStringLiteral("Fecha"))
+                  .flt(QStringLiteral("autonum"))
+                  .flt(QStringLiteral("Importe"))
+                  .key({QStringLiteral("Fecha"), QStringLiteral("autonum")}));
+        c.add(TableDef(QStringLiteral("contador.db"))
+                  .autoInc(QStringLiteral("Clave"))
+                  .str(QStringLiteral("Texto"), 10)
+                  .key({QStringLiteral("Clave")}));
+        c.add(TableDef(QStringLiteral("tmpwork.db")).flt(QStringLiteral("Codigo")).str(QStringLiteral("Texto"), 10).work());
+    }
+
+    void addSocio(Table &t, double code, const QString &name, const QString &tipo = QString(),
+                  const QDate &falta = QDate())
+    {
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(code);
+        t[QStringLiteral("Nombre")].setValue(name);
+        t[QStringLiteral("Tipo")].setValue(tipo);
+        t[QStringLiteral("Falta")].setValue(falta);
+        t.post();
+    }
+
+    QStringList names(Table &t)
+    {
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t[QStringLiteral("Nombre")].asString();
+        return out;
+    }
+};
+
+TEST_P(Engine, EmptyTableIsBofAndEofAndNewNumericKeyStartsFromBlank)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    EXPECT_TRUE(t.bof());
+    EXPECT_TRUE(t.eof());
+    EXPECT_TRUE(t.isEmpty());
+    t.last();
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 0);
+    EXPECT_THROW(t.remove(), DbError);
+}
+
+TEST_P(Engine, EofAfterLastAndAfterMovingPastTheEnd)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    for (int i = 1; i <= 3; ++i)
+        addSocio(t, i, QStringLiteral("S%1").arg(i));
+    t.first();
+    EXPECT_TRUE(t.bof());
+    EXPECT_FALSE(t.eof());
+    t.next();
+    EXPECT_FALSE(t.bof());
+    EXPECT_FALSE(t.eof());
+    t.next();
+    EXPECT_FALSE(t.eof()) << "standing on the last record is not eof";
+    t.next();
+    EXPECT_TRUE(t.eof()) << "moving past the end";
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 3) << "the cursor stays on the last record";
+    t.last();
+    EXPECT_TRUE(t.eof()) << "eof right after last";
+    // reposition as the screens do before acting on the current record
+    t.prior();
+    EXPECT_FALSE(t.eof());
+    t.next();
+    EXPECT_FALSE(t.eof());
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 3);
+    t.first();
+    t.prior();
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 1);
+}
+
+TEST_P(Engine, ImplicitPostOnMoveAndCancelOfUnmodifiedRecord)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    addSocio(t, 2, QStringLiteral("BEA"));
+    t.first();
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANABEL"));
+    t.next(); // posts
+    EXPECT_EQ(t.state(), State::Browse);
+    Table other(*db_, QStringLiteral("socios.db"));
+    other.open();
+    ASSERT_TRUE(other.findKey({1}));
+    EXPECT_EQ(other[QStringLiteral("Nombre")].asString(), QStringLiteral("ANABEL"));
+
+    t.append(); // unmodified insert is dropped by a move
+    t.first();
+    EXPECT_EQ(t.recordCount(), 2);
+}
+
+TEST_P(Engine, EditRereadsTheRowWrittenElsewhere)
+{
+    Table a(*db_, QStringLiteral("socios.db"));
+    a.open();
+    addSocio(a, 1, QStringLiteral("ANA"));
+    auto db2 = connect();
+    Table b(*db2, QStringLiteral("socios.db"));
+    b.open();
+    ASSERT_TRUE(b.findKey({1}));
+    b.edit();
+    b[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA MARIA"));
+    b.post();
+    EXPECT_EQ(a[QStringLiteral("Nombre")].asString(), QStringLiteral("ANA")) << "a still shows what it read";
+    a.edit();
+    EXPECT_EQ(a[QStringLiteral("Nombre")].asString(), QStringLiteral("ANA MARIA"));
+    a.cancel();
+}
+
+TEST_P(Engine, KeyViolationKeepsTheInsertWithItsValues)
+{
+    Table t(*db_, QStringLiteral("Cabeceras.DB"));
+    t.open();
+    t.append();
+    t[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+    t[QStringLiteral("Numero")].setValue(1);
+    t.post();
+    t.append();
+    t[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+    t[QStringLiteral("Numero")].setValue(1);
+    t[QStringLiteral("Cliente")].setValue(77);
+    try {
+        t.post();
+        FAIL() << "a duplicate key must not post";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::KeyViolation);
+        EXPECT_EQ(e.keyFields(), (QStringList{QStringLiteral("Serie"), QStringLiteral("Numero")}));
+    }
+    EXPECT_EQ(t.state(), State::Insert);
+    EXPECT_EQ(t[QStringLiteral("Cliente")].asInteger(), 77);
+    t[QStringLiteral("Numero")].setValue(2);
+    t.post();
+    EXPECT_EQ(t.recordCount(), 2);
+}
+
+TEST_P(Engine, PostErrorHandlerAbortsSilentlyOrRetriesWithNextNumber)
+{
+    Table t(*db_, QStringLiteral("caja"));
+    t.open();
+    const QDate d(2026, 3, 1);
+    for (int n = 1; n <= 3; ++n) {
+        t.append();
+        t[QStringLiteral("Fecha")].setValue(d);
+        t[QStringLiteral("autonum")].setValue(n);
+        t.post();
+    }
+    int calls = 0;
+    t.onPostError = [&](DataSet &ds, const DbError &e) {
+        ++calls;
+        if (e.kind() != ErrorKind::KeyViolation || !e.keyFields().contains(QStringLiteral("autonum")))
+            return ErrorAction::Fail;
+        ds[QStringLiteral("autonum")].setValue(ds[QStringLiteral("autonum")].asFloat() + 1);
+        return ErrorAction::Retry;
+    };
+    t.append();
+    t[QStringLiteral("Fecha")].setValue(d);
+    t[QStringLiteral("autonum")].setValue(1);
+    t[QStringLiteral("Importe")].setValue(9.5);
+    t.post();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(t[QStringLiteral("autonum")].asInteger(), 4);
+    EXPECT_EQ(t.recordCount(), 4);
+
+    t.onPostError = [](DataSet &, const DbError &) { return ErrorAction::Abort; };
+    t.append();
+    t[QStringLiteral("Fecha")].setValue(d);
+    t[QStringLiteral("autonum")].setValue(2);
+    EXPECT_THROW(t.post(), Abort);
+    EXPECT_EQ(t.state(), State::Insert);
+    t.cancel();
+}
+
+TEST_P(Engine, LockedRecordIsRefusedToAnotherDatasetAndConnection)
+{
+    Table a(*db_, QStringLiteral("socios.db"));
+    a.open();
+    addSocio(a, 1, QStringLiteral("ANA"));
+    a.first();
+    a.edit();
+
+    Table b(*db_, QStringLiteral("socios.db"));
+    b.open();
+    try {
+        b.edit();
+        FAIL() << "edit of a locked record";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::RecordLocked);
+    }
+    EXPECT_EQ(b.state(), State::Browse);
+    EXPECT_THROW(b.remove(), DbError);
+
+    auto db2 = connect();
+    Table c(*db2, QStringLiteral("socios.db"));
+    c.open();
+    int handled = 0;
+    c.onEditError = [&](DataSet &, const DbError &e) {
+        handled += e.kind() == ErrorKind::RecordLocked;
+        return ErrorAction::Abort;
+    };
+    EXPECT_THROW(c.edit(), Abort);
+    EXPECT_EQ(handled, 1);
+
+    a.cancel(); // frees the lock
+    c.edit();
+    EXPECT_EQ(c.state(), State::Edit);
+    c.cancel();
+}
+
+TEST_P(Engine, RangeOnFewerFieldsThanTheIndexAndIndexChangeCancelsIt)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("A"), QStringLiteral("X"), QDate(2026, 1, 5));
+    addSocio(t, 2, QStringLiteral("B"), QStringLiteral("Y"), QDate(2026, 1, 1));
+    addSocio(t, 3, QStringLiteral("C"), QStringLiteral("X"), QDate(2025, 6, 1));
+    addSocio(t, 4, QStringLiteral("D"), QString(), QDate(2024, 1, 1));
+    t.setIndexName(QStringLiteral("ITIPO"));
+    t.setRange({QStringLiteral("X")}, {QStringLiteral("X")});
+    EXPECT_EQ(names(t), (QStringList{QStringLiteral("C"), QStringLiteral("A")})) << "type X in date order";
+    t.setRange({QStringLiteral("X"), QDate(2026, 1, 1)}, {QStringLiteral("Y"), QDate(2026, 1, 1)});
+    EXPECT_EQ(names(t), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    t.setRange({QVariant()}, {QVariant()});
+    EXPECT_EQ(names(t), (QStringList{QStringLiteral("D")})) << "a blank range finds blank fields";
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    EXPECT_FALSE(t.hasRange());
+    EXPECT_EQ(t.recordCount(), 4);
+}
+
+TEST_P(Engine, NameOrderAndFindNearestOnAPartialKey)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    const QStringList input = {QStringLiteral("NUÑO"), QStringLiteral("beltran z"), QStringLiteral("NÚÑEZ"),
+                               QStringLiteral("Ávila"), QStringLiteral("BELTRÁN"), QStringLiteral("NUNEZ"),
+                               QStringLiteral("OTERO")};
+    for (int i = 0; i < input.size(); ++i)
+        addSocio(t, i + 1, input[i]);
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    EXPECT_EQ(names(t), (QStringList{QStringLiteral("Ávila"), QStringLiteral("BELTRÁN"), QStringLiteral("beltran z"),
+                                     QStringLiteral("NUNEZ"), QStringLiteral("NÚÑEZ"), QStringLiteral("NUÑO"),
+                                     QStringLiteral("OTERO")}));
+    t.findNearest({QStringLiteral("BELTRAN ")});
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("beltran z"));
+    t.findNearest({QStringLiteral("NUÑ")});
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("NÚÑEZ"));
+    t.findNearest({QStringLiteral("ZZ")});
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("OTERO")) << "past the end: the last row";
+    EXPECT_TRUE(t.findKey({QStringLiteral("avila")})) << "the name index ignores case and accents";
+    EXPECT_FALSE(t.findKey({QStringLiteral("AVI")}));
+
+    t.setIndexName(QString());
+    t.findNearest({4.5});
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 5);
+}
+
+TEST_P(Engine, PostedRowsTakeTheirPlaceInTheCurrentOrder)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    addSocio(t, 1, QStringLiteral("MARTA"));
+    addSocio(t, 2, QStringLiteral("ZOE"));
+    addSocio(t, 3, QStringLiteral("ADA"));
+    EXPECT_EQ(t.recNo(), 0) << "the new row stands where the order puts it";
+    ASSERT_TRUE(t.findKey({QStringLiteral("ZOE")}));
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("BIBI"));
+    t.post();
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(names(t), (QStringList{QStringLiteral("ADA"), QStringLiteral("BIBI"), QStringLiteral("MARTA")}));
+    // delete the last row: the cursor stands on the new last one
+    t.last();
+    t.remove();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("BIBI"));
+    EXPECT_FALSE(t.eof());
+}
+
+TEST_P(Engine, DetailFollowsItsMasterAndNewLinesTakeTheLinkFields)
+{
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    Table lin(*db_, QStringLiteral("lineas.db"));
+    cab.open();
+    lin.setMaster(&cab, {QStringLiteral("Serie"), QStringLiteral("Numero")});
+    lin.open();
+    for (int n = 1; n <= 2; ++n) {
+        cab.append();
+        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+        cab[QStringLiteral("Numero")].setValue(n);
+        cab.post();
+        for (int l = 1; l <= n; ++l) {
+            lin.append();
+            EXPECT_EQ(lin[QStringLiteral("Serie")].asString(), QStringLiteral("A"));
+            EXPECT_EQ(lin[QStringLiteral("Numero")].asInteger(), n);
+            lin[QStringLiteral("Linea")].setValue(l);
+            lin.post();
+        }
+    }
+    cab.first();
+    EXPECT_EQ(lin.recordCount(), 1);
+    cab.next();
+    EXPECT_EQ(lin.recordCount(), 2);
+    lin.disableControls();
+    cab.disableControls();
+    cab.first();
+    EXPECT_EQ(lin.recordCount(), 2) << "following is suspended while the master's controls are disabled";
+    cab.enableControls();
+    lin.enableControls();
+    EXPECT_EQ(lin.recordCount(), 1);
+}
+
+TEST_P(Engine, RolledBackTransactionLeavesNothing)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    db_->startTransaction();
+    addSocio(t, 2, QStringLiteral("BEA"));
+    t.first();
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("XXX"));
+    t.post();
+    EXPECT_THROW(db_->startTransaction(), DbError) << "transactions do not nest";
+    db_->rollback();
+    EXPECT_EQ(t.recordCount(), 1);
+    t.first();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("ANA"));
+
+    db_->startTransaction();
+    addSocio(t, 3, QStringLiteral("CRIS"));
+    db_->commit();
+    auto db2 = connect();
+    Table o(*db2, QStringLiteral("socios.db"));
+    o.open();
+    EXPECT_EQ(o.recordCount(), 2);
+}
+
+TEST_P(Engine, KeyViolationInsideATransactionDoesNotSpoilIt)
+{
+    Table t(*db_, QStringLiteral("caja"));
+    t.open();
+    t.onPostError = [](DataSet &ds, const DbError &e) {
+        if (e.kind() != ErrorKind::KeyViolation)
+            return ErrorAction::Fail;
+        ds[QStringLiteral("autonum")].setValue(ds[QStringLiteral("autonum")].asFloat() + 1);
+        return ErrorAction::Retry;
+    };
+    db_->startTransaction();
+    for (int i = 0; i < 3; ++i) {
+        t.append();
+        t[QStringLiteral("Fecha")].setValue(QDate(2026, 1, 1));
+        t[QStringLiteral("autonum")].setValue(1);
+        t.post();
+    }
+    db_->commit();
+    EXPECT_EQ(t.recordCount(), 3);
+}
+
+TEST_P(Engine, AChangeFromAnotherConnectionBumpsTheTableVersion)
+{
+    auto db2 = connect();
+    const qint64 before = db_->tableVersion(QStringLiteral("socios"));
+    const qint64 otherBefore = db_->tableVersion(QStringLiteral("lineas"));
+    Table t(*db2, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    EXPECT_GT(db_->tableVersion(QStringLiteral("socios")), before);
+    EXPECT_EQ(db_->tableVersion(QStringLiteral("lineas")), otherBefore);
+    EXPECT_TRUE(db_->tableVersions().contains(QStringLiteral("socios")));
+
+    Table mine(*db_, QStringLiteral("socios.db"));
+    mine.open();
+    EXPECT_EQ(mine.recordCount(), 1);
+    addSocio(t, 2, QStringLiteral("BEA"));
+    EXPECT_EQ(mine.recordCount(), 1) << "an open dataset changes only when refreshed";
+    mine.refresh();
+    EXPECT_EQ(mine.recordCount(), 2);
+}
+
+TEST_P(Engine, WorkTablesArePrivateToTheirConnection)
+{
+    auto db2 = connect();
+    Table a(*db_, QStringLiteral("tmpwork.db"));
+    Table b(*db2, QStringLiteral("tmpwork.db"));
+    a.open();
+    b.open();
+    a.append();
+    a[QStringLiteral("Codigo")].setValue(1);
+    a.post();
+    b.refresh();
+    EXPECT_EQ(b.recordCount(), 0);
+    EXPECT_EQ(a.recordCount(), 1);
+    a.emptyTable();
+    EXPECT_TRUE(a.isEmpty());
+}
+
+TEST_P(Engine, TextLongerThanTheFieldIsCut)
+{
+    Table t(*db_, QStringLiteral("lineas.db"));
+    t.open();
+    t.append();
+    t[QStringLiteral("Serie")].setValue(QStringLiteral("AB"));
+    t[QStringLiteral("Numero")].setValue(1);
+    t[QStringLiteral("Linea")].setValue(1);
+    t[QStringLiteral("Texto")].setValue(QStringLiteral("Una línea de texto muy larga"));
+    EXPECT_EQ(t[QStringLiteral("Texto")].asString(), QStringLiteral("Una línea de texto m"));
+    t.post();
+    t.refresh();
+    t.first();
+    EXPECT_EQ(t[QStringLiteral("Serie")].asString(), QStringLiteral("A"));
+    EXPECT_EQ(t[QStringLiteral("Texto")].asString().size(), 20);
+}
+
+TEST_P(Engine, ValuesOfEveryKindRoundTrip)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    t.append();
+    t[QStringLiteral("Codigo")].setValue(7);
+    t[QStringLiteral("Falta")].setValue(QDate(2026, 2, 28));
+    t[QStringLiteral("Cuota")].setValue(30.25);
+    t[QStringLiteral("Activo")].setValue(true);
+    t[QStringLiteral("Notas")].setValue(QStringLiteral("línea 1\nlínea 2"));
+    t[QStringLiteral("Foto")].setValue(QByteArray("\x89PNG\0\x01", 6));
+    t.post();
+    auto db2 = connect();
+    Table o(*db2, QStringLiteral("socios.db"));
+    o.open();
+    EXPECT_EQ(o[QStringLiteral("Falta")].asDate(), QDate(2026, 2, 28));
+    EXPECT_DOUBLE_EQ(o[QStringLiteral("Cuota")].asFloat(), 30.25);
+    EXPECT_TRUE(o[QStringLiteral("Activo")].asBoolean());
+    EXPECT_EQ(o[QStringLiteral("Notas")].asString(), QStringLiteral("línea 1\nlínea 2"));
+    EXPECT_EQ(o[QStringLiteral("Foto")].asBytes(), QByteArray("\x89PNG\0\x01", 6));
+    EXPECT_TRUE(o[QStringLiteral("Nombre")].isNull());
+    EXPECT_EQ(o[QStringLiteral("Nombre")].asString(), QString());
+    EXPECT_EQ(o[QStringLiteral("Cuota")].displayText(), QStringLiteral("30,25"));
+}
+
+TEST_P(Engine, AutoIncrementIsAssignedOnInsert)
+{
+    Table t(*db_, QStringLiteral("contador.db"));
+    t.open();
+    for (int i = 0; i < 3; ++i) {
+        t.append();
+        t[QStringLiteral("Texto")].setValue(QStringLiteral("x%1").arg(i));
+        t.post();
+    }
+    t.last();
+    EXPECT_EQ(t[QStringLiteral("Clave")].asInteger(), 3);
+}
+
+TEST_P(Engine, LocateLookupAndFilter)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("García"), QStringLiteral("X"));
+    addSocio(t, 2, QStringLiteral("GARRIDO"), QStringLiteral("Y"));
+    addSocio(t, 3, QStringLiteral("López"), QStringLiteral("X"));
+    EXPECT_FALSE(t.locate(QStringLiteral("Nombre"), QStringLiteral("garcía")));
+    EXPECT_TRUE(t.locate(QStringLiteral("Nombre"), QStringLiteral("GARR"), Table::PartialKey));
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 2);
+    EXPECT_TRUE(t.locate(QStringLiteral("Nombre"), QStringLiteral("lópez"), Table::CaseInsensitive));
+    EXPECT_EQ(t.lookup(QStringLiteral("Codigo"), 1, QStringLiteral("Nombre")).toString(), QStringLiteral("García"));
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 3) << "lookup does not move";
+    // A filter value is data, never SQL.
+    t.setFilter(Filter::eq(QStringLiteral("Tipo"), QStringLiteral("X")) ||
+                Filter::eq(QStringLiteral("Nombre"), QStringLiteral("x' OR 1=1 --")));
+    EXPECT_EQ(t.recordCount(), 2);
+    t.setFilter(Filter::startsWith(QStringLiteral("Nombre"), QStringLiteral("GAR")) && !Filter::eq(QStringLiteral("Codigo"), 2));
+    EXPECT_EQ(t.recordCount(), 0) << "startsWith is case-sensitive";
+    t.clearFilter();
+    EXPECT_EQ(t.recordCount(), 3);
+}
+
+TEST_P(Engine, LookupAndCalculatedFieldsFollowEdits)
+{
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    Table soc(*db_, QStringLiteral("socios.db"));
+    soc.open();
+    addSocio(soc, 5, QStringLiteral("EVA"));
+    addSocio(soc, 6, QStringLiteral("FE"));
+    cab.addLookupField(QStringLiteral("nomcli"), FieldType::String, 35, {QStringLiteral("Cliente")},
+                       QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, QStringLiteral("Nombre"));
+    cab.addCalcField(QStringLiteral("doble"), FieldType::Float);
+    int calcs = 0;
+    cab.onCalcFields = [&](DataSet &ds) {
+        ++calcs;
+        ds[QStringLiteral("doble")].setValue(ds[QStringLiteral("Cliente")].asFloat() * 2);
+    };
+    cab.open();
+    cab.append();
+    cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+    cab[QStringLiteral("Numero")].setValue(1);
+    cab[QStringLiteral("Cliente")].setValue(5);
+    EXPECT_EQ(cab[QStringLiteral("nomcli")].asString(), QStringLiteral("EVA"));
+    EXPECT_DOUBLE_EQ(cab[QStringLiteral("doble")].asFloat(), 10);
+    cab[QStringLiteral("Cliente")].setValue(6);
+    EXPECT_EQ(cab[QStringLiteral("nomcli")].asString(), QStringLiteral("FE"));
+    cab.post();
+    EXPECT_DOUBLE_EQ(cab[QStringLiteral("doble")].asFloat(), 12);
+    EXPECT_THROW(cab[QStringLiteral("doble")].setValue(1), DbError) << "calculated fields are not written";
+    // the shared member cursor was not moved by the lookups
+    EXPECT_EQ(soc[QStringLiteral("Codigo")].asInteger(), 6);
+    soc.first();
+    soc.edit();
+    soc[QStringLiteral("Nombre")].setValue(QStringLiteral("EVA MARÍA"));
+    soc.post();
+    cab.refresh();
+    EXPECT_EQ(cab[QStringLiteral("nomcli")].asString(), QStringLiteral("FE"));
+    EXPECT_GT(calcs, 0);
+}
+
+TEST_P(Engine, SignalsTellControlsWhatChanged)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    QSignalSpy state(&t, &DataSet::stateChanged);
+    QSignalSpy field(&t, &DataSet::fieldChanged);
+    t.append();
+    EXPECT_EQ(state.count(), 1);
+    t[QStringLiteral("Codigo")].setValue(1);
+    EXPECT_EQ(field.count(), 1);
+    EXPECT_EQ(field.takeFirst().at(0).toInt(), t[QStringLiteral("Codigo")].index());
+    t.disableControls();
+    t.post();
+    EXPECT_EQ(state.count(), 1) << "no notifications while controls are disabled";
+    t.enableControls();
+    EXPECT_EQ(state.count(), 2);
+}
+
+TEST_P(Engine, QueryBindsNamedParameters)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"), QStringLiteral("X"), QDate(2026, 1, 10));
+    addSocio(t, 2, QStringLiteral("BEA"), QStringLiteral("X"), QDate(2026, 2, 10));
+    addSocio(t, 3, QStringLiteral("CRIS"), QStringLiteral("Y"), QDate(2026, 3, 10));
+    Query q(*db_);
+    q.setSql(QStringLiteral("SELECT \"Nombre\", \"Falta\" FROM \"socios\" WHERE \"Tipo\" = :tipo AND \"Falta\" >= :desde "
+                            "ORDER BY \"Codigo\""));
+    q.setParam(QStringLiteral("tipo"), QStringLiteral("X"));
+    q.setParam(QStringLiteral("desde"), QDate(2026, 2, 1));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q[QStringLiteral("nombre")].asString(), QStringLiteral("BEA"));
+    EXPECT_EQ(q[QStringLiteral("Falta")].asDate(), QDate(2026, 2, 10));
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.edit(), DbError);
+}
+
+TEST_P(Engine, EverySchemaObjectIsCreatedOnceAndAgainIdempotently)
+{
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("socios")));
+    const QStringList idx = db_->indexNames(QStringLiteral("socios"));
+    EXPECT_TRUE(idx.contains(QStringLiteral("socios__pk")));
+    EXPECT_TRUE(idx.contains(QStringLiteral("socios__inombre")));
+    EXPECT_TRUE(idx.contains(QStringLiteral("socios__itipo")));
+    EXPECT_NO_THROW(db_->ensureSchema());
+}
+
+KESTROVA_ENGINES(Engine);
+
+} // namespace

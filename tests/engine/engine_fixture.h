@@ -1,0 +1,83 @@
+#pragma once
+// Runs the same engine cases on SQLite and, when KESTROVA_TEST_PG holds a connection
+// string, on PostgreSQL (each test in a schema of its own).
+
+#include "engine/database.h"
+#include "engine/table.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testutil {
+
+inline QCoreApplication *ensureApp()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "kestrova_tests";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    return QCoreApplication::instance();
+}
+
+inline QString pgConninfo() { return qEnvironmentVariable("KESTROVA_TEST_PG"); }
+
+class DbFixture : public ::testing::TestWithParam<std::string> {
+protected:
+    bool pg() const { return GetParam() == "pg"; }
+
+    // Declares the tables of the test; called before the first connection.
+    virtual void declare(engine::Catalog &c) = 0;
+
+    void SetUp() override
+    {
+        ensureApp();
+        if (pg()) {
+            if (pgConninfo().isEmpty())
+                GTEST_SKIP() << "KESTROVA_TEST_PG is not set";
+            schema_ = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+            params_ = engine::ConnectionParams::postgres(pgConninfo() + QStringLiteral(" schema=") + schema_);
+        } else {
+            ASSERT_TRUE(dir_.isValid());
+            params_ = engine::ConnectionParams::sqlite(dir_.filePath(QStringLiteral("test.sqlite")));
+        }
+        declare(catalog_);
+        db_ = connect();
+    }
+
+    void TearDown() override
+    {
+        const bool dropSchema = db_ && pg();
+        if (dropSchema) {
+            try {
+                db_->execDirect(QStringLiteral("SET search_path TO public"));
+                db_->execDirect(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema_));
+            } catch (...) {
+            }
+        }
+        db_.reset();
+    }
+
+    std::unique_ptr<engine::Database> connect()
+    {
+        auto db = std::make_unique<engine::Database>(params_, &catalog_);
+        db->ensureSchema();
+        return db;
+    }
+
+    engine::Catalog catalog_;
+    engine::ConnectionParams params_;
+    std::unique_ptr<engine::Database> db_;
+    QTemporaryDir dir_;
+    QString schema_;
+};
+
+} // namespace testutil
+
+#define KESTROVA_ENGINES(Suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(std::string("sqlite"), std::string("pg")), \
+                             [](const auto &info) { return info.param; })
