@@ -1,7 +1,7 @@
 // Cursor, editing, search, link, lock, transaction and change-feed semantics of the
 // database layer, on SQLite and on PostgreSQL.
 
-#include "engine_fixture.h"
+#include "db_fixture.h"
 #include "engine/query.h"
 
 #include <QSignalSpy>
