@@ -2,6 +2,7 @@
 // Runs the same engine cases on SQLite and, when KESTROVA_TEST_PG holds a connection
 // string, on PostgreSQL (each test in a schema of its own).
 
+#include "app_fixture.h"
 #include "engine/database.h"
 #include "engine/table.h"
 
@@ -13,14 +14,10 @@
 
 namespace testutil {
 
+// A QApplication (app_fixture.h), so that widget tests may share the test program.
 inline QCoreApplication *ensureApp()
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kestrova_tests";
-        static char *argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-    }
+    ensureGuiApp();
     return QCoreApplication::instance();
 }
 

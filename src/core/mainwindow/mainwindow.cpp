@@ -1,0 +1,327 @@
+#include "mainwindow.h"
+
+#include "keyboardrules.h"
+#include "screens.h"
+#include "controls/asker.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace core {
+
+static const char *kWeb = "www.kestrova.es";
+static const char *kMail = "soporte@kestrova.es";
+static const char *kPhone = "Tel. soporte: 900 100 200";
+
+void WallpaperArea::setWallpaper(const QPixmap &p)
+{
+    wallpaper_ = p;
+    viewport()->update();
+}
+
+void WallpaperArea::paintEvent(QPaintEvent *e)
+{
+    QMdiArea::paintEvent(e);
+    if (wallpaper_.isNull())
+        return;
+    QPainter p(viewport());
+    const QRect r = viewport()->rect();
+    p.drawPixmap((r.width() - wallpaper_.width()) / 2, (r.height() - wallpaper_.height()) / 2, wallpaper_);
+}
+
+Twndprincipal::Twndprincipal(const Hooks &hooks, QWidget *parent) : QMainWindow(parent), hooks_(hooks)
+{
+    setObjectName(QStringLiteral("wndprincipal"));
+    setWindowTitle(QStringLiteral("Kestrova"));
+    resize(1024, 738);
+
+    area_ = new WallpaperArea(this);
+    area_->setObjectName(QStringLiteral("MDIWallpaper1"));
+    area_->setBackground(palette().color(QPalette::Dark));
+    setCentralWidget(area_);
+    // The child-window area lays minimised windows out along its bottom edge by itself.
+
+    if (hooks_.compruebaalias && !hooks_.compruebaalias()) {
+        controls::Asker::instance().tell(QStringLiteral("Error en comprobación de Alias"), QStringLiteral("Kestrova"),
+                                         controls::Icon::Information);
+        failed_ = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+
+    bool *enter = hooks_.pulsoenter ? hooks_.pulsoenter : &localEnter_;
+    bool *escape = hooks_.pulsoescape ? hooks_.pulsoescape : &localEscape_;
+    keys_ = new KeyboardRules(*enter, *escape, this);
+    keys_->onF1 = hooks_.onF1;
+    keys_->install();
+
+    const QPixmap wall(hooks_.programFolder + QStringLiteral("/bmp/fondo800x600.bmp"));
+    if (!wall.isNull())
+        area_->setWallpaper(wall);
+
+    if (hooks_.readSmsSettings)
+        hooks_.readSmsSettings();
+
+    buildMenu();
+    buildSideBar();
+    buildStatusBar();
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setInterval(180000);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (hooks_.refrescartablas)
+            hooks_.refrescartablas();
+    });
+    timer_->start();
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Twndprincipal::onCommitData);
+}
+
+Twndprincipal::~Twndprincipal() = default;
+
+void Twndprincipal::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("RxMainMenu1"));
+    QHash<QString, QMenu *> menus;
+    std::function<QMenu *(const QString &)> menuFor = [&](const QString &path) -> QMenu * {
+        if (menus.contains(path))
+            return menus.value(path);
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        QMenu *m;
+        if (slash < 0)
+            m = bar->addMenu(path);
+        else
+            m = menuFor(path.left(slash))->addMenu(path.mid(slash + 1));
+        menus.insert(path, m);
+        return m;
+    };
+    for (const MenuEntry &e : menuEntries()) {
+        if (e.how == OpenHow::Separator) {
+            menuFor(e.path)->addSeparator();
+            continue;
+        }
+        QAction *a;
+        if (e.path.isEmpty())
+            a = bar->addAction(e.caption);
+        else
+            a = menuFor(e.path)->addAction(e.caption);
+        const MenuEntry entry = e;
+        connect(a, &QAction::triggered, this, [this, entry] { runEntry(entry); });
+        actions_.insert(e.caption, a);
+    }
+    updateEntries();
+}
+
+void Twndprincipal::buildSideBar()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sbxWinXPBar"));
+    scroll->setFixedWidth(171);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    side_ = new QWidget;
+    side_->setObjectName(QStringLiteral("sidebar"));
+    side_->setAutoFillBackground(true);
+    QPalette pal = side_->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    side_->setPalette(pal);
+    auto *lay = new QVBoxLayout(side_);
+    lay->setContentsMargins(4, 4, 4, 4);
+    auto *radio = new QActionGroup(side_);
+    for (const SideGroup &g : sideGroups()) {
+        auto *head = new QToolButton;
+        head->setText(g.caption);
+        head->setCheckable(true);
+        head->setChecked(true);
+        head->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        head->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QFont f = head->font();
+        f.setBold(true);
+        head->setFont(f);
+        lay->addWidget(head);
+        auto *box = new QWidget;
+        auto *bl = new QVBoxLayout(box);
+        bl->setContentsMargins(8, 0, 0, 6);
+        bl->setSpacing(1);
+        for (const auto &item : g.items) {
+            auto *b = new QToolButton;
+            b->setAutoRaise(true);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            auto *a = new QAction(item.first, b);
+            const QString target = item.second;
+            const bool radioItem = g.caption == QLatin1String("Ficheros")
+                                   && (item.first == QLatin1String("Socio") || item.first == QLatin1String("Actividades")
+                                       || item.first == QLatin1String("Grupos"));
+            if (radioItem) {
+                a->setCheckable(true);
+                radio->addAction(a);
+            }
+            connect(a, &QAction::triggered, this, [this, target] {
+                if (target.isEmpty())
+                    return;
+                if (target.startsWith(QLatin1Char('@')))
+                    Screens::instance().open(target.mid(1));
+                else
+                    runEntry(target);
+            });
+            b->setDefaultAction(a);
+            bl->addWidget(b);
+        }
+        lay->addWidget(box);
+        connect(head, &QToolButton::toggled, box, &QWidget::setVisible);
+    }
+    lay->addStretch(1);
+    scroll->setWidget(side_);
+    auto *dock = new QWidget;
+    auto *dl = new QVBoxLayout(dock);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(scroll);
+    // the side bar stands on the right edge of the frame
+    auto *central = new QWidget;
+    auto *hl = new QHBoxLayout(central);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(0);
+    takeCentralWidget();
+    hl->addWidget(area_, 1);
+    hl->addWidget(dock);
+    setCentralWidget(central);
+}
+
+void Twndprincipal::buildStatusBar()
+{
+    QStatusBar *sb = statusBar();
+    sb->setObjectName(QStringLiteral("barra"));
+    auto add = [&](const QString &text, int width, const QString &name) {
+        auto *l = new QLabel(text);
+        l->setObjectName(name);
+        l->setMinimumWidth(width);
+        sb->addWidget(l);
+        return l;
+    };
+    add(QStringLiteral("Bloq Mayús"), 65, QStringLiteral("caps"));
+    add(QStringLiteral("Bloq Num"), 65, QStringLiteral("num"));
+    const QString hint = QStringLiteral("Visite la página web de la aplicación para obtener información de ultima hora...");
+    QLabel *web = add(QStringLiteral("<a href=\"https://%1\">%1</a>").arg(QLatin1String(kWeb)), 175, QStringLiteral("lweb"));
+    web->setOpenExternalLinks(true);
+    web->setToolTip(hint);
+    web->setCursor(Qt::PointingHandCursor);
+    QLabel *mail = add(QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(QLatin1String(kMail)), 150, QStringLiteral("lmail"));
+    mail->setOpenExternalLinks(true);
+    mail->setToolTip(hint);
+    mail->setCursor(Qt::PointingHandCursor);
+    add(QString::fromUtf8(kPhone), 175, QStringLiteral("telefono"));
+}
+
+QAction *Twndprincipal::menuAction(const QString &caption) const { return actions_.value(caption); }
+
+void Twndprincipal::updateEntries()
+{
+    for (const MenuEntry &e : menuEntries()) {
+        QAction *a = actions_.value(e.caption);
+        if (!a)
+            continue;
+        switch (e.how) {
+        case OpenHow::Browse:
+        case OpenHow::Dialog:
+        case OpenHow::Modal:
+        case OpenHow::Form:
+            a->setEnabled(Screens::instance().has(e.target));
+            break;
+        default:
+            a->setEnabled(true);
+        }
+    }
+}
+
+void Twndprincipal::runEntry(const QString &caption)
+{
+    if (const MenuEntry *e = findMenuEntry(caption))
+        runEntry(*e);
+}
+
+void Twndprincipal::runEntry(const MenuEntry &e)
+{
+    switch (e.how) {
+    case OpenHow::Browse:
+    case OpenHow::Dialog:
+    case OpenHow::Modal:
+    case OpenHow::Form:
+        Screens::instance().open(e.target);
+        break;
+    case OpenHow::Shell:
+        if (hooks_.shellOpen)
+            hooks_.shellOpen(e.target);
+        break;
+    case OpenHow::Close:
+        close();
+        break;
+    case OpenHow::Nothing:
+    case OpenHow::Separator:
+        break;
+    }
+}
+
+void Twndprincipal::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    if (hooks_.checkResolution) {
+        const QScreen *s = screen();
+        if (s && s->geometry().width() < 1024) {
+            controls::Asker::instance().tell(QStringLiteral(" Es necesario cambiar la resolución a 1.024 x 768 "),
+                                             QStringLiteral("Kestrova"), controls::Icon::Information);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return;
+        }
+    }
+    if (hooks_.loadPrintSettings)
+        hooks_.loadPrintSettings();
+    if (hooks_.leeestilo)
+        hooks_.leeestilo();
+}
+
+void Twndprincipal::closeEvent(QCloseEvent *e)
+{
+    if (failed_) {
+        e->accept();
+        return;
+    }
+    const controls::Button b = controls::Asker::instance().ask(
+        QStringLiteral("¿Terminar ahora la ejecución de la aplicación?"), QStringLiteral("Atención"),
+        controls::Icon::Question, {controls::Button::Yes, controls::Button::No}, controls::Button::Yes);
+    if (b == controls::Button::Yes) {
+        area_->closeAllSubWindows();
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void Twndprincipal::onCommitData(QSessionManager &manager)
+{
+    // The desktop asks to end the session: refuse while the program runs.
+    if (manager.allowsInteraction()) {
+        controls::Asker::instance().tell(QStringLiteral(" Debe salir de Kestrova antes de apagar el sistema "), QString(),
+                                         controls::Icon::Information);
+        manager.release();
+    }
+    manager.cancel();
+}
+
+} // namespace core

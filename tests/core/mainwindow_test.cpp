@@ -1,0 +1,216 @@
+// The main window's keyboard rules, menus and closing, driven offscreen.
+
+#include "app_fixture.h"
+#include "controls/asker.h"
+#include "core/mainwindow/keyboardrules.h"
+#include "core/mainwindow/mainwindow.h"
+#include "core/mainwindow/screens.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+struct Form {
+    QDialog dlg;
+    QLineEdit *a, *b;
+    QComboBox *combo;
+    QCheckBox *check;
+    QPlainTextEdit *memo;
+    QPushButton *ok;
+    Form()
+    {
+        auto *l = new QVBoxLayout(&dlg);
+        a = new QLineEdit;
+        a->setObjectName(QStringLiteral("vcodigo"));
+        b = new QLineEdit;
+        b->setObjectName(QStringLiteral("vnombre"));
+        combo = new QComboBox;
+        combo->addItems({QStringLiteral("uno"), QStringLiteral("dos")});
+        check = new QCheckBox(QStringLiteral("activo"));
+        memo = new QPlainTextEdit;
+        ok = new QPushButton(QStringLiteral("Aceptar"));
+        for (QWidget *w : {static_cast<QWidget *>(a), static_cast<QWidget *>(b), static_cast<QWidget *>(combo),
+                           static_cast<QWidget *>(check), static_cast<QWidget *>(memo), static_cast<QWidget *>(ok)})
+            l->addWidget(w);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        a->setFocus();
+        QCoreApplication::processEvents();
+    }
+};
+
+class KeyboardRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testutil::ensureGuiApp();
+        rules = std::make_unique<KeyboardRules>(enter, escape);
+        rules->install();
+    }
+    bool enter = false;
+    bool escape = false;
+    std::unique_ptr<KeyboardRules> rules;
+};
+
+TEST_F(KeyboardRulesTest, EnterInAnEditMovesOnLikeTabAndSetsTheFlag)
+{
+    Form f;
+    ASSERT_EQ(QApplication::focusWidget(), f.a);
+    QTest::keyClick(f.a, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.b);
+    EXPECT_TRUE(enter);
+    QTest::keyClick(f.b, Qt::Key_X);
+    EXPECT_FALSE(enter) << "any other key in an edit clears the flag";
+    QTest::keyClick(f.b, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), f.a);
+    QTest::keyClick(f.a, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), f.b);
+}
+
+TEST_F(KeyboardRulesTest, EnterMovesOnFromCombosAndCheckBoxesButNotInAMemo)
+{
+    Form f;
+    f.combo->setFocus();
+    QTest::keyClick(f.combo, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.check);
+    QTest::keyClick(f.check, Qt::Key_Enter);
+    EXPECT_EQ(QApplication::focusWidget(), f.memo);
+    QTest::keyClicks(f.memo, QStringLiteral("ab"));
+    QTest::keyClick(f.memo, Qt::Key_Return);
+    QTest::keyClicks(f.memo, QStringLiteral("cd"));
+    EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("ab\ncd"));
+    EXPECT_EQ(QApplication::focusWidget(), f.memo);
+}
+
+TEST_F(KeyboardRulesTest, KeypadDecimalTypesACommaEvenInAMemo)
+{
+    Form f;
+    QTest::keyClicks(f.a, QStringLiteral("12"));
+    QTest::keyClick(f.a, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClicks(f.a, QStringLiteral("5"));
+    EXPECT_EQ(f.a->text(), QStringLiteral("12,5"));
+    f.memo->setFocus();
+    QTest::keyClick(f.memo, Qt::Key_Period, Qt::KeypadModifier);
+    EXPECT_EQ(f.memo->toPlainText(), QStringLiteral(","));
+    QTest::keyClick(f.memo, Qt::Key_Period);
+    EXPECT_EQ(f.memo->toPlainText(), QStringLiteral(",.")) << "the main keyboard's point stays a point";
+}
+
+TEST_F(KeyboardRulesTest, EscInAnEditClosesTheDialogAsCancelled)
+{
+    Form f;
+    int result = -1;
+    QObject::connect(&f.dlg, &QDialog::finished, [&](int r) { result = r; });
+    // run the dialog modally and press Esc from inside the loop
+    QTimer::singleShot(0, [&] {
+        f.a->setFocus();
+        QTest::keyClick(f.a, Qt::Key_Escape);
+    });
+    f.dlg.exec();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(escape);
+}
+
+TEST_F(KeyboardRulesTest, F1OpensTheConverterOnce)
+{
+    int opened = 0;
+    rules->onF1 = [&] { ++opened; };
+    Form f;
+    QTest::keyClick(f.a, Qt::Key_F1);
+    EXPECT_EQ(opened, 1);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { testutil::ensureGuiApp(); }
+    Twndprincipal::Hooks hooks()
+    {
+        Twndprincipal::Hooks h;
+        h.checkResolution = false;
+        h.refrescartablas = [this] { ++refreshes; };
+        h.shellOpen = [this](const QString &f) { opened << f; };
+        h.pulsoenter = &enter;
+        h.pulsoescape = &escape;
+        return h;
+    }
+    int refreshes = 0;
+    QStringList opened;
+    bool enter = false, escape = false;
+};
+
+TEST_F(MainWindowTest, EveryMenuEntryExistsWithItsCaptionAndUnbuiltScreensAreDisabled)
+{
+    Twndprincipal w(hooks());
+    for (const MenuEntry &e : menuEntries()) {
+        if (e.how == OpenHow::Separator)
+            continue;
+        QAction *a = w.menuAction(e.caption);
+        ASSERT_NE(a, nullptr) << e.caption.toStdString();
+        EXPECT_EQ(a->text(), e.caption);
+    }
+    QStringList top;
+    for (QAction *a : w.menuBar()->actions())
+        top << a->text();
+    EXPECT_EQ(top, (QStringList{QStringLiteral("Ficheros"), QStringLiteral("Planning"), QStringLiteral("Bonos"),
+                                QStringLiteral("Cobros socios"), QStringLiteral("Caja diaria"), QStringLiteral("Compras"),
+                                QStringLiteral("Ventas"), QStringLiteral("Informes"), QStringLiteral("Utilidades")}));
+    EXPECT_FALSE(w.menuAction(QStringLiteral("Taquillas"))->isEnabled());
+    EXPECT_TRUE(w.menuAction(QStringLiteral("Finalizar"))->isEnabled());
+
+    int opened = 0;
+    Screens::instance().add(QStringLiteral("Tbrwtaquilla"), [&] { ++opened; });
+    w.updateEntries();
+    EXPECT_TRUE(w.menuAction(QStringLiteral("Taquillas"))->isEnabled());
+    w.menuAction(QStringLiteral("Taquillas"))->trigger();
+    EXPECT_EQ(opened, 1);
+    w.menuAction(QStringLiteral("Copias de seguridad"))->trigger();
+    EXPECT_EQ(this->opened, QStringList{QStringLiteral("copias.exe")});
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndOnlyYesCloses)
+{
+    controls::ScriptedAsker asker;
+    Twndprincipal w(hooks());
+    w.show();
+    asker.answers = {controls::Button::No};
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(asker.asked.value(0), QStringLiteral("¿Terminar ahora la ejecución de la aplicación?"));
+    EXPECT_EQ(asker.captions.value(0), QStringLiteral("Atención"));
+    asker.answers = {controls::Button::Yes};
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindowTest, TheTimerRefreshesTheTablesEveryThreeMinutes)
+{
+    Twndprincipal w(hooks());
+    EXPECT_EQ(w.refreshTimer()->interval(), 180000);
+    EXPECT_TRUE(w.refreshTimer()->isActive());
+    w.refreshTimer()->setInterval(1);
+    QTest::qWait(30);
+    EXPECT_GT(refreshes, 0);
+}
+
+TEST_F(MainWindowTest, AnAliasThatCannotBeCheckedEndsTheProgram)
+{
+    controls::ScriptedAsker asker;
+    auto h = hooks();
+    h.compruebaalias = [] { return false; };
+    Twndprincipal w(h);
+    EXPECT_TRUE(w.failed());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Error en comprobación de Alias"));
+}
+
+} // namespace
