@@ -1,0 +1,368 @@
+#include "inifile.h"
+
+#include "winlatin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// "[name]" lines: the name, or a null string for other lines.
+QString sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return QString();
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    const QString name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+bool isComment(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char(';'));
+}
+
+// A "key=value" line: its key (trimmed), or a null string.
+QString keyOf(const QString &line, QString *value = nullptr)
+{
+    if (isComment(line))
+        return QString();
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return QString();
+    const QString key = line.left(eq).trimmed();
+    if (key.isEmpty())
+        return QString();
+    if (value) {
+        QString v = line.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+            v = v.mid(1, v.size() - 2);
+        *value = v;
+    }
+    return key;
+}
+
+// Index range [begin, end) of the lines that belong to a section (after its header), or
+// begin == -1 when absent. The first header with the name counts.
+std::pair<int, int> sectionRange(const QStringList &lines, const QString &section)
+{
+    int begin = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString s = sectionOf(lines[i]);
+        if (s.isNull())
+            continue;
+        if (begin >= 0)
+            return {begin, i};
+        if (sameName(s, section))
+            begin = i + 1;
+    }
+    return {begin, int(lines.size())};
+}
+
+bool validSection(const QString &s)
+{
+    return !s.contains(QLatin1Char(']')) && !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r'));
+}
+
+bool validKey(const QString &k)
+{
+    const QString t = k.trimmed();
+    return !t.isEmpty() && !t.contains(QLatin1Char('=')) && !t.contains(QLatin1Char('\n')) &&
+           !t.contains(QLatin1Char('\r')) && !t.startsWith(QLatin1Char('[')) && !t.startsWith(QLatin1Char(';'));
+}
+
+QString flatten(QString v)
+{
+    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path, Encoding encoding) : path_(path), encoding_(encoding) {}
+
+bool IniFile::exists() const { return QFileInfo(path_).isFile(); }
+
+IniFile::Doc IniFile::load() const
+{
+    Doc doc;
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return doc;
+    const QByteArray bytes = f.readAll();
+    QString text = encoding_ == Encoding::Utf8 ? QString::fromUtf8(bytes) : winlatin::decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
+        doc.eol = QStringLiteral("\n");
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    doc.lines = text.split(QLatin1Char('\n'));
+    if (!doc.lines.isEmpty() && doc.lines.back().isEmpty())
+        doc.lines.removeLast(); // the final line break
+    return doc;
+}
+
+bool IniFile::save(const Doc &doc)
+{
+    lastError_.clear();
+    const QFileInfo fi(path_);
+    if (!QDir().mkpath(fi.absolutePath())) {
+        lastError_ = QStringLiteral("No se puede crear la carpeta %1").arg(fi.absolutePath());
+        return false;
+    }
+    QString text;
+    for (const QString &l : doc.lines)
+        text += l + doc.eol;
+    const QByteArray bytes = encoding_ == Encoding::Utf8 ? text.toUtf8() : winlatin::encode(text);
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        lastError_ = QStringLiteral("No se puede escribir %1: %2").arg(path_, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool IniFile::rawValue(const QString &section, const QString &key, QString *out) const
+{
+    const Doc doc = load();
+    const auto [b, e] = sectionRange(doc.lines, section);
+    if (b < 0)
+        return false;
+    const QString k = key.trimmed();
+    for (int i = b; i < e; ++i) {
+        QString v;
+        if (sameName(keyOf(doc.lines[i], &v), k)) {
+            *out = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    QString v;
+    return rawValue(section, key, &v) ? v : def;
+}
+
+bool IniFile::parseInteger(const QString &text, int *out)
+{
+    QString t = text.trimmed();
+    int base = 10;
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.front() == QLatin1Char('-');
+        t = t.mid(1);
+    }
+    if (t.size() > 2 && t.front() == QLatin1Char('0') && (t.at(1) == QLatin1Char('x') || t.at(1) == QLatin1Char('X'))) {
+        t = t.mid(2);
+        base = 16;
+    } else if (t.size() > 1 && t.front() == QLatin1Char('$')) {
+        t = t.mid(1);
+        base = 16;
+    }
+    if (t.isEmpty() || t.front() == QLatin1Char('-') || t.front() == QLatin1Char('+'))
+        return false;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok, base);
+    if (!ok)
+        return false;
+    if (base == 16) {
+        // Hexadecimal text is a 32-bit pattern: "0xFFFFFFFF" reads as -1.
+        if (v > 0xFFFFFFFFLL)
+            return false;
+        const int r = int(quint32(v));
+        *out = negative ? -r : r;
+        return true;
+    }
+    const qlonglong s = negative ? -v : v;
+    if (s < INT_MIN || s > INT_MAX)
+        return false;
+    *out = int(s);
+    return true;
+}
+
+bool IniFile::parseFloat(const QString &text, double *out)
+{
+    QString t = text.trimmed();
+    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.')))
+        return false; // thousands separators are never written
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok)
+        *out = v;
+    return ok;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    QString v;
+    int r;
+    if (rawValue(section, key, &v) && parseInteger(v, &r))
+        return r;
+    return def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    QString v;
+    if (!rawValue(section, key, &v))
+        return def;
+    int r;
+    if (parseInteger(v, &r))
+        return r != 0;
+    if (sameName(v, QStringLiteral("true")))
+        return true;
+    if (sameName(v, QStringLiteral("false")))
+        return false;
+    return def;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double def) const
+{
+    QString v;
+    double r;
+    if (rawValue(section, key, &v) && parseFloat(v, &r))
+        return r;
+    return def;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    lastError_.clear();
+    if (!validSection(section) || !validKey(key)) {
+        lastError_ = QStringLiteral("Nombre no válido en %1: [%2] %3").arg(path_, section, key);
+        return false;
+    }
+    Doc doc = load();
+    const QString k = key.trimmed();
+    const QString line = k + QLatin1Char('=') + flatten(value);
+    auto [b, e] = sectionRange(doc.lines, section);
+    if (b < 0) {
+        doc.lines << QLatin1Char('[') + section.trimmed() + QLatin1Char(']') << line;
+        return save(doc);
+    }
+    for (int i = b; i < e; ++i) {
+        const QString existing = keyOf(doc.lines[i]);
+        if (sameName(existing, k)) {
+            doc.lines[i] = existing + QLatin1Char('=') + flatten(value); // the file's spelling of the name stays
+            return save(doc);
+        }
+    }
+    // After the section's last non-blank line.
+    int at = e;
+    while (at > b && doc.lines[at - 1].trimmed().isEmpty())
+        --at;
+    doc.lines.insert(at, line);
+    return save(doc);
+}
+
+bool IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+bool IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::writeFloat(const QString &section, const QString &key, double value)
+{
+    // Written as a Spanish workstation writes numbers: decimal comma.
+    QString t = QString::number(value, 'g', 15);
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return writeString(section, key, t);
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return sectionRange(load().lines, section).first >= 0;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    QString v;
+    return rawValue(section, key, &v);
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const QString &l : load().lines) {
+        const QString s = sectionOf(l);
+        if (s.isNull())
+            continue;
+        bool seen = false;
+        for (const QString &o : out)
+            seen = seen || sameName(o, s);
+        if (!seen)
+            out << s;
+    }
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    const Doc doc = load();
+    const auto [b, e] = sectionRange(doc.lines, section);
+    QStringList out;
+    for (int i = b < 0 ? e : b; i < e; ++i) {
+        const QString k = keyOf(doc.lines[i]);
+        if (k.isNull())
+            continue;
+        bool seen = false;
+        for (const QString &o : out)
+            seen = seen || sameName(o, k);
+        if (!seen)
+            out << k;
+    }
+    return out;
+}
+
+bool IniFile::eraseSection(const QString &section)
+{
+    lastError_.clear();
+    Doc doc = load();
+    bool changed = false;
+    // Every header with the name goes, with its lines.
+    for (;;) {
+        const auto [b, e] = sectionRange(doc.lines, section);
+        if (b < 0)
+            break;
+        doc.lines.erase(doc.lines.begin() + (b - 1), doc.lines.begin() + e);
+        changed = true;
+    }
+    return changed ? save(doc) : true;
+}
+
+bool IniFile::deleteKey(const QString &section, const QString &key)
+{
+    lastError_.clear();
+    Doc doc = load();
+    const auto [b, e] = sectionRange(doc.lines, section);
+    if (b < 0)
+        return true;
+    const QString k = key.trimmed();
+    for (int i = b; i < e; ++i) {
+        if (sameName(keyOf(doc.lines[i]), k)) {
+            doc.lines.removeAt(i);
+            return save(doc);
+        }
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// Outside programs shipped beside Kestrova (the scanning tool and the like). A program is
+// named by its plain file name and found only in the program folder: never through the
+// search path, never from a path typed or read from data. Arguments go to the program as
+// they are, with no shell in between.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+class OutsidePrograms {
+public:
+    explicit OutsidePrograms(const QString &programFolder);
+
+    // The program's full path, or empty when the name is not a plain file name or no such
+    // executable lies in the program folder. "name.exe" also finds "name".
+    QString resolve(const QString &name) const;
+
+    struct Result {
+        bool ok = false;
+        QString message; // Spanish, for the user, when not ok
+        qint64 pid = 0;
+    };
+    // Starts the program on its own (it outlives the call).
+    Result start(const QString &name, const QStringList &arguments = {}) const;
+
+private:
+    QString folder_;
+};
+
+} // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+// The workstation's settings files, all in the configuration folder:
+//   "kestrova.ini"     printers, list paper, preview, the ticket printer's serial port
+//   "formularios.ini"  the forms' style (read only)
+//   "sms.ini"          the SMS gateway's user and account; its "Clave" key stays empty, the
+//                      password is in the secret store
+//   "kestrova"         the placement and grid settings of the stand-alone windows
+//   "registro.json"    the registry store; "motor.ini" the engine configuration
+
+#include "inifile.h"
+
+#include <QString>
+
+namespace platform {
+
+class SecretStore;
+
+class SettingsFiles {
+public:
+    explicit SettingsFiles(const QString &configFolder);
+
+    const QString &folder() const { return folder_; }
+    QString programIniPath() const { return path(QStringLiteral("kestrova.ini")); }
+    QString formsIniPath() const { return path(QStringLiteral("formularios.ini")); }
+    QString smsIniPath() const { return path(QStringLiteral("sms.ini")); }
+    QString layoutIniPath() const { return path(QStringLiteral("kestrova")); }
+    QString registryPath() const { return path(QStringLiteral("registro.json")); }
+    QString engineConfigPath() const { return path(QStringLiteral("motor.ini")); }
+
+    IniFile programIni() const { return IniFile(programIniPath()); }
+    IniFile formsIni() const { return IniFile(formsIniPath()); }
+    IniFile layoutIni() const { return IniFile(layoutIniPath()); }
+
+private:
+    QString path(const QString &name) const;
+    QString folder_;
+};
+
+// What the main window reads from "kestrova.ini" when it is first shown.
+struct PrintSettings {
+    QString facturas, listados, tickets; // printer names; empty: the default printer
+    bool borrador = false;
+    bool visualizar = true;
+    int papel = 0;             // 0 A4, 1 Letter, 2 custom
+    int ancho = 0, alto = 0;   // millimetres, only for papel 2 (else 0)
+};
+PrintSettings readPrintSettings(const IniFile &programIni);
+
+struct TicketPrinterSettings {
+    QString port;        // COM port number; empty: no ticket printer
+    QString baud;
+    int dataBits = 0;
+    int stopBits = 0;
+    QString parity;
+    bool present() const { return !port.isEmpty(); } // "hayticket"
+};
+TicketPrinterSettings readTicketPrinter(const IniFile &programIni);
+
+// [FlatAll] Estilo of "formularios.ini".
+QString readFormStyle(const IniFile &formsIni);
+
+struct SmsSettings {
+    QString usuario, clave, cuenta;
+};
+
+// The SMS gateway's account: user and account in "sms.ini" [General], the password in the
+// secret store. A password found in the file (an old or hand-made file) is moved to the
+// secret store and blanked in the file.
+class SmsSettingsStore {
+public:
+    SmsSettingsStore(const QString &smsIniPath, SecretStore &secrets);
+    SmsSettings load(QString *error = nullptr);
+    // False when the password could not be stored (the file never receives it).
+    bool save(const SmsSettings &s, QString *error = nullptr);
+    static QString secretKey() { return QStringLiteral("sms/clave"); }
+
+private:
+    IniFile ini_;
+    SecretStore &secrets_;
+};
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// The engine configuration: the alias, LOCAL SHARE, the network folder, and the
+// configurator's one call.
+
+#include "platform/engineconfig.h"
+#include "platform/secretstore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(EngineConfig, DefaultAliasIsTheSqliteFileInTheDbFolder)
+{
+    QTemporaryDir dir;
+    EngineConfig cfg(dir.filePath(EngineConfig::fileName()));
+    EXPECT_FALSE(cfg.alias().exists());
+    ASSERT_TRUE(cfg.ensureAlias(QStringLiteral("/opt/kestrova")));
+    EXPECT_EQ(cfg.alias().driver, QStringLiteral("SQLITE"));
+    EXPECT_EQ(cfg.alias().place, QStringLiteral("/opt/kestrova/db/kestrova.sqlite"));
+    EXPECT_EQ(cfg.connectionString(), QStringLiteral("sqlite:/opt/kestrova/db/kestrova.sqlite"));
+    EXPECT_EQ(cfg.databaseFiles(), (QStringList{QStringLiteral("/opt/kestrova/db/kestrova.sqlite"),
+                                                QStringLiteral("/opt/kestrova/db/kestrova.sqlite-journal"),
+                                                QStringLiteral("/opt/kestrova/db/kestrova.sqlite-wal"),
+                                                QStringLiteral("/opt/kestrova/db/kestrova.sqlite-shm")}));
+    // An existing alias is kept.
+    ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("POSTGRES"), QStringLiteral("host=srv dbname=gym user=front")}));
+    ASSERT_TRUE(cfg.ensureAlias(QStringLiteral("/opt/kestrova")));
+    EXPECT_EQ(cfg.alias().driver, QStringLiteral("POSTGRES"));
+    EXPECT_TRUE(cfg.databaseFiles().isEmpty());
+}
+
+TEST(EngineConfig, ServerPasswordComesFromTheSecretStoreNeverTheFile)
+{
+    QTemporaryDir dir;
+    EngineConfig cfg(dir.filePath(EngineConfig::fileName()));
+    EXPECT_FALSE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("POSTGRES"), QStringLiteral("host=srv password=abc")}));
+    EXPECT_FALSE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("PARADOX"), QStringLiteral("/x")}));
+    EXPECT_FALSE(cfg.alias().exists());
+    ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("postgres"), QStringLiteral("host=srv port=5433 dbname=gym user=front")}));
+    MemorySecretStore secrets;
+    secrets.secrets.insert(QStringLiteral("motor/kestrova"), QStringLiteral("pw"));
+    const engine::ConnectionParams p = cfg.connectionParams(QStringLiteral("kestrova"), &secrets);
+    EXPECT_EQ(p.dialect, engine::Dialect::PostgreSQL);
+    EXPECT_EQ(p.host, QStringLiteral("srv"));
+    EXPECT_EQ(p.port, 5433);
+    EXPECT_EQ(p.password, QStringLiteral("pw"));
+}
+
+TEST(EngineConfig, LocalShareAndTheConfiguratorPersist)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(EngineConfig::fileName());
+    EngineConfig cfg(file);
+    EXPECT_FALSE(cfg.localShare());
+    ASSERT_TRUE(cfg.setLocalShare(true));
+
+    QDir(dir.path()).mkpath(QStringLiteral("prog"));
+    QDir(dir.path()).mkpath(QStringLiteral("tmp"));
+    EngineConfigurator conf(cfg);
+    EXPECT_EQ(conf.ConfigureEngine(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("tmp"))), 0);
+    EXPECT_NE(conf.ConfigureEngine(dir.filePath(QStringLiteral("no-existe")), dir.filePath(QStringLiteral("tmp"))), 0);
+
+    EngineConfig again(file);
+    EXPECT_TRUE(again.localShare());
+    EXPECT_EQ(again.netDir(), dir.filePath(QStringLiteral("prog")));
+    EXPECT_EQ(again.privateDir(), dir.filePath(QStringLiteral("tmp")));
+
+    EngineConfig unwritable(QStringLiteral("/dev/null/motor.ini"));
+    EngineConfigurator bad(unwritable);
+    EXPECT_NE(bad.ConfigureEngine(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("tmp"))), 0);
+}
