@@ -105,7 +105,7 @@ TEST_P(Refresher, ChangeByAnotherConnectionIsRefreshedInOnePassKeepingTheCurrent
     EXPECT_EQ(before, 1);
 }
 
-TEST_P(Refresher, TicksTakeTheTablesInTurnAndActivationTakesThemAll)
+TEST_P(Refresher, EachTickAndEachActivationTakesEveryChangedTable)
 {
     Table m(*db_, QStringLiteral("maestro.db"));
     Table d(*db_, QStringLiteral("detalle.db"));
@@ -117,9 +117,7 @@ TEST_P(Refresher, TicksTakeTheTablesInTurnAndActivationTakesThemAll)
     put(*other_, 9, QStringLiteral("otro"));
     putDetail(*other_, 9, 1);
     refresher_.tick();
-    EXPECT_EQ(m.recordCount() + d.recordCount(), 3 + 0 + 1) << "one table per tick";
-    refresher_.tick();
-    EXPECT_EQ(m.recordCount(), 4);
+    EXPECT_EQ(m.recordCount(), 4) << "both changed tables within one tick";
     EXPECT_EQ(d.recordCount(), 1);
 
     put(*other_, 10, QStringLiteral("otro"));

@@ -156,6 +156,8 @@ void TRefresher::compare(Entry &e, const QHash<engine::Database *, QHash<QString
         return;
     if (*v != e.seen) {
         e.seen = *v;
+        // values looked up in this table by other datasets are stale too
+        e.table->database().invalidateLookups(e.table->tableName());
         markChanged(e.table);
     }
 }
@@ -164,9 +166,12 @@ void TRefresher::tick()
 {
     dropDead();
     if (!entries_.isEmpty()) {
+        // One query gives every table's version, so every registered table is compared
+        // on each tick: a change by another workstation shows within one tick.
         const auto versions = snapshot();
         position_ = (position_ + 1) % entries_.size();
-        compare(entries_[position_], versions);
+        for (int i = 0; i < entries_.size(); ++i)
+            compare(entries_[(position_ + i) % entries_.size()], versions);
     }
     if (!pending_.isEmpty())
         processPending();

@@ -1,0 +1,197 @@
+#include "dbdateedit.h"
+
+#include "asker.h"
+#include "fieldtext.h"
+
+#include "engine/dataset.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace controls {
+
+DBDateEdit::DBDateEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setMaxLength(10);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/.\\-]*")), this));
+    setPlaceholderText(QString());
+    calendarAction_ = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    calendarAction_->setToolTip(QStringLiteral("Calendario"));
+    connect(calendarAction_, &QAction::triggered, this, &DBDateEdit::showCalendar);
+    connect(&link_, &FieldDataLink::dataChanged, this, &DBDateEdit::refresh);
+    connect(&link_, &FieldDataLink::editableChanged, this, &DBDateEdit::updateEditable);
+    connect(this, &QLineEdit::textEdited, this, &DBDateEdit::onTextEdited);
+    connect(this, &QLineEdit::returnPressed, this, &DBDateEdit::commitText);
+}
+
+DBDateEdit::DBDateEdit(const QString &objectName, QWidget *parent) : DBDateEdit(parent)
+{
+    setObjectName(objectName);
+}
+
+DBDateEdit::~DBDateEdit() { delete popup_; }
+
+void DBDateEdit::bind(engine::DataSet *ds, const QString &fieldName)
+{
+    link_.bind(ds, fieldName);
+    refresh();
+}
+
+QDate DBDateEdit::date() const { return dateFromText(text()); }
+
+void DBDateEdit::updateEditable()
+{
+    const bool can = link_.canModify();
+    QLineEdit::setReadOnly(!can);
+    calendarAction_->setEnabled(can);
+}
+
+void DBDateEdit::refresh()
+{
+    updateEditable();
+    engine::Field *f = link_.field();
+    QString shown;
+    if (f && link_.active()) {
+        try {
+            const QDate d = f->asDate();
+            if (d.isValid())
+                shown = d.toString(QStringLiteral("dd/MM/yyyy"));
+        } catch (const std::exception &) {
+        }
+    }
+    if (shown != text())
+        setText(shown);
+}
+
+void DBDateEdit::onTextEdited(const QString &t)
+{
+    // Empty text is a blank date; a complete date is written as soon as it is typed.
+    // Anything in between waits for the edit to be left.
+    if (t.trimmed().isEmpty()) {
+        link_.write(QVariant());
+        return;
+    }
+    const QDate d = dateFromText(t);
+    if (d.isValid() && t.trimmed().size() >= 8)
+        link_.write(d);
+}
+
+void DBDateEdit::commitText()
+{
+    engine::Field *f = link_.field();
+    if (!f || !link_.canModify())
+        return;
+    const QString t = text().trimmed();
+    if (t.isEmpty()) {
+        if (!f->isNull())
+            link_.write(QVariant());
+        refresh();
+        return;
+    }
+    const QDate d = dateFromText(t);
+    if (!d.isValid()) {
+        if (complaining_)
+            return;
+        complaining_ = true;
+        Asker::instance().tell(QStringLiteral("Fecha no válida"), QStringLiteral("Error"), Icon::Warning);
+        complaining_ = false;
+        refresh();
+        return;
+    }
+    if (f->asDate() != d)
+        link_.write(d);
+    refresh();
+}
+
+void DBDateEdit::setDateByUser(const QDate &d)
+{
+    if (!link_.canModify())
+        return;
+    link_.write(d.isValid() ? QVariant(d) : QVariant());
+    refresh();
+}
+
+void DBDateEdit::showCalendar()
+{
+    if (!link_.canModify())
+        return;
+    if (!popup_) {
+        popup_ = new QFrame(nullptr, Qt::Popup);
+        popup_->setFrameShape(QFrame::StyledPanel);
+        auto *lay = new QVBoxLayout(popup_);
+        lay->setContentsMargins(1, 1, 1, 1);
+        calendar_ = new QCalendarWidget(popup_);
+        calendar_->setObjectName(QStringLiteral("calendario"));
+        calendar_->setFirstDayOfWeek(Qt::Monday);
+        calendar_->setGridVisible(true);
+        lay->addWidget(calendar_);
+        connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate &d) {
+            hideCalendar();
+            setDateByUser(d);
+            setFocus(Qt::PopupFocusReason);
+        });
+        connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+            hideCalendar();
+            setDateByUser(d);
+            setFocus(Qt::PopupFocusReason);
+        });
+    }
+    const QDate current = date();
+    calendar_->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    popup_->adjustSize();
+    QPoint pos = mapToGlobal(QPoint(0, height()));
+    if (QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        if (pos.y() + popup_->height() > avail.bottom())
+            pos.setY(mapToGlobal(QPoint(0, 0)).y() - popup_->height());
+        pos.setX(qBound(avail.left(), pos.x(), qMax(avail.left(), avail.right() - popup_->width())));
+    }
+    popup_->move(pos);
+    popup_->show();
+    calendar_->setFocus();
+}
+
+void DBDateEdit::hideCalendar()
+{
+    if (popup_)
+        popup_->hide();
+}
+
+bool DBDateEdit::calendarVisible() const { return popup_ && popup_->isVisible(); }
+
+void DBDateEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    emit entered();
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason)
+        commitText();
+    emit exited();
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
+        emit pickRequested();
+        e->accept();
+        return;
+    }
+    if ((e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) || e->key() == Qt::Key_F4) {
+        showCalendar();
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+} // namespace controls

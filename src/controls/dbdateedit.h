@@ -1,0 +1,63 @@
+#pragma once
+// A date edit bound to a date field. The text is typed as dd/mm/yyyy (also d/m/yy,
+// ddmmyyyy, with "-" or "." between the parts); a button beside it opens a calendar.
+// Emptying the text blanks the field: a blank date is shown and stored as blank, never
+// as a made-up day. Text that is not a date is refused when the edit is left
+// ("Fecha no válida") and the field's value comes back.
+
+#include "datalink.h"
+
+#include <QLineEdit>
+
+class QCalendarWidget;
+class QFrame;
+
+namespace controls {
+
+class DBDateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBDateEdit(QWidget *parent = nullptr);
+    DBDateEdit(const QString &objectName, QWidget *parent);
+    ~DBDateEdit() override;
+
+    void bind(engine::DataSet *ds, const QString &fieldName);
+    FieldDataLink &link() { return link_; }
+
+    // The date shown (invalid when empty or not a date).
+    QDate date() const;
+    // Sets the date as if the user had typed or picked it (written to the field).
+    void setDateByUser(const QDate &d);
+
+    void setReadOnly(bool on) { link_.setReadOnly(on); }
+    void refresh();
+
+    // The calendar drop-down.
+    void showCalendar();
+    void hideCalendar();
+    QCalendarWidget *calendar() const { return calendar_; }
+    bool calendarVisible() const;
+
+signals:
+    void entered();
+    void exited();
+    void pickRequested(); // F2
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void onTextEdited(const QString &text);
+    void commitText();
+    void updateEditable();
+
+    FieldDataLink link_;
+    QAction *calendarAction_;
+    QFrame *popup_ = nullptr;
+    QCalendarWidget *calendar_ = nullptr;
+    bool complaining_ = false;
+};
+
+} // namespace controls

@@ -1,0 +1,60 @@
+#pragma once
+// A line edit bound to a field. Text fields stop input at the field's width and may be
+// typed in capitals; numeric fields take digits with a decimal comma (a typed "." becomes
+// ","); the display format is shown while the edit does not have the focus. Every change
+// the user makes is written to the field at once.
+
+#include "datalink.h"
+
+#include <QLineEdit>
+
+namespace engine {
+class DataSet;
+class Field;
+} // namespace engine
+
+namespace controls {
+
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+    DBEdit(const QString &objectName, QWidget *parent);
+
+    void bind(engine::DataSet *ds, const QString &fieldName);
+    engine::DataSet *dataSet() const { return link_.dataSet(); }
+    QString fieldName() const { return link_.fieldName(); }
+    engine::Field *field() const { return link_.field(); }
+    FieldDataLink &link() { return link_; }
+
+    // Capitals as the user types (and as shown).
+    void setUpperCase(bool on);
+    bool upperCase() const { return upper_; }
+    // The control's own read-only setting; the field and the dataset also make it read-only.
+    void setReadOnly(bool on);
+    bool isDataReadOnly() const { return link_.readOnly(); }
+
+    // Shows the field's value again (display form unless the edit has the focus).
+    void refresh();
+
+signals:
+    void entered();      // the edit got the focus
+    void exited();       // the edit lost the focus
+    void pickRequested(); // F2: open the picker of the field's table
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void configure();
+    void updateEditable();
+    void onTextEdited(const QString &text);
+
+    FieldDataLink link_;
+    bool upper_ = false;
+    bool showingEditText_ = false;
+};
+
+} // namespace controls

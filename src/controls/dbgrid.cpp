@@ -1,0 +1,202 @@
+#include "dbgrid.h"
+
+#include "engine/dataset.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace controls {
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DataSetModel(this)) { init(); }
+
+DBGrid::DBGrid(const QString &objectName, QWidget *parent) : DBGrid(parent) { setObjectName(objectName); }
+
+void DBGrid::init()
+{
+    // While the model changes shape the view moves its current row by itself; those moves
+    // are not the user's and must not move the dataset. Connected before the view's own
+    // selection model, so the hold is taken before the view reacts.
+    auto hold = [this] { ++structural_; };
+    auto release = [this] {
+        if (structural_ > 0)
+            --structural_;
+        followDataSet(model_->currentRow());
+    };
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this, release] {
+        applyWidths();
+        release();
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, release);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, release);
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTabKeyNavigation(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, DataSetModel::infoColor());
+    // The selection stays visible when the grid does not have the focus.
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+    // Fixed row heights: the view never measures rows it does not show.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setVisible(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+        emit titleClicked(col, model_->columns().value(col).field);
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DBGrid::onCurrentRowChanged);
+    connect(model_, &DataSetModel::currentRowChanged, this, &DBGrid::followDataSet);
+}
+
+void DBGrid::setDataSet(engine::DataSet *ds)
+{
+    model_->setDataSet(ds);
+    applyWidths();
+}
+
+void DBGrid::setColumns(const QList<GridColumn> &columns)
+{
+    model_->setColumns(columns);
+    applyWidths();
+    followDataSet(model_->currentRow());
+}
+
+void DBGrid::addColumn(const QString &field, const QString &title, int width)
+{
+    model_->addColumn(field, title, width);
+    applyWidths();
+    followDataSet(model_->currentRow());
+}
+
+void DBGrid::applyWidths()
+{
+    const int charWidth = fontMetrics().averageCharWidth();
+    const QList<GridColumn> &cols = model_->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        int w = cols[i].width;
+        if (w <= 0) {
+            int chars = 10;
+            if (engine::Field *f = model_->columnField(i)) {
+                if (f->displayWidth > 0)
+                    chars = f->displayWidth;
+                else if (f->type() == engine::FieldType::String && f->size() > 0)
+                    chars = qMin(f->size(), 40);
+                else if (f->type() == engine::FieldType::Memo || f->type() == engine::FieldType::FmtMemo)
+                    chars = 30;
+            }
+            const QString title = model_->headerData(i, Qt::Horizontal).toString();
+            chars = qMax(chars, int(title.size()));
+            w = chars * charWidth + 12;
+        }
+        horizontalHeader()->resizeSection(i, w);
+    }
+}
+
+void DBGrid::setRowSelect(bool on)
+{
+    rowSelect_ = on;
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    model_->setEditable(!on && !readOnly_);
+    setEditTriggers(!on && !readOnly_ ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                            | QAbstractItemView::AnyKeyPressed
+                                      : QAbstractItemView::NoEditTriggers);
+    followDataSet(model_->currentRow());
+}
+
+void DBGrid::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    setRowSelect(rowSelect_);
+}
+
+void DBGrid::setAlternateRowColor(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::AlternateBase, color);
+    setPalette(pal);
+    setAlternatingRowColors(color.isValid());
+}
+
+void DBGrid::setIndicator(bool on)
+{
+    model_->setIndicator(on);
+    verticalHeader()->setVisible(on);
+}
+
+void DBGrid::followDataSet(int row)
+{
+    if (syncing_ || structural_ > 0)
+        return;
+    syncing_ = true;
+    if (row < 0 || row >= model_->rowCount()) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    } else {
+        const int col = qMax(0, currentIndex().column());
+        const QModelIndex idx = model_->index(row, qMin(col, qMax(0, model_->columnCount() - 1)));
+        if (idx.isValid()) {
+            QItemSelectionModel::SelectionFlags fl = QItemSelectionModel::ClearAndSelect;
+            if (rowSelect_)
+                fl |= QItemSelectionModel::Rows;
+            selectionModel()->setCurrentIndex(idx, fl);
+            scrollTo(idx, QAbstractItemView::EnsureVisible);
+        }
+    }
+    syncing_ = false;
+}
+
+void DBGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)
+{
+    if (syncing_ || structural_ > 0 || !current.isValid())
+        return;
+    syncing_ = true;
+    model_->moveTo(current.row());
+    syncing_ = false;
+    // The dataset may have stayed where it was (a refused post); show where it is.
+    if (model_->currentRow() != current.row())
+        followDataSet(model_->currentRow());
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *e)
+{
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && state() != QAbstractItemView::EditingState) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            emit enterPressed();
+            e->accept();
+            return;
+        }
+        if (e->text() == QLatin1String("+")) {
+            emit plusPressed();
+            e->accept();
+            return;
+        }
+        if (e->text() == QLatin1String("-")) {
+            emit minusPressed();
+            e->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    QTableView::mouseDoubleClickEvent(e);
+    if (idx.isValid() && state() != QAbstractItemView::EditingState)
+        emit recordDoubleClicked();
+}
+
+} // namespace controls

@@ -1,0 +1,64 @@
+#pragma once
+// The data grid of the browse windows and dialogs: a table view over a DataSetModel.
+// Whole-row selection by default, light-yellow background, titles in the fixed colour
+// with the searched column in yellow. The view's current row and the dataset's current
+// record follow each other. Enter, "+" and "-" are reported as signals for the window
+// to act on (edit or pick, new, delete).
+
+#include "datasetmodel.h"
+
+#include <QTableView>
+
+namespace controls {
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    DBGrid(const QString &objectName, QWidget *parent);
+
+    DataSetModel *dataModel() const { return model_; }
+    void setDataSet(engine::DataSet *ds);
+    engine::DataSet *dataSet() const { return model_->dataSet(); }
+
+    void setColumns(const QList<GridColumn> &columns);
+    void addColumn(const QString &field, const QString &title = QString(), int width = 0);
+    // Yellow title for the column of `field`, the fixed colour for the others (a name that
+    // matches no column leaves every title in the fixed colour).
+    void highlightField(const QString &field) { model_->highlightField(field); }
+    void setTitleColor(int column, const QColor &color) { model_->setTitleColor(column, color); }
+    QColor titleColor(int column) const { return model_->titleColor(column); }
+
+    // Whole-row selection (browse grids, read-only) or cell selection with editing in place.
+    void setRowSelect(bool on);
+    bool rowSelect() const { return rowSelect_; }
+    void setReadOnly(bool on);
+    void setAlternateRowColor(const QColor &color);
+    // Row indicator column (a marker on the current row).
+    void setIndicator(bool on);
+
+signals:
+    void enterPressed();
+    void plusPressed();
+    void minusPressed();
+    void recordDoubleClicked();
+    void titleClicked(int column, const QString &field);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void init();
+    void applyWidths();
+    void followDataSet(int row);
+    void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+
+    DataSetModel *model_;
+    bool rowSelect_ = true;
+    bool readOnly_ = false;
+    bool syncing_ = false;
+    int structural_ = 0;
+};
+
+} // namespace controls

@@ -1,0 +1,120 @@
+#include "fieldtext.h"
+
+#include "engine/dataset.h"
+#include "engine/values.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace controls {
+
+using engine::FieldType;
+
+bool isNumericType(FieldType t)
+{
+    return t == FieldType::Float || isIntegerType(t);
+}
+
+bool isIntegerType(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::SmallInt || t == FieldType::AutoInc;
+}
+
+QString editText(FieldType type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc: {
+        const double d = engine::valueToDouble(v);
+        QString s;
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            s = QString::number(static_cast<qint64>(d));
+        else
+            s = QString::number(d, 'g', 15);
+        s.replace(QLatin1Char('.'), QLatin1Char(','));
+        return s;
+    }
+    case FieldType::Date:
+        return engine::valueToDate(v).toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::Time:
+        return engine::valueToTime(v).toString(QStringLiteral("HH:mm"));
+    case FieldType::DateTime:
+        return engine::valueToDateTime(v).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    case FieldType::Boolean:
+        return engine::coerce(FieldType::Boolean, 0, v).toBool() ? QStringLiteral("S") : QStringLiteral("N");
+    case FieldType::Blob:
+        return QString();
+    default:
+        return engine::valueToString(v);
+    }
+}
+
+QString editText(const engine::Field &f) { return editText(f.type(), f.value()); }
+
+QVariant numberFromText(const QString &text, FieldType type, bool *ok)
+{
+    QString t = text.trimmed();
+    if (ok)
+        *ok = true;
+    if (t.isEmpty())
+        return QVariant();
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool good = false;
+    const double d = t.toDouble(&good);
+    if (!good || !std::isfinite(d)) {
+        // A lone sign or separator while typing is not a number yet.
+        if (ok)
+            *ok = false;
+        return QVariant();
+    }
+    if (isIntegerType(type))
+        return QVariant(static_cast<int>(std::trunc(d)));
+    return QVariant(d);
+}
+
+QDate dateFromText(const QString &text, const QDate &today)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    int d = 0, m = 0, y = 0;
+    int yearDigits = 0;
+    static const QRegularExpression sep(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
+    static const QRegularExpression packed(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
+    QRegularExpressionMatch mt = sep.match(t);
+    if (!mt.hasMatch())
+        mt = packed.match(t);
+    if (!mt.hasMatch())
+        return QDate();
+    d = mt.captured(1).toInt();
+    m = mt.captured(2).toInt();
+    y = mt.captured(3).toInt();
+    yearDigits = mt.captured(3).size();
+    if (yearDigits == 2) {
+        // The century that puts the year within fifty years of today.
+        const int base = today.isValid() ? today.year() : QDate::currentDate().year();
+        int full = (base / 100) * 100 + y;
+        if (full > base + 50)
+            full -= 100;
+        else if (full <= base - 50)
+            full += 100;
+        y = full;
+    }
+    const QDate out(y, m, d);
+    return out.isValid() ? out : QDate();
+}
+
+QString upperText(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        c = c.toUpper();
+    return out;
+}
+
+} // namespace controls

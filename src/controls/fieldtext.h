@@ -1,0 +1,35 @@
+#pragma once
+// Text forms of field values shared by the data-aware controls.
+
+#include "engine/schema.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+namespace engine {
+class Field;
+}
+
+namespace controls {
+
+bool isNumericType(engine::FieldType t);
+bool isIntegerType(engine::FieldType t);
+
+// The value as the user edits it: numbers with a decimal comma and no thousands
+// separators, dates dd/MM/yyyy, blank as "".
+QString editText(const engine::Field &f);
+QString editText(engine::FieldType type, const QVariant &value);
+
+// A number typed in Spanish form ("1.234,5", "-12,50", "7"); blank text is a blank value.
+// `ok` is false for text that is not a number.
+QVariant numberFromText(const QString &text, engine::FieldType type, bool *ok = nullptr);
+
+// A date typed as d/m/yyyy, d/m/yy, ddmmyyyy or ddmmyy ("-" and "." also separate).
+// Two-digit years fall within fifty years of `today`. Invalid QDate when not a date.
+QDate dateFromText(const QString &text, const QDate &today = QDate::currentDate());
+
+// Upper case letter by letter (the length never changes).
+QString upperText(const QString &s);
+
+} // namespace controls

@@ -1,0 +1,256 @@
+// The bound line edit and label: showing the current record, writing what is typed.
+
+#include "controls_fixture.h"
+
+#include "controls/dbedit.h"
+#include "controls/dbtext.h"
+#include "controls/fieldtext.h"
+#include "engine/query.h"
+
+using namespace engine;
+using controls::DBEdit;
+
+namespace {
+
+class DBEditTest : public testutil::ControlsFixture {};
+
+TEST_P(DBEditTest, ShowsTheCurrentRecordAndFollowsMoves)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    addSocio(t, 2, QStringLiteral("LUIS"));
+    addSocio(t, 3, QStringLiteral("MARTA"));
+    t.first();
+
+    QWidget form;
+    DBEdit edit(QStringLiteral("vnombre"), &form);
+    edit.bind(&t, QStringLiteral("Nombre"));
+    EXPECT_EQ(edit.objectName(), QStringLiteral("vnombre"));
+    EXPECT_EQ(edit.text(), QStringLiteral("ANA"));
+    t.next();
+    EXPECT_EQ(edit.text(), QStringLiteral("LUIS"));
+    t.last();
+    EXPECT_EQ(edit.text(), QStringLiteral("MARTA"));
+    t.setRecNo(0);
+    EXPECT_EQ(edit.text(), QStringLiteral("ANA"));
+
+    // A value set by code while editing shows at once; cancelling shows the stored one.
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANABEL"));
+    EXPECT_EQ(edit.text(), QStringLiteral("ANABEL"));
+    t.cancel();
+    EXPECT_EQ(edit.text(), QStringLiteral("ANA"));
+
+    // A new record shows blank.
+    t.append();
+    EXPECT_EQ(edit.text(), QString());
+    t.cancel();
+    t.close();
+    EXPECT_EQ(edit.text(), QString());
+}
+
+TEST_P(DBEditTest, TypingWritesTheFieldCutAtItsWidthAndInCapitals)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+
+    QWidget form;
+    DBEdit edit(QStringLiteral("vnombre"), &form);
+    edit.setUpperCase(true);
+    edit.bind(&t, QStringLiteral("Nombre"));
+    EXPECT_EQ(edit.maxLength(), 10);
+
+    // Browsing: the first key puts the record into edit.
+    focus(&edit);
+    edit.selectAll();
+    typeText(&edit, QStringLiteral("josé maría lópez"));
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("JOSÉ MARÍA"));
+    EXPECT_EQ(edit.text(), QStringLiteral("JOSÉ MARÍA"));
+    t.post();
+    t.refresh();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("JOSÉ MARÍA"));
+
+    // Without the capitals option the text goes in as typed; erasing blanks the field.
+    edit.setUpperCase(false);
+    t.edit();
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("Eva"));
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("Eva"));
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_TRUE(t[QStringLiteral("Nombre")].isNull());
+}
+
+TEST_P(DBEditTest, NumbersTakeADecimalCommaAndShowTheirFormatOutOfFocus)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"), 1234.5);
+    t[QStringLiteral("Cuota")].displayFormat = QStringLiteral("#,0.00");
+
+    QWidget form;
+    DBEdit other(QStringLiteral("vnombre"), &form);
+    DBEdit edit(QStringLiteral("vcuota"), &form);
+    other.bind(&t, QStringLiteral("Nombre"));
+    edit.bind(&t, QStringLiteral("Cuota"));
+    EXPECT_EQ(edit.text(), QStringLiteral("1.234,50"));
+
+    focus(&edit);
+    ASSERT_TRUE(edit.hasFocus());
+    EXPECT_EQ(edit.text(), QStringLiteral("1234,5"));
+
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("12.75"));           // "." types a comma
+    EXPECT_EQ(edit.text(), QStringLiteral("12,75"));
+    EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 12.75);
+    QTest::keyClicks(&edit, QStringLiteral("a,"));              // letters and a second comma are refused
+    EXPECT_EQ(edit.text(), QStringLiteral("12,75"));
+
+    other.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edit.text(), QStringLiteral("12,75"));
+    t.post();
+    EXPECT_EQ(edit.text(), QStringLiteral("12,75"));
+    t[QStringLiteral("Cuota")].displayFormat = QStringLiteral("#,0.000");
+    t.refresh();
+    EXPECT_EQ(edit.text(), QStringLiteral("12,750"));
+
+    // Negative amounts and a blank amount.
+    focus(&edit);
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("-3,5"));
+    EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), -3.5);
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_TRUE(t[QStringLiteral("Cuota")].isNull());
+}
+
+TEST_P(DBEditTest, ReadOnlyWhenTheFieldTheDataSetOrTheControlSaysSo)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    Query q(*db_);
+    q.setSql(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM socios"));
+    q.open();
+
+    QWidget form;
+    DBEdit onTable(&form), onQuery(&form);
+    onTable.bind(&t, QStringLiteral("Nombre"));
+    onQuery.bind(&q, QStringLiteral("Nombre"));
+    EXPECT_FALSE(onTable.isReadOnly());
+    EXPECT_TRUE(onQuery.isReadOnly());
+    EXPECT_EQ(onQuery.text(), QStringLiteral("ANA"));
+
+    t[QStringLiteral("Nombre")].readOnly = true;
+    onTable.refresh();
+    EXPECT_TRUE(onTable.isReadOnly());
+    t[QStringLiteral("Nombre")].readOnly = false;
+    onTable.setReadOnly(true);
+    EXPECT_TRUE(onTable.isReadOnly());
+    QTest::keyClicks(&onTable, QStringLiteral("X"));
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("ANA"));
+    onTable.setReadOnly(false);
+    EXPECT_FALSE(onTable.isReadOnly());
+
+    // Without automatic edit a browsing record cannot be typed into; in edit it can.
+    onTable.link().setAutoEdit(false);
+    EXPECT_TRUE(onTable.isReadOnly());
+    t.edit();
+    EXPECT_FALSE(onTable.isReadOnly());
+}
+
+TEST_P(DBEditTest, ARecordLockedElsewhereIsReportedAndTheTextComesBack)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    Table holder(*db_, QStringLiteral("socios.db"));
+    holder.open();
+    holder.edit(); // takes the record lock
+
+    QWidget form;
+    DBEdit edit(&form);
+    edit.bind(&t, QStringLiteral("Nombre"));
+    QTest::keyClicks(&edit, QStringLiteral("X"));
+    EXPECT_EQ(t.state(), State::Browse);
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_EQ(edit.text(), QStringLiteral("ANA"));
+    holder.cancel();
+}
+
+TEST_P(DBEditTest, TextFollowsTheFieldsALookupIsComputedFrom)
+{
+    Table tipos(*db_, QStringLiteral("tipos.db"));
+    tipos.open();
+    addTipo(tipos, 1, QStringLiteral("SOCIO"));
+    addTipo(tipos, 2, QStringLiteral("ABONADO"));
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.addLookupField(QStringLiteral("nomtipo"), FieldType::String, 20, {QStringLiteral("Tipo")},
+                     QStringLiteral("tipos.db"), {QStringLiteral("Codigo")}, QStringLiteral("Nombre"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"), 10, 1);
+
+    QWidget form;
+    controls::DBText label(QStringLiteral("lnomtipo"), &form);
+    label.bind(&t, QStringLiteral("nomtipo"));
+    DBEdit tipo(&form);
+    tipo.bind(&t, QStringLiteral("Tipo"));
+    EXPECT_EQ(label.text(), QStringLiteral("SOCIO"));
+    tipo.selectAll();
+    QTest::keyClicks(&tipo, QStringLiteral("2"));
+    EXPECT_EQ(label.text(), QStringLiteral("ABONADO"));
+    EXPECT_TRUE(tipo.isReadOnly() == false);
+
+    DBEdit lookupEdit(&form);
+    lookupEdit.bind(&t, QStringLiteral("nomtipo"));
+    EXPECT_TRUE(lookupEdit.isReadOnly());
+}
+
+TEST(FieldText, NumbersAndDatesAsTyped)
+{
+    struct NumberCase {
+        const char *text;
+        FieldType type;
+        QVariant expected;
+        bool ok;
+    };
+    const NumberCase numbers[] = {
+        {"12,5", FieldType::Float, 12.5, true},       {"1.234,50", FieldType::Float, 1234.5, true},
+        {"-0,75", FieldType::Float, -0.75, true},     {"", FieldType::Float, QVariant(), true},
+        {"-", FieldType::Float, QVariant(), false},   {",", FieldType::Float, QVariant(), false},
+        {"7,9", FieldType::Integer, 7, true},         {"1.000", FieldType::Integer, 1000, true},
+    };
+    for (const NumberCase &c : numbers) {
+        bool ok = false;
+        const QVariant v = controls::numberFromText(QString::fromUtf8(c.text), c.type, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(v, c.expected) << c.text;
+    }
+
+    const QDate today(2025, 6, 15);
+    struct DateCase {
+        const char *text;
+        QDate expected;
+    };
+    const DateCase dates[] = {
+        {"05/03/2024", QDate(2024, 3, 5)}, {"5/3/2024", QDate(2024, 3, 5)}, {"05032024", QDate(2024, 3, 5)},
+        {"050324", QDate(2024, 3, 5)},     {"1-2-24", QDate(2024, 2, 1)},   {"1.2.75", QDate(2075, 2, 1)},
+        {"1/2/76", QDate(1976, 2, 1)},     {"31/02/2024", QDate()},         {"29/02/2024", QDate(2024, 2, 29)},
+        {"", QDate()},                     {"12/2024", QDate()},            {"aa/bb/cccc", QDate()},
+    };
+    for (const DateCase &c : dates)
+        EXPECT_EQ(controls::dateFromText(QString::fromUtf8(c.text), today), c.expected) << c.text;
+
+    EXPECT_EQ(controls::editText(FieldType::Float, 1234.5), QStringLiteral("1234,5"));
+    EXPECT_EQ(controls::editText(FieldType::Date, QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(controls::editText(FieldType::Date, QVariant()), QString());
+}
+
+KESTROVA_ENGINES(DBEditTest);
+
+} // namespace

@@ -1,0 +1,288 @@
+// The grid model over a dataset and the grid: lazy rows, the current record followed
+// both ways, titles and keys.
+
+#include "controls_fixture.h"
+
+#include "controls/dbgrid.h"
+
+#include <QHeaderView>
+#include <QSet>
+#include <QSignalSpy>
+
+using namespace engine;
+using controls::DBGrid;
+using controls::DataSetModel;
+
+namespace {
+
+// A table that records which rows the grid asked it for.
+class CountingTable : public Table {
+public:
+    using Table::Table;
+    QSet<int> asked;
+
+protected:
+    Row *doRow(int i) override
+    {
+        asked.insert(i);
+        return Table::doRow(i);
+    }
+};
+
+class DBGridTest : public testutil::ControlsFixture {
+protected:
+    void fillBig(int n)
+    {
+        db_->execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO \"big\" (\"Codigo\", \"Nombre\") "
+                                       "SELECT i, 'SOCIO ' || CAST(i AS VARCHAR(10)) FROM n")
+                            .arg(n),
+                        QStringLiteral("big"));
+    }
+
+    void fillSocios(Table &t, int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            addSocio(t, i, QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')));
+        t.first();
+    }
+};
+
+TEST_P(DBGridTest, AsksOnlyForTheRowsItShows)
+{
+    fillBig(10000);
+    CountingTable t(*db_, QStringLiteral("big.db"));
+    t.open();
+
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.resize(400, 300);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
+    grid.addColumn(QStringLiteral("Nombre"));
+    t.asked.clear();
+    grid.show();
+    grid.grab();
+    QApplication::processEvents();
+
+    EXPECT_EQ(grid.model()->rowCount(), 10000);
+    ASSERT_TRUE(t.asked.contains(0)); // the view did paint
+    EXPECT_LT(t.asked.size(), 40);
+    for (int r : t.asked)
+        EXPECT_LT(r, 40);
+
+    // The last row is read on its own, without walking the others.
+    t.asked.clear();
+    EXPECT_EQ(grid.model()->data(grid.model()->index(9999, 1)).toString(), QStringLiteral("SOCIO 10000"));
+    EXPECT_EQ(t.asked, QSet<int>{9999});
+    EXPECT_EQ(t.recNo(), 0);
+
+    // Going to the last record scrolls there and reads only what is then shown.
+    t.asked.clear();
+    t.last();
+    grid.grab();
+    EXPECT_EQ(grid.currentIndex().row(), 9999);
+    EXPECT_FALSE(t.asked.isEmpty());
+    EXPECT_LT(t.asked.size(), 40);
+    for (int r : t.asked)
+        EXPECT_GT(r, 9950);
+}
+
+TEST_P(DBGridTest, SelectingARowMovesTheDataSetAndMovingTheDataSetSelectsTheRow)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 50);
+
+    DBGrid grid;
+    grid.resize(400, 300);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"));
+    grid.addColumn(QStringLiteral("Nombre"));
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    grid.selectionModel()->setCurrentIndex(grid.model()->index(7, 1),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(t.recNo(), 7);
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 8);
+
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(t.recNo(), 8);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 0)).center());
+    EXPECT_EQ(t.recNo(), 3);
+
+    t.setRecNo(30);
+    EXPECT_EQ(grid.currentIndex().row(), 30);
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(30, QModelIndex()));
+    EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 1);
+    t.last();
+    EXPECT_EQ(grid.currentIndex().row(), 49);
+    t.first();
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // A search by name in another order: the grid follows the new order and position.
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.findNearest({QStringLiteral("S040")});
+    EXPECT_EQ(grid.model()->data(grid.currentIndex().siblingAtColumn(1)).toString(), QStringLiteral("S040"));
+}
+
+TEST_P(DBGridTest, FollowsPostsInsertsAndCancels)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 5);
+    t[QStringLiteral("Cuota")].displayFormat = QStringLiteral("#,0.00");
+
+    DBGrid grid;
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"));
+    grid.addColumn(QStringLiteral("Nombre"));
+    grid.addColumn(QStringLiteral("Cuota"));
+    QAbstractItemModel *m = grid.model();
+    EXPECT_EQ(m->rowCount(), 5);
+
+    // The record being inserted shows as a last row while it is typed.
+    t.append();
+    EXPECT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(grid.currentIndex().row(), 5);
+    t[QStringLiteral("Codigo")].setValue(6);
+    t[QStringLiteral("Cuota")].setValue(1500.5);
+    EXPECT_EQ(m->data(m->index(5, 2)).toString(), QStringLiteral("1.500,50"));
+    t.cancel();
+    EXPECT_EQ(m->rowCount(), 5);
+
+    t.append();
+    t[QStringLiteral("Codigo")].setValue(0.5);
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("PRIMERO"));
+    t.post();
+    EXPECT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("PRIMERO"));
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // An edit shows in its row; a cancelled edit shows the stored value again.
+    t.setRecNo(2);
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("CAMBIADO"));
+    EXPECT_EQ(m->data(m->index(2, 1)).toString(), QStringLiteral("CAMBIADO"));
+    t.cancel();
+    EXPECT_EQ(m->data(m->index(2, 1)).toString(), QStringLiteral("S002"));
+
+    // Rows written by another dataset appear on refresh.
+    Table other(*db_, QStringLiteral("socios.db"));
+    other.open();
+    addSocio(other, 99, QStringLiteral("OTRO"));
+    t.refresh();
+    EXPECT_EQ(m->rowCount(), 7);
+    EXPECT_EQ(m->data(m->index(6, 1)).toString(), QStringLiteral("OTRO"));
+
+    t.close();
+    EXPECT_EQ(m->rowCount(), 0);
+}
+
+TEST_P(DBGridTest, ARefusedPostKeepsTheRecordAndTheRow)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 5);
+
+    DBGrid grid;
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"));
+    t.setRecNo(1);
+    t.edit();
+    t[QStringLiteral("Codigo")].setValue(4); // the key of another record
+    grid.selectionModel()->setCurrentIndex(grid.model()->index(3, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(asker.told.size(), 1);
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    t.cancel();
+}
+
+TEST_P(DBGridTest, TitlesColoursAndKeys)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 3);
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"), 60);
+    grid.addColumn(QStringLiteral("Nombre"), QStringLiteral("Nombre"));
+    QAbstractItemModel *m = grid.model();
+
+    // The fixed colour is the stored colour number 10930928 (blue, green, red bytes).
+    const int stored = 10930928;
+    const QColor fixed(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
+    EXPECT_EQ(fixed, QColor(240, 202, 166));
+    auto titleColour = [&](int col) { return m->headerData(col, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(); };
+
+    EXPECT_EQ(titleColour(0), fixed);
+    EXPECT_EQ(titleColour(1), fixed);
+    grid.highlightField(QStringLiteral("Nombre"));
+    EXPECT_EQ(titleColour(0), fixed);
+    EXPECT_EQ(titleColour(1), QColor(Qt::yellow));
+    grid.highlightField(QStringLiteral("Codigo"));
+    EXPECT_EQ(titleColour(0), QColor(Qt::yellow));
+    EXPECT_EQ(titleColour(1), fixed);
+    grid.highlightField(QStringLiteral("codigo")); // exact names only
+    EXPECT_EQ(titleColour(0), fixed);
+    EXPECT_EQ(titleColour(1), fixed);
+
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), 60);
+    EXPECT_EQ(grid.palette().color(QPalette::Base), QColor(255, 255, 225));
+    EXPECT_EQ(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+
+    QSignalSpy enter(&grid, &DBGrid::enterPressed), plus(&grid, &DBGrid::plusPressed),
+        minus(&grid, &DBGrid::minusPressed);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QTest::keyClick(&grid, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(&grid, '+');
+    QTest::keyClick(&grid, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&grid, '-');
+    EXPECT_EQ(enter.size(), 2);
+    EXPECT_EQ(plus.size(), 2);
+    EXPECT_EQ(minus.size(), 1);
+}
+
+TEST_P(DBGridTest, CellsOfAGridWithoutRowSelectionEditTheRecord)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 3);
+    DBGrid grid;
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Nombre"));
+    grid.addColumn(QStringLiteral("Cuota"));
+    grid.addColumn(QStringLiteral("Falta"));
+    grid.setRowSelect(false);
+    QAbstractItemModel *m = grid.model();
+    ASSERT_TRUE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
+
+    EXPECT_TRUE(m->setData(m->index(1, 1), QStringLiteral("12,5")));
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 12.5);
+    EXPECT_TRUE(m->setData(m->index(1, 2), QStringLiteral("3/4/2024")));
+    EXPECT_EQ(t[QStringLiteral("Falta")].asDate(), QDate(2024, 4, 3));
+    EXPECT_FALSE(m->setData(m->index(1, 2), QStringLiteral("30/02/2024")));
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Fecha no válida")});
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::EditRole).toString(), QStringLiteral("03/04/2024"));
+
+    // Moving to another row posts the edited one.
+    EXPECT_TRUE(m->setData(m->index(2, 0), QStringLiteral("NUEVO")));
+    EXPECT_EQ(t.recNo(), 2);
+    Table check(*db_, QStringLiteral("socios.db"));
+    check.open();
+    ASSERT_TRUE(check.findKey({2}));
+    EXPECT_DOUBLE_EQ(check[QStringLiteral("Cuota")].asFloat(), 12.5);
+    t.cancel();
+}
+
+KESTROVA_ENGINES(DBGridTest);
+
+} // namespace

@@ -1,0 +1,97 @@
+// Memo and rich memo: text written as typed, formatting kept.
+
+#include "controls_fixture.h"
+
+#include "controls/dbmemo.h"
+
+#include <QTextCursor>
+
+using namespace engine;
+
+namespace {
+
+class DBMemoTest : public testutil::ControlsFixture {};
+
+TEST_P(DBMemoTest, MemoWritesItsTextAndFollowsTheRecord)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    addSocio(t, 2, QStringLiteral("LUIS"));
+    t.first();
+    QWidget form;
+    controls::DBMemo memo(QStringLiteral("vnotas"), &form);
+    memo.bind(&t, QStringLiteral("Notas"));
+    EXPECT_TRUE(memo.toPlainText().isEmpty());
+
+    typeText(&memo, QStringLiteral("Lesión de rodilla"));
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QTest::keyClicks(&memo, QStringLiteral("sin saltos"));
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t[QStringLiteral("Notas")].asString(), QStringLiteral("Lesión de rodilla\nsin saltos"));
+    t.next(); // posts
+    EXPECT_TRUE(memo.toPlainText().isEmpty());
+    t.first();
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("Lesión de rodilla\nsin saltos"));
+
+    memo.setReadOnly(true);
+    QTest::keyClicks(&memo, QStringLiteral("x"));
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_EQ(t[QStringLiteral("Notas")].asString(), QStringLiteral("Lesión de rodilla\nsin saltos"));
+}
+
+TEST_P(DBMemoTest, RichMemoKeepsTheFormatting)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    QWidget form;
+    controls::DBRichMemo memo(&form);
+    memo.bind(&t, QStringLiteral("Texto"));
+
+    QTest::keyClicks(&memo, QStringLiteral("Importante"));
+    QTextCursor c(memo.document());
+    c.select(QTextCursor::Document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.mergeCharFormat(bold);
+    t.post();
+
+    const QString stored = t[QStringLiteral("Texto")].asString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("Importante")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("font-weight")));
+
+    controls::DBRichMemo again(&form);
+    again.bind(&t, QStringLiteral("Texto"));
+    EXPECT_EQ(again.toPlainText(), QStringLiteral("Importante"));
+    QTextCursor rc(again.document());
+    rc.movePosition(QTextCursor::NextCharacter);
+    EXPECT_GE(rc.charFormat().fontWeight(), int(QFont::Bold));
+
+    // Text kept in the older RTF form shows as its text.
+    t.edit();
+    t[QStringLiteral("Texto")].setValue(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hola \\b mundo\\b0\\par Adi\\'f3s}"));
+    EXPECT_EQ(again.toPlainText(), QStringLiteral("Hola mundo\nAdiós"));
+    t.cancel();
+}
+
+TEST(RtfText, PlainTextOfRtf)
+{
+    struct Case {
+        const char *rtf;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 Hola}", "Hola"},
+        {"{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}{\\*\\generator Riched20;}Uno\\par Dos\\tab Tres}", "Uno\nDos\tTres"},
+        {"{\\rtf1 a\\{b\\}c\\\\d}", "a{b}c\\d"},
+        {"{\\rtf1\\uc1 Ni\\u241?o}", "Niño"},
+        {"{\\rtf1 Espa\\'f1a\\par\\par}", "España"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(controls::rtfToPlainText(QByteArray(c.rtf)), QString::fromUtf8(c.text)) << c.rtf;
+}
+
+KESTROVA_ENGINES(DBMemoTest);
+
+} // namespace
