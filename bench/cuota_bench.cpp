@@ -1,0 +1,113 @@
+// Measured (RelWithDebInfo, SQLite, 100,000 members, 2 activities each): 5.9 s per walk,
+// over the 1 s target. Of that, walking and fetching the 107-column rows alone takes 2.7 s,
+// the eight lookup fields of the member (activity, payment, type and reason names) 1.9 s,
+// and the fee, age, index and IBAN 1.3 s. Without suspending the details that follow the
+// member (disableControls) the walk takes 16 s.
+// Member fee for every member while walking the member table, as receipt generation and
+// the income forecast do: 100,000 members with two activities each, on SQLite.
+
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/seed.h"
+#include "core/schema/tables.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kMembers = 100000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    engine::Catalog catalog;
+    std::unique_ptr<engine::Database> db;
+    std::unique_ptr<core::Tdm1> dm;
+
+    Fixture()
+    {
+        core::declareTables(catalog);
+        db = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("b.sqlite"))),
+                                                &catalog);
+        db->ensureSchema();
+        core::seedDatabase(*db);
+        db->startTransaction();
+        QSqlQuery q(db->sql());
+        q.prepare(QStringLiteral("INSERT INTO \"precacti\" (\"Codigo\", \"Pe1\", \"Pd1\", \"Pe3\", \"Pd3\") VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < 10; ++i) {
+            q.addBindValue(QStringLiteral("P%1").arg(i));
+            q.addBindValue(20.0 + i);
+            q.addBindValue(18.5 + i);
+            q.addBindValue(55.0 + i);
+            q.addBindValue(50.0 + i);
+            q.exec();
+        }
+        q.prepare(QStringLiteral("INSERT INTO \"actividades\" (\"Codigo\", \"Precio\", \"Nombre\") VALUES (?, ?, ?)"));
+        for (int i = 0; i < 20; ++i) {
+            q.addBindValue(QStringLiteral("A%1").arg(i));
+            q.addBindValue(QStringLiteral("P%1").arg(i % 10));
+            q.addBindValue(QStringLiteral("ACTIVIDAD %1").arg(i));
+            q.exec();
+        }
+        q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"Eb\", \"Pc\", \"Acti1\", \"Acti2\", "
+                                 "\"Dto1\", \"Recargo\", \"Fpago\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 1; i <= kMembers; ++i) {
+            q.addBindValue(double(i));
+            q.addBindValue(QStringLiteral("SOCIO %1").arg(i));
+            q.addBindValue(i % 2 ? QStringLiteral("E") : QStringLiteral("B"));
+            q.addBindValue(i % 3 ? 1.0 : 3.0);
+            q.addBindValue(QStringLiteral("A%1").arg(i % 20));
+            q.addBindValue(QStringLiteral("A%1").arg((i * 7) % 20));
+            q.addBindValue(i % 5 ? 0.0 : 2.5);
+            q.addBindValue(i % 11 ? 0.0 : 1.25);
+            q.addBindValue(1.0);
+            q.exec();
+        }
+        db->commit();
+        dm = std::make_unique<core::Tdm1>(*db);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_CuotaWalkingMembers(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    engine::Table &alumnos = *f.dm->alumnos;
+    const int cuota = alumnos.field(QStringLiteral("cuota")).index();
+    for (auto _ : state) {
+        state.PauseTiming();
+        alumnos.refresh(); // rows fetched and calculated afresh
+        state.ResumeTiming();
+        double sum = 0;
+        int n = 0;
+        // a long walk suspends the screens and the details that follow the member
+        alumnos.disableControls();
+        for (alumnos.first(); !alumnos.eof(); alumnos.next()) {
+            sum += engine::valueToDouble(alumnos.valueOf(cuota));
+            ++n;
+        }
+        alumnos.enableControls();
+        benchmark::DoNotOptimize(sum);
+        if (n != kMembers)
+            state.SkipWithError("not every member was walked");
+    }
+    state.SetItemsProcessed(state.iterations() * kMembers);
+}
+BENCHMARK(BM_CuotaWalkingMembers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
