@@ -1,0 +1,94 @@
+#pragma once
+// The browse window base: a toolbar (new, edit, delete, close), the search box `clave`,
+// a record navigator, the index selector `indice` and the grid `DBGrid1` over one table
+// of the data module. The same window doubles as a modal picker.
+//
+// Each browse window gives its table, key, index items, grid columns, dialog and picked
+// key; the common handlers below do the rest.
+
+#include "controls/datasetmodel.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+class QToolButton;
+class QEventLoop;
+
+namespace engine {
+class Table;
+}
+namespace controls {
+class DBGrid;
+class DBNavigator;
+}
+
+namespace core {
+
+struct BrowseSetup {
+    QString caption;
+    engine::Table *table = nullptr;
+    QString keyField;             // the key K
+    bool numericKey = true;       // numeric codes (new record: highest + 1) or text keys
+    QStringList indexItems;       // items of the index selector, code index first
+    QStringList indexNames;       // index of each item; empty name: the primary order
+    QList<controls::GridColumn> columns;
+    QString dialogClass;          // the edit dialog (abrirdialogo)
+    double *pickedNumber = nullptr; // the picked-key variable of the table
+    QString *pickedText = nullptr;
+    bool focusGridAfterNew = false;
+};
+
+class Twndbrowers : public QWidget {
+    Q_OBJECT
+public:
+    explicit Twndbrowers(const BrowseSetup &setup, QWidget *parent = nullptr);
+    ~Twndbrowers() override;
+
+    bool pickMode() const { return pick_; }
+    const BrowseSetup &setup() const { return setup_; }
+    engine::Table *table() const { return setup_.table; }
+
+    QLineEdit *clave() const { return clave_; }
+    QComboBox *indice() const { return indice_; }
+    controls::DBGrid *grid() const { return grid_; }
+    controls::DBNavigator *navigator() const { return nav_; }
+    QToolBar *toolbar() const { return bar_; }
+
+    // Runs the window as a modal picker until it is closed.
+    void execPick();
+
+    // The common handlers, public so that menus, keys and tests can run them.
+    virtual void indiceClick();
+    virtual void claveChange(const QString &text);
+    virtual void nuevoClick();
+    virtual void editarClick();
+    virtual void borrarClick();
+    virtual void DBGrid1DblClick();
+    void nextIndex(); // F5
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    // Runs the edit dialog; returns its modal result.
+    virtual int runDialog();
+    void setPicked();
+    void clearPicked();
+
+    BrowseSetup setup_;
+    bool pick_ = false;
+    bool shown_ = false;
+    QToolBar *bar_ = nullptr;
+    QToolButton *nuevo_ = nullptr, *editar_ = nullptr, *borrar_ = nullptr, *salir_ = nullptr;
+    QLineEdit *clave_ = nullptr;
+    QComboBox *indice_ = nullptr;
+    controls::DBNavigator *nav_ = nullptr;
+    controls::DBGrid *grid_ = nullptr;
+    QEventLoop *loop_ = nullptr;
+};
+
+} // namespace core

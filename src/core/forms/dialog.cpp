@@ -1,0 +1,244 @@
+#include "dialog.h"
+
+#include "forms.h"
+#include "controls/asker.h"
+#include "core/datamodule/globals.h"
+#include "core/routines.h"
+#include "engine/table.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace core {
+
+TWndDatos::TWndDatos(engine::Table *table, QWidget *parent) : QDialog(parent), table_(table)
+{
+    auto *lay = new QVBoxLayout(this);
+    body_ = new QVBoxLayout;
+    lay->addLayout(body_, 1);
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("panelbotones"));
+    panel->setFixedHeight(41);
+    auto *pl = new QHBoxLayout(panel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    status_ = new QStatusBar;
+    status_->setSizeGripEnabled(false);
+    pl->addWidget(status_, 1);
+    aceptar_ = new QPushButton(QStringLiteral("Aceptar"));
+    aceptar_->setObjectName(QStringLiteral("aceptar"));
+    aceptar_->setAutoDefault(false);
+    cancelar_ = new QPushButton(QStringLiteral("Cancelar"));
+    cancelar_->setObjectName(QStringLiteral("cancelar"));
+    cancelar_->setAutoDefault(false);
+    pl->addWidget(aceptar_);
+    pl->addWidget(cancelar_);
+    lay->addWidget(panel);
+    connect(aceptar_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelar_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TWndDatos::~TWndDatos() = default;
+
+void TWndDatos::setKeyEdit(QLineEdit *vcodigo, bool numericKey)
+{
+    vcodigo_ = vcodigo;
+    numericKey_ = numericKey;
+    vcodigo->installEventFilter(this);
+}
+
+void TWndDatos::addLookup(const Lookup &l)
+{
+    lookups_.append(l);
+    l.edit->installEventFilter(this);
+    if (auto *b = qobject_cast<QPushButton *>(l.button)) {
+        QLineEdit *edit = l.edit;
+        connect(b, &QPushButton::clicked, this, [this, edit] { pick(edit); });
+    }
+}
+
+void TWndDatos::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    // the key of an existing record cannot be changed
+    if (vcodigo_) {
+        const bool editing = table_ && table_->state() == engine::State::Edit;
+        vcodigo_->setEnabled(!editing);
+        if (editing && vnombre_)
+            vnombre_->setFocus();
+        else if (!editing)
+            vcodigo_->setFocus();
+    }
+}
+
+void TWndDatos::keyPressEvent(QKeyEvent *e)
+{
+    // Enter in a grid moves along the row's cells instead of closing the dialog.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        QWidget *f = QApplication::focusWidget();
+        if (auto *grid = qobject_cast<QTableView *>(f)) {
+            const QModelIndex cur = grid->currentIndex();
+            const int cols = grid->model() ? grid->model()->columnCount() : 0;
+            if (cols > 0) {
+                const int next = cur.isValid() ? (cur.column() + 1) % cols : 0;
+                grid->setCurrentIndex(grid->model()->index(qMax(0, cur.row()), next));
+            }
+            return;
+        }
+        if (!qobject_cast<QPushButton *>(f))
+            return; // Enter never closes the dialog from a control
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TWndDatos::focusGoesToCancel() const
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f && f->objectName() == QLatin1String("cancelar");
+}
+
+bool TWndDatos::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (edit && event->type() == QEvent::FocusIn) {
+        for (const Lookup &l : lookups_)
+            if (l.edit == edit)
+                pulsoenter = false;
+    }
+    if (edit && event->type() == QEvent::FocusOut && !closing_) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            leaveLater(edit);
+    }
+    if (edit && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+        pick(edit);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The check runs once the focus has settled, so its message never fights the move.
+void TWndDatos::leaveLater(QLineEdit *edit)
+{
+    QPointer<TWndDatos> self(this);
+    QPointer<QLineEdit> e(edit);
+    QTimer::singleShot(0, this, [self, e] {
+        if (!self || !e || self->closing_ || !self->isVisible())
+            return;
+        if (e == self->vcodigo_)
+            self->checkKey();
+        else
+            self->checkLookup(e);
+    });
+}
+
+bool TWndDatos::checkKey()
+{
+    if (!vcodigo_ || !table_ || focusGoesToCancel() || !vcodigo_->isEnabled())
+        return true;
+    bool bad;
+    if (numericKey_) {
+        QString t = vcodigo_->text().trimmed();
+        t.remove(QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bad = t.toDouble() == 0;
+    } else {
+        bad = vcodigo_->text().trimmed().isEmpty();
+    }
+    if (!bad)
+        return true;
+    controls::Asker::instance().tell(QStringLiteral("Código no válido"), QStringLiteral("Aviso"), controls::Icon::Warning);
+    vcodigo_->setFocus();
+    return false;
+}
+
+bool TWndDatos::checkLookup(QLineEdit *edit)
+{
+    const Lookup *l = nullptr;
+    for (const Lookup &x : lookups_)
+        if (x.edit == edit)
+            l = &x;
+    if (!l || !table_ || !l->lookupTable || focusGoesToCancel())
+        return true;
+    QWidget *to = QApplication::focusWidget();
+    if (l->skipBackwards && to && controlanterior(edit, to->objectName()))
+        return true;
+    engine::Field &f = table_->field(l->field);
+    const QVariant v = f.value();
+    const bool blank = f.isNull() || (f.type() != engine::FieldType::String && f.asFloat() == 0);
+    if (l->optional && blank)
+        return true;
+    bool found = false;
+    try {
+        found = !blank && l->lookupTable->locate(l->lookupKey, v);
+    } catch (const engine::DbError &) {
+        found = false;
+    }
+    if (found) {
+        // the stored value takes the lookup table's exact form
+        if (table_->editing())
+            f.setValue(l->lookupTable->field(l->lookupKey).value());
+        if (pulsoenter) {
+            QWidget *next = edit->nextInFocusChain();
+            while (next && next != edit && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+                next = next->nextInFocusChain();
+            if (next && next != edit && QApplication::focusWidget() != next)
+                next->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+    controls::Asker::instance().tell(l->message, QStringLiteral("Aviso"), controls::Icon::Warning);
+    edit->setFocus();
+    return false;
+}
+
+void TWndDatos::pick(QLineEdit *edit)
+{
+    for (const Lookup &l : lookups_) {
+        if (l.edit != edit)
+            continue;
+        if (l.pickedNumber)
+            *l.pickedNumber = 0;
+        if (l.pickedText)
+            l.pickedText->clear();
+        abrirventana(l.pickerClass, true);
+        const bool picked = (l.pickedNumber && *l.pickedNumber != 0) || (l.pickedText && !l.pickedText->isEmpty());
+        if (picked && l.lookupTable && table_ && table_->editing())
+            table_->field(l.field).setValue(l.lookupTable->field(l.lookupKey).value());
+        edit->setFocus();
+        return;
+    }
+}
+
+void TWndDatos::done(int r)
+{
+    if (!table_) {
+        QDialog::done(r);
+        return;
+    }
+    closing_ = true;
+    const bool mayClose = terminaedicion(r == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected, *table_);
+    if (!mayClose) {
+        closing_ = false;
+        if (r == QDialog::Accepted) {
+            if (table_->state() == engine::State::Insert && vcodigo_)
+                vcodigo_->setFocus();
+            else if (vnombre_)
+                vnombre_->setFocus();
+        }
+        return;
+    }
+    QDialog::done(r);
+}
+
+} // namespace core

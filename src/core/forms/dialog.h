@@ -1,0 +1,86 @@
+#pragma once
+// The edit dialog base: data-bound controls above a bottom panel with a status bar and
+// the buttons `aceptar` and `cancelar`. The table is put into edit or append by the
+// caller; Aceptar posts, anything else cancels (asking first when something changed).
+// Key and lookup fields are checked when the user leaves them.
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QPushButton;
+class QStatusBar;
+class QLineEdit;
+class QVBoxLayout;
+class QWidget;
+
+namespace engine {
+class Table;
+class DataSet;
+}
+
+namespace core {
+
+class TWndDatos : public QDialog {
+    Q_OBJECT
+public:
+    TWndDatos(engine::Table *table, QWidget *parent = nullptr);
+    ~TWndDatos() override;
+
+    engine::Table *table() const { return table_; }
+    QPushButton *aceptar() const { return aceptar_; }
+    QPushButton *cancelar() const { return cancelar_; }
+    QStatusBar *statusBar() const { return status_; }
+    // Where the descendants put their controls.
+    QVBoxLayout *body() const { return body_; }
+
+    // The key edit and the first descriptive edit (the focus rules use them).
+    void setKeyEdit(QLineEdit *vcodigo, bool numericKey);
+    void setNameEdit(QWidget *vnombre) { vnombre_ = vnombre; }
+
+    // A field holding the key of another table, checked when the user leaves its edit.
+    struct Lookup {
+        QLineEdit *edit = nullptr;        // E
+        QString field;                    // F, in the dialog's table
+        engine::Table *lookupTable = nullptr; // L
+        QString lookupKey;                // L's key field
+        QString message;                  // shown when the value is not in L
+        bool optional = false;            // a blank or 0 value is not checked
+        bool skipBackwards = false;       // moving back in the tab order skips the check
+        QString pickerClass;              // browse class of L, for F2 and the button
+        double *pickedNumber = nullptr;   // L's picked-key variable
+        QString *pickedText = nullptr;
+        QWidget *button = nullptr;        // the picker button b + field
+    };
+    void addLookup(const Lookup &l);
+    // Runs the picker of the lookup on that edit (F2 and the button).
+    void pick(QLineEdit *edit);
+
+    // The checks, public for tests and for descendants that call them themselves.
+    bool checkKey();
+    bool checkLookup(QLineEdit *edit);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int r) override;
+
+private:
+    void leaveLater(QLineEdit *edit);
+    bool focusGoesToCancel() const;
+
+    engine::Table *table_;
+    QVBoxLayout *body_ = nullptr;
+    QPushButton *aceptar_ = nullptr;
+    QPushButton *cancelar_ = nullptr;
+    QStatusBar *status_ = nullptr;
+    QPointer<QLineEdit> vcodigo_;
+    bool numericKey_ = true;
+    QPointer<QWidget> vnombre_;
+    QList<Lookup> lookups_;
+    bool shown_ = false;
+    bool closing_ = false;
+};
+
+} // namespace core

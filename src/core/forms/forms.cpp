@@ -1,0 +1,122 @@
+#include "forms.h"
+
+#include "browse.h"
+#include "core/datamodule/globals.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+
+namespace core {
+
+namespace {
+QPointer<QMdiArea> area;
+QHash<QString, std::function<QWidget *()>> &browses()
+{
+    static QHash<QString, std::function<QWidget *()>> h;
+    return h;
+}
+QHash<QString, std::function<QDialog *()>> &dialogs()
+{
+    static QHash<QString, std::function<QDialog *()>> h;
+    return h;
+}
+const char *kClassProperty = "kestrovaFormClass";
+} // namespace
+
+void setMainArea(QMdiArea *a) { area = a; }
+QMdiArea *mainArea() { return area; }
+
+void registerBrowse(const QString &className, std::function<QWidget *()> create)
+{
+    browses().insert(className, std::move(create));
+}
+
+void registerDialog(const QString &className, std::function<QDialog *()> create)
+{
+    dialogs().insert(className, std::move(create));
+}
+
+bool hasBrowse(const QString &className) { return browses().contains(className); }
+bool hasDialog(const QString &className) { return dialogs().contains(className); }
+
+QString formClass(const QWidget *w) { return w ? w->property(kClassProperty).toString() : QString(); }
+
+void abrirventana(const QString &className, bool pick)
+{
+    // One window per class: bring the open one forward, or close it to make way for a picker.
+    if (area) {
+        for (QMdiSubWindow *sub : area->subWindowList()) {
+            if (formClass(sub->widget()) != className)
+                continue;
+            if (sub->isMinimized())
+                sub->showNormal();
+            if (!pick) {
+                area->setActiveSubWindow(sub);
+                sub->raise();
+                return;
+            }
+            sub->close();
+        }
+    }
+    auto it = browses().constFind(className);
+    if (it == browses().constEnd())
+        return;
+    if (pick)
+        enseleccion = true;
+    QWidget *w = (*it)();
+    if (!w) {
+        enseleccion = false;
+        return;
+    }
+    w->setProperty(kClassProperty, className);
+    auto *browse = qobject_cast<Twndbrowers *>(w);
+    if (pick) {
+        if (browse && browse->pickMode()) {
+            browse->execPick();
+            return;
+        }
+        enseleccion = false;
+    }
+    if (area) {
+        QMdiSubWindow *sub = area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(w->windowTitle());
+        sub->show();
+        area->setActiveSubWindow(sub);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+}
+
+int abrirdialogo(const QString &className)
+{
+    auto it = dialogs().constFind(className);
+    if (it == dialogs().constEnd())
+        return QDialog::Rejected;
+    QDialog *d = (*it)();
+    if (!d)
+        return QDialog::Rejected;
+    d->setProperty(kClassProperty, className);
+    int result = QDialog::Rejected;
+    try {
+        d->adjustSize();
+        if (const QScreen *s = d->screen() ? d->screen() : QGuiApplication::primaryScreen()) {
+            const QRect g = s->availableGeometry();
+            d->move(g.center() - QPoint(d->width() / 2, d->height() / 2));
+        }
+        result = d->exec();
+    } catch (...) {
+        delete d;
+        throw;
+    }
+    delete d;
+    return result;
+}
+
+} // namespace core
