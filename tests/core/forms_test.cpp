@@ -1,0 +1,349 @@
+// The browse window base and the edit dialog base, driven offscreen on a small table.
+
+#include "db_fixture.h"
+#include "controls/asker.h"
+#include "controls/dbedit.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/browse.h"
+#include "core/forms/dialog.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/keyboardrules.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace core;
+using namespace engine;
+
+namespace {
+
+class Forms : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("tipos.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Nombre"), 30)
+                  .flt(QStringLiteral("Fpago"))
+                  .key({QStringLiteral("Codigo")})
+                  .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")}));
+        c.add(TableDef(QStringLiteral("fpago.DB"))
+                  .flt(QStringLiteral("CODIGO"))
+                  .str(QStringLiteral("NOMBRE"), 30)
+                  .key({QStringLiteral("CODIGO")}));
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped())
+            return;
+        tipos = std::make_unique<Table>(*db_, QStringLiteral("tipos.db"));
+        fpago = std::make_unique<Table>(*db_, QStringLiteral("fpago.DB"));
+        tipos->open();
+        fpago->open();
+        tipos->onPostError = [](DataSet &, const DbError &e) {
+            if (e.kind() != ErrorKind::KeyViolation)
+                return ErrorAction::Fail;
+            controls::Asker::instance().tell(QStringLiteral("Error en la tabla TIPOS\rCódigo ya existe"),
+                                             QStringLiteral("Aviso"), controls::Icon::Warning);
+            return ErrorAction::Abort;
+        };
+        for (int i = 1; i <= 2; ++i) {
+            fpago->append();
+            (*fpago)[QStringLiteral("CODIGO")].setValue(i);
+            (*fpago)[QStringLiteral("NOMBRE")].setValue(i == 1 ? QStringLiteral("CONTADO") : QStringLiteral("BANCO"));
+            fpago->post();
+        }
+        area = std::make_unique<QMdiArea>();
+        setMainArea(area.get());
+        registerDialog(QStringLiteral("Tdlgtipos"), [this]() -> QDialog * { return makeDialog(); });
+        registerBrowse(QStringLiteral("Tbrwtipos"), [this]() -> QWidget * { return new Twndbrowers(setup()); });
+        selporcodigo = true;
+        picked = 0;
+    }
+
+    void TearDown() override
+    {
+        setMainArea(nullptr);
+        area.reset();
+        tipos.reset();
+        fpago.reset();
+        DbFixture::TearDown();
+    }
+
+    BrowseSetup setup()
+    {
+        BrowseSetup s;
+        s.caption = QStringLiteral("Tipos");
+        s.table = tipos.get();
+        s.keyField = QStringLiteral("Codigo");
+        s.indexItems = {QStringLiteral("Código"), QStringLiteral("Nombre")};
+        s.indexNames = {QString(), QStringLiteral("INOMBRE")};
+        s.columns = {{QStringLiteral("Codigo"), QStringLiteral("Código")}, {QStringLiteral("Nombre"), QStringLiteral("Nombre")}};
+        s.dialogClass = QStringLiteral("Tdlgtipos");
+        s.pickedNumber = &picked;
+        return s;
+    }
+
+    TWndDatos *makeDialog()
+    {
+        ++dialogsOpened;
+        auto *d = new TWndDatos(tipos.get());
+        auto *form = new QFormLayout;
+        auto *vcodigo = new controls::DBEdit(QStringLiteral("vcodigo"), d);
+        vcodigo->bind(tipos.get(), QStringLiteral("Codigo"));
+        auto *vnombre = new controls::DBEdit(QStringLiteral("vnombre"), d);
+        vnombre->bind(tipos.get(), QStringLiteral("Nombre"));
+        auto *vfpago = new controls::DBEdit(QStringLiteral("vfpago"), d);
+        vfpago->bind(tipos.get(), QStringLiteral("Fpago"));
+        auto *vnotas = new QLineEdit(d);
+        vnotas->setObjectName(QStringLiteral("vnotas"));
+        form->addRow(QStringLiteral("Código"), vcodigo);
+        form->addRow(QStringLiteral("Nombre"), vnombre);
+        form->addRow(QStringLiteral("Forma de pago"), vfpago);
+        form->addRow(QStringLiteral("Notas"), vnotas);
+        d->body()->addLayout(form);
+        d->setKeyEdit(vcodigo, true);
+        d->setNameEdit(vnombre);
+        TWndDatos::Lookup l;
+        l.edit = vfpago;
+        l.field = QStringLiteral("Fpago");
+        l.lookupTable = fpago.get();
+        l.lookupKey = QStringLiteral("CODIGO");
+        l.message = QStringLiteral("Forma de pago no válida");
+        d->addLookup(l);
+        if (onDialog)
+            QTimer::singleShot(0, d, [this, d] { onDialog(d); });
+        return d;
+    }
+
+    void addTipo(double code, const QString &name)
+    {
+        tipos->append();
+        (*tipos)[QStringLiteral("Codigo")].setValue(code);
+        (*tipos)[QStringLiteral("Nombre")].setValue(name);
+        tipos->post();
+    }
+
+    static QWidget *child(QWidget *d, const QString &name) { return d->findChild<QWidget *>(name); }
+
+    std::unique_ptr<Table> tipos, fpago;
+    std::unique_ptr<QMdiArea> area;
+    double picked = 0;
+    int dialogsOpened = 0;
+    std::function<void(TWndDatos *)> onDialog;
+};
+
+TEST_P(Forms, PlusOnAnEmptyNumericTableProposesOneAndCancelKeepsNothing)
+{
+    controls::ScriptedAsker asker;
+    Twndbrowers w(setup());
+    QString proposed;
+    onDialog = [&](TWndDatos *d) {
+        proposed = static_cast<QLineEdit *>(child(d, QStringLiteral("vcodigo")))->text();
+        d->reject();
+    };
+    w.nuevoClick();
+    EXPECT_EQ(proposed, QStringLiteral("1"));
+    EXPECT_EQ(picked, 1) << "a numeric browser keeps the code it proposes";
+    EXPECT_EQ(tipos->state(), State::Browse);
+    EXPECT_TRUE(tipos->isEmpty());
+    // the proposed code counts as a change, so cancelling confirms first
+    EXPECT_EQ(asker.asked.value(0), QStringLiteral("¿ Cancelar edición ?"));
+
+    addTipo(7, QStringLiteral("SIETE"));
+    onDialog = [&](TWndDatos *d) {
+        proposed = static_cast<QLineEdit *>(child(d, QStringLiteral("vcodigo")))->text();
+        QTest::keyClicks(child(d, QStringLiteral("vnombre")), QStringLiteral("OCHO"));
+        d->accept();
+    };
+    w.nuevoClick();
+    EXPECT_EQ(proposed, QStringLiteral("8"));
+    EXPECT_EQ(tipos->recordCount(), 2);
+}
+
+TEST_P(Forms, DeleteAndEditOnAnEmptyTableAskNothing)
+{
+    controls::ScriptedAsker asker;
+    Twndbrowers w(setup());
+    w.borrarClick();
+    w.editarClick();
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_TRUE(asker.told.isEmpty());
+    EXPECT_EQ(dialogsOpened, 0);
+
+    addTipo(1, QStringLiteral("UNO"));
+    asker.answers = {controls::Button::No};
+    w.borrarClick();
+    EXPECT_EQ(asker.asked.value(0), QStringLiteral("¿Seguro que quiere borrar el registro?"));
+    EXPECT_EQ(tipos->recordCount(), 1);
+    asker.answers = {controls::Button::Yes};
+    w.borrarClick();
+    EXPECT_TRUE(tipos->isEmpty());
+}
+
+TEST_P(Forms, F5CyclesTheIndexesAndEmptiesTheSearchBox)
+{
+    Twndbrowers w(setup());
+    w.show();
+    w.clave()->setText(QStringLiteral("AB"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.indice()->currentIndex(), 1);
+    EXPECT_TRUE(w.clave()->text().isEmpty());
+    EXPECT_EQ(tipos->indexName(), QStringLiteral("INOMBRE"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.indice()->currentIndex(), 0) << "after the last index comes the first";
+    EXPECT_EQ(tipos->indexName(), QString());
+}
+
+TEST_P(Forms, TypingSearchesTheCurrentIndex)
+{
+    for (auto [c, n] : {std::pair{3, "CARLOS"}, {1, "ANA"}, {2, "BEA"}})
+        addTipo(c, QString::fromLatin1(n));
+    Twndbrowers w(setup());
+    w.show();
+    w.indice()->setCurrentIndex(1);
+    w.indiceClick();
+    QTest::keyClicks(w.clave(), QStringLiteral("b"));
+    EXPECT_EQ(w.clave()->text(), QStringLiteral("B")) << "the search box types capitals";
+    EXPECT_EQ((*tipos)[QStringLiteral("Nombre")].asString(), QStringLiteral("BEA"));
+    QTest::keyClicks(w.clave(), QStringLiteral("z"));
+    EXPECT_EQ((*tipos)[QStringLiteral("Nombre")].asString(), QStringLiteral("CARLOS"));
+
+    w.indice()->setCurrentIndex(0);
+    w.indiceClick();
+    w.claveChange(QStringLiteral("2x"));
+    EXPECT_EQ((*tipos)[QStringLiteral("Codigo")].asInteger(), 2) << "leading digits of the text";
+    w.claveChange(QStringLiteral("x"));
+    EXPECT_EQ((*tipos)[QStringLiteral("Codigo")].asInteger(), 2) << "no number: no move, no message";
+}
+
+TEST_P(Forms, APickerClosesTheOpenBrowseWindowAndReturnsTheChosenKey)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    addTipo(2, QStringLiteral("DOS"));
+    abrirventana(QStringLiteral("Tbrwtipos"), false);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    abrirventana(QStringLiteral("Tbrwtipos"), false);
+    EXPECT_EQ(area->subWindowList().size(), 1) << "one window per class";
+
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->pickMode());
+        ASSERT_TRUE(tipos->findKey({2}));
+        picker->DBGrid1DblClick();
+    });
+    picked = 0;
+    abrirventana(QStringLiteral("Tbrwtipos"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picked, 2);
+    EXPECT_FALSE(enseleccion);
+    EXPECT_TRUE(area->subWindowList().isEmpty()) << "the open window made way for the picker";
+
+    QTimer::singleShot(0, [&] { QApplication::activeModalWidget()->close(); });
+    picked = 0;
+    abrirventana(QStringLiteral("Tbrwtipos"), true);
+    EXPECT_EQ(picked, 0) << "closing the picker picks nothing";
+}
+
+TEST_P(Forms, ARecordAddedAndCancelledInsideAPickerIsNotAPick)
+{
+    controls::ScriptedAsker asker;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        onDialog = [](TWndDatos *d) { d->reject(); };
+        picker->nuevoClick();
+        picker->close();
+    });
+    abrirventana(QStringLiteral("Tbrwtipos"), true);
+    EXPECT_EQ(picked, 0);
+}
+
+TEST_P(Forms, LookupChecksOnLeavingTheField)
+{
+    controls::ScriptedAsker asker;
+    KeyboardRules rules(pulsoenter, pulsoescape);
+    rules.install();
+    addTipo(1, QStringLiteral("UNO"));
+    tipos->first();
+    tipos->edit();
+    TWndDatos *d = makeDialog();
+    d->show();
+    QApplication::setActiveWindow(d);
+    auto *vfpago = static_cast<QLineEdit *>(child(d, QStringLiteral("vfpago")));
+    QWidget *vnotas = child(d, QStringLiteral("vnotas"));
+
+    vfpago->setFocus();
+    QTest::keyClicks(vfpago, QStringLiteral("2"));
+    QTest::keyClick(vfpago, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), vnotas) << "a valid code left with Enter moves on";
+    EXPECT_TRUE(asker.told.isEmpty());
+
+    vfpago->setFocus();
+    vfpago->selectAll();
+    QTest::keyClicks(vfpago, QStringLiteral("9"));
+    QTest::keyClick(vfpago, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Forma de pago no válida"));
+    EXPECT_EQ(QApplication::focusWidget(), vfpago) << "an invalid code keeps the user in the field";
+
+    // Cancelar from the invalid field closes without the field's message.
+    asker.told.clear();
+    asker.defaultAnswer = controls::Button::Yes; // "¿ Cancelar edición ?"
+    QTest::mouseClick(child(d, QStringLiteral("cancelar")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asker.told.isEmpty());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(tipos->state(), State::Browse);
+    delete d;
+}
+
+TEST_P(Forms, AceptarOnADuplicateKeyKeepsTheDialogOpenOnTheKey)
+{
+    controls::ScriptedAsker asker;
+    addTipo(1, QStringLiteral("UNO"));
+    tipos->append();
+    (*tipos)[QStringLiteral("Codigo")].setValue(1);
+    TWndDatos *d = makeDialog();
+    d->show();
+    QApplication::setActiveWindow(d);
+    QTest::keyClicks(child(d, QStringLiteral("vnombre")), QStringLiteral("OTRO"));
+    QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Error en la tabla TIPOS\rCódigo ya existe"));
+    EXPECT_EQ(QApplication::focusWidget(), child(d, QStringLiteral("vcodigo")));
+    EXPECT_EQ(tipos->state(), State::Insert);
+
+    // a zero key is refused when leaving the key field
+    asker.told.clear();
+    auto *vcodigo = static_cast<QLineEdit *>(child(d, QStringLiteral("vcodigo")));
+    vcodigo->selectAll();
+    QTest::keyClicks(vcodigo, QStringLiteral("0"));
+    child(d, QStringLiteral("vnombre"))->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no válido"));
+    EXPECT_EQ(QApplication::focusWidget(), vcodigo);
+
+    vcodigo->selectAll();
+    QTest::keyClicks(vcodigo, QStringLiteral("5"));
+    QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(tipos->recordCount(), 2);
+    delete d;
+}
+
+KESTROVA_ENGINES(Forms);
+
+} // namespace
