@@ -193,6 +193,39 @@ TEST_P(DataModule, DetailsFollowTheirMasterAndLookupsReadTheOtherTable)
     dm->lsb1->cancel();
 }
 
+TEST_P(DataModule, TheThreeMinuteRefreshShowsOtherWorkstationsRowsAndKeepsTheEdit)
+{
+    auto dm = module();
+    dm->fpago->append();
+    dm->fpago->field(QStringLiteral("CODIGO")).setValue(7.0);
+    dm->fpago->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("TARJETA"));
+    dm->fpago->post();
+    const int before = dm->cli->recordCount();
+    auto db2 = connect();
+    Table other(*db2, QStringLiteral("Clientes.DB"));
+    other.open();
+    other.append();
+    other.field(QStringLiteral("CODIGO")).setValue(500.0);
+    other.field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("CLIENTE REMOTO"));
+    other.post();
+    Table fp(*db2, QStringLiteral("fpago.DB"));
+    fp.open();
+    ASSERT_TRUE(fp.findKey({7.0}));
+    fp.edit();
+    fp.field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("TARJETA CREDITO"));
+    fp.post();
+
+    dm->alumnos->append(); // a record being typed is never touched
+    dm->alumnos->field(QStringLiteral("Codigo")).setValue(1.0);
+    EXPECT_EQ(dm->cli->recordCount(), before);
+    dm->refrescartablas();
+    EXPECT_EQ(dm->cli->recordCount(), before + 1);
+    EXPECT_EQ(dm->alumnos->state(), engine::State::Insert);
+    ASSERT_TRUE(dm->fpago->findKey({7.0}));
+    EXPECT_EQ(dm->fpago->field(QStringLiteral("NOMBRE")).asString(), QStringLiteral("TARJETA CREDITO"));
+    dm->alumnos->cancel();
+}
+
 TEST_P(DataModule, CreationFailsWhenATableNoScreenUsesIsMissing)
 {
     sql(QStringLiteral("DROP TABLE \"plano\""));

@@ -492,4 +492,23 @@ engine::DataSet *Tdm1::dataset(const QString &name) const
 
 QStringList Tdm1::datasetNames() const { return names_; }
 
+void Tdm1::refrescartablas()
+{
+    // Values looked up in other tables may have changed as well.
+    db_->invalidateLookups();
+    for (const QString &n : names_) {
+        engine::DataSet *ds = byName_.value(n.toLower());
+        if (!ds || !ds->active() || ds->state() != engine::State::Browse)
+            continue;
+        ds->disableControls();
+        try {
+            ds->refresh();
+        } catch (...) {
+            ds->enableControls();
+            throw;
+        }
+        ds->enableControls();
+    }
+}
+
 } // namespace core

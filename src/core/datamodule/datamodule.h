@@ -115,6 +115,10 @@ public:
     void closeAll(); // every dataset
     engine::Database &database() { return *db_; }
 
+    // The periodic synchronisation with the other workstations: every open dataset that
+    // is browsing shows again what the database holds now (its current record kept).
+    void refrescartablas();
+
 private:
     void build();
     void addExtraFields();
