@@ -1,40 +1,141 @@
 // Kestrova: front desk and office of gyms and sports centres.
+
+#include "controls/asker.h"
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/globals.h"
+#include "core/datamodule/seed.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/mainwindow.h"
+#include "core/refresh/refresher.h"
+#include "core/routines.h"
 #include "core/schema/tables.h"
+#include "core/startup/startup.h"
 #include "engine/database.h"
+#include "engine/table.h"
+#include "platform/engineconfig.h"
+#include "platform/folders.h"
+#include "platform/inifile.h"
+#include "platform/programs.h"
+#include "platform/registrystore.h"
+#include "platform/settingsfiles.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QProcessEnvironment>
+#include <QSplashScreen>
+#include <memory>
+
+namespace {
+
+// Print and ticket-printer settings of "kestrova.ini", read when the main window shows.
+void loadPrintSettings(const platform::SettingsFiles &settings)
+{
+    const platform::IniFile ini = settings.programIni();
+    core::fichini = ini.path();
+    const platform::PrintSettings p = platform::readPrintSettings(ini);
+    core::impfacturas = p.facturas;
+    core::implistados = p.listados;
+    core::imptickets = p.tickets;
+    core::imprborrador = p.borrador;
+    core::imprvisual = p.visualizar;
+    core::papellist = p.papel;
+    core::ancholist = p.ancho;
+    core::altolist = p.alto;
+    const platform::TicketPrinterSettings t = platform::readTicketPrinter(ini);
+    core::ticketpuerto = t.port;
+    core::ticketbaudios = t.baud;
+    core::ticketdatabits = t.dataBits;
+    core::ticketstopbits = t.stopBits;
+    core::ticketparidad = t.parity;
+    core::hayticket = t.present();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
 
-    QString home = QProcessEnvironment::systemEnvironment().value(QStringLiteral("KESTROVA_HOME"));
-    if (home.isEmpty())
-        home = QCoreApplication::applicationDirPath();
-    QDir(home).mkpath(QStringLiteral("db"));
+    const QString home = platform::folders::programFolder();
+    platform::SettingsFiles settings(platform::folders::configFolder());
+    platform::RegistryStore registry(settings.registryPath());
+    platform::EngineConfig engineConfig(settings.engineConfigPath());
+    platform::OutsidePrograms programs(home);
 
     engine::Catalog catalog;
     core::declareTables(catalog);
     std::unique_ptr<engine::Database> db;
-    try {
-        db = std::make_unique<engine::Database>(
-            engine::ConnectionParams::sqlite(home + QStringLiteral("/db/kestrova.sqlite")), &catalog);
-        db->ensureSchema();
-    } catch (const engine::DbError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), e.message());
-        return 1;
-    }
+    std::unique_ptr<core::Twndprincipal> window;
+    std::unique_ptr<QSplashScreen> splash;
 
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Kestrova"));
-    w.setCentralWidget(new QLabel(QStringLiteral("Kestrova")));
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    core::StartupPieces pieces;
+    pieces.registry = &registry;
+    pieces.engineConfig = &engineConfig;
+    pieces.programFolder = home;
+    pieces.appDataFolder = platform::folders::appDataFolder();
+    pieces.showSplash = [&] {
+        QPixmap pm(420, 160);
+        pm.fill(QColor(240, 202, 166));
+        splash = std::make_unique<QSplashScreen>(pm);
+        splash->showMessage(QStringLiteral("Cargando ..."), Qt::AlignCenter, Qt::black);
+        splash->show();
+        QCoreApplication::processEvents();
+    };
+    pieces.createMainWindow = [&] {
+        core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');
+        core::dirapp = QDir(home).absolutePath();
+        core::dirfotosoc = core::dirprograma + QStringLiteral("fotosoc/");
+        core::dirfotoprod = core::dirprograma + QStringLiteral("fotoprod/");
+        core::dirsonidos = core::dirprograma + QStringLiteral("sonidos/");
+        core::dirword = core::dirprograma + QStringLiteral("word/");
+        core::Twndprincipal::Hooks hooks;
+        hooks.programFolder = home;
+        hooks.compruebaalias = [&] { return engineConfig.ensureAlias(home); };
+        hooks.readSmsSettings = [&] {
+            // user and account only: the password stays in the keyring until a message is sent
+            const platform::IniFile sms(settings.smsIniPath());
+            core::smsusuario = sms.readString(QStringLiteral("General"), QStringLiteral("Usuario"), QString()).left(255);
+            core::smscuenta = sms.readString(QStringLiteral("General"), QStringLiteral("Cuenta"), QString()).left(255);
+        };
+        hooks.loadPrintSettings = [&] { loadPrintSettings(settings); };
+        hooks.leeestilo = [] { core::leeestilo(); };
+        hooks.refrescartablas = [] {
+            if (core::dm1)
+                core::dm1->refrescartablas();
+        };
+        hooks.shellOpen = [&](const QString &file) { programs.start(file); };
+        hooks.pulsoenter = &core::pulsoenter;
+        hooks.pulsoescape = &core::pulsoescape;
+        window = std::make_unique<core::Twndprincipal>(hooks);
+        if (window->failed())
+            throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("Error en comprobación de Alias"));
+        core::setMainArea(window->mdiArea());
+    };
+    pieces.createDataModule = [&] {
+        db = std::make_unique<engine::Database>(engineConfig.connectionParams(), &catalog);
+        db->ensureSchema();
+        core::seedDatabase(*db);
+        new core::Tdm1(*db, &app);
+        // every table of the module follows the other workstations' changes
+        for (const QString &name : core::dm1->datasetNames())
+            if (auto *t = qobject_cast<engine::Table *>(core::dm1->dataset(name)))
+                core::TSelfRefreshTable::attach(t);
+    };
+    pieces.createDeviceWindow = [] {};
+
+    core::Startup startup(pieces);
+    const core::StartupResult result = startup.run();
+    if (result.outcome == core::StartupResult::Outcome::Exit)
+        return result.exitCode;
+    core::versionwin = result.windowsVersion;
+    core::dirappdata = result.appDataFolder;
+    core::dirtemporal = result.tempFolder;
+
+    window->updateEntries();
+    window->showMaximized();
+    if (splash)
+        splash->finish(window.get());
+    const int rc = app.exec();
+    window.reset();
+    return rc;
 }

@@ -180,6 +180,24 @@ TEST_F(MainWindowTest, EveryMenuEntryExistsWithItsCaptionAndUnbuiltScreensAreDis
     EXPECT_EQ(this->opened, QStringList{QStringLiteral("copias.exe")});
 }
 
+TEST_F(MainWindowTest, SideBarItemsRunTheirMenuEntryAndFollowItsState)
+{
+    Twndprincipal w(hooks());
+    QAction *socio = nullptr;
+    for (QAction *a : w.sideBar()->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Socio"))
+            socio = a;
+    ASSERT_NE(socio, nullptr);
+    EXPECT_FALSE(socio->isEnabled()) << "the member browser is not built yet";
+    int opened = 0;
+    Screens::instance().add(QStringLiteral("Tbrwalum1"), [&] { ++opened; });
+    w.updateEntries();
+    EXPECT_TRUE(socio->isEnabled());
+    socio->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(socio->isChecked()) << "Socio, Actividades and Grupos act as one radio group";
+}
+
 TEST_F(MainWindowTest, ClosingAsksAndOnlyYesCloses)
 {
     controls::ScriptedAsker asker;

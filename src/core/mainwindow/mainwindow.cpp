@@ -76,6 +76,7 @@ Twndprincipal::Twndprincipal(const Hooks &hooks, QWidget *parent) : QMainWindow(
     buildMenu();
     buildSideBar();
     buildStatusBar();
+    updateEntries();
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
@@ -132,6 +133,7 @@ void Twndprincipal::buildSideBar()
     scroll->setFixedWidth(171);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     side_ = new QWidget;
     side_->setObjectName(QStringLiteral("sidebar"));
     side_->setAutoFillBackground(true);
@@ -161,6 +163,7 @@ void Twndprincipal::buildSideBar()
             b->setAutoRaise(true);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 2px; }"));
             auto *a = new QAction(item.first, b);
             const QString target = item.second;
             const bool radioItem = g.caption == QLatin1String("Ficheros")
@@ -178,6 +181,7 @@ void Twndprincipal::buildSideBar()
                 else
                     runEntry(target);
             });
+            sideActions_.append({a, target});
             b->setDefaultAction(a);
             bl->addWidget(b);
         }
@@ -244,6 +248,13 @@ void Twndprincipal::updateEntries()
         default:
             a->setEnabled(true);
         }
+    }
+    // a side-bar item is usable when what it runs is
+    for (const auto &[a, target] : sideActions_) {
+        if (target.startsWith(QLatin1Char('@')))
+            a->setEnabled(Screens::instance().has(target.mid(1)));
+        else if (QAction *m = actions_.value(target))
+            a->setEnabled(m->isEnabled());
     }
 }
 

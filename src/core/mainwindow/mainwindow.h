@@ -82,6 +82,7 @@ private:
     QTimer *timer_ = nullptr;
     KeyboardRules *keys_ = nullptr;
     QHash<QString, QAction *> actions_;
+    QList<QPair<QAction *, QString>> sideActions_; // side-bar item and the menu entry it runs
     bool shown_ = false;
     bool failed_ = false;
     bool localEnter_ = false;
