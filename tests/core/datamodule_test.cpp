@@ -412,6 +412,15 @@ TEST_P(DataModule, SeedingANewDatabaseIsIdempotent)
     ASSERT_TRUE(dm->fpago->findKey({2.0}));
     EXPECT_EQ(dm->fpago->field(QStringLiteral("Nombre")).asString(), QStringLiteral("TRANSFERENCIA BANCARIA"));
 
+    // the bank register knows the main Spanish entities, and the remittance can name them
+    const int entities = dm->bancos->recordCount();
+    EXPECT_GT(entities, 30);
+    ASSERT_TRUE(dm->bancos->findKey({QStringLiteral("2100")}));
+    EXPECT_EQ(dm->bancos->field(QStringLiteral("Denominacion")).asString(), QStringLiteral("CAIXABANK, S.A."));
+    core::seedDatabase(*db_);
+    dm->bancos->refresh();
+    EXPECT_EQ(dm->bancos->recordCount(), entities);
+
     // every report key of the tree once, each under a group
     const QSet<QString> keys = {"clientesg", "clientestel", "sociosg", "sociostel", "sociosacti", "sociosdb",
                                 "profgen", "proftel", "proveedorg", "articulosg", "articulossfam", "articulosprec",

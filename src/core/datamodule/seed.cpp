@@ -163,6 +163,66 @@ void seedReports(engine::Database &db)
     }
 }
 
+// The main entities of the Spanish banks' public register (entity code and name); their
+// branches are not published in a usable form, so the branch table starts empty.
+void seedBankEntities(engine::Database &db)
+{
+    Table t(db, QStringLiteral("Entidades.db"));
+    t.open();
+    if (!t.isEmpty())
+        return; // the register is the user's once it holds anything
+    const std::pair<const char *, const char *> kEntities[] = {
+        {"0019", "DEUTSCHE BANK, S.A.E."},
+        {"0030", "BANCO ESPAÑOL DE CREDITO, S.A."},
+        {"0049", "BANCO SANTANDER, S.A."},
+        {"0061", "BANCA MARCH, S.A."},
+        {"0073", "OPEN BANK, S.A."},
+        {"0075", "BANCO POPULAR ESPAÑOL, S.A."},
+        {"0081", "BANCO DE SABADELL, S.A."},
+        {"0083", "RENTA 4 BANCO, S.A."},
+        {"0128", "BANKINTER, S.A."},
+        {"0131", "NOVO BANCO, S.A., SUCURSAL EN ESPAÑA"},
+        {"0133", "NUEVO MICRO BANK, S.A."},
+        {"0138", "BANKOA, S.A."},
+        {"0182", "BANCO BILBAO VIZCAYA ARGENTARIA, S.A."},
+        {"0186", "BANCO MEDIOLANUM, S.A."},
+        {"0198", "BANCO COOPERATIVO ESPAÑOL, S.A."},
+        {"0232", "BANCO INVERSIS, S.A."},
+        {"0234", "BANCO CAMINOS, S.A."},
+        {"0238", "BANCO PASTOR, S.A."},
+        {"0239", "EVO BANCO, S.A."},
+        {"0487", "BANCO MARE NOSTRUM, S.A."},
+        {"1465", "ING BANK NV, SUCURSAL EN ESPAÑA"},
+        {"1491", "TRIODOS BANK NV, SUCURSAL EN ESPAÑA"},
+        {"2000", "CECABANK, S.A."},
+        {"2038", "BANKIA, S.A."},
+        {"2045", "CAJA DE AHORROS Y M.P. DE ONTINYENT"},
+        {"2048", "LIBERBANK, S.A."},
+        {"2056", "COLONYA - CAIXA D'ESTALVIS DE POLLENSA"},
+        {"2080", "ABANCA CORPORACION BANCARIA, S.A."},
+        {"2085", "IBERCAJA BANCO, S.A."},
+        {"2095", "KUTXABANK, S.A."},
+        {"2100", "CAIXABANK, S.A."},
+        {"2103", "UNICAJA BANCO, S.A."},
+        {"3008", "CAJA RURAL DE NAVARRA, S.C.C."},
+        {"3025", "CAIXA DE CREDIT DELS ENGINYERS, S.C.C."},
+        {"3035", "CAJA LABORAL POPULAR, C.C."},
+        {"3058", "CAJAMAR CAJA RURAL, S.C.C."},
+        {"3081", "CAJA RURAL DE CASTILLA-LA MANCHA, S.C.C."},
+        {"3183", "CAJA DE ARQUITECTOS, S.C.C."},
+        {"3187", "CAJA RURAL DEL SUR, S.C.C."},
+    };
+    db.startTransaction();
+    try {
+        for (const auto &[code, name] : kEntities)
+            appendRow(t, {{"CodEntidad", s(code)}, {"Denominacion", s(name)}});
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 } // namespace
 
 void seedDatabase(engine::Database &db)
@@ -171,6 +231,7 @@ void seedDatabase(engine::Database &db)
     seedParamsi(db);
     seedPaymentMethods(db);
     seedReports(db);
+    seedBankEntities(db);
 }
 
 } // namespace core
