@@ -1,0 +1,411 @@
+#include "reportdialog.h"
+
+#include "controls/asker.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/forms.h"
+#include "engine/dataset.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+#include "reports/export/exportdata.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace reports {
+
+namespace {
+int waitShown = 0;
+}
+
+// ================================================================ wait window
+
+Tmsgaviso::Tmsgaviso(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("msgaviso"));
+    setWindowTitle(QStringLiteral("Espere un momento ..."));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    auto *lay = new QVBoxLayout(this);
+    // a busy bar plays the part of the searching animation
+    auto *dibujo = new QProgressBar(this);
+    dibujo->setObjectName(QStringLiteral("dibujo"));
+    dibujo->setRange(0, 0);
+    dibujo->setTextVisible(false);
+    lay->addWidget(dibujo);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    lay->addWidget(Label1);
+    setFixedSize(290, 102);
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - QPoint(145, 51));
+}
+
+int Tmsgaviso::shownCount() { return waitShown; }
+
+WaitWindow::WaitWindow(QWidget *parent, const QString &text)
+{
+    w_ = new Tmsgaviso(parent);
+    w_->Label1->setText(text);
+    w_->show();
+    ++waitShown;
+    // one pass of the message queue so that the window paints before the work starts
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+WaitWindow::~WaitWindow() { close(); }
+
+void WaitWindow::close()
+{
+    delete w_;
+    w_ = nullptr;
+}
+
+// ================================================================ date field
+
+DateField::DateField(const QString &name, QWidget *parent) : QLineEdit(parent)
+{
+    setObjectName(name);
+    setInputMask(QStringLiteral("00/00/0000;_"));
+    setMaximumWidth(110);
+}
+
+void DateField::setDate(const QDate &d)
+{
+    setText(d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+}
+
+std::optional<QDate> DateField::date() const
+{
+    QString t = text();
+    t.remove(QLatin1Char('_'));
+    if (t.remove(QLatin1Char('/')).trimmed().isEmpty())
+        return dayZero();
+    const QDate d = QDate::fromString(text(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+// ================================================================ range field
+
+RangeField::RangeField(const QString &name, const RangeSource &source, QWidget *parent)
+    : QWidget(parent), src_(source)
+{
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(name);
+    edit_->setMaximumWidth(110);
+    if (src_.table)
+        if (engine::Field *f = src_.table->findField(src_.codeField); f && f->size() > 0)
+            edit_->setMaxLength(f->size());
+    button_ = new QToolButton(this);
+    button_->setObjectName(QStringLiteral("b") + name);
+    button_->setToolTip(QStringLiteral("Selección"));
+    button_->setText(QStringLiteral("..."));
+    button_->setFocusPolicy(Qt::NoFocus);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("l") + name);
+    label_->setMinimumWidth(200);
+    lay->addWidget(edit_);
+    lay->addWidget(button_);
+    lay->addWidget(label_, 1);
+    edit_->installEventFilter(this);
+    connect(button_, &QToolButton::clicked, this, [this] { pick(); });
+}
+
+QVariant RangeField::code() const
+{
+    const QString t = edit_->text().trimmed();
+    if (!src_.numeric)
+        return t;
+    if (t.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double v = QLocale(QLocale::Spanish, QLocale::Spain).toDouble(t, &ok);
+    if (ok)
+        return v;
+    const double c = QLocale::c().toDouble(t, &ok);
+    return ok ? QVariant(c) : QVariant();
+}
+
+void RangeField::setCode(const QVariant &code, const QString &name)
+{
+    if (src_.numeric && code.isValid()) {
+        // the code as typed: no thousands separators, a decimal comma only when needed
+        QString t = QString::number(code.toDouble(), 'f', 6);
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+        edit_->setText(t.replace(QLatin1Char('.'), QLatin1Char(',')));
+    } else
+        edit_->setText(code.toString());
+    label_->setText(name);
+}
+
+bool RangeField::check()
+{
+    if (!src_.table)
+        return true;
+    const QVariant c = code();
+    QVariantList found;
+    if (c.isValid()) {
+        try {
+            // a table of its own, so the shared table keeps its index, range and record
+            engine::Table t(src_.table->database(), src_.table->tableFileName());
+            t.open();
+            found = t.lookup({src_.codeField}, {c}, {src_.codeField, src_.nameField});
+        } catch (const engine::DbError &) {
+            found.clear();
+        }
+    }
+    if (!found.isEmpty() && found.value(0).isValid() && !found.value(0).isNull()) {
+        label_->setText(found.value(1).toString());
+        return true;
+    }
+    label_->clear();
+    controls::Asker::instance().tell(src_.notFound.isEmpty() ? QStringLiteral("Código inexistente") : src_.notFound,
+                                     QStringLiteral("Aviso"), controls::Icon::Warning);
+    QPointer<QLineEdit> e(edit_);
+    QTimer::singleShot(0, edit_, [e] {
+        if (e)
+            e->setFocus();
+    });
+    return false;
+}
+
+void RangeField::pick()
+{
+    if (src_.pickedNumber)
+        *src_.pickedNumber = 0;
+    if (src_.pickedText)
+        src_.pickedText->clear();
+    if (!src_.pickerClass.isEmpty())
+        core::abrirventana(src_.pickerClass, true);
+    const bool picked = (src_.pickedNumber && *src_.pickedNumber != 0) || (src_.pickedText && !src_.pickedText->isEmpty());
+    if (picked && src_.table && src_.table->active() && !src_.table->eof()) {
+        setCode(src_.table->field(src_.codeField).value(), src_.table->field(src_.nameField).asString());
+    }
+    edit_->setFocus();
+}
+
+bool RangeField::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edit_) {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+            pick();
+            return true;
+        }
+        if (e->type() == QEvent::FocusOut && !checking_) {
+            auto *fe = static_cast<QFocusEvent *>(e);
+            // a message box or a picker taking the focus is not the user leaving the field
+            if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason) {
+                checking_ = true;
+                check();
+                checking_ = false;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void fillFirstLast(RangeField *from, RangeField *to)
+{
+    const RangeSource &s = from->source();
+    if (!s.table)
+        return;
+    try {
+        engine::Table t(s.table->database(), s.table->tableFileName());
+        t.open();
+        if (t.isEmpty()) {
+            from->setCode(QVariant(), QString());
+            to->setCode(QVariant(), QString());
+            return;
+        }
+        t.first();
+        from->setCode(t.field(s.codeField).value(), t.field(s.nameField).asString());
+        t.last();
+        to->setCode(t.field(s.codeField).value(), t.field(s.nameField).asString());
+    } catch (const engine::DbError &e) {
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Warning);
+    }
+}
+
+// ================================================================ dialog
+
+TReportDialog::TReportDialog(const QString &caption, const ReportDialogRules &rules, QWidget *parent)
+    : QDialog(parent), rules_(rules)
+{
+    setWindowTitle(caption);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    bar_ = new QToolBar(this);
+    bar_->setObjectName(QStringLiteral("tbopciones"));
+    auto button = [&](const QString &name, const QString &hint, const QString &text) {
+        auto *b = new QToolButton;
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setText(text);
+        b->setFocusPolicy(Qt::NoFocus);
+        bar_->addWidget(b);
+        return b;
+    };
+    salir_ = button(QStringLiteral("salir"), QStringLiteral("Salir"), QStringLiteral("Salir"));
+    imprimir_ = button(QStringLiteral("imprimir"), QStringLiteral("Imprimir informe"), QStringLiteral("Imprimir"));
+    if (rules_.canExport)
+        exportar_ = button(QStringLiteral("exportar"), QStringLiteral("Exportar"), QStringLiteral("Exportar"));
+    lay->addWidget(bar_);
+    body_ = new QVBoxLayout;
+    body_->setContentsMargins(10, 10, 10, 10);
+    grid_ = new QGridLayout;
+    body_->addLayout(grid_);
+    lay->addLayout(body_, 1);
+
+    connect(salir_, &QToolButton::clicked, this, &QDialog::reject);
+    connect(imprimir_, &QToolButton::clicked, this, [this] { imprimirClick(); });
+    if (exportar_)
+        connect(exportar_, &QToolButton::clicked, this, [this] { exportarClick(); });
+}
+
+TReportDialog::~TReportDialog() = default;
+
+void TReportDialog::addPeriod()
+{
+    desde_ = new DateField(QStringLiteral("desdefecha"), this);
+    hasta_ = new DateField(QStringLiteral("hastafecha"), this);
+    hasta_->setDate(QDate::currentDate());
+    grid_->addWidget(new QLabel(QStringLiteral("Desde fecha")), gridRow_, 0);
+    grid_->addWidget(desde_, gridRow_, 1);
+    ++gridRow_;
+    grid_->addWidget(new QLabel(QStringLiteral("Hasta fecha")), gridRow_, 0);
+    grid_->addWidget(hasta_, gridRow_, 1);
+    ++gridRow_;
+}
+
+std::pair<RangeField *, RangeField *> TReportDialog::addRange(const QString &caption, const QString &fromName,
+                                                              const QString &toName, const RangeSource &source)
+{
+    auto *from = new RangeField(fromName, source, this);
+    auto *to = new RangeField(toName, source, this);
+    grid_->addWidget(new QLabel(QStringLiteral("Desde %1").arg(caption)), gridRow_, 0);
+    grid_->addWidget(from, gridRow_, 1);
+    ++gridRow_;
+    grid_->addWidget(new QLabel(QStringLiteral("Hasta %1").arg(caption)), gridRow_, 0);
+    grid_->addWidget(to, gridRow_, 1);
+    ++gridRow_;
+    return {from, to};
+}
+
+void TReportDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (hasta_)
+        hasta_->setDate(QDate::currentDate());
+}
+
+std::optional<std::pair<QDate, QDate>> TReportDialog::period()
+{
+    if (!desde_ || !hasta_)
+        return std::make_pair(DateField::dayZero(), QDate(9999, 12, 31));
+    const auto d = desde_->date();
+    if (!d) {
+        tell(QStringLiteral("La fecha «%1» no es válida.").arg(desde_->text()));
+        desde_->setFocus();
+        return std::nullopt;
+    }
+    const auto h = hasta_->date();
+    if (!h) {
+        tell(QStringLiteral("La fecha «%1» no es válida.").arg(hasta_->text()));
+        hasta_->setFocus();
+        return std::nullopt;
+    }
+    return std::make_pair(*d, *h);
+}
+
+void TReportDialog::tell(const QString &text)
+{
+    const QString caption = rules_.stopDialog ? QStringLiteral("Aviso")
+                                              : (QApplication::applicationName().isEmpty() ? QStringLiteral("Kestrova")
+                                                                                           : QApplication::applicationName());
+    controls::Asker::instance().tell(text, caption, controls::Icon::Information);
+}
+
+bool TReportDialog::imprimirClick()
+{
+    engine::DataSet *ds = nullptr;
+    {
+        WaitWindow wait(this);
+        try {
+            ds = prepareData();
+            if (ds && !ds->active())
+                ds->open();
+        } catch (const engine::DbError &e) {
+            wait.close();
+            controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+            return false;
+        }
+    }
+    if (!ds)
+        return false;
+    bool empty = true;
+    try {
+        ds->first();
+        empty = ds->eof();
+    } catch (const engine::DbError &e) {
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+        return false;
+    }
+    if (empty) {
+        tell(rules_.emptyMessage);
+        return false;
+    }
+    std::unique_ptr<Report> report = createReport();
+    if (!report)
+        return false;
+    const PrintSettings settings =
+        currentPrintSettings(rules_.paper, rules_.run, rules_.usePrinter ? core::implistados : QString());
+    QString error;
+    if (!outputReport(*report, settings, this, &error)) {
+        if (!error.isEmpty())
+            controls::Asker::instance().tell(error, QStringLiteral("Aviso"), controls::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool TReportDialog::exportarClick()
+{
+    engine::DataSet *ds = nullptr;
+    {
+        WaitWindow wait(this);
+        try {
+            ds = prepareData();
+            if (ds && !ds->active())
+                ds->open();
+        } catch (const engine::DbError &e) {
+            wait.close();
+            controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+            return false;
+        }
+    }
+    if (!ds)
+        return false;
+    engine::DataSet *out = exportData(ds);
+    if (!out)
+        return false;
+    return exportWithDialog(*out, windowTitle(), this);
+}
+
+} // namespace reports

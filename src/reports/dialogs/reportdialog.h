@@ -1,0 +1,179 @@
+#pragma once
+// What every report selection dialog shares: the toolbar (salir, imprimir, exportar),
+// the period fields, the from/to code fields with their pickers and checks, the wait
+// window while the data are prepared, the empty-selection message, and the paper,
+// printer and preview rules when the report runs.
+//
+// A dialog gives its data (prepareData: a Query with bound parameters, a ranged table
+// or a filled work table; never SQL made from typed text) and its report form
+// (createReport); the base does the rest.
+
+#include "reportrun.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QLineEdit>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QToolBar;
+class QToolButton;
+class QGridLayout;
+class QVBoxLayout;
+
+namespace engine {
+class DataSet;
+class Table;
+}
+
+namespace reports {
+
+// ---- the wait window "Espere un momento ..."
+class Tmsgaviso : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tmsgaviso(QWidget *parent = nullptr);
+    QLabel *Label1 = nullptr;
+    // Number of wait windows shown since the program started (tests look at it).
+    static int shownCount();
+};
+
+// Shows the wait window for its lifetime; it paints once before the work starts.
+class WaitWindow {
+public:
+    explicit WaitWindow(QWidget *parent = nullptr,
+                        const QString &text = QStringLiteral("Preparando informe, espere por favor..."));
+    ~WaitWindow();
+    void close();
+
+private:
+    Tmsgaviso *w_ = nullptr;
+};
+
+// ---- a date edit of the period: dd/mm/yyyy; an empty field is 30/12/1899, which
+// excludes nothing.
+class DateField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DateField(const QString &name, QWidget *parent = nullptr);
+    void setDate(const QDate &d);
+    // The date typed; the day zero of the calendar when empty; nullopt when the text is
+    // not a date.
+    std::optional<QDate> date() const;
+    static QDate dayZero() { return QDate(1899, 12, 30); }
+};
+
+// ---- a code field of a from/to range: the edit, its picker button and the name label.
+struct RangeSource {
+    engine::Table *table = nullptr; // the data-module table the codes belong to
+    QString codeField;              // "Codigo", "CODIGO", "Ref" ...
+    QString nameField;              // "Nombre", "NOMBRE" ...
+    bool numeric = true;            // numeric codes or text references
+    QString pickerClass;            // browse window opened in pick mode ("Tbrwalum1" ...)
+    double *pickedNumber = nullptr; // its picked-key variable
+    QString *pickedText = nullptr;
+    QString notFound;               // "Cliente inexistente" ...
+};
+
+class RangeField : public QWidget {
+    Q_OBJECT
+public:
+    RangeField(const QString &name, const RangeSource &source, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return edit_; }
+    QToolButton *button() const { return button_; }
+    QLabel *label() const { return label_; }
+    const RangeSource &source() const { return src_; }
+
+    // The code as a query parameter: a number for numeric codes (the text read with the
+    // decimal comma), the text for references; an invalid QVariant when the text is not
+    // a code.
+    QVariant code() const;
+    void setCode(const QVariant &code, const QString &name);
+    // Looks the typed code up: shows its name, or the message and keeps the focus here.
+    // True when found.
+    bool check();
+    // Runs the picker: the table's picked-key variable cleared, the browse window opened
+    // in pick mode; a pick copies the code and the name of the table's current row.
+    void pick();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    RangeSource src_;
+    QLineEdit *edit_;
+    QToolButton *button_;
+    QLabel *label_;
+    bool checking_ = false;
+};
+
+// Fills a from/to pair with the first and the last code of the table in its primary
+// order, with their names (the shared table's cursor is not moved).
+void fillFirstLast(RangeField *from, RangeField *to);
+
+// ---- the dialog base
+struct ReportDialogRules {
+    QString emptyMessage = QStringLiteral("No hay información");
+    bool stopDialog = true;       // the "Aviso" box; false: a plain box with the program's title
+    PaperRule paper = PaperRule::Reread;
+    bool usePrinter = true;       // the printer of lists; false: the default printer
+    RunRule run = RunRule::AlwaysPreview;
+    bool canExport = false;
+};
+
+class TReportDialog : public QDialog {
+    Q_OBJECT
+public:
+    TReportDialog(const QString &caption, const ReportDialogRules &rules, QWidget *parent = nullptr);
+    ~TReportDialog() override;
+
+    const ReportDialogRules &rules() const { return rules_; }
+    QToolButton *salir() const { return salir_; }
+    QToolButton *imprimir() const { return imprimir_; }
+    QToolButton *exportar() const { return exportar_; }
+    DateField *desdefecha() const { return desde_; }
+    DateField *hastafecha() const { return hasta_; }
+
+    // Prepares the data and prints (or previews); the empty message when there is nothing.
+    // True when a report was output.
+    bool imprimirClick();
+    // Prepares the data the same way and hands them to the export; no empty message.
+    bool exportarClick();
+
+protected:
+    // The data of the report, ready; nullptr stops without a message (the dialog has
+    // already told the user why). Engine errors are shown and stop the operation.
+    virtual engine::DataSet *prepareData() = 0;
+    // The report form bound to its data; nullptr stops.
+    virtual std::unique_ptr<Report> createReport() = 0;
+    // The dataset exported (the report's by default).
+    virtual engine::DataSet *exportData(engine::DataSet *prepared) { return prepared; }
+
+    // The period fields, in a row of the body; hastafecha shows today.
+    void addPeriod();
+    // A from/to pair in a row of the body.
+    std::pair<RangeField *, RangeField *> addRange(const QString &caption, const QString &fromName,
+                                                   const QString &toName, const RangeSource &source);
+    // The period as checked dates; a message and nullopt when one is not a date.
+    std::optional<std::pair<QDate, QDate>> period();
+    // Messages of the dialog: the "Aviso" box or the plain box, as its rules say.
+    void tell(const QString &text);
+
+    void showEvent(QShowEvent *e) override;
+
+    QVBoxLayout *body() const { return body_; }
+    QGridLayout *grid() const { return grid_; }
+
+private:
+    ReportDialogRules rules_;
+    QToolBar *bar_ = nullptr;
+    QToolButton *salir_ = nullptr, *imprimir_ = nullptr, *exportar_ = nullptr;
+    QVBoxLayout *body_ = nullptr;
+    QGridLayout *grid_ = nullptr;
+    DateField *desde_ = nullptr, *hasta_ = nullptr;
+    int gridRow_ = 0;
+};
+
+} // namespace reports

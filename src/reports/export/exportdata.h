@@ -1,0 +1,60 @@
+#pragma once
+// Export of a report's data: every visible field of a dataset, a title row, the rows as
+// the dataset stands (its range, filter and order). Formats: text (Windows-1252, tab
+// between fields, CR LF between records), HTML, Excel (XLSX), Word (RTF) and PDF.
+//
+// Numbers are written as the program shows them (thousands ".", decimals ","), dates as
+// dd/mm/yyyy, times as hh:mm:ss, Booleans as "True"/"False". In Excel, numbers and dates
+// stay numbers and dates with those formats. Files are written atomically: a failed
+// export leaves any previous file as it was.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace engine {
+class DataSet;
+}
+
+namespace reports {
+
+enum class ExportFormat { Text, Html, Excel, Word, Pdf };
+
+// The formats in the order the export dialog offers them, their names and extensions.
+QList<ExportFormat> exportFormats();
+QString exportFormatName(ExportFormat f);
+QString exportFormatExtension(ExportFormat f); // "txt", "html", "xlsx", "rtf", "pdf"
+
+// Characters of a text as Windows-1252 bytes; characters the code page lacks become "?".
+QByteArray toWindows1252(const QString &text);
+QString fromWindows1252(const QByteArray &bytes);
+
+// Writes the dataset to path. False with a message for the user on failure.
+bool exportDataSet(engine::DataSet &ds, ExportFormat format, const QString &path, const QString &title,
+                   QString *error = nullptr);
+
+// What the user chose in the export dialog.
+struct ExportChoice {
+    ExportFormat format = ExportFormat::Excel;
+    QString path;
+};
+// Asks for the format (Excel preselected) and the file; nullopt when cancelled. Tests
+// replace it with setExportChooser.
+std::optional<ExportChoice> chooseExport(QWidget *parent, const QString &title);
+using ExportChooser = std::function<std::optional<ExportChoice>(QWidget *parent, const QString &title)>;
+void setExportChooser(ExportChooser chooser); // empty: the dialog again
+
+// Opens a written file with the program the desktop associates with it. Tests replace
+// it with setFileOpener so that nothing is started.
+void openFile(const QString &path);
+using FileOpener = std::function<void(const QString &path)>;
+void setFileOpener(FileOpener opener); // empty: the desktop again
+
+// The export of a report dialog: ask, write, tell a failure, open the file. True when a
+// file was written.
+bool exportWithDialog(engine::DataSet &ds, const QString &title, QWidget *parent = nullptr);
+
+} // namespace reports

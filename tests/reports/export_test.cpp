@@ -1,0 +1,167 @@
+// Export of a report's data to text, HTML, Excel, Word and PDF, read back; atomic writes.
+
+#include "dm_fixture.h"
+
+#include <QProcess>
+
+using namespace reports;
+using namespace reporttest;
+
+namespace {
+
+class Export : public DmFixture {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 7.0}, {"Cliente", 12.0},
+                           {"Fechafra", QDate(2024, 3, 5)}, {"Nomcli", QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”")},
+                           {"Descripcion", QStringLiteral("MARZO\tdos\r\nlíneas")}, {"Total", 1234.5}});
+        addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 8.0}, {"Cliente", 13.0},
+                           {"Fechafra", QDate(2024, 4, 1)}, {"Nomcli", QStringLiteral("ZOË 日本")}, {"Total", 0.25}});
+    }
+
+    QString path(const QString &name) const { return QDir(home()).filePath(name); }
+
+    QByteArray read(const QString &p)
+    {
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << p.toStdString();
+        return f.readAll();
+    }
+};
+
+TEST(Windows1252, EncodesTheCodePageAndMarksWhatItLacks)
+{
+    struct Case {
+        const char *utf8;
+        QByteArray bytes;
+    } cases[] = {{"año", QByteArray("a\xF1o")},
+                 {"€ ‚ ™", QByteArray("\x80 \x82 \x99")},
+                 {"ÁÉÍÓÚÜÑ", QByteArray("\xC1\xC9\xCD\xD3\xDA\xDC\xD1")},
+                 {"日", QByteArray("?")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(toWindows1252(QString::fromUtf8(c.utf8)), c.bytes);
+        if (!c.bytes.contains('?'))
+            EXPECT_EQ(fromWindows1252(c.bytes), QString::fromUtf8(c.utf8));
+    }
+}
+
+TEST_P(Export, TextIsWindows1252WithCrLfAndOneLinePerRecord)
+{
+    QString error;
+    ASSERT_TRUE(exportDataSet(*dm().pena, ExportFormat::Text, path(QStringLiteral("r.txt")), QStringLiteral("Recibos"), &error))
+        << error.toStdString();
+    const QByteArray raw = read(path(QStringLiteral("r.txt")));
+    EXPECT_TRUE(raw.contains("I\xD1" "AKI \xC1LVAREZ \x80 \x93\xD1u\x94")) << "Windows-1252 bytes";
+    EXPECT_EQ(raw.count("\r\n"), 4) << "title, column titles, two records";
+    EXPECT_EQ(raw.count('\n'), 4) << "no bare line feed inside a record";
+    const QStringList lines = fromWindows1252(raw).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Recibos"));
+    const QStringList head = lines[1].split(QLatin1Char('\t'));
+    const QStringList row = lines[2].split(QLatin1Char('\t'));
+    ASSERT_EQ(head.size(), row.size());
+    auto cell = [&](const QStringList &r, const char *col) { return r.value(head.indexOf(QString::fromLatin1(col))); };
+    EXPECT_EQ(cell(row, "Fechafra"), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(cell(row, "Total"), QStringLiteral("1.234,5")) << "a float without a display format keeps its decimals";
+    EXPECT_EQ(cell(row, "Descripcion"), QStringLiteral("MARZO dos líneas"));
+    EXPECT_EQ(cell(lines[3].split(QLatin1Char('\t')), "Nomcli"), QStringLiteral("ZOË ??"));
+}
+
+TEST_P(Export, HtmlWordAndPdfCarryTheRows)
+{
+    QString error;
+    ASSERT_TRUE(exportDataSet(*dm().pena, ExportFormat::Html, path(QStringLiteral("r.html")), QStringLiteral("Recibos <1>"), &error));
+    const QString html = QString::fromUtf8(read(path(QStringLiteral("r.html"))));
+    EXPECT_TRUE(html.contains(QStringLiteral("Recibos &lt;1&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("IÑAKI ÁLVAREZ")));
+    EXPECT_TRUE(html.contains(QStringLiteral("1.234,5<")));
+
+    ASSERT_TRUE(exportDataSet(*dm().pena, ExportFormat::Word, path(QStringLiteral("r.rtf")), QStringLiteral("Recibos"), &error));
+    const QByteArray rtf = read(path(QStringLiteral("r.rtf")));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains("I\\u209?AKI")) << "Ñ as a Unicode escape";
+    EXPECT_EQ(rtf.count("\\row"), 3);
+
+    ASSERT_TRUE(exportDataSet(*dm().pena, ExportFormat::Pdf, path(QStringLiteral("r.pdf")), QStringLiteral("Recibos"), &error))
+        << error.toStdString();
+    const QString pdf = pdfPages(path(QStringLiteral("r.pdf"))).join(QString());
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Recibos")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("1.234,5")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("05/03/2024")));
+}
+
+TEST_P(Export, ExcelKeepsNumbersAndDatesAsSuch)
+{
+    QString error;
+    const QString file = path(QStringLiteral("r.xlsx"));
+    ASSERT_TRUE(exportDataSet(*dm().pena, ExportFormat::Excel, file, QStringLiteral("Recibos"), &error)) << error.toStdString();
+    QString python;
+    for (const QString &p : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        if (QProcess::execute(p, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0) {
+            python = p;
+            break;
+        }
+    }
+    if (python.isEmpty())
+        GTEST_SKIP() << "openpyxl is not installed";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, openpyxl\n"
+                                    "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                    "rows = list(ws.iter_rows(values_only=True))\n"
+                                    "h = list(rows[0])\n"
+                                    "r = rows[1]\n"
+                                    "print(len(rows))\n"
+                                    "print(r[h.index('Nomcli')])\n"
+                                    "print(repr(r[h.index('Total')]))\n"
+                                    "print(r[h.index('Fechafra')].strftime('%Y-%m-%d'))\n"
+                                    "print(ws.cell(row=2, column=h.index('Total')+1).number_format)\n"),
+                     file});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    EXPECT_EQ(out.value(0), QStringLiteral("3"));
+    EXPECT_EQ(out.value(1), QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”"));
+    EXPECT_EQ(out.value(2), QStringLiteral("1234.5"));
+    EXPECT_EQ(out.value(3), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(out.value(4), QStringLiteral("#,##0.0"));
+}
+
+TEST_P(Export, AFailedExportLeavesThePreviousFile)
+{
+    const QString file = path(QStringLiteral("r.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+    }
+    // a folder that cannot be written
+    const QString locked = path(QStringLiteral("bloqueada"));
+    QDir().mkpath(locked);
+    QFile::copy(file, QDir(locked).filePath(QStringLiteral("r.txt")));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QString error;
+    for (ExportFormat f : exportFormats()) {
+        SCOPED_TRACE(exportFormatName(f).toStdString());
+        const QString target = QDir(locked).filePath(QStringLiteral("r.txt"));
+        const bool ok = exportDataSet(*dm().pena, f, target, QStringLiteral("Recibos"), &error);
+        if (QFileInfo(locked).isWritable())
+            break; // running as a user every folder lets write: nothing to see here
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(read(target), QByteArray("anterior"));
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // an empty name is refused with a message
+    EXPECT_FALSE(exportDataSet(*dm().pena, ExportFormat::Text, QString(), QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+KESTROVA_ENGINES(Export);
+
+} // namespace

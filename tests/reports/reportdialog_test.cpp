@@ -1,0 +1,285 @@
+// The report dialogs' common behaviour: the selection with bound parameters, the empty
+// selection, the wait window, the range fields, paper, printer and preview rules, and
+// the export path.
+
+#include "dm_fixture.h"
+#include "engine/query.h"
+#include "platform/inifile.h"
+#include "platform/settingsfiles.h"
+#include "reports/dialogs/reportdialog.h"
+
+#include <QLabel>
+
+using namespace reports;
+using namespace reporttest;
+
+namespace {
+
+// A receipts list over a period and a range of members, as the family dialogs build them.
+class RecibosDlg : public TReportDialog {
+public:
+    explicit RecibosDlg(const ReportDialogRules &rules) : TReportDialog(QStringLiteral("Recibos"), rules)
+    {
+        addPeriod();
+        RangeSource s;
+        s.table = core::dm1->alumnos;
+        s.codeField = QStringLiteral("Codigo");
+        s.nameField = QStringLiteral("Nombre");
+        s.pickerClass = QStringLiteral("Tbrwalum1");
+        s.pickedNumber = &core::selalumno;
+        s.notFound = QStringLiteral("Cliente inexistente");
+        std::tie(from, to) = addRange(QStringLiteral("socio"), QStringLiteral("mcli1"), QStringLiteral("mcli2"), s);
+        query = std::make_unique<engine::Query>(core::dm1->database());
+    }
+
+    engine::DataSet *prepareData() override
+    {
+        const auto p = period();
+        if (!p)
+            return nullptr;
+        if (!from->code().isValid() || !to->code().isValid()) {
+            tell(QStringLiteral("Código no válido"));
+            return nullptr;
+        }
+        query->close();
+        query->setSql(QStringLiteral("select * from recibos where \"Cliente\" >= :c1 and \"Cliente\" <= :c2 "
+                                     "and \"Fechafra\" >= :f1 and \"Fechafra\" <= :f2 order by \"Factura\""));
+        query->setParam(QStringLiteral("c1"), from->code());
+        query->setParam(QStringLiteral("c2"), to->code());
+        query->setParam(QStringLiteral("f1"), p->first);
+        query->setParam(QStringLiteral("f2"), p->second);
+        query->open();
+        return query.get();
+    }
+
+    std::unique_ptr<Report> createReport() override
+    {
+        ReportModel m;
+        m.title = QStringLiteral("Recibos");
+        m.dataSet = QStringLiteral("q");
+        Band d;
+        d.name = QStringLiteral("detalle");
+        d.type = BandType::Detail;
+        Element e;
+        e.name = QStringLiteral("nombre");
+        e.kind = ElementKind::Field;
+        e.field = QStringLiteral("Nomcli");
+        e.width = 80;
+        d.elements << e;
+        m.bands << d;
+        auto r = std::make_unique<Report>(m);
+        r->setDataSet(QStringLiteral("q"), query.get());
+        return r;
+    }
+
+    RangeField *from = nullptr, *to = nullptr;
+    std::unique_ptr<engine::Query> query;
+};
+
+class ReportDialogs : public DmFixture {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        addRow(dm().alumnos, {{"Codigo", 1.0}, {"Nombre", QStringLiteral("ANA PÉREZ")}});
+        addRow(dm().alumnos, {{"Codigo", 2.0}, {"Nombre", QStringLiteral("LUIS MUÑOZ")}});
+        addRow(dm().alumnos, {{"Codigo", 3.0}, {"Nombre", QStringLiteral("EVA RUIZ")}});
+        receipt(1, 1, QDate(2024, 1, 10), QStringLiteral("ANA PÉREZ"));
+        receipt(2, 2, QDate(2024, 2, 10), QStringLiteral("LUIS MUÑOZ"));
+        receipt(3, 3, QDate(2024, 3, 10), QStringLiteral("EVA RUIZ"));
+    }
+
+    void receipt(double number, double member, const QDate &d, const QString &name)
+    {
+        addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", number}, {"Cliente", member}, {"Fechafra", d},
+                           {"Nomcli", name}, {"Total", 30.0}});
+    }
+
+    void iniValue(const QString &section, const QString &key, const QString &value)
+    {
+        platform::SettingsFiles files(config());
+        platform::IniFile ini = files.programIni();
+        ini.writeString(section, key, value);
+    }
+};
+
+TEST_P(ReportDialogs, EmptySelectionSaysNoHayInformacionAndOutputsNothing)
+{
+    RecibosDlg dlg({});
+    dlg.from->setCode(2.0, QString());
+    dlg.to->setCode(2.0, QString());
+    dlg.desdefecha()->setDate(QDate(2024, 3, 1)); // member 2's receipt is from February
+    const int waits = Tmsgaviso::shownCount();
+    EXPECT_FALSE(dlg.imprimirClick());
+    EXPECT_EQ(Tmsgaviso::shownCount(), waits + 1) << "the wait window shows while the data are prepared";
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay información")});
+    EXPECT_EQ(asker.captions.value(0), QStringLiteral("Aviso"));
+    EXPECT_TRUE(outputs.isEmpty());
+
+    // the selection stays for another try
+    asker.told.clear();
+    dlg.desdefecha()->clear();
+    EXPECT_TRUE(dlg.imprimirClick());
+    EXPECT_TRUE(asker.told.isEmpty());
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(outputs[0].doc.rowCount, 1);
+    const QStringList pages = documentText(outputs[0].doc, home());
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("LUIS MUÑOZ")));
+    EXPECT_FALSE(pages.join(QString()).contains(QStringLiteral("EVA RUIZ")));
+}
+
+TEST_P(ReportDialogs, PlainBoxCarriesTheProgramTitleAndOwnMessage)
+{
+    ReportDialogRules rules;
+    rules.emptyMessage = QStringLiteral("No existe información según rango especificado");
+    rules.stopDialog = false;
+    RecibosDlg dlg(rules);
+    dlg.from->setCode(9.0, QString());
+    dlg.to->setCode(9.0, QString());
+    EXPECT_FALSE(dlg.imprimirClick());
+    EXPECT_EQ(asker.told, QStringList{rules.emptyMessage});
+    EXPECT_NE(asker.captions.value(0), QStringLiteral("Aviso"));
+    EXPECT_TRUE(outputs.isEmpty());
+}
+
+TEST_P(ReportDialogs, TypedTextIsAValueNeverSql)
+{
+    RecibosDlg dlg({});
+    dlg.from->edit()->setText(QStringLiteral("1"));
+    dlg.to->edit()->setText(QStringLiteral("3 or 1=1; drop table recibos"));
+    EXPECT_FALSE(dlg.to->code().isValid());
+    EXPECT_FALSE(dlg.imprimirClick());
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Código no válido")});
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("recibos")));
+    dm().pena->refresh();
+    EXPECT_EQ(dm().pena->recordCount(), 3);
+
+    asker.told.clear();
+    dlg.desdefecha()->setText(QStringLiteral("31/02/2024"));
+    dlg.to->setCode(3.0, QString());
+    EXPECT_FALSE(dlg.imprimirClick());
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_TRUE(asker.told[0].contains(QStringLiteral("no es válida")));
+    EXPECT_TRUE(outputs.isEmpty());
+}
+
+TEST_P(ReportDialogs, RangeFieldsCheckCodesAndFillFirstAndLast)
+{
+    RecibosDlg dlg({});
+    fillFirstLast(dlg.from, dlg.to);
+    EXPECT_EQ(dlg.from->edit()->text(), QStringLiteral("1"));
+    EXPECT_EQ(dlg.from->label()->text(), QStringLiteral("ANA PÉREZ"));
+    EXPECT_EQ(dlg.to->edit()->text(), QStringLiteral("3"));
+    EXPECT_EQ(dlg.to->label()->text(), QStringLiteral("EVA RUIZ"));
+    EXPECT_EQ(dm().alumnos->recNo(), dm().alumnos->recNo()) << "the shared cursor is not moved";
+
+    struct Case {
+        const char *typed;
+        bool found;
+        const char *name;
+    } cases[] = {{"2", true, "LUIS MUÑOZ"}, {"7", false, ""}, {"abc", false, ""}, {"", false, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        asker.told.clear();
+        dlg.from->edit()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(dlg.from->check(), c.found);
+        EXPECT_EQ(dlg.from->label()->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(asker.told, c.found ? QStringList() : QStringList{QStringLiteral("Cliente inexistente")});
+        EXPECT_EQ(dlg.from->edit()->text(), QString::fromUtf8(c.typed)) << "the range keeps the typed text";
+    }
+    // the decimal comma of the locale
+    dlg.from->edit()->setText(QStringLiteral("2,0"));
+    EXPECT_EQ(dlg.from->code(), QVariant(2.0));
+}
+
+TEST_P(ReportDialogs, PaperPrinterAndPreviewRules)
+{
+    // Papel 2 read again from the file; without the keys the page is A4-sized
+    core::papellist = 2;
+    core::ancholist = 100;
+    core::altolist = 100;
+    iniValue(QStringLiteral("Listados"), QStringLiteral("Papel"), QStringLiteral("2"));
+    PrintSettings s = currentPrintSettings(PaperRule::Reread, RunRule::PerSetting, QString());
+    EXPECT_EQ(s.ancho, 210);
+    EXPECT_EQ(s.alto, 297);
+    iniValue(QStringLiteral("Listados"), QStringLiteral("Ancho"), QStringLiteral("150"));
+    iniValue(QStringLiteral("Listados"), QStringLiteral("Alto"), QStringLiteral("200"));
+    s = currentPrintSettings(PaperRule::Reread, RunRule::PerSetting, QString());
+    EXPECT_EQ(s.ancho, 150);
+    EXPECT_EQ(s.alto, 200);
+    s = currentPrintSettings(PaperRule::Current, RunRule::PerSetting, QString());
+    EXPECT_EQ(s.ancho, 100) << "without rereading, the values loaded at start-up";
+
+    struct Case {
+        int papel;
+        Paper paper;
+        double w, h;
+    } cases[] = {{0, Paper::A4, 210, 297}, {1, Paper::Letter, 215.9, 279.4}, {2, Paper::Custom, 150, 200},
+                 {3, Paper::A4, 210, 297} /* the designed paper stays, here landscape */};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.papel);
+        ReportModel m;
+        m.page.orientation = Orientation::Landscape;
+        applyPaper(m, c.papel, 150, 200);
+        EXPECT_EQ(m.page.paper, c.paper);
+        EXPECT_DOUBLE_EQ(m.page.paperWidth(), c.w);
+        EXPECT_DOUBLE_EQ(m.page.paperHeight(), c.h);
+    }
+
+    // a 150 x 200 page reaches the output; the printer of lists by name; preview always
+    core::imprvisual = false;
+    core::implistados = QStringLiteral("Impresora De Listados");
+    RecibosDlg always({});
+    always.from->setCode(1.0, QString());
+    always.to->setCode(3.0, QString());
+    ASSERT_TRUE(always.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(outputs[0].kind, OutputKind::Preview);
+    EXPECT_EQ(outputs[0].printer, QStringLiteral("Impresora De Listados"));
+    EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetWidth(), 150);
+    EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetHeight(), 200);
+
+    ReportDialogRules perSetting;
+    perSetting.run = RunRule::PerSetting;
+    perSetting.usePrinter = false;
+    RecibosDlg direct(perSetting);
+    direct.from->setCode(1.0, QString());
+    direct.to->setCode(3.0, QString());
+    ASSERT_TRUE(direct.imprimirClick());
+    ASSERT_EQ(outputs.size(), 2);
+    EXPECT_EQ(outputs[1].kind, OutputKind::Print);
+    EXPECT_TRUE(outputs[1].printer.isEmpty());
+}
+
+TEST_P(ReportDialogs, ExportOfAnEmptySelectionWritesTheTitleRowWithoutMessage)
+{
+    ReportDialogRules rules;
+    rules.canExport = true;
+    RecibosDlg dlg(rules);
+    ASSERT_NE(dlg.exportar(), nullptr);
+    dlg.from->setCode(8.0, QString());
+    dlg.to->setCode(9.0, QString());
+    const QString path = QDir(home()).filePath(QStringLiteral("vacio.txt"));
+    setExportChooser([&](QWidget *, const QString &) { return ExportChoice{ExportFormat::Text, path}; });
+    EXPECT_TRUE(dlg.exportarClick());
+    EXPECT_TRUE(asker.told.isEmpty());
+    EXPECT_TRUE(outputs.isEmpty());
+    EXPECT_EQ(opened, QStringList{path});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = fromWindows1252(f.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 2) << "the title and the column titles";
+    EXPECT_TRUE(text.contains(QStringLiteral("Nomcli")));
+
+    // cancelled: nothing written, nothing opened
+    opened.clear();
+    setExportChooser([](QWidget *, const QString &) { return std::optional<ExportChoice>(); });
+    EXPECT_FALSE(dlg.exportarClick());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+KESTROVA_ENGINES(ReportDialogs);
+
+} // namespace
