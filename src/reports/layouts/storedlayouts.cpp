@@ -1,0 +1,138 @@
+#include "storedlayouts.h"
+
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/globals.h"
+#include "platform/folders.h"
+#include "reports/engine/report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace reports {
+
+QString reportFolder(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("report"));
+}
+
+QString reportFolder() { return reportFolder(platform::folders::programFolder()); }
+
+QStringList defaultLayoutNames()
+{
+    // Compiled in from resources/report.
+    QStringList names = QDir(QStringLiteral(":/kestrova/report")).entryList(QDir::Files, QDir::Name);
+    return names;
+}
+
+QStringList installDefaultLayouts(const QString &programFolder, QString *error)
+{
+    QStringList copied;
+    QStringList problems;
+    const QString folder = reportFolder(programFolder);
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("No se puede crear la carpeta de informes «%1».").arg(QDir::toNativeSeparators(folder));
+        return copied;
+    }
+    // the folder's own names, letter case ignored: "RECIBO.QR2" stands for "recibo.qr2"
+    QSet<QString> present;
+    for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        present.insert(n.toLower());
+    for (const QString &name : defaultLayoutNames()) {
+        if (present.contains(name.toLower()))
+            continue;
+        QFile src(QStringLiteral(":/kestrova/report/") + name);
+        if (!src.open(QIODevice::ReadOnly)) {
+            problems << name;
+            continue;
+        }
+        QSaveFile out(QDir(folder).filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(src.readAll()) < 0 || !out.commit()) {
+            problems << name;
+            continue;
+        }
+        copied << name;
+    }
+    if (error)
+        *error = problems.isEmpty() ? QString()
+                                    : QStringLiteral("No se han podido copiar a «%1» los informes: %2")
+                                          .arg(QDir::toNativeSeparators(folder), problems.join(QStringLiteral(", ")));
+    return copied;
+}
+
+bool bindDataModule(Report &report, QString *error)
+{
+    QSet<QString> names;
+    const ReportModel &m = report.model();
+    if (!m.dataSet.isEmpty())
+        names.insert(m.dataSet);
+    for (const Band &b : m.bands) {
+        if (!b.dataSet.isEmpty())
+            names.insert(b.dataSet);
+        for (const Element &e : b.elements)
+            if (!e.dataSet.isEmpty())
+                names.insert(e.dataSet);
+    }
+    for (const QString &n : names) {
+        engine::DataSet *ds = core::dm1 ? core::dm1->dataset(n) : nullptr;
+        if (!ds) {
+            if (error)
+                *error = QStringLiteral("El informe usa el conjunto de datos «%1», que el programa no tiene.").arg(n);
+            return false;
+        }
+        report.setDataSet(n, ds);
+    }
+    report.setPictureFolder(core::dirfotosoc.isEmpty()
+                                ? QDir(platform::folders::programFolder()).filePath(QStringLiteral("fotosoc"))
+                                : core::dirfotosoc);
+    return true;
+}
+
+bool isBareFileName(const QString &name)
+{
+    const QString t = name.trimmed();
+    return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..") && !t.contains(QLatin1Char('/')) &&
+           !t.contains(QLatin1Char('\\')) && !t.contains(QLatin1Char(':'));
+}
+
+void footerOnlyAtEnd(Report &report)
+{
+    if (report.model().findBand(QStringLiteral("PIEPAGINA")))
+        report.setBeforePrint(QStringLiteral("PIEPAGINA"), [](PrintContext &c) { return c.dataAtEnd; });
+}
+
+bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd, QString *error)
+{
+    if (!isBareFileName(fileName)) {
+        if (error)
+            *error = QStringLiteral("«%1» no es un nombre de informe válido.").arg(fileName);
+        return false;
+    }
+    // names are compared without regard to letter case, as the folder's first home did
+    const QDir dir(reportFolder());
+    QString name = fileName.trimmed();
+    if (!dir.exists(name))
+        for (const QString &n : dir.entryList(QDir::Files))
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                name = n;
+    if (!report.load(dir.filePath(name), error))
+        return false;
+    if (!bindDataModule(report, error))
+        return false;
+    if (footerAtEnd)
+        footerOnlyAtEnd(report);
+    return true;
+}
+
+bool runStoredLayout(const QString &fileName, const StoredLayoutOptions &options, QWidget *parent, QString *error)
+{
+    Report report;
+    if (!loadStoredLayout(fileName, report, options.footerAtEnd, error))
+        return false;
+    return outputReport(report, options.settings, parent, error);
+}
+
+} // namespace reports

@@ -1,0 +1,54 @@
+#pragma once
+// The report layouts kept as files in the "report" folder of the program: the default
+// ones shipped with the program, and running a layout over the data module's datasets.
+
+#include "reports/dialogs/reportrun.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace reports {
+
+// The "report" folder of a program folder (no trailing separator).
+QString reportFolder(const QString &programFolder);
+// The one of the running program.
+QString reportFolder();
+
+// The file names of the default layouts shipped with the program.
+QStringList defaultLayoutNames();
+// Copies every default layout that is missing into the report folder of the program
+// folder (created when missing); existing files, the user's, are left alone. Returns the
+// names copied; a file that cannot be written is reported in *error and the others are
+// still copied.
+QStringList installDefaultLayouts(const QString &programFolder, QString *error = nullptr);
+
+// Binds every dataset a layout names (its own, its bands', its elements') to the data
+// module's dataset of that name. False with a message when the module lacks one.
+bool bindDataModule(Report &report, QString *error = nullptr);
+
+// How a screen runs a stored layout.
+struct StoredLayoutOptions {
+    // A band named "PIEPAGINA" prints only when the report's data stand at their end
+    // (invoices and delivery notes: the totals follow the last line).
+    bool footerAtEnd = false;
+    PrintSettings settings; // preview or print, printer; papel -1 keeps the layout's paper
+};
+
+// Loads fileName (a bare file name) from the report folder, binds it to the data module,
+// and previews or prints it. A missing, foreign or damaged file, an unknown dataset or
+// field, or nothing to print gives false and a message for the user.
+bool runStoredLayout(const QString &fileName, const StoredLayoutOptions &options, QWidget *parent = nullptr,
+                     QString *error = nullptr);
+
+// Loads and binds a stored layout without running it (for the PDF copy of a document).
+bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd, QString *error = nullptr);
+
+// The "PIEPAGINA" rule on a loaded report.
+void footerOnlyAtEnd(Report &report);
+
+// A file name that is safe to join to the report folder: a bare name, no folder parts.
+bool isBareFileName(const QString &name);
+
+} // namespace reports

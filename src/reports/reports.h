@@ -1,0 +1,16 @@
+#pragma once
+// What the reports subsystem hands the program at start-up.
+
+#include <QString>
+
+namespace reports {
+
+// Registers the reports' screens: the predefined reports tree ("Tdlginformes") and the
+// report generator's browser ("Tbrwreport", also as a picker of layouts).
+void registerReports();
+
+// Copies the default layouts that are missing into the program's "report" folder.
+// Returns a message for the user when some could not be copied, else empty.
+QString prepareReportFolder(const QString &programFolder);
+
+} // namespace reports
