@@ -11,7 +11,11 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -342,6 +346,40 @@ TEST_P(Forms, AceptarOnADuplicateKeyKeepsTheDialogOpenOnTheKey)
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(tipos->recordCount(), 2);
     delete d;
+}
+
+TEST_P(Forms, EnteringAPageControlFocusesTheFirstEditOfItsPage)
+{
+    tipos->append();
+    TWndDatos d(tipos.get());
+    auto *before = new QLineEdit(&d);
+    auto *pc1 = new QTabWidget(&d);
+    auto *p1 = new QWidget;
+    auto *p2 = new QWidget;
+    auto *l1 = new QVBoxLayout(p1);
+    auto *first = new QLineEdit;
+    l1->addWidget(new QLabel(QStringLiteral("Nombre")));
+    l1->addWidget(first);
+    auto *l2 = new QVBoxLayout(p2);
+    auto *second = new QLineEdit;
+    l2->addWidget(second);
+    pc1->addTab(p1, QStringLiteral("Datos"));
+    pc1->addTab(p2, QStringLiteral("Banco"));
+    d.body()->addWidget(before);
+    d.body()->addWidget(pc1);
+    d.setPages(pc1);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    before->setFocus();
+    pc1->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    pc1->setCurrentIndex(1);
+    before->setFocus();
+    pc1->tabBar()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    tipos->cancel();
 }
 
 KESTROVA_ENGINES(Forms);

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +66,28 @@ void TWndDatos::addLookup(const Lookup &l)
     }
 }
 
+void TWndDatos::setPages(QTabWidget *pages)
+{
+    pages_ = pages;
+    pages->setFocusPolicy(Qt::StrongFocus);
+    pages->tabBar()->installEventFilter(this);
+    pages->installEventFilter(this);
+}
+
+static QWidget *firstEdit(QWidget *page)
+{
+    QWidget *w = page;
+    while ((w = w->nextInFocusChain()) && w != page) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if (w->isEnabled() && w->isVisibleTo(page) && w->focusPolicy() != Qt::NoFocus
+            && (qobject_cast<QLineEdit *>(w) || w->inherits("QAbstractSpinBox") || w->inherits("QPlainTextEdit")
+                || w->inherits("QTextEdit") || w->inherits("QComboBox")))
+            return w;
+    }
+    return nullptr;
+}
+
 void TWndDatos::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
@@ -109,6 +133,12 @@ bool TWndDatos::focusGoesToCancel() const
 
 bool TWndDatos::eventFilter(QObject *watched, QEvent *event)
 {
+    if (pages_ && (watched == pages_ || watched == pages_->tabBar()) && event->type() == QEvent::FocusIn) {
+        if (QWidget *page = pages_->currentWidget())
+            if (QWidget *edit = firstEdit(page)) {
+                QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::TabFocusReason); });
+            }
+    }
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (edit && event->type() == QEvent::FocusIn) {
         for (const Lookup &l : lookups_)

@@ -13,6 +13,7 @@ class QStatusBar;
 class QLineEdit;
 class QVBoxLayout;
 class QWidget;
+class QTabWidget;
 
 namespace engine {
 class Table;
@@ -37,6 +38,9 @@ public:
     // The key edit and the first descriptive edit (the focus rules use them).
     void setKeyEdit(QLineEdit *vcodigo, bool numericKey);
     void setNameEdit(QWidget *vnombre) { vnombre_ = vnombre; }
+
+    // A page control (`pc1`): entering it puts the focus on the first edit of its active page.
+    void setPages(QTabWidget *pages);
 
     // A field holding the key of another table, checked when the user leaves its edit.
     struct Lookup {
@@ -79,6 +83,7 @@ private:
     bool numericKey_ = true;
     QPointer<QWidget> vnombre_;
     QList<Lookup> lookups_;
+    QPointer<QTabWidget> pages_;
     bool shown_ = false;
     bool closing_ = false;
 };
