@@ -1,0 +1,231 @@
+#include "reportbrw.h"
+
+#include "controls/asker.h"
+#include "controls/dbgrid.h"
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+#include "core/routines.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+#include "reports/layouts/storedlayouts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace reports {
+
+namespace {
+
+core::BrowseSetup reportBrowseSetup()
+{
+    core::BrowseSetup s;
+    s.caption = QStringLiteral("Generador de Informes");
+    s.table = core::dm1 ? core::dm1->listados : nullptr;
+    s.keyField = QStringLiteral("Informe");
+    s.numericKey = false;
+    s.indexItems = {QStringLiteral("Informe"), QStringLiteral("Título")};
+    s.indexNames = {QString(), QStringLiteral("title")};
+    s.columns = {{QStringLiteral("Titulo"), QStringLiteral("Título"), 320},
+                 {QStringLiteral("Informe"), QStringLiteral("Informe"), 220}};
+    s.pickedText = &core::selinforme;
+    return s;
+}
+
+void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
+
+} // namespace
+
+Tbrwreport::Tbrwreport(QWidget *parent) : core::Tbrwstd(reportBrowseSetup(), parent)
+{
+    setObjectName(QStringLiteral("brwreport"));
+    folder_ = reportFolder();
+    auto button = [&](const QString &name, const QString &hint, const QString &text) {
+        auto *b = new QToolButton;
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setText(text);
+        b->setFocusPolicy(Qt::NoFocus);
+        bar_->insertWidget(bar_->actions().value(4), b); // after the toolbar's own buttons
+        return b;
+    };
+    auto *previa = button(QStringLiteral("previa"), QStringLiteral("Vista previa informe"), QStringLiteral("Vista previa"));
+    auto *imprimir = button(QStringLiteral("imprimir"), QStringLiteral("Imprimir informe"), QStringLiteral("Imprimir"));
+    auto *bdef = button(QStringLiteral("bdef"), QStringLiteral("Pasar a informes definidos"), QStringLiteral("Definidos"));
+    auto *bprocesar = button(QStringLiteral("bprocesar"), QStringLiteral("Procesar carpeta informe"), QStringLiteral("Procesar"));
+    // the designer is not part of the program yet
+    nuevo_->setEnabled(false);
+    editar_->setEnabled(false);
+    nuevo_->setToolTip(QStringLiteral("Nuevo (el diseñador de informes aún no está disponible)"));
+    editar_->setToolTip(QStringLiteral("Editar (el diseñador de informes aún no está disponible)"));
+    // "Pasar a informes definidos" never had a task of its own
+    bdef->setVisible(false);
+    // Enter edits (the designer's); only a double-click picks
+    disconnect(grid_, &controls::DBGrid::enterPressed, this, nullptr);
+    connect(grid_, &controls::DBGrid::enterPressed, this, [this] { editarClick(); });
+    connect(previa, &QToolButton::clicked, this, [this] { previaClick(); });
+    connect(imprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
+    connect(bprocesar, &QToolButton::clicked, this, [this] { bprocesarClick(); });
+    // "Título" is the order the window opens with
+    indice_->setCurrentIndex(1);
+}
+
+void Tbrwreport::indiceClick()
+{
+    engine::Table *t = setup_.table;
+    const int item = indice_->currentIndex();
+    if (t && (item == 0 || item == 1)) {
+        try {
+            t->setIndexName(item == 0 ? QString() : QStringLiteral("title"));
+        } catch (const engine::DbError &e) {
+            warn(e.message());
+        }
+        colorcolumna(item == 0 ? QStringLiteral("Informe") : QStringLiteral("Titulo"));
+    }
+    clave_->setFocus();
+}
+
+void Tbrwreport::titleClick(int, const QString &field)
+{
+    if (field == QLatin1String("Titulo"))
+        indice_->setCurrentIndex(1);
+    else if (field == QLatin1String("Informe"))
+        indice_->setCurrentIndex(0);
+    else
+        return;
+    indiceClick();
+}
+
+void Tbrwreport::nuevoClick() {}  // the designer's
+void Tbrwreport::editarClick() {} // the designer's
+
+void Tbrwreport::DBGrid1DblClick()
+{
+    if (!pick_) {
+        editarClick();
+        return;
+    }
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    try {
+        core::reposicionar(*t);
+        if (t->eof())
+            return;
+        core::selinforme = t->field(QStringLiteral("Informe")).asString();
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+        return;
+    }
+    close();
+}
+
+bool Tbrwreport::runCurrent(bool preview)
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return false;
+    QString name;
+    try {
+        core::reposicionar(*t);
+        if (t->eof()) {
+            controls::Asker::instance().tell(QStringLiteral("No existe informe"), QStringLiteral("Aviso"),
+                                             controls::Icon::Information);
+            return false;
+        }
+        name = t->field(QStringLiteral("Informe")).asString();
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+        return false;
+    }
+    StoredLayoutOptions o;
+    o.settings = currentPrintSettings(PaperRule::Designed, preview ? RunRule::AlwaysPreview : RunRule::PerSetting,
+                                      core::impfacturas);
+    o.settings.preview = preview;
+    QString error;
+    if (!runStoredLayout(name, o, this, &error)) {
+        warn(error);
+        return false;
+    }
+    return true;
+}
+
+void Tbrwreport::previaClick() { runCurrent(true); }
+void Tbrwreport::imprimirClick() { runCurrent(false); }
+
+void Tbrwreport::borrarClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    try {
+        core::reposicionar(*t);
+        if (t->eof() || !core::confirmaborrar())
+            return;
+        const QString name = t->field(QStringLiteral("Informe")).asString();
+        // the row goes only when its file went; a file that is missing, read-only or in
+        // use keeps the row, without a message
+        if (!isBareFileName(name))
+            return;
+        const QString path = QDir(folder_).filePath(name);
+        if (!QFileInfo(path).isFile() || !QFile::remove(path))
+            return;
+        t->remove();
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+}
+
+void Tbrwreport::bprocesarClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    const QStringList names = core::listaficheros(folder_ + QStringLiteral("/*.qr2"));
+    try {
+        t->disableControls();
+        // every row goes, also those of files no longer there
+        while (!t->isEmpty()) {
+            t->first();
+            t->remove();
+        }
+        for (const QString &name : names) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            try {
+                t->append();
+                t->field(QStringLiteral("Informe")).setAsString(name);
+                t->field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder_).filePath(name)));
+                t->post();
+            } catch (const engine::DbError &) {
+                // a row that cannot be written is skipped
+                if (t->editing())
+                    t->cancel();
+            }
+        }
+        t->enableControls();
+        t->first();
+    } catch (const engine::DbError &e) {
+        t->enableControls();
+        warn(e.message());
+        return;
+    }
+    controls::Asker::instance().tell(QStringLiteral(" Proceso finalizado "), QStringLiteral("Aviso"),
+                                     controls::Icon::Information);
+}
+
+void registerReportBrowser()
+{
+    core::registerBrowse(QStringLiteral("Tbrwreport"), [] { return new Tbrwreport; });
+    core::Screens::instance().add(QStringLiteral("Tbrwreport"),
+                                  [] { core::abrirventana(QStringLiteral("Tbrwreport"), false); });
+}
+
+} // namespace reports

@@ -1,0 +1,284 @@
+// The predefined reports tree and the report generator's browser.
+
+#include "controls/dbgrid.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+#include "dm_fixture.h"
+#include "reports/forms/informesdlg.h"
+#include "reports/forms/reportbrw.h"
+#include "reports/layouts/storedlayouts.h"
+#include "reports/reports.h"
+
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace reports;
+using namespace reporttest;
+
+namespace {
+
+class Screens : public DmFixture {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        installDefaultLayouts(home());
+        folder = reportFolder(home());
+    }
+
+    QStringList rows()
+    {
+        QStringList r;
+        engine::Table *t = dm().listados;
+        t->setIndexName(QString());
+        for (t->first(); !t->eof(); t->next())
+            r << t->field(QStringLiteral("Informe")).asString() + QLatin1Char('|') + t->field(QStringLiteral("Titulo")).asString();
+        return r;
+    }
+
+    bool standOn(const QString &name)
+    {
+        dm().listados->setIndexName(QString());
+        return dm().listados->findKey({name});
+    }
+
+    QString folder;
+};
+
+// ---------------------------------------------------------------- the tree
+
+TEST_P(Screens, TreeShowsTheSeededGroupsAndReportsAndGreysThoseNotBuilt)
+{
+    Tdlginformes dlg;
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral(" No se encontro archivo ")}) << "no background picture here";
+    QTreeWidget *t = dlg.arbol();
+    QStringList groups;
+    int reportsSeen = 0;
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        groups << t->topLevelItem(i)->text(0);
+        reportsSeen += t->topLevelItem(i)->childCount();
+    }
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Socios"), QStringLiteral("Clientes"), QStringLiteral("Profesores"),
+                                   QStringLiteral("Proveedores y gastos"), QStringLiteral("Artículos"), QStringLiteral("Caja")}));
+    EXPECT_EQ(reportsSeen, 26);
+    QTreeWidgetItem *albacli = t->topLevelItem(1)->child(4);
+    ASSERT_EQ(albacli->text(0), QStringLiteral("Albaranes-Clientes"));
+    EXPECT_FALSE(albacli->flags() & Qt::ItemIsEnabled) << "its dialog is not built yet";
+    EXPECT_FALSE(dlg.activate(albacli));
+    QTreeWidgetItem *fraclie = t->topLevelItem(1)->child(2);
+    ASSERT_EQ(fraclie->text(0), QStringLiteral("Facturas-Clientes"));
+
+    // once the dialog is registered the report opens, and the tables follow the node
+    int opened = 0;
+    core::registerDialog(QStringLiteral("Tdlgfactcli"), [&] {
+        ++opened;
+        auto *d = new QDialog;
+        QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+        return d;
+    });
+    dlg.reload();
+    fraclie = t->topLevelItem(1)->child(2);
+    EXPECT_TRUE(fraclie->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(dlg.activate(fraclie));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(dm().infor1->field(QStringLiteral("PROCEDIMIENTO")).asString(), QStringLiteral("fraclie"));
+    EXPECT_EQ(dm().infor->field(QStringLiteral("TITULO")).asString(), QStringLiteral("Clientes"));
+
+    // a group node does nothing, even holding a key
+    dm().infor->locate(QStringLiteral("CODIGO"), 2);
+    dm().infor->edit();
+    dm().infor->field(QStringLiteral("PROCEDIMIENTO")).setValue(QStringLiteral("fraclie"));
+    dm().infor->post();
+    dlg.reload();
+    EXPECT_FALSE(dlg.activate(t->topLevelItem(1)));
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_P(Screens, DispatchComparesKeysExactly)
+{
+    struct Case {
+        const char *key;
+        const char *dialog;
+        bool list;
+    } cases[] = {{"fraclie", "Tdlgfactcli", false}, {"cajas", "Tdlgcierrecaj", false}, {"sociosg", "", true},
+                 {"Fraclie", nullptr, false}, {"fraclie ", nullptr, false}, {"", nullptr, false}, {"otro", nullptr, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const ReportAction *a = findReportAction(QString::fromLatin1(c.key));
+        if (!c.dialog) {
+            EXPECT_EQ(a, nullptr);
+            EXPECT_FALSE(runReportAction(QString::fromLatin1(c.key)));
+            continue;
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->list, c.list);
+        EXPECT_EQ(a->dialogClass, QString::fromLatin1(c.dialog));
+    }
+    EXPECT_EQ(reportActions().size(), 26);
+    // the list reports wait for the generic list dialog
+    ListArgs got;
+    EXPECT_FALSE(runReportAction(QStringLiteral("articulosg")));
+    setListDialogOpener([&](const ListArgs &a) { got = a; });
+    EXPECT_TRUE(runReportAction(QStringLiteral("articulosg")));
+    setListDialogOpener({});
+    EXPECT_EQ(got.table, QStringLiteral("art"));
+    EXPECT_EQ(got.codeField, QStringLiteral("Ref"));
+    EXPECT_EQ(got.title, QStringLiteral("Artículos-General"));
+    EXPECT_EQ(got.alphabeticIndex, QStringLiteral("INOMBRE"));
+    EXPECT_TRUE(got.numericIndex.isEmpty());
+}
+
+TEST_P(Screens, ScreensAreRegisteredWithTheMenu)
+{
+    registerReports();
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tdlginformes")));
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tbrwreport")));
+    EXPECT_TRUE(core::hasBrowse(QStringLiteral("Tbrwreport")));
+}
+
+// ---------------------------------------------------------------- the generator's browser
+
+TEST_P(Screens, RebuildListsExactlyTheLayoutFilesPresent)
+{
+    addRow(dm().listados, {{"Informe", QStringLiteral("borrado.qr2")}, {"Titulo", QStringLiteral("YA NO ESTÁ")}});
+    QFile::remove(QDir(folder).filePath(QStringLiteral("carne.qr2")));
+    {
+        QFile f(QDir(folder).filePath(QStringLiteral("VIEJO.QR2")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("TPF0 otro diseñador");
+        QFile n(QDir(folder).filePath(QStringLiteral("notas.txt")));
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+    }
+    Tbrwreport w;
+    w.bprocesarClick();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral(" Proceso finalizado ")});
+    QStringList expected;
+    for (const QString &n : defaultLayoutNames())
+        if (n != QLatin1String("carne.qr2"))
+            expected << n;
+    expected << QStringLiteral("VIEJO.QR2");
+    QStringList names;
+    for (const QString &r : rows())
+        names << r.section(QLatin1Char('|'), 0, 0);
+    names.sort(Qt::CaseInsensitive);
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(rows().contains(QStringLiteral("recibo.qr2|RECIBO")));
+    EXPECT_TRUE(rows().contains(QStringLiteral("VIEJO.QR2|"))) << "an unreadable layout gets an empty title";
+
+    // the foreign layout: a clear message, nothing output
+    asker.told.clear();
+    ASSERT_TRUE(standOn(QStringLiteral("VIEJO.QR2")));
+    w.previaClick();
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_TRUE(asker.told[0].contains(QStringLiteral("no es un informe de Kestrova"))) << asker.told[0].toStdString();
+    EXPECT_TRUE(outputs.isEmpty());
+}
+
+TEST_P(Screens, DeleteRemovesTheFileThenTheRowAndKeepsTheRowWhenTheFileStays)
+{
+    Tbrwreport w;
+    w.bprocesarClick();
+    const int before = rows().size();
+
+    // answered No: nothing goes
+    asker.answers = {controls::Button::No};
+    ASSERT_TRUE(standOn(QStringLiteral("recibo.qr2")));
+    w.borrarClick();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("recibo.qr2"))));
+    EXPECT_EQ(rows().size(), before);
+
+    asker.answers = {controls::Button::Yes};
+    ASSERT_TRUE(standOn(QStringLiteral("recibo.qr2")));
+    w.borrarClick();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("recibo.qr2"))));
+    EXPECT_EQ(rows().size(), before - 1);
+    EXPECT_FALSE(standOn(QStringLiteral("recibo.qr2")));
+
+    // the file already gone: the row stays, without a message
+    QFile::remove(QDir(folder).filePath(QStringLiteral("carne.qr2")));
+    asker.told.clear();
+    asker.answers = {controls::Button::Yes};
+    ASSERT_TRUE(standOn(QStringLiteral("carne.qr2")));
+    w.borrarClick();
+    EXPECT_TRUE(standOn(QStringLiteral("carne.qr2")));
+    EXPECT_TRUE(asker.told.isEmpty());
+
+    // a row whose name climbs out of the folder never deletes anything
+    addRow(dm().listados, {{"Informe", QStringLiteral("../db/kestrova.sqlite")}, {"Titulo", QStringLiteral("X")}});
+    QDir().mkpath(home() + QStringLiteral("/db"));
+    QFile guard(home() + QStringLiteral("/db/kestrova.sqlite"));
+    ASSERT_TRUE(guard.open(QIODevice::WriteOnly));
+    guard.close();
+    asker.answers = {controls::Button::Yes};
+    ASSERT_TRUE(standOn(QStringLiteral("../db/kestrova.sqlite")));
+    w.borrarClick();
+    EXPECT_TRUE(guard.exists());
+    EXPECT_TRUE(standOn(QStringLiteral("../db/kestrova.sqlite")));
+}
+
+TEST_P(Screens, PreviewPrintAndPickMode)
+{
+    Tbrwreport w;
+    EXPECT_FALSE(w.findChild<QToolButton *>(QStringLiteral("nuevo"))->isEnabled());
+    EXPECT_FALSE(w.findChild<QToolButton *>(QStringLiteral("editar"))->isEnabled());
+
+    // an empty list
+    w.previaClick();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("No existe informe")});
+
+    w.bprocesarClick();
+    asker.told.clear();
+    addRow(dm().lgrupos, {{"Codigo", 1.0}, {"Alumno", 4.0}, {"Nombre", QStringLiteral("RAÚL GIL")}});
+    dm().lgrupos->setMaster(nullptr, {});
+    dm().lgrupos->first();
+    core::imprvisual = false;
+    core::impfacturas = QStringLiteral("Documentos");
+    ASSERT_TRUE(standOn(QStringLiteral("grupos.qr2")));
+    w.previaClick();
+    ASSERT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(outputs[0].kind, OutputKind::Preview);
+    w.imprimirClick();
+    ASSERT_EQ(outputs.size(), 2);
+    EXPECT_EQ(outputs[1].kind, OutputKind::Print);
+    EXPECT_EQ(outputs[1].printer, QStringLiteral("Documentos"));
+    EXPECT_TRUE(documentText(outputs[1].doc, home()).join(QString()).contains(QStringLiteral("RAÚL GIL")));
+
+    // outside pick mode a double-click does not pick
+    core::selinforme.clear();
+    w.DBGrid1DblClick();
+    EXPECT_TRUE(core::selinforme.isEmpty());
+
+    // a picker hands the file name back and closes
+    core::enseleccion = true;
+    auto *picker = new Tbrwreport;
+    EXPECT_TRUE(picker->pickMode());
+    EXPECT_FALSE(core::enseleccion);
+    ASSERT_TRUE(standOn(QStringLiteral("facturab.qr2")));
+    picker->DBGrid1DblClick();
+    EXPECT_EQ(core::selinforme, QStringLiteral("facturab.qr2"));
+    delete picker;
+}
+
+TEST_P(Screens, ColorcolumnaMarksOnlyTheNamedColumn)
+{
+    Tbrwreport w;
+    auto *grid = w.grid();
+    struct Case {
+        const char *field;
+        bool first, second;
+    } cases[] = {{"Titulo", true, false}, {"Informe", false, true}, {"titulo", false, false}, {"otro", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        w.colorcolumna(QString::fromLatin1(c.field));
+        EXPECT_EQ(grid->titleColor(0) == QColor(Qt::yellow), c.first);
+        EXPECT_EQ(grid->titleColor(1) == QColor(Qt::yellow), c.second);
+    }
+}
+
+KESTROVA_ENGINES(Screens);
+
+} // namespace
