@@ -151,6 +151,26 @@ TEST_P(Layouts, BadNamesAndForeignFilesGiveAClearMessage)
     EXPECT_TRUE(error.contains(QStringLiteral("no es un informe de Kestrova"))) << error.toStdString();
 }
 
+TEST_P(Layouts, PdfCopyOfADocumentOverwritesAndLeavesTheLayoutReusable)
+{
+    addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 41.0}, {"Cliente", 1.0},
+                       {"Nomcli", QStringLiteral("ANA PÉREZ")}, {"Total", 35.5}});
+    const QString first = exportStoredLayoutPdf(QStringLiteral("recibo.qr2"), QStringLiteral("41.pdf"), false);
+    EXPECT_EQ(first, QDir(home()).filePath(QStringLiteral("exportar/41.pdf")));
+    EXPECT_TRUE(pdfPages(first).join(QString()).contains(QStringLiteral("ANA PÉREZ")));
+    dm().pena->first();
+    dm().pena->edit();
+    dm().pena->field(QStringLiteral("Nomcli")).setValue(QStringLiteral("ANA PÉREZ GIL"));
+    dm().pena->post();
+    EXPECT_EQ(exportStoredLayoutPdf(QStringLiteral("recibo.qr2"), QStringLiteral("41.pdf"), false), first);
+    EXPECT_TRUE(pdfPages(first).join(QString()).contains(QStringLiteral("ANA PÉREZ GIL"))) << "the second export replaced the file";
+    // nothing to print is an error, not an empty file
+    dm().pena->setRange({QStringLiteral("Z")}, {QStringLiteral("Z")});
+    EXPECT_THROW(exportStoredLayoutPdf(QStringLiteral("recibo.qr2"), QStringLiteral("vacio.pdf"), false), ReportError);
+    EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath(QStringLiteral("exportar/vacio.pdf"))));
+    EXPECT_THROW(exportStoredLayoutPdf(QStringLiteral("no-existe.qr2"), QStringLiteral("x.pdf"), false), ReportError);
+}
+
 KESTROVA_ENGINES(Layouts);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "platform/folders.h"
+#include "reports/engine/exportarpdf.h"
 #include "reports/engine/report.h"
 
 #include <QDir>
@@ -125,6 +126,17 @@ bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd,
     if (footerAtEnd)
         footerOnlyAtEnd(report);
     return true;
+}
+
+QString exportStoredLayoutPdf(const QString &layoutName, const QString &pdfName, bool footerAtEnd)
+{
+    if (!pdfName.trimmed().isEmpty() && !isBareFileName(QFileInfo(pdfName).fileName()))
+        throw ReportError(QStringLiteral("«%1» no es un nombre de archivo válido.").arg(pdfName));
+    Report report;
+    QString error;
+    if (!loadStoredLayout(layoutName, report, footerAtEnd, &error))
+        throw ReportError(error);
+    return exportarpdf(report, pdfName);
 }
 
 bool runStoredLayout(const QString &fileName, const StoredLayoutOptions &options, QWidget *parent, QString *error)

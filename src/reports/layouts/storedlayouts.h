@@ -45,6 +45,12 @@ bool runStoredLayout(const QString &fileName, const StoredLayoutOptions &options
 // Loads and binds a stored layout without running it (for the PDF copy of a document).
 bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd, QString *error = nullptr);
 
+// The PDF copy of a document for e-mail: the stored layout (the name PARAMS keeps for the
+// document) over the data as the caller restricted them, written by exportarpdf to
+// pdfName (a bare name goes into the "exportar" folder). Returns the path written;
+// throws ReportError with a message for the user.
+QString exportStoredLayoutPdf(const QString &layoutName, const QString &pdfName, bool footerAtEnd);
+
 // The "PIEPAGINA" rule on a loaded report.
 void footerOnlyAtEnd(Report &report);
 
