@@ -6,6 +6,7 @@
 #include "core/datamodule/seed.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/mainwindow.h"
+#include "core/mainwindow/pictures.h"
 #include "core/refresh/refresher.h"
 #include "core/routines.h"
 #include "core/schema/tables.h"
@@ -18,6 +19,7 @@
 #include "platform/programs.h"
 #include "platform/registrystore.h"
 #include "platform/settingsfiles.h"
+#include "reports/reports.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +84,11 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     };
     pieces.createMainWindow = [&] {
+        core::installDefaultPictures(home);
+        const QString missing = reports::prepareReportFolder(home);
+        if (!missing.isEmpty())
+            controls::Asker::instance().tell(missing, QStringLiteral("Aviso"), controls::Icon::Warning);
+        reports::registerReports();
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');
         core::dirapp = QDir(home).absolutePath();
         core::dirfotosoc = core::dirprograma + QStringLiteral("fotosoc/");

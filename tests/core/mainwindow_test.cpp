@@ -232,3 +232,25 @@ TEST_F(MainWindowTest, AnAliasThatCannotBeCheckedEndsTheProgram)
 }
 
 } // namespace
+
+#include "core/mainwindow/pictures.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+TEST(DefaultPictures, MissingBitmapsAreDrawnAndExistingOnesKept)
+{
+    testutil::ensureGuiApp();
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("bmp")));
+    QFile own(dir.filePath(QStringLiteral("bmp/greenbar.bmp")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("mine");
+    own.close();
+    EXPECT_EQ(installDefaultPictures(dir.path()), QStringList{QStringLiteral("fondo800x600.bmp")});
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("bmp/fondo800x600.bmp"))).size(), QSize(800, 600));
+    QFile again(dir.filePath(QStringLiteral("bmp/greenbar.bmp")));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("mine")) << "a picture the centre put there stays";
+    EXPECT_TRUE(installDefaultPictures(dir.path()).isEmpty());
+}

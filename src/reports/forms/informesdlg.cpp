@@ -150,6 +150,7 @@ Tdlginformes::Tdlginformes(QWidget *parent) : QDialog(parent)
     QPalette pal = arbol_->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
     pal.setColor(QPalette::Text, QColor(Qt::darkBlue));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(Qt::gray)); // reports not openable yet
     if (pic.isNull()) {
         controls::Asker::instance().tell(QStringLiteral(" No se encontro archivo "), QStringLiteral("Kestrova"),
                                          controls::Icon::Information);
