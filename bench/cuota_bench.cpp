@@ -101,6 +101,27 @@ void BM_CuotaWalkingMembers(benchmark::State &state)
 }
 BENCHMARK(BM_CuotaWalkingMembers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same walk reading only the member code: fetching the rows, without the fee.
+void BM_WalkingMembersOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    engine::Table &alumnos = *f.dm->alumnos;
+    const int codigo = alumnos.field(QStringLiteral("Codigo")).index();
+    for (auto _ : state) {
+        state.PauseTiming();
+        alumnos.refresh();
+        state.ResumeTiming();
+        double sum = 0;
+        alumnos.disableControls();
+        for (alumnos.first(); !alumnos.eof(); alumnos.next())
+            sum += engine::valueToDouble(alumnos.valueOf(codigo));
+        alumnos.enableControls();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kMembers);
+}
+BENCHMARK(BM_WalkingMembersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)

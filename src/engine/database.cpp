@@ -5,9 +5,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace engine {
 
@@ -103,6 +106,9 @@ Database::~Database()
 {
     qDeleteAll(statements_);
     statements_.clear();
+    for (sqlite3_stmt *st : std::as_const(sqliteStatements_))
+        sqlite3_finalize(st);
+    sqliteStatements_.clear();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connName_);
@@ -239,6 +245,31 @@ void Database::exec(QSqlQuery &q, const QString &table)
     }
     if (guard)
         execDirect(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+}
+
+sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)
+{
+    if (params_.dialect != Dialect::SQLite)
+        return nullptr;
+    auto it = sqliteStatements_.constFind(sqlText);
+    if (it != sqliteStatements_.constEnd())
+        return *it;
+    const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3 *conn = *static_cast<sqlite3 *const *>(h.constData());
+    if (!conn)
+        return nullptr;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sqlText.toUtf8();
+    const int rc = sqlite3_prepare_v3(conn, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+        sqlite3_finalize(st);
+        throw toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(rc)), QString());
+    }
+    sqliteStatements_.insert(sqlText, st);
+    return st;
 }
 
 void Database::execDirect(const QString &sqlText, const QString &table)
@@ -560,78 +591,153 @@ void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owne
 
 // ---------------------------------------------------------------- lookups
 
+struct LookupSource {
+    // as asked, to tell sources apart by name
+    QString table;
+    QStringList keyFields;
+    QStringList resultFields;
+    // resolved once
+    const TableDef *def = nullptr;
+    QVector<const FieldDef *> keyDefs;    // nullptr: not a field of the table
+    QVector<const FieldDef *> resultDefs; // nullptr: not a field of the table
+    QString sqlText;
+    QVariantList blank;
+    QHash<QString, QVariantList> rows; // by the key values as text
+};
+
+static size_t lookupNameHash(const QString &table, const QStringList &keyFields, const QString *results,
+                             int resultCount)
+{
+    size_t h = qHash(table);
+    for (const QString &k : keyFields)
+        h = h * 31 + qHash(k);
+    h = h * 17 + size_t(keyFields.size());
+    for (int i = 0; i < resultCount; ++i)
+        h = h * 31 + qHash(results[i]);
+    return h;
+}
+
+LookupSource *Database::findLookupSource(const QString &table, const QStringList &keyFields, const QString *results,
+                                         int resultCount)
+{
+    const size_t h = lookupNameHash(table, keyFields, results, resultCount);
+    auto range = lookupByName_.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it) {
+        LookupSource *s = it->second;
+        if (s->table != table || s->keyFields != keyFields || s->resultFields.size() != resultCount)
+            continue;
+        bool same = true;
+        for (int i = 0; i < resultCount && same; ++i)
+            same = s->resultFields[i] == results[i];
+        if (same)
+            return s;
+    }
+    const TableDef &def = tableDef(table); // throws when not declared
+    auto src = std::make_unique<LookupSource>();
+    src->table = table;
+    src->keyFields = keyFields;
+    for (int i = 0; i < resultCount; ++i)
+        src->resultFields << results[i];
+    src->def = &def;
+    QStringList cols, where;
+    bool complete = true;
+    for (const QString &k : keyFields) {
+        const FieldDef *f = def.findField(k);
+        src->keyDefs << f;
+        if (f)
+            where << quote(f->name) + QStringLiteral(" = ?");
+        complete = complete && f;
+    }
+    for (const QString &r : src->resultFields) {
+        const FieldDef *f = def.findField(r);
+        src->resultDefs << f;
+        if (f)
+            cols << quote(f->name);
+        complete = complete && f;
+        src->blank << QVariant();
+    }
+    if (complete)
+        src->sqlText = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"__rid\" LIMIT 1")
+                           .arg(cols.join(QStringLiteral(", ")), quote(def.sqlName), where.join(QStringLiteral(" AND ")));
+    LookupSource *out = src.get();
+    lookupSources_.push_back(std::move(src));
+    lookupByName_.emplace(h, out);
+    lookupsByTable_[def.sqlName].append(out);
+    return out;
+}
+
+LookupSource *Database::lookupSource(const QString &table, const QStringList &keyFields,
+                                     const QStringList &resultFields)
+{
+    return findLookupSource(table, keyFields, resultFields.constData(), int(resultFields.size()));
+}
+
+const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyValues, int count)
+{
+    const TableDef &def = *src->def;
+    QVarLengthArray<QVariant, 4> keys;
+    QString valueKey;
+    const int n = int(src->keyDefs.size());
+    for (int i = 0; i < n; ++i) {
+        const FieldDef *f = src->keyDefs[i];
+        if (!f)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(src->keyFields[i]), def.sqlName);
+        QVariant v = coerce(*f, i < count ? keyValues[i] : QVariant());
+        if (v.isNull() || !v.isValid())
+            return src->blank;
+        if (n == 1) {
+            valueKey = valueToString(v);
+        } else {
+            valueKey += valueToString(v);
+            valueKey += QChar(0x1f);
+        }
+        keys.append(std::move(v));
+    }
+    auto hit = src->rows.constFind(valueKey);
+    if (hit != src->rows.constEnd())
+        return *hit;
+
+    for (int i = 0; i < src->resultDefs.size(); ++i)
+        if (!src->resultDefs[i])
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(src->resultFields[i]),
+                          def.sqlName);
+    QSqlQuery &q = prepared(src->sqlText);
+    for (int i = 0; i < keys.size(); ++i)
+        q.bindValue(i, toSql(src->keyDefs[i]->type, keys[i], dialect()));
+    exec(q, def.sqlName);
+    QVariantList out = src->blank;
+    if (q.next()) {
+        for (int i = 0; i < src->resultDefs.size(); ++i)
+            out[i] = fromSql(src->resultDefs[i]->type, q.value(i));
+    }
+    q.finish();
+    if (src->rows.size() > 20000)
+        src->rows.clear();
+    return *src->rows.insert(valueKey, out);
+}
+
 QVariant Database::lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
                                const QString &resultField)
 {
-    return lookupValues(table, keyFields, keyValues, QStringList{resultField}).value(0);
+    LookupSource *src = findLookupSource(table, keyFields, &resultField, 1);
+    return lookupRow(src, keyValues.constData(), int(keyValues.size())).value(0);
 }
 
 QVariantList Database::lookupValues(const QString &table, const QStringList &keyFields,
                                     const QVariantList &keyValues, const QStringList &resultFields)
 {
-    const TableDef &def = tableDef(table);
-    QVariantList blank;
-    for (int i = 0; i < resultFields.size(); ++i)
-        blank << QVariant();
-    QVariantList keys;
-    QString valueKey;
-    for (int i = 0; i < keyFields.size(); ++i) {
-        const FieldDef *f = def.findField(keyFields[i]);
-        if (!f)
-            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(keyFields[i]), def.sqlName);
-        const QVariant v = coerce(*f, keyValues.value(i));
-        if (v.isNull() || !v.isValid())
-            return blank;
-        keys << v;
-        valueKey += valueToString(v) + QChar(0x1f);
-    }
-    const QString cacheKey = def.sqlName + QLatin1Char('|') + keyFields.join(QLatin1Char(';')).toLower()
-                             + QLatin1Char('|') + resultFields.join(QLatin1Char(';')).toLower();
-    LookupCache &cache = lookups_[cacheKey];
-    if (!lookupKeysByTable_[def.sqlName].contains(cacheKey))
-        lookupKeysByTable_[def.sqlName].append(cacheKey);
-    auto hit = cache.rows.constFind(valueKey);
-    if (hit != cache.rows.constEnd())
-        return *hit;
-
-    QStringList cols, where;
-    QList<const FieldDef *> rdefs;
-    for (const QString &r : resultFields) {
-        const FieldDef *f = def.findField(r);
-        if (!f)
-            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(r), def.sqlName);
-        rdefs << f;
-        cols << quote(f->name);
-    }
-    for (const QString &k : keyFields)
-        where << quote(def.findField(k)->name) + QStringLiteral(" = ?");
-    QSqlQuery &q = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"__rid\" LIMIT 1")
-                                .arg(cols.join(QStringLiteral(", ")), quote(def.sqlName),
-                                     where.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < keys.size(); ++i)
-        q.bindValue(i, toSql(def.findField(keyFields[i])->type, keys[i], dialect()));
-    exec(q, def.sqlName);
-    QVariantList out = blank;
-    if (q.next()) {
-        for (int i = 0; i < rdefs.size(); ++i)
-            out[i] = fromSql(rdefs[i]->type, q.value(i));
-    }
-    q.finish();
-    if (cache.rows.size() > 20000)
-        cache.rows.clear();
-    cache.rows.insert(valueKey, out);
-    return out;
+    return lookupRow(lookupSource(table, keyFields, resultFields), keyValues.constData(), int(keyValues.size()));
 }
 
 void Database::invalidateLookups(const QString &sqlName)
 {
     if (sqlName.isEmpty()) {
-        lookups_.clear();
+        for (auto &s : lookupSources_)
+            s->rows.clear();
         return;
     }
-    const QStringList keys = lookupKeysByTable_.value(sqlName);
-    for (const QString &k : keys)
-        lookups_.remove(k);
+    for (LookupSource *s : lookupsByTable_.value(sqlName))
+        s->rows.clear();
 }
 
 } // namespace engine

@@ -12,8 +12,16 @@
 #include <QSqlQuery>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3_stmt;
 
 namespace engine {
+
+// One lookup (a table, its key fields and the result fields) resolved once by the
+// database; its rows stay cached until the table is written.
+struct LookupSource;
 
 struct ConnectionParams {
     Dialect dialect = Dialect::SQLite;
@@ -74,10 +82,17 @@ public:
                          const QString &resultField);
     QVariantList lookupValues(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
                               const QStringList &resultFields);
+    LookupSource *lookupSource(const QString &table, const QStringList &keyFields, const QStringList &resultFields);
+    // The result values of a resolved lookup for `count` key values (blanks when a key is
+    // blank or no row matches). The reference holds until the next lookup call.
+    const QVariantList &lookupRow(LookupSource *source, const QVariant *keyValues, int count);
     void invalidateLookups(const QString &sqlName = QString());
 
     // Statements: prepared once per SQL text and reused.
     QSqlQuery &prepared(const QString &sqlText);
+    // SQLite only: a statement of the SQLite library itself, prepared once per SQL text and
+    // finalized with the connection; nullptr on PostgreSQL. Reset it after use.
+    sqlite3_stmt *sqliteStatement(const QString &sqlText);
     // Runs a prepared statement; failures become DbError. Inside a transaction on
     // PostgreSQL the statement runs under a savepoint, so a failed statement does not
     // spoil the rest of the transaction.
@@ -107,11 +122,12 @@ private:
     bool inTransaction_ = false;
     int savepointSeq_ = 0;
     QHash<QString, QSqlQuery *> statements_;
-    struct LookupCache {
-        QHash<QString, QVariantList> rows;
-    };
-    QHash<QString, LookupCache> lookups_; // by table|keys|results
-    QHash<QString, QStringList> lookupKeysByTable_;
+    QHash<QString, sqlite3_stmt *> sqliteStatements_;
+    LookupSource *findLookupSource(const QString &table, const QStringList &keyFields, const QString *results,
+                                   int resultCount);
+    std::vector<std::unique_ptr<LookupSource>> lookupSources_;
+    std::unordered_multimap<size_t, LookupSource *> lookupByName_; // by hash of table, keys and results
+    QHash<QString, QVector<LookupSource *>> lookupsByTable_;
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 namespace engine {
 
@@ -404,6 +405,8 @@ QVariant DataSet::valueOf(int i)
     }
     if (!row->calcDone && state_ != State::CalcFields)
         computeCalc(*row);
+    if (fields_[i]->kind() == FieldKind::Lookup)
+        ensureLookup(*row, i);
     return row->values.value(i);
 }
 
@@ -416,6 +419,11 @@ void DataSet::setValueOf(int i, const QVariant &v)
         if (calcRow_->values.size() <= i)
             calcRow_->values.resize(fields_.size());
         calcRow_->values[i] = coerce(f.def(), v);
+        if (f.kind() == FieldKind::Lookup) { // the handler's value stands
+            if (calcRow_->lookedUp.size() < fields_.size())
+                calcRow_->lookedUp.resize(fields_.size());
+            calcRow_->lookedUp.setBit(i);
+        }
         return;
     }
     if (!editing())
@@ -430,7 +438,7 @@ void DataSet::setValueOf(int i, const QVariant &v)
         editBuf_.loaded.setBit(i);
     dirty_.setBit(i);
     modified_ = true;
-    editBuf_.calcDone = false;
+    invalidateCalc(editBuf_);
     if (fields_.size() > dataFields_)
         computeCalc(editBuf_);
     if (disabled_ == 0)
@@ -439,26 +447,53 @@ void DataSet::setValueOf(int i, const QVariant &v)
         pendingChange_ = true;
 }
 
+void DataSet::invalidateCalc(Row &row)
+{
+    row.calcDone = false;
+    row.lookedUp.fill(false);
+}
+
+void DataSet::ensureLookup(Row &row, int i)
+{
+    if (row.lookedUp.size() > i && row.lookedUp.testBit(i))
+        return;
+    Field &f = *fields_[i];
+    if (!f.lookupSource_ || f.resolvedFieldCount_ != fields_.size() || f.resolvedTable_ != f.lookupTable
+        || f.resolvedResult_ != f.lookupResultField || f.resolvedKeys_ != f.keyFields
+        || f.resolvedLookupKeys_ != f.lookupKeyFields) {
+        f.lookupSource_ = db_->lookupSource(f.lookupTable, f.lookupKeyFields, QStringList{f.lookupResultField});
+        f.resolvedTable_ = f.lookupTable;
+        f.resolvedResult_ = f.lookupResultField;
+        f.resolvedKeys_ = f.keyFields;
+        f.resolvedLookupKeys_ = f.lookupKeyFields;
+        f.keyIndexes_.clear();
+        for (const QString &k : f.keyFields)
+            if (Field *kf = findField(k)) // a key field the dataset lacks is left out
+                f.keyIndexes_.append(kf->index());
+        f.resolvedFieldCount_ = fields_.size();
+    }
+    if (row.values.size() < fields_.size())
+        row.values.resize(fields_.size());
+    if (row.lookedUp.size() < fields_.size())
+        row.lookedUp.resize(fields_.size());
+    QVarLengthArray<QVariant, 4> keys;
+    for (const int ki : std::as_const(f.keyIndexes_)) {
+        if (ki < dataFields_ && isLargeType(fields_[ki]->type()) && !row.loaded.testBit(ki))
+            doLoadLarge(row, ki);
+        else if (ki < i && fields_[ki]->kind() == FieldKind::Lookup) // an earlier lookup as key
+            ensureLookup(row, ki);
+        keys.append(row.values.value(ki));
+    }
+    const QVariantList &found = db_->lookupRow(f.lookupSource_, keys.constData(), int(keys.size()));
+    row.values[i] = coerce(f.def(), found.value(0));
+    row.lookedUp.setBit(i);
+}
+
+// Runs onCalcFields for the row; lookup fields are computed when read.
 void DataSet::computeCalc(Row &row)
 {
     if (row.values.size() < fields_.size())
         row.values.resize(fields_.size());
-    for (int i = dataFields_; i < fields_.size(); ++i) {
-        Field &f = *fields_[i];
-        if (f.kind() != FieldKind::Lookup)
-            continue;
-        QVariantList keys;
-        for (const QString &k : f.keyFields) {
-            Field *kf = findField(k);
-            if (!kf)
-                continue;
-            const int ki = kf->index();
-            if (ki < dataFields_ && isLargeType(kf->type()) && !row.loaded.testBit(ki))
-                doLoadLarge(row, ki);
-            keys << row.values.value(ki);
-        }
-        row.values[i] = coerce(f.def(), db_->lookupValue(f.lookupTable, f.lookupKeyFields, keys, f.lookupResultField));
-    }
     row.calcDone = true;
     if (!onCalcFields)
         return;
@@ -502,6 +537,8 @@ QVariant DataSet::rowValue(int row, int i)
     }
     if (!r->calcDone)
         computeCalc(*r);
+    if (fields_[i]->kind() == FieldKind::Lookup)
+        ensureLookup(*r, i);
     return r->values.value(i);
 }
 
@@ -586,7 +623,7 @@ void DataSet::edit()
     dirty_ = QBitArray(fields_.size());
     state_ = State::Edit;
     modified_ = false;
-    editBuf_.calcDone = false;
+    invalidateCalc(editBuf_);
     if (fields_.size() > dataFields_)
         computeCalc(editBuf_);
     if (afterEdit)
@@ -614,7 +651,7 @@ void DataSet::insert()
     doInitNewRecord(editBuf_);
     if (onNewRecord)
         onNewRecord(*this);
-    editBuf_.calcDone = false;
+    invalidateCalc(editBuf_);
     if (fields_.size() > dataFields_)
         computeCalc(editBuf_);
     modified_ = false;

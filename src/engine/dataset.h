@@ -19,6 +19,7 @@ namespace engine {
 
 class Database;
 class DataSet;
+struct LookupSource;
 
 enum class State { Inactive, Browse, Edit, Insert, CalcFields };
 enum class FieldKind { Data, Lookup, Calculated };
@@ -28,8 +29,9 @@ enum class ErrorAction { Fail, Abort, Retry };
 struct Row {
     qint64 rid = 0;
     QVector<QVariant> values;
-    QBitArray loaded; // large data fields fetched so far
-    bool calcDone = false;
+    QBitArray loaded;     // large data fields fetched so far
+    QBitArray lookedUp;   // lookup fields computed so far (each when first read)
+    bool calcDone = false; // onCalcFields has run
 };
 
 class Field {
@@ -79,10 +81,17 @@ public:
     QString lookupResultField;
 
 private:
+    friend class DataSet;
     DataSet *ds_;
     int index_;
     FieldDef def_;
     FieldKind kind_;
+    // The lookup as resolved on first use, with the definition it was resolved from.
+    LookupSource *lookupSource_ = nullptr;
+    QString resolvedTable_, resolvedResult_;
+    QStringList resolvedKeys_, resolvedLookupKeys_;
+    QVector<int> keyIndexes_; // positions of keyFields in the dataset
+    int resolvedFieldCount_ = -1;
 };
 
 class DataSet : public QObject {
@@ -124,6 +133,9 @@ public:
     void prior();
     int moveBy(int distance);
     bool modified() const { return modified_; }
+    // True while the rows shown wait to be read again (a detail whose master moved);
+    // they are read when the dataset itself is next read.
+    virtual bool syncPending() const { return false; }
     // Posts a modified record in edit or insert state, cancels an unmodified one.
     void checkBrowseMode();
     virtual void refresh();
@@ -185,6 +197,9 @@ protected:
 
     void defineDataFields(const QList<FieldDef> &defs);
     void computeCalc(Row &row);
+    // Computes a lookup field of the row unless done since the row last changed.
+    void ensureLookup(Row &row, int fieldIndex);
+    static void invalidateCalc(Row &row);
     Row *currentRow();
     void notifyDataSetChanged();
     void notifyRecordChanged();

@@ -5,11 +5,13 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <limits>
+#include <sqlite3.h>
 
 namespace engine {
 
 static constexpr int kPage = 64;
-static constexpr size_t kCacheLimit = 4096;
+static constexpr size_t kCacheLimit = 512;
 
 Table::Table(Database &db, const QString &tableName, QObject *parent) : DataSet(db, parent)
 {
@@ -245,13 +247,30 @@ QVariantList Table::masterValues() const
     return out;
 }
 
+// Empty in browse state; asked of a master that is up to date, so it costs no query.
+bool Table::masterEmpty() const
+{
+    return !master_ || !master_->active() || (master_->state() == State::Browse && master_->rowCount() == 0);
+}
+
+// The emptiness of the master and its link values, as the keyset follows them.
+QVariantList Table::currentLink() const
+{
+    const bool empty = masterEmpty();
+    QVariantList now;
+    if (!empty)
+        now = masterValues();
+    now.prepend(empty);
+    return now;
+}
+
 bool Table::hasViewConds() const { return hasRange_ || !filter_.isEmpty() || master_; }
 
 QString Table::viewWhere(QVariantList &binds) const
 {
     QStringList conds;
     if (master_) {
-        if (!master_->active() || (master_->state() == State::Browse && master_->recordCount() == 0))
+        if (masterEmpty())
             return QStringLiteral("1=0");
         const QVariantList mv = masterValues();
         for (int i = 0; i < detailFields_.size(); ++i) {
@@ -321,6 +340,12 @@ void Table::setFilter(const Filter &f)
 
 void Table::setMaster(DataSet *master, const QStringList &masterFields, const QStringList &detailFields)
 {
+    if (master && detailFields.isEmpty() && indexFields().size() < masterFields.size())
+        throw DbError(ErrorKind::Other,
+                      QStringLiteral("%1: el orden (%2) tiene menos campos que el enlace con %3 (%4)")
+                          .arg(objectName(), indexFields().join(QLatin1Char(';')), master->objectName(),
+                               masterFields.join(QLatin1Char(';'))),
+                      def_->sqlName);
     if (master_)
         disconnect(master_, nullptr, this, nullptr);
     master_ = master;
@@ -347,11 +372,17 @@ void Table::onMasterChanged()
 {
     if (!master_ || master_->controlsDisabled())
         return;
-    QVariantList now;
-    bool empty = !master_->active() || (master_->state() == State::Browse && master_->recordCount() == 0);
-    if (!empty)
-        now = masterValues();
-    now.prepend(empty);
+    if (!editing() && master_->syncPending()) {
+        // The master itself waits to be read again: reading its link now would make it
+        // query. Compare the link when this dataset is read.
+        linkCheck_ = true;
+        if (active()) {
+            notifyDataSetChanged();
+            notifyRecordChanged();
+        }
+        return;
+    }
+    const QVariantList now = currentLink();
     if (!masterDirty_ && now == lastLink_)
         return;
     lastLink_ = now;
@@ -373,17 +404,17 @@ void Table::doSync()
 {
     if (!active())
         return;
-    if (masterDirty_) {
+    if (masterDirty_ || linkCheck_) {
+        bool reload = masterDirty_;
         masterDirty_ = false;
+        linkCheck_ = false;
         if (master_) {
-            QVariantList now;
-            const bool empty = !master_->active() || (master_->state() == State::Browse && master_->recordCount() == 0);
-            if (!empty)
-                now = masterValues();
-            now.prepend(empty);
+            const QVariantList now = currentLink();
+            if (now != lastLink_)
+                reload = true;
             lastLink_ = now;
         }
-        if (!editing())
+        if (reload && !editing())
             loadKeys(false);
     } else if (stale_ && !editing()) {
         stale_ = false;
@@ -498,30 +529,189 @@ Row Table::makeRow(QSqlQuery &qq, int firstCol)
     return r;
 }
 
+namespace {
+
+// A column as the Qt SQLite driver gives it.
+QVariant sqliteColumn(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_BLOB: {
+        const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
+    }
+    default: {
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+    }
+    }
+}
+
+inline int digits(const unsigned char *p, int n)
+{
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9')
+            return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+// A column (not NULL, of the given storage class) turned into the field's in-memory type, as fromSql turns the driver's value;
+// the common storage classes are decoded directly.
+QVariant sqliteValue(FieldType type, int storage, sqlite3_stmt *st, int c)
+{
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        if (storage == SQLITE_TEXT) {
+            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            return n == 0 ? QVariant() : QVariant(QString::fromUtf8(p, n));
+        }
+        break;
+    case FieldType::Float:
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
+            return QVariant(sqlite3_column_double(st, c));
+        break;
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        if (storage == SQLITE_INTEGER) {
+            const qint64 v = sqlite3_column_int64(st, c);
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                return QVariant(int(v));
+        }
+        break;
+    case FieldType::Boolean:
+        if (storage == SQLITE_INTEGER)
+            return QVariant(sqlite3_column_int64(st, c) != 0);
+        break;
+    case FieldType::Date:
+        if (storage == SQLITE_TEXT && sqlite3_column_bytes(st, c) >= 10) {
+            // yyyy-MM-dd, as dates are written
+            const unsigned char *p = sqlite3_column_text(st, c);
+            if (p[4] == '-' && p[7] == '-') {
+                const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+                if (y > 0 && m >= 0 && d >= 0) {
+                    const QDate date(y, m, d);
+                    if (date.isValid())
+                        return QVariant(date);
+                }
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return fromSql(type, sqliteColumn(st, c));
+}
+
+} // namespace
+
+bool Table::fetchPageSqlite(const QVector<qint64> &ids)
+{
+    if (pageSql_.isEmpty()) {
+        const QString head = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE ").arg(dataColumns(), q(def_->sqlName));
+        pageSql_ = head + QStringLiteral("\"__rid\" IN (%1)").arg(QStringLiteral("?,").repeated(kPage - 1) + QLatin1Char('?'));
+        rangeSql_ = head + QStringLiteral("\"__rid\" BETWEEN ? AND ?");
+    }
+    const int n = def_->fields.size();
+    for (int from = 0; from < ids.size(); from += kPage) {
+        const int count = qMin<int>(kPage, ids.size() - from);
+        const qint64 *want = ids.constData() + from;
+        // Rows walked in the order they were written come as one range of row ids, read
+        // in one pass; other pages are looked up by id.
+        bool ascending = true;
+        for (int k = 1; k < count && ascending; ++k)
+            ascending = want[k] > want[k - 1];
+        const bool range = ascending && want[count - 1] - want[0] < 2 * qint64(count);
+        sqlite3_stmt *st = db_->sqliteStatement(range ? rangeSql_ : pageSql_);
+        if (!st)
+            return false;
+        if (range) {
+            sqlite3_bind_int64(st, 1, want[0]);
+            sqlite3_bind_int64(st, 2, want[count - 1]);
+        } else {
+            for (int k = 0; k < kPage; ++k) // the unused places repeat the first id
+                sqlite3_bind_int64(st, k + 1, want[k < count ? k : 0]);
+        }
+        int next = 0; // in a range, the next wanted id
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 rid = sqlite3_column_int64(st, 0);
+            if (range) {
+                while (next < count && want[next] < rid)
+                    ++next;
+                if (next == count || want[next] != rid)
+                    continue;
+            }
+            Row r;
+            r.rid = rid;
+            r.values.resize(fields_.size());
+            r.loaded = QBitArray(n, true);
+            QVariant *out = r.values.data();
+            for (int i = 0; i < n; ++i) {
+                const FieldType t = def_->fields[i].type;
+                if (isLargeType(t)) {
+                    r.loaded.clearBit(i);
+                    continue;
+                }
+                const int storage = sqlite3_column_type(st, i + 1);
+                if (storage != SQLITE_NULL)
+                    out[i] = sqliteValue(t, storage, st, i + 1);
+            }
+            cache_[rid] = std::move(r);
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3 *conn = sqlite3_db_handle(st);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+            const int code = sqlite3_extended_errcode(conn) & 0xff;
+            sqlite3_reset(st);
+            throw db_->toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), def_->sqlName);
+        }
+        sqlite3_reset(st);
+    }
+    return true;
+}
+
 void Table::fetchAround(int i)
 {
     if (cache_.size() > kCacheLimit)
         clearCache();
-    QStringList ids;
     const int n = keys_.size();
     const int from = qMax(0, i - 8);
     const int to = qMin(n, from + kPage);
+    QVector<qint64> ids;
+    ids.reserve(to - from);
     for (int k = from; k < to; ++k)
         if (cache_.find(keys_[k]) == cache_.end())
-            ids << QString::number(keys_[k]);
+            ids << keys_[k];
     if (ids.isEmpty())
         return;
-    QSqlQuery qq(db_->sql());
-    qq.setForwardOnly(true);
-    const QString sqlText = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" IN (%3)")
-                                .arg(dataColumns(), q(def_->sqlName), ids.join(QLatin1Char(',')));
-    if (!qq.exec(sqlText))
-        throw db_->toError(qq.lastError(), def_->sqlName);
-    while (qq.next()) {
-        Row r = makeRow(qq, 0);
-        cache_[r.rid] = std::move(r);
+    if (!fetchPageSqlite(ids)) {
+        QStringList idText;
+        for (const qint64 id : std::as_const(ids))
+            idText << QString::number(id);
+        QSqlQuery qq(db_->sql());
+        qq.setForwardOnly(true);
+        const QString sqlText = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" IN (%3)")
+                                    .arg(dataColumns(), q(def_->sqlName), idText.join(QLatin1Char(',')));
+        if (!qq.exec(sqlText))
+            throw db_->toError(qq.lastError(), def_->sqlName);
+        while (qq.next()) {
+            Row r = makeRow(qq, 0);
+            cache_[r.rid] = std::move(r);
+        }
+        qq.finish();
     }
-    qq.finish();
     // Rows deleted by another workstation since the keyset was read stand as blanks
     // until the next refresh.
     for (int k = from; k < to; ++k) {
@@ -588,15 +778,10 @@ void Table::doOpen()
     if (!db_->tableExists(def_->sqlName))
         throw DbError(ErrorKind::Other, QStringLiteral("No se encuentra la tabla %1").arg(def_->fileName), def_->sqlName);
     masterDirty_ = false;
+    linkCheck_ = false;
     stale_ = false;
-    if (master_) {
-        QVariantList now;
-        const bool empty = !master_->active() || (master_->state() == State::Browse && master_->recordCount() == 0);
-        if (!empty)
-            now = masterValues();
-        now.prepend(empty);
-        lastLink_ = now;
-    }
+    if (master_)
+        lastLink_ = currentLink();
     loadKeys(false);
 }
 
@@ -614,6 +799,7 @@ void Table::refresh()
     if (beforeRefresh)
         beforeRefresh(*this);
     masterDirty_ = false;
+    linkCheck_ = false;
     stale_ = false;
     loadKeys(true);
     if (afterRefresh)
@@ -901,7 +1087,7 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
         doUnlock();
     }
     Row stored = buf;
-    stored.calcDone = false;
+    invalidateCalc(stored);
     cache_[buf.rid] = stored;
     if (inserting || !dirty.isEmpty())
         db_->notifyWritten(def_->sqlName);

@@ -41,6 +41,7 @@ public:
     // master's masterFields (detailFields default to the leading fields of the index).
     void setMaster(DataSet *master, const QStringList &masterFields, const QStringList &detailFields = {});
     DataSet *master() const { return master_; }
+    bool syncPending() const override { return masterDirty_ || linkCheck_ || stale_; }
 
     // ---- searching
     bool findKey(const QVariantList &values);   // exact match on the index's leading fields
@@ -101,12 +102,15 @@ private:
     QString viewWhere(QVariantList &binds) const;
     bool hasViewConds() const;
     QVariantList masterValues() const;
+    bool masterEmpty() const;
+    QVariantList currentLink() const;
     void onMasterChanged();
 
     void loadKeys(bool keepCurrent);
     qint64 firstRid(const QString &where, const QVariantList &binds);
     int positionOf(qint64 rid) const;
     void fetchAround(int i);
+    bool fetchPageSqlite(const QVector<qint64> &ids); // false: not on SQLite
     Row fetchOne(qint64 rid, bool *found);
     QString dataColumns() const; // non-large data columns
     Row makeRow(QSqlQuery &q, int firstCol);
@@ -128,12 +132,14 @@ private:
     QStringList masterFields_, detailFields_;
     QVariantList lastLink_;
     bool masterDirty_ = false;
+    bool linkCheck_ = false; // the master may have moved: compare the link when next read
     bool stale_ = false;
     QVector<qint64> keys_;
     std::unordered_map<qint64, Row> cache_;
     qint64 lockedRid_ = 0;
     bool locked_ = false;
     QVector<int> largeFields_;
+    QString pageSql_, rangeSql_; // SQLite page statements
 };
 
 } // namespace engine

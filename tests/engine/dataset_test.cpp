@@ -5,6 +5,7 @@
 #include "engine/query.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 using namespace engine;
 
@@ -47,6 +48,18 @@ protected:
                   .str(QStringLiteral("Texto"), 10)
                   .key({QStringLiteral("Clave")}));
         c.add(TableDef(QStringLiteral("tmpwork.db")).flt(QStringLiteral("Codigo")).str(QStringLiteral("Texto"), 10).work());
+        c.add(TableDef(QStringLiteral("tipos.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Texto"), 10)
+                  .flt(QStringLiteral("Importe"))
+                  .integer(QStringLiteral("Entero"))
+                  .small(QStringLiteral("Corto"))
+                  .date(QStringLiteral("Fecha"))
+                  .time(QStringLiteral("Hora"))
+                  .dateTime(QStringLiteral("Momento"))
+                  .boolean(QStringLiteral("Activo"))
+                  .memo(QStringLiteral("Notas"))
+                  .key({QStringLiteral("Codigo")}));
     }
 
     void addSocio(Table &t, double code, const QString &name, const QString &tipo = QString(),
@@ -552,6 +565,193 @@ TEST_P(Engine, LookupAndCalculatedFieldsFollowEdits)
     cab.refresh();
     EXPECT_EQ(cab[QStringLiteral("nomcli")].asString(), QStringLiteral("FE"));
     EXPECT_GT(calcs, 0);
+}
+
+TEST_P(Engine, RowsReadInPagesHoldWhatTheDatabaseHolds)
+{
+    // Values as stored by this program and, on SQLite, as another program might leave
+    // them (numbers in text, text in numbers, other date forms); every row read through
+    // the table equals the value read on its own and turned into the field's type.
+    struct Case {
+        const char *sql;
+        bool sqliteOnly;
+    };
+    const Case cases[] = {
+        {"1, 'ANA', 12.5, 7, 3, '2026-02-28', '08:30:00.000', '2026-02-28 08:30:00.000', 1, 'nota'", false},
+        {"2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL", false},
+        {"3, '', 0, 0, 0, NULL, NULL, NULL, 0, ''", false},
+        {"4, 'ÑANDÚ €', -0.1, -2147483648, -32768, '1900-01-01', '23:59:59.999', '1999-12-31 23:59:59.000', 1, 'línea'", false},
+        {"5, 12, '12,5', 3.9, '7', '05/03/2026', '8:30', '2026-02-28T08:30:00', 'S', 3", true},
+        {"6, 1.5, 'abc', 9999999999, 'x', '2026-02-30', 'x', 'x', 'N', NULL", true},
+        {"7, 'B', 7, '', 2.5, '2026-02-28T10:00:00', '', '', 2, X'41'", true},
+        {"8, 'X', '', 12.0, 40000, '0000-01-01', NULL, '2026-02-28', '', ''", true},
+    };
+    const QString cols = QStringLiteral("\"Codigo\", \"Texto\", \"Importe\", \"Entero\", \"Corto\", \"Fecha\", \"Hora\", "
+                                        "\"Momento\", \"Activo\", \"Notas\"");
+    int rows = 0;
+    for (const Case &c : cases) {
+        if (c.sqliteOnly && pg())
+            continue;
+        QString values = QString::fromUtf8(c.sql);
+        if (pg()) // typed columns on PostgreSQL
+            values.replace(QStringLiteral(", 1, '"), QStringLiteral(", true, '"))
+                .replace(QStringLiteral(", 0, '"), QStringLiteral(", false, '"));
+        db_->execDirect(QStringLiteral("INSERT INTO \"tipos\" (%1) VALUES (%2)").arg(cols, values));
+        ++rows;
+    }
+    // many rows, so that pages are read both as ranges and by scattered ids
+    for (int i = 100; i < 400; ++i)
+        db_->execDirect(QStringLiteral("INSERT INTO \"tipos\" (\"Codigo\", \"Texto\", \"Importe\") VALUES (%1, 'T%2', %3)")
+                            .arg(i % 2 ? i : 1000 - i)
+                            .arg(i)
+                            .arg(i / 4.0));
+    rows += 300;
+    const TableDef &def = db_->tableDef(QStringLiteral("tipos.db"));
+    for (const QString &order : {QString(), QStringLiteral("Texto")}) {
+        Table t(*db_, QStringLiteral("tipos.db"));
+        if (!order.isEmpty())
+            t.setIndexFieldNames({order});
+        t.open();
+        int seen = 0;
+        for (t.first(); !t.eof(); t.next(), ++seen) {
+            QSqlQuery q(db_->sql());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM \"tipos\" WHERE \"Codigo\" = %2")
+                                   .arg(cols)
+                                   .arg(t[QStringLiteral("Codigo")].asFloat())));
+            ASSERT_TRUE(q.next());
+            for (int i = 0; i < def.fields.size(); ++i) {
+                const QVariant expected = fromSql(def.fields[i].type, q.value(i));
+                const QVariant got = t.field(i).value();
+                EXPECT_EQ(got.typeId(), expected.typeId()) << def.fields[i].name.toStdString() << " of row "
+                                                           << seen << " in order '" << order.toStdString() << "'";
+                EXPECT_EQ(got, expected) << def.fields[i].name.toStdString() << " of row " << seen;
+            }
+        }
+        EXPECT_EQ(seen, rows);
+    }
+}
+
+TEST_P(Engine, ADetailOfADetailIsReadAgainOnlyWhenItIsRead)
+{
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    Table lin(*db_, QStringLiteral("lineas.db"));
+    Table sub(*db_, QStringLiteral("lineas.db"));
+    cab.open();
+    for (int n = 1; n <= 2; ++n) {
+        cab.append();
+        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+        cab[QStringLiteral("Numero")].setValue(n);
+        cab.post();
+    }
+    lin.open();
+    lin.append();
+    lin[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+    lin[QStringLiteral("Numero")].setValue(1);
+    lin[QStringLiteral("Linea")].setValue(1);
+    lin.post();
+    lin.setMaster(&cab, {QStringLiteral("Serie"), QStringLiteral("Numero")});
+    sub.setMaster(&lin, {QStringLiteral("Serie"), QStringLiteral("Numero")});
+    sub.open();
+    cab.first();
+    EXPECT_EQ(lin.recordCount(), 1);
+    EXPECT_EQ(sub.recordCount(), 1);
+    cab.next();
+    // Another workstation adds a line to the second header after the move: a detail
+    // that reads its rows only when read shows it.
+    auto db2 = connect();
+    db2->execDirect(QStringLiteral("INSERT INTO \"lineas\" (\"Serie\", \"Numero\", \"Linea\") VALUES ('A', 2, 1)"));
+    EXPECT_EQ(lin.recordCount(), 1) << "the middle dataset was read again when its master moved";
+    EXPECT_EQ(lin[QStringLiteral("Numero")].asInteger(), 2);
+    EXPECT_EQ(sub.recordCount(), 1);
+    EXPECT_EQ(sub[QStringLiteral("Numero")].asInteger(), 2);
+    cab.first();
+    EXPECT_EQ(sub.recordCount(), 1);
+    EXPECT_EQ(sub[QStringLiteral("Numero")].asInteger(), 1) << "the last detail follows through the middle one";
+}
+
+TEST_P(Engine, ALinkNeedsAsManyOrderFieldsAsMasterFields)
+{
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    cab.open();
+    cab.append();
+    cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+    cab[QStringLiteral("Numero")].setValue(1);
+    cab.post();
+    {
+        Table lin(*db_, QStringLiteral("lineas.db"));
+        lin.open();
+        for (int n = 1; n <= 2; ++n) {
+            lin.append();
+            lin[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+            lin[QStringLiteral("Numero")].setValue(n);
+            lin[QStringLiteral("Linea")].setValue(1);
+            lin.post();
+        }
+    }
+    const QStringList link{QStringLiteral("Serie"), QStringLiteral("Numero")};
+    struct Case {
+        QStringList order;       // empty: the primary key (three fields)
+        QStringList detailFields;
+        bool refused;
+        int rows;                // shown when linked, or when refused (not linked)
+    };
+    const Case cases[] = {
+        {{}, {}, false, 1},
+        {{QStringLiteral("Numero")}, {}, true, 2},
+        {{QStringLiteral("Numero")}, link, false, 1},
+        {{QStringLiteral("Serie"), QStringLiteral("Numero")}, {}, false, 1},
+    };
+    for (const Case &c : cases) {
+        Table lin(*db_, QStringLiteral("lineas.db"));
+        if (!c.order.isEmpty())
+            lin.setIndexFieldNames(c.order);
+        lin.open();
+        if (c.refused) {
+            try {
+                lin.setMaster(&cab, link, c.detailFields);
+                ADD_FAILURE() << "a link on " << c.order.join(QLatin1Char(',')).toStdString() << " was accepted";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("menos campos"))) << e.message().toStdString();
+            }
+            EXPECT_EQ(lin.master(), nullptr);
+        } else {
+            lin.setMaster(&cab, link, c.detailFields);
+        }
+        EXPECT_EQ(lin.recordCount(), c.rows) << c.order.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST_P(Engine, ALookupReadInsideTheCalculationFollowsItsKey)
+{
+    Table soc(*db_, QStringLiteral("socios.db"));
+    soc.open();
+    addSocio(soc, 5, QStringLiteral("EVA"));
+    addSocio(soc, 6, QStringLiteral("FE"));
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    cab.addLookupField(QStringLiteral("nomcli"), FieldType::String, 35, {QStringLiteral("Cliente")},
+                       QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, QStringLiteral("Nombre"));
+    cab.addCalcField(QStringLiteral("saludo"), FieldType::String, 40);
+    cab.onCalcFields = [](DataSet &ds) {
+        ds[QStringLiteral("saludo")].setValue(QStringLiteral("Hola ") + ds[QStringLiteral("nomcli")].asString());
+    };
+    cab.open();
+    cab.append();
+    cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+    cab[QStringLiteral("Numero")].setValue(1);
+    const struct {
+        QVariant key;
+        QString name;
+    } cases[] = {{5, QStringLiteral("EVA")}, {6, QStringLiteral("FE")}, {7, QString()}, {QVariant(), QString()}};
+    for (const auto &c : cases) {
+        cab[QStringLiteral("Cliente")].setValue(c.key);
+        EXPECT_EQ(cab[QStringLiteral("saludo")].asString(), QStringLiteral("Hola ") + c.name);
+        EXPECT_EQ(cab[QStringLiteral("nomcli")].asString(), c.name);
+    }
+    cab[QStringLiteral("Cliente")].setValue(6);
+    cab.post();
+    cab.refresh();
+    EXPECT_EQ(cab.rowValue(0, cab[QStringLiteral("saludo")].index()).toString(), QStringLiteral("Hola FE"));
+    EXPECT_EQ(cab.rowDisplayText(0, cab[QStringLiteral("nomcli")].index()), QStringLiteral("FE"));
 }
 
 TEST_P(Engine, SignalsTellControlsWhatChanged)

@@ -20,15 +20,16 @@ namespace {
 struct F {
     const char *name;
     int pos = -1;
+    QString found; // the field's name as found, compared exactly on every use
 };
 
 int at(DataSet &ds, F &f)
 {
-    if (f.pos >= 0 && f.pos < ds.fieldCount()
-        && ds.field(f.pos).name().compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+    if (f.pos >= 0 && f.pos < ds.fieldCount() && ds.field(f.pos).name() == f.found)
         return f.pos;
     engine::Field *fld = ds.findField(QLatin1String(f.name));
     f.pos = fld ? fld->index() : -1;
+    f.found = fld ? fld->name() : QString();
     return f.pos;
 }
 
@@ -67,13 +68,13 @@ double calculaCuota(engine::Database &db, const CuotaInput &in)
 {
     static const QStringList kActiKey{QStringLiteral("Codigo")};
     static const QStringList kPreaKey{QStringLiteral("Codigo")};
-    static const QString kCash[] = {QStringLiteral("Pe1"), QStringLiteral("Pe2"), QStringLiteral("Pe3"),
-                                    QStringLiteral("Pe4"), QStringLiteral("Pe5"), QStringLiteral("Pe6")};
-    static const QString kBank[] = {QStringLiteral("Pd1"), QStringLiteral("Pd2"), QStringLiteral("Pd3"),
-                                    QStringLiteral("Pd4"), QStringLiteral("Pd5"), QStringLiteral("Pd6")};
+    static const QStringList kCash[] = {{QStringLiteral("Pe1")}, {QStringLiteral("Pe2")}, {QStringLiteral("Pe3")},
+                                        {QStringLiteral("Pe4")}, {QStringLiteral("Pe5")}, {QStringLiteral("Pe6")}};
+    static const QStringList kBank[] = {{QStringLiteral("Pd1")}, {QStringLiteral("Pd2")}, {QStringLiteral("Pd3")},
+                                        {QStringLiteral("Pd4")}, {QStringLiteral("Pd5")}, {QStringLiteral("Pd6")}};
     static const QString kActi = QStringLiteral("actividades.db");
     static const QString kPrea = QStringLiteral("precacti.db");
-    static const QString kPrecio = QStringLiteral("Precio");
+    static const QStringList kPrecio{QStringLiteral("Precio")};
 
     // Activity total: the price of each activity for the periodicity. A code without an
     // activity, or an activity without a price table, adds nothing.
@@ -81,14 +82,27 @@ double calculaCuota(engine::Database &db, const CuotaInput &in)
     const bool cash = in.eb == QLatin1String("E");
     const bool bank = in.eb == QLatin1String("B");
     if ((cash || bank) && in.pc >= 1 && in.pc <= 6) {
-        const QString &column = cash ? kCash[in.pc - 1] : kBank[in.pc - 1];
+        const QStringList &column = cash ? kCash[in.pc - 1] : kBank[in.pc - 1];
+        engine::LookupSource *activities = nullptr;
+        engine::LookupSource *prices = nullptr;
+        QVariant lastTable; // activities sharing a price table read it once
+        double lastPrice = 0;
         for (const QString &code : in.acti) {
             if (code.isEmpty())
                 continue;
-            const QVariant table = db.lookupValue(kActi, kActiKey, {code}, kPrecio);
+            if (!activities)
+                activities = db.lookupSource(kActi, kActiKey, kPrecio);
+            const QVariant key(code);
+            const QVariant table = db.lookupRow(activities, &key, 1).value(0);
             if (blank(table))
                 continue;
-            total += valueToDouble(db.lookupValue(kPrea, kPreaKey, {table}, column));
+            if (!lastTable.isValid() || table != lastTable) {
+                if (!prices)
+                    prices = db.lookupSource(kPrea, kPreaKey, column);
+                lastPrice = valueToDouble(db.lookupRow(prices, &table, 1).value(0));
+                lastTable = table;
+            }
+            total += lastPrice;
         }
     }
     // Discounts are amounts of money; no lower bound, a discount above the prices gives
