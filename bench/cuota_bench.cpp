@@ -1,11 +1,8 @@
-// Measured (RelWithDebInfo, SQLite, 100,000 members, 2 activities each): 1.15-1.3 s per
-// walk (it was 5.1-5.9 s), still over the 1 s target. Walking and fetching the 107-column
-// rows alone (BM_WalkingMembersOnly) takes 0.8 s, of which stepping the SQLite statement
-// and making the rows is about 0.4 s, asking the type of every column 0.2 s and turning
-// the values into fields 0.15 s; the fee, age, index and IBAN take 0.35 s (a tenth of it
-// the money rounding). The eight lookup fields of the member cost nothing here: they are
-// computed only when read. Without suspending the details that follow the member
-// (disableControls) the walk is slower still.
+// Measured (RelWithDebInfo, SQLite, 100,000 members, 2 activities each): 0.73 s per walk
+// (it was 5.1-5.9 s); walking and fetching alone (BM_WalkingMembersOnly) 0.38 s. Pages bring
+// only the columns read so far; the eight lookup fields of the member cost nothing here,
+// being computed only when read. Without suspending the details that follow the member
+// (disableControls) the walk is slower.
 // Member fee for every member while walking the member table, as receipt generation and
 // the income forecast do: 100,000 members with two activities each, on SQLite.
 

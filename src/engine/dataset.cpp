@@ -399,7 +399,7 @@ QVariant DataSet::valueOf(int i)
     if (!row)
         return QVariant();
     if (i < dataFields_) {
-        if (isLargeType(fields_[i]->type()) && row->loaded.size() > i && !row->loaded.testBit(i))
+        if (row->loaded.size() > i && !row->loaded.testBit(i))
             doLoadLarge(*row, i);
         return row->values.value(i);
     }
@@ -478,7 +478,7 @@ void DataSet::ensureLookup(Row &row, int i)
         row.lookedUp.resize(fields_.size());
     QVarLengthArray<QVariant, 4> keys;
     for (const int ki : std::as_const(f.keyIndexes_)) {
-        if (ki < dataFields_ && isLargeType(fields_[ki]->type()) && !row.loaded.testBit(ki))
+        if (ki < dataFields_ && row.loaded.size() > ki && !row.loaded.testBit(ki))
             doLoadLarge(row, ki);
         else if (ki < i && fields_[ki]->kind() == FieldKind::Lookup) // an earlier lookup as key
             ensureLookup(row, ki);
@@ -531,7 +531,7 @@ QVariant DataSet::rowValue(int row, int i)
     if (!r)
         return QVariant();
     if (i < dataFields_) {
-        if (isLargeType(fields_[i]->type()) && r->loaded.size() > i && !r->loaded.testBit(i))
+        if (r->loaded.size() > i && !r->loaded.testBit(i))
             doLoadLarge(*r, i);
         return r->values.value(i);
     }

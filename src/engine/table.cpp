@@ -22,6 +22,24 @@ Table::Table(Database &db, const QString &tableName, QObject *parent) : DataSet(
         if (isLargeType(def_->fields[i].type))
             largeFields_.append(i);
     connect(&db, &Database::rolledBack, this, [this] { invalidateFromDatabase(); });
+    used_ = QBitArray(def_->fields.size());
+    useOrderFields();
+}
+
+void Table::markUsed(int field)
+{
+    if (field < 0 || field >= used_.size() || used_.testBit(field) || isLargeType(def_->fields[field].type))
+        return;
+    used_.setBit(field);
+    pageSql_.clear(); // the next pages bring this column too
+}
+
+void Table::useOrderFields()
+{
+    for (const QString &f : def_->primaryKey)
+        markUsed(def_->fieldIndex(f));
+    for (const OrderPart &p : effectiveOrder())
+        markUsed(p.field);
 }
 
 Table::~Table()
@@ -98,6 +116,7 @@ void Table::setIndexName(const QString &name)
         checkBrowseMode();
     indexName_ = name;
     order_ = order;
+    useOrderFields();
     hasRange_ = false;
     rangeLo_.clear();
     rangeHi_.clear();
@@ -121,6 +140,7 @@ void Table::setIndexFieldNames(const QStringList &fields)
         checkBrowseMode();
     indexName_.clear();
     order_ = order;
+    useOrderFields();
     hasRange_ = false;
     rangeLo_.clear();
     rangeHi_.clear();
@@ -619,7 +639,17 @@ QVariant sqliteValue(FieldType type, int storage, sqlite3_stmt *st, int c)
 bool Table::fetchPageSqlite(const QVector<qint64> &ids)
 {
     if (pageSql_.isEmpty()) {
-        const QString head = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE ").arg(dataColumns(), q(def_->sqlName));
+        QStringList cols;
+        pageFields_.clear();
+        for (int i = 0; i < def_->fields.size(); ++i) {
+            if (!used_.testBit(i))
+                continue;
+            pageFields_ << i;
+            cols << q(def_->fields[i].name);
+        }
+        if (cols.isEmpty())
+            cols << QStringLiteral("NULL");
+        const QString head = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE ").arg(cols.join(QStringLiteral(", ")), q(def_->sqlName));
         pageSql_ = head + QStringLiteral("\"__rid\" IN (%1)").arg(QStringLiteral("?,").repeated(kPage - 1) + QLatin1Char('?'));
         rangeSql_ = head + QStringLiteral("\"__rid\" BETWEEN ? AND ?");
     }
@@ -656,17 +686,14 @@ bool Table::fetchPageSqlite(const QVector<qint64> &ids)
             Row r;
             r.rid = rid;
             r.values.resize(fields_.size());
-            r.loaded = QBitArray(n, true);
+            r.loaded = QBitArray(n);
             QVariant *out = r.values.data();
-            for (int i = 0; i < n; ++i) {
-                const FieldType t = def_->fields[i].type;
-                if (isLargeType(t)) {
-                    r.loaded.clearBit(i);
-                    continue;
-                }
-                const int storage = sqlite3_column_type(st, i + 1);
+            for (int c = 0; c < pageFields_.size(); ++c) {
+                const int i = pageFields_[c];
+                r.loaded.setBit(i);
+                const int storage = sqlite3_column_type(st, c + 1);
                 if (storage != SQLITE_NULL)
-                    out[i] = sqliteValue(t, storage, st, i + 1);
+                    out[i] = sqliteValue(def_->fields[i].type, storage, st, c + 1);
             }
             cache_[rid] = std::move(r);
         }
@@ -759,6 +786,12 @@ void Table::doLoadLarge(Row &row, int i)
 {
     if (row.loaded.size() <= i || row.loaded.testBit(i))
         return;
+    if (!isLargeType(def_->fields[i].type)) {
+        // a column the pages did not bring yet
+        markUsed(i);
+        fillColumns(row, i);
+        return;
+    }
     row.loaded.setBit(i);
     if (row.rid == 0)
         return;
@@ -769,6 +802,50 @@ void Table::doLoadLarge(Row &row, int i)
     if (qq.next())
         row.values[i] = fromSql(f.type, qq.value(0));
     qq.finish();
+}
+
+// Fills the columns missing from a row fetched before they were first read, and those of
+// the other fetched rows that lack them, in one statement.
+void Table::fillColumns(Row &row, int field)
+{
+    QStringList ids{QString::number(row.rid)};
+    for (auto &[rid, r] : cache_) {
+        if (ids.size() >= 256)
+            break;
+        if (rid != row.rid && &r != &row && r.loaded.size() > field && !r.loaded.testBit(field))
+            ids << QString::number(rid);
+    }
+    QSqlQuery qq(db_->sql());
+    qq.setForwardOnly(true);
+    if (!qq.exec(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" IN (%3)")
+                     .arg(dataColumns(), q(def_->sqlName), ids.join(QLatin1Char(',')))))
+        throw db_->toError(qq.lastError(), def_->sqlName);
+    auto fill = [&](Row &target, QSqlQuery &src) {
+        for (int f = 0; f < def_->fields.size(); ++f) {
+            if (isLargeType(def_->fields[f].type) || target.loaded.testBit(f))
+                continue;
+            target.values[f] = fromSql(def_->fields[f].type, src.value(1 + f));
+            target.loaded.setBit(f);
+        }
+    };
+    bool found = false;
+    while (qq.next()) {
+        const qint64 rid = qq.value(0).toLongLong();
+        if (rid == row.rid) {
+            fill(row, qq);
+            found = true;
+        }
+        auto it = cache_.find(rid);
+        if (it != cache_.end() && &it->second != &row)
+            fill(it->second, qq);
+    }
+    qq.finish();
+    if (!found) {
+        // deleted meanwhile: its unread columns stand blank
+        for (int f = 0; f < def_->fields.size(); ++f)
+            if (!isLargeType(def_->fields[f].type))
+                row.loaded.setBit(f);
+    }
 }
 
 // ---------------------------------------------------------------- open / refresh

@@ -140,6 +140,13 @@ private:
     bool locked_ = false;
     QVector<int> largeFields_;
     QString pageSql_, rangeSql_; // SQLite page statements
+    // Columns read so far: pages bring only these (plus the key and order columns); a
+    // column read for the first time is filled in for the rows already fetched.
+    QBitArray used_;
+    QVector<int> pageFields_; // the data fields of the page statements, in column order
+    void markUsed(int field);
+    void useOrderFields();
+    void fillColumns(Row &row, int field);
 };
 
 } // namespace engine

@@ -803,6 +803,47 @@ TEST_P(Engine, EverySchemaObjectIsCreatedOnceAndAgainIdempotently)
     EXPECT_NO_THROW(db_->ensureSchema());
 }
 
+TEST_P(Engine, ColumnsReadForTheFirstTimeCarryTheStoredValues)
+{
+    Table w(*db_, QStringLiteral("socios.db"));
+    w.open();
+    db_->startTransaction();
+    for (int i = 1; i <= 300; ++i)
+        addSocio(w, i, QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), i % 2 ? QStringLiteral("X") : QStringLiteral("Y"),
+                 QDate(2026, 1, 1).addDays(i));
+    db_->commit();
+
+    // A dataset that has only read the codes so far...
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    double sum = 0;
+    for (t.first(); !t.eof(); t.next())
+        sum += t[QStringLiteral("Codigo")].asFloat();
+    EXPECT_EQ(sum, 300 * 301 / 2);
+    // ...reads other columns of rows fetched before, then of every row.
+    t.setRecNo(149);
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("S150"));
+    EXPECT_EQ(t.rowValue(10, t[QStringLiteral("Falta")].index()).toDate(), QDate(2026, 1, 12));
+    int checked = 0;
+    for (t.first(); !t.eof(); t.next(), ++checked) {
+        const int c = t[QStringLiteral("Codigo")].asInteger();
+        ASSERT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("S%1").arg(c, 3, 10, QLatin1Char('0')));
+        ASSERT_EQ(t[QStringLiteral("Tipo")].asString(), c % 2 ? QStringLiteral("X") : QStringLiteral("Y"));
+        ASSERT_EQ(t[QStringLiteral("Falta")].asDate(), QDate(2026, 1, 1).addDays(c));
+    }
+    EXPECT_EQ(checked, 300);
+    // an edit works on the whole record
+    ASSERT_TRUE(t.findKey({7}));
+    t.edit();
+    EXPECT_EQ(t[QStringLiteral("Tipo")].asString(), QStringLiteral("X"));
+    t[QStringLiteral("Cuota")].setValue(12.5);
+    t.post();
+    t.refresh();
+    ASSERT_TRUE(t.findKey({7}));
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("S007"));
+    EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 12.5);
+}
+
 KESTROVA_ENGINES(Engine);
 
 } // namespace
