@@ -342,21 +342,24 @@ void TReportDialog::tell(const QString &text)
     controls::Asker::instance().tell(text, caption, controls::Icon::Information);
 }
 
+engine::DataSet *TReportDialog::prepareWithWait()
+{
+    WaitWindow wait(this);
+    try {
+        engine::DataSet *ds = prepareData();
+        if (ds && !ds->active())
+            ds->open();
+        return ds;
+    } catch (const engine::DbError &e) {
+        wait.close();
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+        return nullptr;
+    }
+}
+
 bool TReportDialog::imprimirClick()
 {
-    engine::DataSet *ds = nullptr;
-    {
-        WaitWindow wait(this);
-        try {
-            ds = prepareData();
-            if (ds && !ds->active())
-                ds->open();
-        } catch (const engine::DbError &e) {
-            wait.close();
-            controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
-            return false;
-        }
-    }
+    engine::DataSet *ds = prepareWithWait();
     if (!ds)
         return false;
     bool empty = true;
@@ -387,19 +390,7 @@ bool TReportDialog::imprimirClick()
 
 bool TReportDialog::exportarClick()
 {
-    engine::DataSet *ds = nullptr;
-    {
-        WaitWindow wait(this);
-        try {
-            ds = prepareData();
-            if (ds && !ds->active())
-                ds->open();
-        } catch (const engine::DbError &e) {
-            wait.close();
-            controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
-            return false;
-        }
-    }
+    engine::DataSet *ds = prepareWithWait();
     if (!ds)
         return false;
     engine::DataSet *out = exportData(ds);

@@ -146,6 +146,8 @@ protected:
     // The data of the report, ready; nullptr stops without a message (the dialog has
     // already told the user why). Engine errors are shown and stop the operation.
     virtual engine::DataSet *prepareData() = 0;
+    // prepareData under the wait window; a database error is told and gives nullptr.
+    engine::DataSet *prepareWithWait();
     // The report form bound to its data; nullptr stops.
     virtual std::unique_ptr<Report> createReport() = 0;
     // The dataset exported (the report's by default).
