@@ -112,19 +112,7 @@ void Table::setIndexName(const QString &name)
             order.append(OrderPart{fi, nameOrder, idx->descending.contains(f, Qt::CaseInsensitive)});
         }
     }
-    if (active())
-        checkBrowseMode();
-    indexName_ = name;
-    order_ = order;
-    useOrderFields();
-    hasRange_ = false;
-    rangeLo_.clear();
-    rangeHi_.clear();
-    if (active()) {
-        loadKeys(true);
-        notifyDataSetChanged();
-        notifyRecordChanged();
-    }
+    applyOrder(name, order);
 }
 
 void Table::setIndexFieldNames(const QStringList &fields)
@@ -136,9 +124,15 @@ void Table::setIndexFieldNames(const QStringList &fields)
             throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(f), def_->sqlName);
         order.append(OrderPart{fi, false, false});
     }
+    applyOrder(QString(), order);
+}
+
+// A new order cancels the range and keeps the current record.
+void Table::applyOrder(const QString &name, const QVector<OrderPart> &order)
+{
     if (active())
         checkBrowseMode();
-    indexName_.clear();
+    indexName_ = name;
     order_ = order;
     useOrderFields();
     hasRange_ = false;

@@ -92,6 +92,7 @@ private:
     };
 
     QString q(const QString &ident) const;
+    void applyOrder(const QString &name, const QVector<OrderPart> &order);
     QString orderColumn(const OrderPart &p) const;
     QString orderBy() const;
     QVector<OrderPart> effectiveOrder() const;
