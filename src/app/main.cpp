@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         hooks.compruebaalias = [&] { return engineConfig.ensureAlias(home); };
         hooks.readSmsSettings = [&] {
             // user and account only: the password stays in the keyring until a message is sent
-            const platform::IniFile sms(settings.smsIniPath());
+            const platform::IniFile sms(platform::SettingsFiles::smsIniPath(home));
             core::smsusuario = sms.readString(QStringLiteral("General"), QStringLiteral("Usuario"), QString()).left(255);
             core::smscuenta = sms.readString(QStringLiteral("General"), QStringLiteral("Cuenta"), QString()).left(255);
         };

@@ -171,6 +171,12 @@ void DBGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &
 void DBGrid::keyPressEvent(QKeyEvent *e)
 {
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // Ctrl+Delete deletes the current record, after the window's confirmation
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier) && state() != QAbstractItemView::EditingState) {
+        emit deletePressed();
+        e->accept();
+        return;
+    }
     if (plain && state() != QAbstractItemView::EditingState) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             emit enterPressed();

@@ -41,6 +41,7 @@ signals:
     void enterPressed();
     void plusPressed();
     void minusPressed();
+    void deletePressed(); // Ctrl+Delete
     void recordDoubleClicked();
     void titleClicked(int column, const QString &field);
 

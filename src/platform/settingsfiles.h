@@ -1,11 +1,11 @@
 #pragma once
-// The workstation's settings files, all in the configuration folder:
+// The workstation's settings files, in the configuration folder:
 //   "kestrova.ini"     printers, list paper, preview, the ticket printer's serial port
 //   "formularios.ini"  the forms' style (read only)
-//   "sms.ini"          the SMS gateway's user and account; its "Clave" key stays empty, the
-//                      password is in the secret store
 //   "kestrova"         the placement and grid settings of the stand-alone windows
 //   "registro.json"    the registry store; "motor.ini" the engine configuration
+// and the centre's SMS account in "sms.ini" in the program folder: the gateway's user and
+// account; its "Clave" key stays empty, the password is in the secret store.
 
 #include "inifile.h"
 
@@ -22,7 +22,8 @@ public:
     const QString &folder() const { return folder_; }
     QString programIniPath() const { return path(QStringLiteral("kestrova.ini")); }
     QString formsIniPath() const { return path(QStringLiteral("formularios.ini")); }
-    QString smsIniPath() const { return path(QStringLiteral("sms.ini")); }
+    // The SMS account is the centre's, so "sms.ini" stands in the shared program folder.
+    static QString smsIniPath(const QString &programFolder) { return programFolder + QStringLiteral("/sms.ini"); }
     QString layoutIniPath() const { return path(QStringLiteral("kestrova")); }
     QString registryPath() const { return path(QStringLiteral("registro.json")); }
     QString engineConfigPath() const { return path(QStringLiteral("motor.ini")); }

@@ -3,6 +3,7 @@
 #include "db_fixture.h"
 #include "controls/asker.h"
 #include "controls/dbedit.h"
+#include "controls/dbgrid.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/browse.h"
 #include "core/forms/dialog.h"
@@ -190,6 +191,16 @@ TEST_P(Forms, DeleteAndEditOnAnEmptyTableAskNothing)
     EXPECT_EQ(tipos->recordCount(), 1);
     asker.answers = {controls::Button::Yes};
     w.borrarClick();
+    EXPECT_TRUE(tipos->isEmpty());
+
+    // the grid's keys: "-" and Ctrl+Delete delete after the same confirmation
+    addTipo(2, QStringLiteral("DOS"));
+    addTipo(3, QStringLiteral("TRES"));
+    asker.asked.clear();
+    asker.answers = {controls::Button::Yes, controls::Button::Yes};
+    QTest::keyClick(w.grid(), Qt::Key_Minus);
+    QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(asker.asked.size(), 2);
     EXPECT_TRUE(tipos->isEmpty());
 }
 

@@ -30,7 +30,7 @@ TEST(SettingsFiles, FilesLiveInTheConfigurationFolder)
     SettingsFiles s(QStringLiteral("/home/u/.config/Kestrova"));
     EXPECT_EQ(s.programIniPath(), QStringLiteral("/home/u/.config/Kestrova/kestrova.ini"));
     EXPECT_EQ(s.formsIniPath(), QStringLiteral("/home/u/.config/Kestrova/formularios.ini"));
-    EXPECT_EQ(s.smsIniPath(), QStringLiteral("/home/u/.config/Kestrova/sms.ini"));
+    EXPECT_EQ(SettingsFiles::smsIniPath(QStringLiteral("/srv/kestrova")), QStringLiteral("/srv/kestrova/sms.ini"));
     EXPECT_EQ(s.layoutIniPath(), QStringLiteral("/home/u/.config/Kestrova/kestrova"));
 }
 
@@ -85,18 +85,18 @@ TEST(SmsSettings, PasswordGoesToTheSecretStoreNeverToTheFile)
     QTemporaryDir dir;
     SettingsFiles files(dir.path());
     MemorySecretStore secrets;
-    SmsSettingsStore store(files.smsIniPath(), secrets);
+    SmsSettingsStore store(SettingsFiles::smsIniPath(dir.path()), secrets);
     QString err;
     ASSERT_TRUE(store.save({QStringLiteral("gimnasio"), QStringLiteral("s3cr3t-Ñ"), QStringLiteral("cuenta 7")}, &err))
         << err.toStdString();
 
-    const QByteArray bytes = readBytes(files.smsIniPath());
+    const QByteArray bytes = readBytes(SettingsFiles::smsIniPath(dir.path()));
     EXPECT_FALSE(bytes.contains("s3cr3t"));
     EXPECT_TRUE(bytes.contains("Clave=\r\n"));
     EXPECT_TRUE(bytes.contains("Usuario=gimnasio\r\n"));
     EXPECT_EQ(secrets.secrets.value(SmsSettingsStore::secretKey()), QStringLiteral("s3cr3t-Ñ"));
 
-    const SmsSettings back = SmsSettingsStore(files.smsIniPath(), secrets).load();
+    const SmsSettings back = SmsSettingsStore(SettingsFiles::smsIniPath(dir.path()), secrets).load();
     EXPECT_EQ(back.usuario, QStringLiteral("gimnasio"));
     EXPECT_EQ(back.clave, QStringLiteral("s3cr3t-Ñ"));
     EXPECT_EQ(back.cuenta, QStringLiteral("cuenta 7"));
@@ -104,22 +104,22 @@ TEST(SmsSettings, PasswordGoesToTheSecretStoreNeverToTheFile)
     // A keyring that refuses: the save fails and the file still holds no password.
     secrets.failWrites = true;
     EXPECT_FALSE(store.save({QStringLiteral("gimnasio"), QStringLiteral("otra-clave"), QString()}));
-    EXPECT_FALSE(readBytes(files.smsIniPath()).contains("otra-clave"));
+    EXPECT_FALSE(readBytes(SettingsFiles::smsIniPath(dir.path())).contains("otra-clave"));
 }
 
 TEST(SmsSettings, PasswordFoundInAnOldFileMovesToTheSecretStore)
 {
     QTemporaryDir dir;
     SettingsFiles files(dir.path());
-    writeBytes(files.smsIniPath(), "[general]\r\nusuario=centro\r\nclave=vieja\r\ncuenta=99\r\n");
+    writeBytes(SettingsFiles::smsIniPath(dir.path()), "[general]\r\nusuario=centro\r\nclave=vieja\r\ncuenta=99\r\n");
     MemorySecretStore secrets;
-    const SmsSettings s = SmsSettingsStore(files.smsIniPath(), secrets).load();
+    const SmsSettings s = SmsSettingsStore(SettingsFiles::smsIniPath(dir.path()), secrets).load();
     EXPECT_EQ(s.usuario, QStringLiteral("centro"));
     EXPECT_EQ(s.clave, QStringLiteral("vieja"));
     EXPECT_EQ(s.cuenta, QStringLiteral("99"));
     EXPECT_EQ(secrets.secrets.value(SmsSettingsStore::secretKey()), QStringLiteral("vieja"));
-    EXPECT_FALSE(readBytes(files.smsIniPath()).contains("vieja"));
-    EXPECT_EQ(SmsSettingsStore(files.smsIniPath(), secrets).load().clave, QStringLiteral("vieja"));
+    EXPECT_FALSE(readBytes(SettingsFiles::smsIniPath(dir.path())).contains("vieja"));
+    EXPECT_EQ(SmsSettingsStore(SettingsFiles::smsIniPath(dir.path()), secrets).load().clave, QStringLiteral("vieja"));
 }
 
 } // namespace

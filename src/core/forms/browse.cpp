@@ -86,6 +86,7 @@ Twndbrowers::Twndbrowers(const BrowseSetup &setup, QWidget *parent) : QWidget(pa
     connect(grid_, &controls::DBGrid::recordDoubleClicked, this, [this] { DBGrid1DblClick(); });
     connect(grid_, &controls::DBGrid::plusPressed, this, [this] { nuevoClick(); });
     connect(grid_, &controls::DBGrid::minusPressed, this, [this] { borrarClick(); });
+    connect(grid_, &controls::DBGrid::deletePressed, this, [this] { borrarClick(); });
 
     // FormCreate
     if (setup_.table)
