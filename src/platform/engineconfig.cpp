@@ -65,9 +65,13 @@ EngineConfig::Alias EngineConfig::defaultAlias(const QString &programFolder)
 
 bool EngineConfig::ensureAlias(const QString &programFolder, const QString &name)
 {
-    if (alias(name).exists())
+    // An embedded database always lives in the "db" folder beside the program, also after
+    // the program folder has moved; a server database stays as configured.
+    const Alias a = alias(name);
+    const Alias local = defaultAlias(programFolder);
+    if (a.exists() && (a.driver == postgresDriver || a.place == local.place))
         return true;
-    return setAlias(name, defaultAlias(programFolder));
+    return setAlias(name, local);
 }
 
 QString EngineConfig::connectionString(const QString &name) const

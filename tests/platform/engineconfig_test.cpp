@@ -23,7 +23,10 @@ TEST(EngineConfig, DefaultAliasIsTheSqliteFileInTheDbFolder)
                                                 QStringLiteral("/opt/kestrova/db/kestrova.sqlite-journal"),
                                                 QStringLiteral("/opt/kestrova/db/kestrova.sqlite-wal"),
                                                 QStringLiteral("/opt/kestrova/db/kestrova.sqlite-shm")}));
-    // An existing alias is kept.
+    // An embedded database follows the program folder when it moves...
+    ASSERT_TRUE(cfg.ensureAlias(QStringLiteral("/srv/kestrova")));
+    EXPECT_EQ(cfg.alias().place, QStringLiteral("/srv/kestrova/db/kestrova.sqlite"));
+    // ...and a server alias is kept.
     ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("POSTGRES"), QStringLiteral("host=srv dbname=gym user=front")}));
     ASSERT_TRUE(cfg.ensureAlias(QStringLiteral("/opt/kestrova")));
     EXPECT_EQ(cfg.alias().driver, QStringLiteral("POSTGRES"));
