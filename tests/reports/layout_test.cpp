@@ -136,7 +136,8 @@ TEST(Layout, SaveAndLoadGiveTheSameModel)
 TEST(Layout, FilesThatAreNotOurLayoutsGiveAClearMessage)
 {
     QTemporaryDir dir;
-    QByteArray qr2("TPF0\x0cTQRepDesign\x00\x01\x02\xff\xfe QuickRep1 Bands", 44);
+    static const char qr2Bytes[] = "TPF0\x0cTQRepDesign\x00\x01\x02\xff\xfe QuickRep1 Bands";
+    QByteArray qr2(qr2Bytes, sizeof qr2Bytes - 1); // binary: holds NUL bytes
     QByteArray big(2048, '\0');
     for (int i = 0; i < big.size(); ++i)
         big[i] = char((i * 37) & 0xff);
