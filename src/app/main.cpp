@@ -123,6 +123,8 @@ int main(int argc, char **argv)
         db->ensureSchema();
         core::seedDatabase(*db);
         new core::Tdm1(*db, &app);
+        // a first start lists the default layouts in the report generator
+        reports::indexLayoutsIfEmpty(*core::dm1->listados, home);
         // every table of the module follows the other workstations' changes
         for (const QString &name : core::dm1->datasetNames())
             if (auto *t = qobject_cast<engine::Table *>(core::dm1->dataset(name)))

@@ -3,7 +3,12 @@
 #include "core/mainwindow/screens.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/forms/reportbrw.h"
+#include "core/routines.h"
+#include "engine/table.h"
+#include "reports/engine/model.h"
 #include "reports/layouts/storedlayouts.h"
+
+#include <QDir>
 
 namespace reports {
 
@@ -21,6 +26,22 @@ QString prepareReportFolder(const QString &programFolder)
     QString error;
     installDefaultLayouts(programFolder, &error);
     return error;
+}
+
+int indexLayoutsIfEmpty(engine::Table &listados, const QString &programFolder)
+{
+    if (!listados.active() || !listados.isEmpty())
+        return 0;
+    const QString folder = reportFolder(programFolder);
+    int n = 0;
+    for (const QString &name : core::listaficheros(folder + QStringLiteral("/*.qr2"))) {
+        listados.append();
+        listados.field(QStringLiteral("Informe")).setAsString(name);
+        listados.field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder).filePath(name)));
+        listados.post();
+        ++n;
+    }
+    return n;
 }
 
 } // namespace reports
