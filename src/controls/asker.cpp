@@ -24,6 +24,16 @@ QMessageBox::Icon toIcon(Icon i)
     return QMessageBox::NoIcon;
 }
 
+// Messages break lines with a carriage return, as the program's texts were written; the
+// message box breaks them on a line feed.
+QString shown(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
 QMessageBox::StandardButton toStd(Button b)
 {
     switch (b) {
@@ -53,7 +63,7 @@ void Asker::setInstance(Asker *asker) { current = asker; }
 Button BoxAsker::ask(const QString &text, const QString &caption, Icon icon, const QList<Button> &buttons,
                      Button defaultButton)
 {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(toIcon(icon), caption, shown(text), QMessageBox::NoButton, QApplication::activeWindow());
     for (Button b : buttons) {
         QAbstractButton *pb = box.addButton(toStd(b));
         if (b == Button::Yes)
@@ -84,7 +94,7 @@ Button BoxAsker::ask(const QString &text, const QString &caption, Icon icon, con
 
 void BoxAsker::tell(const QString &text, const QString &caption, Icon icon)
 {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(toIcon(icon), caption, shown(text), QMessageBox::Ok, QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.exec();
 }
