@@ -5,6 +5,7 @@
 #include "core/datamodule/globals.h"
 #include "core/datamodule/seed.h"
 #include "core/forms/forms.h"
+#include "core/mainwindow/application.h"
 #include "core/mainwindow/mainwindow.h"
 #include "core/mainwindow/pictures.h"
 #include "core/refresh/refresher.h"
@@ -18,10 +19,14 @@
 #include "platform/inifile.h"
 #include "platform/programs.h"
 #include "platform/registrystore.h"
+#include "platform/secretstore.h"
 #include "platform/settingsfiles.h"
 #include "reports/reports.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDir>
 #include <QSplashScreen>
 #include <memory>
@@ -55,7 +60,7 @@ void loadPrintSettings(const platform::SettingsFiles &settings)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    core::KestrovaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
 
     const QString home = platform::folders::programFolder();
@@ -66,7 +71,10 @@ int main(int argc, char **argv)
 
     engine::Catalog catalog;
     core::declareTables(catalog);
+    platform::KeyringSecretStore secrets;
+    // Destroyed in reverse order: the windows, then the data module, then the database.
     std::unique_ptr<engine::Database> db;
+    std::unique_ptr<core::Tdm1> dm;
     std::unique_ptr<core::Twndprincipal> window;
     std::unique_ptr<QSplashScreen> splash;
 
@@ -103,6 +111,9 @@ int main(int argc, char **argv)
             const platform::IniFile sms(platform::SettingsFiles::smsIniPath(home));
             core::smsusuario = sms.readString(QStringLiteral("General"), QStringLiteral("Usuario"), QString()).left(255);
             core::smscuenta = sms.readString(QStringLiteral("General"), QStringLiteral("Cuenta"), QString()).left(255);
+            // a password left in the file by hand goes to the keyring and out of the file
+            if (!sms.readString(QStringLiteral("General"), QStringLiteral("Clave"), QString()).isEmpty())
+                platform::SmsSettingsStore(platform::SettingsFiles::smsIniPath(home), secrets).load();
         };
         hooks.loadPrintSettings = [&] { loadPrintSettings(settings); };
         hooks.leeestilo = [] { core::leeestilo(); };
@@ -110,19 +121,30 @@ int main(int argc, char **argv)
             if (core::dm1)
                 core::dm1->refrescartablas();
         };
-        hooks.shellOpen = [&](const QString &file) { programs.start(file); };
+        // Programs of the program folder are started; other files (help) are opened by the
+        // desktop. A missing one gives no message.
+        hooks.shellOpen = [&](const QString &file) {
+            if (file.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+                programs.start(file);
+                return;
+            }
+            const QFileInfo fi(QDir(home).filePath(file));
+            if (!file.contains(QLatin1Char('/')) && fi.isFile())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+        };
         hooks.pulsoenter = &core::pulsoenter;
         hooks.pulsoescape = &core::pulsoescape;
         window = std::make_unique<core::Twndprincipal>(hooks);
         if (window->failed())
-            throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("Error en comprobación de Alias"));
+            throw engine::Abort(); // the window has told the user
         core::setMainArea(window->mdiArea());
     };
     pieces.createDataModule = [&] {
-        db = std::make_unique<engine::Database>(engineConfig.connectionParams(), &catalog);
+        db = std::make_unique<engine::Database>(engineConfig.connectionParams(QStringLiteral("kestrova"), &secrets),
+                                                &catalog);
         db->ensureSchema();
         core::seedDatabase(*db);
-        new core::Tdm1(*db, &app);
+        dm = std::make_unique<core::Tdm1>(*db);
         // a first start lists the default layouts in the report generator
         reports::indexLayoutsIfEmpty(*core::dm1->listados, home);
         // every table of the module follows the other workstations' changes
@@ -144,7 +166,5 @@ int main(int argc, char **argv)
     window->showMaximized();
     if (splash)
         splash->finish(window.get());
-    const int rc = app.exec();
-    window.reset();
-    return rc;
+    return app.exec();
 }

@@ -3,6 +3,7 @@
 
 #include "app_fixture.h"
 #include "core/startup/startup.h"
+#include "engine/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -277,6 +278,22 @@ TEST_F(StartupTest, FatalStepsEndWithTheirMessageAndNoWindow)
     const StartupResult r = s.run();
     EXPECT_EQ(r.outcome, StartupResult::Outcome::Exit);
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("No se puede guardar la configuración del motor")));
+    EXPECT_TRUE(created.isEmpty());
+}
+
+TEST_F(StartupTest, AStepThatHasAlreadySpokenEndsStartUpWithoutASecondMessage)
+{
+    StartupPieces p = pieces();
+    p.createMainWindow = [this] {
+        asker.tell(QStringLiteral("Error en comprobación de Alias"), QStringLiteral("Kestrova"), controls::Icon::Information);
+        throw engine::Abort();
+    };
+    asker.told.clear();
+    Startup s(p);
+    const StartupResult r = s.run();
+    EXPECT_EQ(r.outcome, StartupResult::Outcome::Exit);
+    EXPECT_EQ(asker.told.count(QStringLiteral("Error en comprobación de Alias")), 1);
+    EXPECT_EQ(asker.told.last(), QStringLiteral("Error en comprobación de Alias"));
     EXPECT_TRUE(created.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "engine/errors.h"
+
 #include "platform/folders.h"
 
 #include <QDir>
@@ -201,6 +203,9 @@ StartupResult Startup::run()
             p_.createDataModule();
         if (p_.createDeviceWindow)
             p_.createDeviceWindow();
+    } catch (const engine::Abort &) {
+        // the step has already told the user
+        return exitWith(r, QString());
     } catch (const std::exception &e) {
         const QString msg = QString::fromUtf8(e.what());
         tell(msg, controls::Icon::Critical);
