@@ -9,6 +9,7 @@
 #include "reports/layouts/storedlayouts.h"
 #include "reports/reports.h"
 
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -94,6 +95,67 @@ TEST_P(Screens, TreeShowsTheSeededGroupsAndReportsAndGreysThoseNotBuilt)
     dlg.reload();
     EXPECT_FALSE(dlg.activate(t->topLevelItem(1)));
     EXPECT_EQ(opened, 1);
+}
+
+TEST_P(Screens, ADoubleClickOnAReportOpensItsDialogOnce)
+{
+    auto opened = std::make_shared<int>(0);
+    core::registerDialog(QStringLiteral("Tdlgfactcli"), [opened] {
+        ++*opened;
+        auto *d = new QDialog;
+        QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+        return d;
+    });
+    Tdlginformes dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget *t = dlg.arbol();
+    QTreeWidgetItem *fraclie = t->topLevelItem(1)->child(2);
+    ASSERT_EQ(fraclie->text(0), QStringLiteral("Facturas-Clientes"));
+    t->scrollToItem(fraclie);
+    const QRect r = t->visualItemRect(fraclie);
+    ASSERT_TRUE(r.isValid());
+    // what the window system delivers: press, release, double-click, release
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*opened, 1);
+
+    // Enter on the node opens it too, once
+    t->setCurrentItem(fraclie);
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*opened, 2);
+}
+
+TEST_P(Screens, ANodeWhoseRowIsGoneRunsItsOwnKey)
+{
+    auto factcli = std::make_shared<int>(0);
+    core::registerDialog(QStringLiteral("Tdlgfactcli"), [factcli] {
+        ++*factcli;
+        auto *d = new QDialog;
+        QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+        return d;
+    });
+    Tdlginformes dlg;
+    QTreeWidget *t = dlg.arbol();
+    QTreeWidgetItem *fraclie = t->topLevelItem(1)->child(2);
+    ASSERT_EQ(fraclie->data(0, Qt::UserRole + 3).toString(), QStringLiteral("fraclie"));
+
+    // the node's row goes away meanwhile; the group's other reports stay
+    int lists = 0;
+    setListDialogOpener([&](const ListArgs &) { ++lists; });
+    ASSERT_TRUE(dm().infor->locate(QStringLiteral("CODIGO"), 2));
+    engine::Table *items = dm().infor1;
+    ASSERT_TRUE(items->locate(QStringLiteral("PROCEDIMIENTO"), QStringLiteral("fraclie")));
+    items->remove();
+    ASSERT_TRUE(items->locate(QStringLiteral("PROCEDIMIENTO"), QStringLiteral("clientesg")));
+    EXPECT_TRUE(dlg.activate(fraclie));
+    setListDialogOpener({});
+    EXPECT_EQ(*factcli, 1);
+    EXPECT_EQ(lists, 0);
 }
 
 TEST_P(Screens, DispatchComparesKeysExactly)

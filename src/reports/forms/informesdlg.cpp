@@ -166,9 +166,8 @@ Tdlginformes::Tdlginformes(QWidget *parent) : QDialog(parent)
     arbol_->setFont(f);
 
     connect(arbol_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) { follow(cur); });
-    connect(arbol_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { activate(item); });
+    // a double-click and Enter both arrive here (the view activates on a double-click)
     connect(arbol_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
-        // Enter on a node acts like the double-click
         if (item && item->childCount() == 0)
             activate(item);
     });
@@ -226,17 +225,19 @@ void Tdlginformes::reload()
     arbol_->expandAll();
 }
 
-void Tdlginformes::follow(QTreeWidgetItem *item)
+bool Tdlginformes::follow(QTreeWidgetItem *item)
 {
     if (!item || !core::dm1)
-        return;
+        return false;
     try {
-        core::dm1->infor->locate(QStringLiteral("CODIGO"), item->data(0, GroupRole));
+        const bool group = core::dm1->infor->locate(QStringLiteral("CODIGO"), item->data(0, GroupRole));
         if (item->data(0, KindRole).toInt() == ReportNode)
-            core::dm1->infor1->locate({QStringLiteral("PADRE"), QStringLiteral("Auto")},
-                                      {item->data(0, GroupRole), item->data(0, AutoRole)});
+            return core::dm1->infor1->locate({QStringLiteral("PADRE"), QStringLiteral("Auto")},
+                                             {item->data(0, GroupRole), item->data(0, AutoRole)});
+        return group;
     } catch (const engine::DbError &) {
         // the tree only follows; a row gone meanwhile leaves the tables where they are
+        return false;
     }
 }
 
@@ -245,9 +246,9 @@ bool Tdlginformes::activate(QTreeWidgetItem *item)
     // groups do nothing, even with a key of their own
     if (!item || item->data(0, KindRole).toInt() != ReportNode || !(item->flags() & Qt::ItemIsEnabled))
         return false;
-    follow(item);
+    // the row's key when the row is found, else the key the node was built with
     QString key = item->data(0, KeyRole).toString();
-    if (core::dm1 && core::dm1->infor1->active() && !core::dm1->infor1->eof())
+    if (follow(item) && core::dm1->infor1->active() && !core::dm1->infor1->eof())
         key = core::dm1->infor1->field(QStringLiteral("PROCEDIMIENTO")).asString();
     return runReportAction(key);
 }

@@ -57,7 +57,7 @@ public:
     bool activate(QTreeWidgetItem *item);
 
 private:
-    void follow(QTreeWidgetItem *item); // the tables follow the current node
+    bool follow(QTreeWidgetItem *item); // the tables follow the current node; true when its row is found
     QTreeWidget *arbol_ = nullptr;
     bool picture_ = false;
 };
