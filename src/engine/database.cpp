@@ -443,7 +443,7 @@ void Database::ensureTable(const TableDef &def)
             execDirect(QStringLiteral("COMMIT"));
     } catch (...) {
         if (own)
-            execDirect(QStringLiteral("ROLLBACK"));
+            rollbackQuietly();
         throw;
     }
 }
@@ -462,8 +462,17 @@ void Database::ensureSchema()
         execDirect(QStringLiteral("COMMIT"));
     } catch (...) {
         inTransaction_ = false;
-        execDirect(QStringLiteral("ROLLBACK"));
+        rollbackQuietly();
         throw;
+    }
+}
+
+// Undoes a failed schema step; a failing rollback must not hide the error that caused it.
+void Database::rollbackQuietly()
+{
+    try {
+        execDirect(QStringLiteral("ROLLBACK"));
+    } catch (...) {
     }
 }
 

@@ -112,6 +112,7 @@ signals:
 
 private:
     void connectDb();
+    void rollbackQuietly();
     QStringList createTableSql(const TableDef &def) const;
     QString columnType(const FieldDef &f) const;
 

@@ -623,11 +623,17 @@ void DataSet::edit()
     dirty_ = QBitArray(fields_.size());
     state_ = State::Edit;
     modified_ = false;
-    invalidateCalc(editBuf_);
-    if (fields_.size() > dataFields_)
-        computeCalc(editBuf_);
-    if (afterEdit)
-        afterEdit(*this);
+    try {
+        invalidateCalc(editBuf_);
+        if (fields_.size() > dataFields_)
+            computeCalc(editBuf_);
+        if (afterEdit)
+            afterEdit(*this);
+    } catch (...) {
+        // the record is not left locked and half in edit
+        cancel();
+        throw;
+    }
     notifyState();
     notifyRecordChanged();
 }
@@ -672,7 +678,8 @@ void DataSet::post()
     withHandler(onPostError, [&] { doPost(editBuf_, inserting, dirty_); });
     state_ = State::Browse;
     modified_ = false;
-    bof_ = eof_ = false;
+    // a record posted outside the range or filter may leave the view empty
+    bof_ = eof_ = doRowCount() == 0;
     if (afterPost)
         afterPost(*this);
     notifyState();

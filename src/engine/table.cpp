@@ -404,7 +404,8 @@ void Table::onMasterChanged()
         try {
             checkBrowseMode();
         } catch (...) {
-            cancel();
+            // The record cannot be posted: it stays being edited with what was typed, and
+            // this dataset follows its master once it is back to browsing.
         }
     }
     masterDirty_ = true;
@@ -430,6 +431,8 @@ void Table::doSync()
         }
         if (reload && !editing())
             loadKeys(false);
+        else if (reload)
+            masterDirty_ = true; // followed when the record being edited is done
     } else if (stale_ && !editing()) {
         stale_ = false;
         loadKeys(true);
@@ -1267,7 +1270,8 @@ void Table::doRemove(Row &row)
         db_->exec(qq, def_->sqlName);
         qq.finish();
     } catch (...) {
-        doUnlock();
+        if (!ownLock) // an edit in course keeps its lock
+            doUnlock();
         throw;
     }
     doUnlock();

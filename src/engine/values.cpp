@@ -330,11 +330,15 @@ int compareValues(FieldType type, const QVariant &a, const QVariant &b)
 
 QString formatNumber(double value, const QString &mask)
 {
-    int decimals = 0;
+    // "0" places always print, "#" places only when they are not trailing zeros.
+    int decimals = 0, required = 0;
     const int dot = mask.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
-        for (int i = dot + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i)
+        for (int i = dot + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i) {
             ++decimals;
+            if (mask[i] == QLatin1Char('0'))
+                required = decimals;
+        }
     }
     const bool thousands = mask.left(dot >= 0 ? dot : mask.size()).contains(QLatin1Char(','));
     // Round half away from zero on the decimal value before formatting.
@@ -358,8 +362,10 @@ QString formatNumber(double value, const QString &mask)
         }
         intPart = g;
     }
+    while (frac.size() > required && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
     QString out = intPart;
-    if (decimals > 0)
+    if (!frac.isEmpty())
         out += QLatin1Char(',') + frac;
     if (r < 0)
         out.prepend(QLatin1Char('-'));

@@ -844,6 +844,72 @@ TEST_P(Engine, ColumnsReadForTheFirstTimeCarryTheStoredValues)
     EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 12.5);
 }
 
+TEST_P(Engine, ARecordPostedOutOfTheRangeLeavesAnEmptyViewAtEof)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    t.setIndexName(QStringLiteral("ITIPO"));
+    t.setRange({QStringLiteral("X")}, {QStringLiteral("X")});
+    addSocio(t, 1, QStringLiteral("ANA"), QStringLiteral("Y"));
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_TRUE(t.eof());
+    EXPECT_TRUE(t.bof());
+    int loops = 0;
+    for (t.first(); !t.eof() && loops < 5; t.next())
+        ++loops;
+    EXPECT_EQ(loops, 0);
+}
+
+TEST_P(Engine, AFailedDeleteDuringAnEditKeepsTheRecordLocked)
+{
+    Table a(*db_, QStringLiteral("socios.db"));
+    a.open();
+    addSocio(a, 1, QStringLiteral("ANA"));
+    a.first();
+    a.edit();
+    a.beforeDelete = [](DataSet &) {};
+    // make the delete itself fail: drop the table under the dataset's feet
+    auto db2 = connect();
+    db2->execDirect(QStringLiteral("ALTER TABLE \"socios\" RENAME TO \"socios_aparte\""));
+    EXPECT_THROW(a.remove(), DbError);
+    db2->execDirect(QStringLiteral("ALTER TABLE \"socios_aparte\" RENAME TO \"socios\""));
+    EXPECT_EQ(a.state(), State::Edit);
+    Table b(*db2, QStringLiteral("socios.db"));
+    b.open();
+    EXPECT_THROW(b.edit(), DbError) << "the edit in course still holds its lock";
+    a.cancel();
+}
+
+TEST_P(Engine, ADetailThatCannotBePostedKeepsItsValuesWhenTheMasterMoves)
+{
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    Table lin(*db_, QStringLiteral("lineas.db"));
+    cab.open();
+    lin.setMaster(&cab, {QStringLiteral("Serie"), QStringLiteral("Numero")});
+    lin.open();
+    for (int n = 1; n <= 2; ++n) {
+        cab.append();
+        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+        cab[QStringLiteral("Numero")].setValue(n);
+        cab.post();
+    }
+    cab.first();
+    lin.append();
+    lin[QStringLiteral("Linea")].setValue(1);
+    lin.post();
+    lin.append();
+    lin[QStringLiteral("Linea")].setValue(1); // the same line again: cannot be posted
+    lin[QStringLiteral("Texto")].setValue(QStringLiteral("escrito"));
+    cab.next();
+    EXPECT_EQ(lin.state(), State::Insert) << "nothing typed is thrown away";
+    EXPECT_EQ(lin[QStringLiteral("Texto")].asString(), QStringLiteral("escrito"));
+    lin[QStringLiteral("Linea")].setValue(2);
+    lin.post();
+    EXPECT_EQ(lin.recordCount(), 0) << "then it follows the master, which has moved on";
+    cab.first();
+    EXPECT_EQ(lin.recordCount(), 2);
+}
+
 KESTROVA_ENGINES(Engine);
 
 } // namespace
