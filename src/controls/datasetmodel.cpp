@@ -324,9 +324,14 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         if (!ds_->editing())
             ds_->edit();
         QVariant v = value;
-        if (isNumericType(f->type()) && v.typeId() == QMetaType::QString)
-            v = numberFromText(v.toString(), f->type());
-        else if (f->type() == engine::FieldType::Date && v.typeId() == QMetaType::QString) {
+        if (isNumericType(f->type()) && v.typeId() == QMetaType::QString) {
+            bool number = false;
+            v = numberFromText(v.toString(), f->type(), &number);
+            if (!number) {
+                Asker::instance().tell(QStringLiteral("Número no válido"), QStringLiteral("Aviso"), Icon::Warning);
+                return false;
+            }
+        } else if (f->type() == engine::FieldType::Date && v.typeId() == QMetaType::QString) {
             const QString t = v.toString().trimmed();
             const QDate d = dateFromText(t);
             if (!t.isEmpty() && !d.isValid()) {

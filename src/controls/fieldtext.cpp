@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace controls {
 
@@ -62,10 +63,24 @@ QVariant numberFromText(const QString &text, FieldType type, bool *ok)
         *ok = true;
     if (t.isEmpty())
         return QVariant();
-    t.remove(QLatin1Char('.'));
+    // The comma is the decimal separator and dots group thousands ("1.234,5"). Without a
+    // comma, dots that do not group thousands ("12.50", as a keypad types it) are the
+    // decimal point, the way the edit box turns a typed "." into ",".
+    static const QRegularExpression thousands(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+$"));
+    if (t.contains(QLatin1Char(',')) || thousands.match(t).hasMatch())
+        t.remove(QLatin1Char('.'));
+    else
+        t.replace(QLatin1Char('.'), QLatin1Char(','));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool good = false;
-    const double d = t.toDouble(&good);
+    double d = t.toDouble(&good);
+    if (good && isIntegerType(type)) {
+        // a whole number that the field's type holds
+        d = std::trunc(d);
+        const double limit = type == FieldType::SmallInt ? 32767.0 : double(std::numeric_limits<qint32>::max());
+        const double low = type == FieldType::SmallInt ? -32767.0 : double(std::numeric_limits<qint32>::min());
+        good = d >= low && d <= limit;
+    }
     if (!good || !std::isfinite(d)) {
         // A lone sign or separator while typing is not a number yet.
         if (ok)
@@ -73,7 +88,7 @@ QVariant numberFromText(const QString &text, FieldType type, bool *ok)
         return QVariant();
     }
     if (isIntegerType(type))
-        return QVariant(static_cast<int>(std::trunc(d)));
+        return QVariant(static_cast<int>(d));
     return QVariant(d);
 }
 

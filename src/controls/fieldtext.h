@@ -22,7 +22,9 @@ QString editText(const engine::Field &f);
 QString editText(engine::FieldType type, const QVariant &value);
 
 // A number typed in Spanish form ("1.234,5", "-12,50", "7"); blank text is a blank value.
-// `ok` is false for text that is not a number.
+// Without a comma, dots that do not group thousands are the decimal point ("12.50").
+// `ok` is false for text that is not a number, or a whole number the field's integer type
+// cannot hold (SmallInt ±32767, Integer 32 bits).
 QVariant numberFromText(const QString &text, engine::FieldType type, bool *ok = nullptr);
 
 // A date typed as d/m/yyyy, d/m/yy, ddmmyyyy or ddmmyy ("-" and "." also separate).

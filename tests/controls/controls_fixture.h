@@ -43,6 +43,12 @@ protected:
                   .str(QStringLiteral("Nombre"), 20)
                   .key({QStringLiteral("Codigo")})
                   .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")}));
+        c.add(engine::TableDef(QStringLiteral("numeros.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .integer(QStringLiteral("Entero"))
+                  .small(QStringLiteral("Corto"))
+                  .flt(QStringLiteral("Importe"))
+                  .key({QStringLiteral("Codigo")}));
         c.add(engine::TableDef(QStringLiteral("big.db"))
                   .flt(QStringLiteral("Codigo"))
                   .str(QStringLiteral("Nombre"), 30)

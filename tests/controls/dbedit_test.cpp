@@ -251,6 +251,51 @@ TEST(FieldText, NumbersAndDatesAsTyped)
     EXPECT_EQ(controls::editText(FieldType::Date, QVariant()), QString());
 }
 
+TEST(FieldText, DotsAsDecimalPointAndWholeNumbersWithinTheirType)
+{
+    struct NumberCase {
+        const char *text;
+        FieldType type;
+        QVariant expected;
+        bool ok;
+    };
+    const NumberCase numbers[] = {
+        // a dot that does not group thousands is the decimal point
+        {"12.50", FieldType::Float, 12.5, true},
+        {"-0.75", FieldType::Float, -0.75, true},
+        {"1.5", FieldType::Float, 1.5, true},
+        {"1234.5", FieldType::Float, 1234.5, true},
+        {"12.5", FieldType::Integer, 12, true},
+        // dots grouping thousands, or beside a comma, are thousands separators
+        {"1.234", FieldType::Float, 1234.0, true},
+        {"-1.234.567", FieldType::Float, -1234567.0, true},
+        {"1.234,5", FieldType::Float, 1234.5, true},
+        {"1.2.3", FieldType::Float, QVariant(), false},
+        {"abc", FieldType::Float, QVariant(), false},
+        {"abc", FieldType::Integer, QVariant(), false},
+        {"12abc", FieldType::Float, QVariant(), false},
+        // whole numbers the type cannot hold are not numbers
+        {"2147483647", FieldType::Integer, 2147483647, true},
+        {"-2147483648", FieldType::Integer, int(-2147483647 - 1), true},
+        {"2147483648", FieldType::Integer, QVariant(), false},
+        {"9999999999", FieldType::Integer, QVariant(), false},
+        {"-9999999999", FieldType::Integer, QVariant(), false},
+        {"9999999999", FieldType::AutoInc, QVariant(), false},
+        {"32767", FieldType::SmallInt, 32767, true},
+        {"-32767", FieldType::SmallInt, -32767, true},
+        {"32768", FieldType::SmallInt, QVariant(), false},
+        {"-40000", FieldType::SmallInt, QVariant(), false},
+        {"9999999999", FieldType::Float, 9999999999.0, true},
+    };
+    for (const NumberCase &c : numbers) {
+        SCOPED_TRACE(c.text);
+        bool ok = !c.ok;
+        const QVariant v = controls::numberFromText(QString::fromUtf8(c.text), c.type, &ok);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(v, c.expected);
+    }
+}
+
 KESTROVA_ENGINES(DBEditTest);
 
 } // namespace

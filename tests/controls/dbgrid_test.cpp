@@ -283,6 +283,59 @@ TEST_P(DBGridTest, CellsOfAGridWithoutRowSelectionEditTheRecord)
     t.cancel();
 }
 
+TEST_P(DBGridTest, NumbersTypedInACellAreReadLikeTheEditBoxAndWrongOnesRefused)
+{
+    Table t(*db_, QStringLiteral("numeros.db"));
+    t.open();
+    t.append();
+    t[QStringLiteral("Codigo")].setValue(1);
+    t[QStringLiteral("Entero")].setValue(5);
+    t[QStringLiteral("Corto")].setValue(6);
+    t[QStringLiteral("Importe")].setValue(7.25);
+    t.post();
+    t.first();
+    DBGrid grid;
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Entero"));
+    grid.addColumn(QStringLiteral("Corto"));
+    grid.addColumn(QStringLiteral("Importe"));
+    grid.setRowSelect(false);
+    QAbstractItemModel *m = grid.model();
+
+    struct Case {
+        int column;
+        const char *text;
+        QVariant stored; // invalid: refused, the field keeps its value
+    } cases[] = {
+        {2, "12.50", 12.5},       {2, "12,50", 12.5},     {2, "1.234", 1234.0},     {2, "1.234,5", 1234.5},
+        {2, "abc", QVariant()},   {2, "", QVariant()},    {0, "9999999999", QVariant()}, {0, "-12", -12},
+        {0, "abc", QVariant()},   {1, "32768", QVariant()}, {1, "32767", 32767},    {0, "7.9", 7},
+    };
+    const char *names[] = {"Entero", "Corto", "Importe"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        asker.told.clear();
+        asker.captions.clear();
+        const QString name = QString::fromLatin1(names[c.column]);
+        const QVariant before = t[name].value();
+        const bool blank = QByteArray(c.text).isEmpty();
+        const bool refused = !c.stored.isValid() && !blank;
+        EXPECT_EQ(m->setData(m->index(0, c.column), QString::fromUtf8(c.text)), !refused);
+        if (refused) {
+            EXPECT_EQ(asker.told, QStringList{QStringLiteral("Número no válido")});
+            EXPECT_EQ(asker.captions, QStringList{QStringLiteral("Aviso")});
+            EXPECT_EQ(t[name].value(), before);
+        } else if (blank) {
+            EXPECT_TRUE(asker.told.isEmpty());
+            EXPECT_TRUE(t[name].isNull());
+        } else {
+            EXPECT_TRUE(asker.told.isEmpty());
+            EXPECT_DOUBLE_EQ(t[name].asFloat(), c.stored.toDouble());
+        }
+    }
+    t.cancel();
+}
+
 KESTROVA_ENGINES(DBGridTest);
 
 } // namespace
