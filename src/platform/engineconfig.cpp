@@ -50,12 +50,13 @@ bool EngineConfig::setAlias(const QString &name, const Alias &alias)
         return false;
     if (driver == postgresDriver && hasPassword(alias.place))
         return false;
+    // The new place first, then the driver, then away with the other driver's key: a
+    // failure on the way never leaves the alias without a usable pair.
     const QString s = aliasSection(name);
-    if (!ini_.eraseSection(s))
-        return false;
-    return ini_.writeString(s, QStringLiteral("Driver"), driver) &&
-           ini_.writeString(s, driver == sqliteDriver ? QStringLiteral("Path") : QStringLiteral("Connection"),
-                            alias.place.trimmed());
+    const QString placeKey = driver == sqliteDriver ? QStringLiteral("Path") : QStringLiteral("Connection");
+    const QString otherKey = driver == sqliteDriver ? QStringLiteral("Connection") : QStringLiteral("Path");
+    return ini_.writeString(s, placeKey, alias.place.trimmed()) && ini_.writeString(s, QStringLiteral("Driver"), driver)
+           && ini_.deleteKey(s, otherKey);
 }
 
 EngineConfig::Alias EngineConfig::defaultAlias(const QString &programFolder)

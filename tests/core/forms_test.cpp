@@ -269,6 +269,20 @@ TEST_P(Forms, APickerClosesTheOpenBrowseWindowAndReturnsTheChosenKey)
     EXPECT_EQ(picked, 0) << "closing the picker picks nothing";
 }
 
+TEST_P(Forms, APickerThatCannotBeCreatedLeavesNoPickModeBehind)
+{
+    registerBrowse(QStringLiteral("Tbrwroto"), []() -> QWidget * {
+        throw DbError(ErrorKind::Other, QStringLiteral("No se encuentra la tabla"));
+    });
+    EXPECT_THROW(abrirventana(QStringLiteral("Tbrwroto"), true), DbError);
+    EXPECT_FALSE(enseleccion) << "the next browse window opened from the menu is an ordinary one";
+    abrirventana(QStringLiteral("Tbrwtipos"), false);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    auto *w = qobject_cast<Twndbrowers *>(area->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->pickMode());
+}
+
 TEST_P(Forms, ARecordAddedAndCancelledInsideAPickerIsNotAPick)
 {
     controls::ScriptedAsker asker;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -26,6 +27,16 @@ TEST(EngineConfig, DefaultAliasIsTheSqliteFileInTheDbFolder)
     // An embedded database follows the program folder when it moves...
     ASSERT_TRUE(cfg.ensureAlias(QStringLiteral("/srv/kestrova")));
     EXPECT_EQ(cfg.alias().place, QStringLiteral("/srv/kestrova/db/kestrova.sqlite"));
+    // ...and switching the driver leaves no key of the other one behind
+    ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("POSTGRES"), QStringLiteral("host=a dbname=b user=c")}));
+    ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("SQLITE"), QStringLiteral("/x/db/kestrova.sqlite")}));
+    {
+        QFile f(cfg.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_FALSE(text.contains("Connection")) << text.constData();
+        EXPECT_TRUE(text.contains("Path=/x/db/kestrova.sqlite"));
+    }
     // ...and a server alias is kept.
     ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("POSTGRES"), QStringLiteral("host=srv dbname=gym user=front")}));
     ASSERT_TRUE(cfg.ensureAlias(QStringLiteral("/opt/kestrova")));

@@ -193,6 +193,8 @@ void Twndbrowers::claveChange(const QString &text)
             t->findNearest({double(n)});
     } catch (const engine::DbError &) {
         // a text that does not fit the index finds nothing new
+    } catch (const engine::Abort &) {
+        // a record being edited could not be posted; its handler has spoken
     }
 }
 
@@ -219,9 +221,14 @@ void Twndbrowers::DBGrid1DblClick()
 {
     if (pick_) {
         engine::Table *t = setup_.table;
-        if (t && !t->isEmpty()) {
-            setPicked();
-            close();
+        try {
+            if (t && !t->isEmpty()) {
+                setPicked();
+                close();
+            }
+        } catch (const engine::Abort &) {
+        } catch (const engine::DbError &err) {
+            controls::Asker::instance().tell(err.message(), QStringLiteral("Aviso"), controls::Icon::Warning);
         }
         return;
     }

@@ -68,7 +68,13 @@ void abrirventana(const QString &className, bool pick)
         return;
     if (pick)
         enseleccion = true;
-    QWidget *w = (*it)();
+    QWidget *w = nullptr;
+    try {
+        w = (*it)();
+    } catch (...) {
+        enseleccion = false; // the next window opened is not a picker
+        throw;
+    }
     if (!w) {
         enseleccion = false;
         return;
