@@ -227,11 +227,24 @@ void seedBankEntities(engine::Database &db)
 
 void seedDatabase(engine::Database &db)
 {
-    seedParams(db);
-    seedParamsi(db);
-    seedPaymentMethods(db);
-    seedReports(db);
-    seedBankEntities(db);
+    // Workstations starting together on a new server database seed it one at a time, so
+    // the single settings record is written once.
+    const bool server = db.dialect() == engine::Dialect::PostgreSQL;
+    if (server)
+        db.execDirect(QStringLiteral("SELECT pg_advisory_lock(1262834517)"));
+    try {
+        seedParams(db);
+        seedParamsi(db);
+        seedPaymentMethods(db);
+        seedReports(db);
+        seedBankEntities(db);
+    } catch (...) {
+        if (server)
+            db.execDirect(QStringLiteral("SELECT pg_advisory_unlock(1262834517)"));
+        throw;
+    }
+    if (server)
+        db.execDirect(QStringLiteral("SELECT pg_advisory_unlock(1262834517)"));
 }
 
 } // namespace core
