@@ -4,6 +4,7 @@
 #include "db_fixture.h"
 #include "report_test_util.h"
 #include "engine/query.h"
+#include "engine/errors.h"
 #include "reports/engine/exportarpdf.h"
 #include "reports/engine/report.h"
 
@@ -511,6 +512,29 @@ TEST_P(Reports, ExportarPdfWritesIntoTheExportFolderAndCanRunAgain)
     // And the report still runs for a preview afterwards.
     EXPECT_EQ(r.run().pageCount(), 1);
     qunsetenv("KESTROVA_HOME");
+}
+
+TEST(RunErrors, EveryFailureOfARunGivesTheUsersMessageAndAnAbortNone)
+{
+    struct Case {
+        std::function<void()> raise;
+        QString message;
+    } cases[] = {
+        {[] { throw ReportError(QStringLiteral("Falta el campo «X».")); }, QStringLiteral("Falta el campo «X».")},
+        {[] { throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("Tabla no encontrada")); },
+         QStringLiteral("Tabla no encontrada")},
+        {[] { throw engine::Abort(); }, QString()},
+        {[] { throw std::runtime_error("sin memoria"); }, QStringLiteral("sin memoria")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(runErrorMessage(e), c.message);
+        }
+    }
 }
 
 KESTROVA_ENGINES(Reports);

@@ -3,6 +3,7 @@
 // the export path.
 
 #include "dm_fixture.h"
+#include "engine/errors.h"
 #include "engine/query.h"
 #include "platform/inifile.h"
 #include "platform/settingsfiles.h"
@@ -76,6 +77,38 @@ public:
     std::unique_ptr<engine::Query> query;
 };
 
+// A dialog whose preparation or run fails the way the database layer fails.
+class FailingDlg : public RecibosDlg {
+public:
+    enum class Failure { None, AbortInPrepare, ErrorInPrepare, AbortInRun, ErrorInRun };
+    explicit FailingDlg(Failure f) : RecibosDlg({}), failure(f) {}
+
+    engine::DataSet *prepareData() override
+    {
+        if (failure == Failure::AbortInPrepare)
+            throw engine::Abort();
+        if (failure == Failure::ErrorInPrepare)
+            throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("Registro bloqueado"));
+        return RecibosDlg::prepareData();
+    }
+
+    std::unique_ptr<Report> createReport() override
+    {
+        std::unique_ptr<Report> r = RecibosDlg::createReport();
+        const Failure f = failure;
+        r->setBeforePrint(QStringLiteral("detalle"), [f](PrintContext &) -> bool {
+            if (f == Failure::AbortInRun)
+                throw engine::Abort();
+            if (f == Failure::ErrorInRun)
+                throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("Conexión perdida"));
+            return true;
+        });
+        return r;
+    }
+
+    Failure failure;
+};
+
 class ReportDialogs : public DmFixture {
 protected:
     void SetUp() override
@@ -130,6 +163,36 @@ TEST_P(ReportDialogs, EmptySelectionSaysNoHayInformacionAndOutputsNothing)
     EXPECT_FALSE(pages.join(QString()).contains(QStringLiteral("EVA RUIZ")));
 }
 
+TEST_P(ReportDialogs, FailuresOfTheDatabaseStopThePrintWithTheirMessageOrSilently)
+{
+    using F = FailingDlg::Failure;
+    struct Case {
+        const char *what;
+        F failure;
+        QStringList told;
+        bool printed;
+    } cases[] = {
+        {"none", F::None, {}, true},
+        {"abort while preparing", F::AbortInPrepare, {}, false},
+        {"error while preparing", F::ErrorInPrepare, {QStringLiteral("Registro bloqueado")}, false},
+        {"abort while running", F::AbortInRun, {}, false},
+        {"error while running", F::ErrorInRun, {QStringLiteral("Conexión perdida")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        asker.told.clear();
+        outputs.clear();
+        FailingDlg dlg(c.failure);
+        dlg.from->setCode(1.0, QString());
+        dlg.to->setCode(3.0, QString());
+        bool printed = !c.printed;
+        EXPECT_NO_THROW(printed = dlg.imprimirClick());
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(asker.told, c.told);
+        EXPECT_EQ(outputs.size(), c.printed ? 1 : 0);
+    }
+}
+
 TEST_P(ReportDialogs, PlainBoxCarriesTheProgramTitleAndOwnMessage)
 {
     ReportDialogRules rules;
@@ -168,12 +231,17 @@ TEST_P(ReportDialogs, TypedTextIsAValueNeverSql)
 TEST_P(ReportDialogs, RangeFieldsCheckCodesAndFillFirstAndLast)
 {
     RecibosDlg dlg({});
+    // the shared table stands on a row that is neither the first nor the last
+    ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("Codigo"), 2.0));
+    const int standing = dm().alumnos->recNo();
+    ASSERT_EQ(dm().alumnos->field(QStringLiteral("Nombre")).asString(), QStringLiteral("LUIS MUÑOZ"));
     fillFirstLast(dlg.from, dlg.to);
     EXPECT_EQ(dlg.from->edit()->text(), QStringLiteral("1"));
     EXPECT_EQ(dlg.from->label()->text(), QStringLiteral("ANA PÉREZ"));
     EXPECT_EQ(dlg.to->edit()->text(), QStringLiteral("3"));
     EXPECT_EQ(dlg.to->label()->text(), QStringLiteral("EVA RUIZ"));
-    EXPECT_EQ(dm().alumnos->recNo(), dm().alumnos->recNo()) << "the shared cursor is not moved";
+    EXPECT_EQ(dm().alumnos->recNo(), standing) << "the shared cursor is not moved";
+    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Nombre")).asString(), QStringLiteral("LUIS MUÑOZ"));
 
     struct Case {
         const char *typed;

@@ -325,6 +325,27 @@ TEST_P(Screens, PreviewPrintAndPickMode)
     delete picker;
 }
 
+TEST_P(Screens, ALayoutWhoseDataCannotBeOpenedGivesAMessage)
+{
+    Tbrwreport w;
+    w.bprocesarClick();
+    asker.told.clear();
+    // the layout's table is gone from the database
+    engine::Table *lineas = dm().lgrupos;
+    const QString sqlName = lineas->tableName();
+    lineas->close();
+    db_->execDirect(QStringLiteral("DROP TABLE \"%1\"").arg(sqlName));
+    ASSERT_TRUE(standOn(QStringLiteral("grupos.qr2")));
+    for (bool print : {false, true}) {
+        SCOPED_TRACE(print ? "print" : "preview");
+        asker.told.clear();
+        EXPECT_NO_THROW(print ? w.imprimirClick() : w.previaClick());
+        EXPECT_EQ(asker.told.size(), 1) << asker.told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(asker.told.value(0).trimmed().isEmpty());
+        EXPECT_TRUE(outputs.isEmpty());
+    }
+}
+
 TEST_P(Screens, ColorcolumnaMarksOnlyTheNamedColumn)
 {
     Tbrwreport w;

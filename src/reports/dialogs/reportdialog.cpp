@@ -350,6 +350,9 @@ engine::DataSet *TReportDialog::prepareWithWait()
         if (ds && !ds->active())
             ds->open();
         return ds;
+    } catch (const engine::Abort &) {
+        // the handler that aborted already spoke
+        return nullptr;
     } catch (const engine::DbError &e) {
         wait.close();
         controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
@@ -366,6 +369,8 @@ bool TReportDialog::imprimirClick()
     try {
         ds->first();
         empty = ds->eof();
+    } catch (const engine::Abort &) {
+        return false;
     } catch (const engine::DbError &e) {
         controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
         return false;

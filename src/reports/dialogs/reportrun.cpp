@@ -72,9 +72,10 @@ bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidg
     Document doc;
     try {
         doc = report.run();
-    } catch (const ReportError &e) {
+    } catch (const std::exception &e) {
+        // a database failure or an abort on the way must not leave through the caller's slot
         if (error)
-            *error = e.message();
+            *error = runErrorMessage(e);
         return false;
     }
     if (doc.isEmpty()) {

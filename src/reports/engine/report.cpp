@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "engine/dataset.h"
+#include "engine/errors.h"
 #include "engine/values.h"
 
 #include <QDateTime>
@@ -1020,9 +1021,9 @@ bool Report::exportPdf(const QString &path, QString *error)
             return false;
         }
         return doc.writePdf(path, error);
-    } catch (const ReportError &e) {
+    } catch (const std::exception &e) {
         if (error)
-            *error = e.message();
+            *error = runErrorMessage(e);
         return false;
     }
 }
@@ -1037,11 +1038,22 @@ bool Report::print(const QString &printerName, QString *error)
             return false;
         }
         return doc.print(printerName, error);
-    } catch (const ReportError &e) {
+    } catch (const std::exception &e) {
         if (error)
-            *error = e.message();
+            *error = runErrorMessage(e);
         return false;
     }
+}
+
+QString runErrorMessage(const std::exception &e)
+{
+    if (const auto *r = dynamic_cast<const ReportError *>(&e))
+        return r->message();
+    if (const auto *d = dynamic_cast<const engine::DbError *>(&e))
+        return d->message();
+    if (dynamic_cast<const engine::Abort *>(&e))
+        return QString();
+    return QString::fromLocal8Bit(e.what());
 }
 
 // ================================================================ document

@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QPainter;
 
@@ -135,5 +136,9 @@ private:
     QHash<QString, QImage> images_;
     QString pictureFolder_;
 };
+
+// The message for the user of whatever a run threw: the report's or the database's own
+// message, nothing for a silent abort (engine::Abort), the text of anything else.
+QString runErrorMessage(const std::exception &e);
 
 } // namespace reports

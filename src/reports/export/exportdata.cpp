@@ -470,9 +470,9 @@ bool writePdf(const Sheet &s, const QString &path, const QString &title, engine:
     try {
         const Document doc = r.run();
         return doc.writePdf(path, error);
-    } catch (const ReportError &e) {
+    } catch (const std::exception &e) {
         if (error)
-            *error = e.message();
+            *error = runErrorMessage(e);
         return false;
     }
 }
