@@ -199,7 +199,7 @@ void DataSet::open()
     state_ = State::Browse;
     pos_ = 0;
     bof_ = true;
-    eof_ = doRowCount() == 0;
+    eof_ = !doHasRow(0);
     modified_ = false;
     if (afterOpen)
         afterOpen(*this);
@@ -293,7 +293,7 @@ void DataSet::first()
     doSync();
     pos_ = 0;
     bof_ = true;
-    eof_ = doRowCount() == 0;
+    eof_ = !doHasRow(0);
     if (afterScroll)
         afterScroll(*this);
     notifyRecordChanged();
@@ -321,8 +321,7 @@ int DataSet::moveBy(int distance)
     checkActive();
     checkBrowseMode();
     doSync();
-    const int n = doRowCount();
-    if (n == 0) {
+    if (!doHasRow(0)) {
         bof_ = eof_ = true;
         return 0;
     }
@@ -330,7 +329,9 @@ int DataSet::moveBy(int distance)
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
         bof_ = eof_ = false;
         const int target = pos_ + distance;
-        if (target >= n) {
+        if (distance > 0 && !doHasRow(target)) {
+            // past the end: only now is the whole count needed
+            const int n = doRowCount();
             moved = n - 1 - pos_;
             pos_ = n - 1;
             eof_ = true;
@@ -353,13 +354,14 @@ int DataSet::moveBy(int distance)
 Row *DataSet::currentRow()
 {
     doSync();
+    if (pos_ < 0)
+        pos_ = 0;
+    if (Row *r = doRow(pos_))
+        return r;
     const int n = doRowCount();
     if (n == 0)
         return nullptr;
-    if (pos_ >= n)
-        pos_ = n - 1;
-    if (pos_ < 0)
-        pos_ = 0;
+    pos_ = n - 1;
     return doRow(pos_);
 }
 

@@ -186,6 +186,14 @@ protected:
     virtual void doClose() = 0;
     virtual int doRowCount() = 0;
     virtual Row *doRow(int i) = 0; // fetched as needed; nullptr past the end
+    // Whether a row stands at position i, reading no further than needed.
+    virtual bool doHasRow(int i) { return i >= 0 && i < doRowCount(); }
+    // Gives a field another position (a dataset that rebuilds its data fields).
+    static void reindexField(Field &f, int index)
+    {
+        f.index_ = index;
+        f.resolvedFieldCount_ = -1;
+    }
     virtual void doLoadLarge(Row &row, int fieldIndex);
     virtual void doSync() {} // brings the view up to date (detail following its master)
     virtual void doEditRow(Row &fresh);

@@ -86,28 +86,24 @@ void Query::doOpen()
             t = FieldType::Memo;
         defs.append(FieldDef{rec.fieldName(i), t, 0});
     }
-    const int extra = fields_.size() - dataFields_;
-    QVector<Field *> keep;
-    for (int i = dataFields_; i < fields_.size(); ++i)
-        keep.append(fields_[i]);
-    fields_.resize(dataFields_);
-    qDeleteAll(fields_);
-    fields_.clear();
-    for (const FieldDef &d : defs)
-        fields_.append(new Field(this, fields_.size(), d, FieldKind::Data));
-    dataFields_ = fields_.size();
-    Q_UNUSED(extra);
-    // calculated and lookup fields added before opening stay after the data fields
-    for (Field *f : keep) {
-        Field *nf = new Field(this, fields_.size(), f->def(), f->kind());
-        nf->keyFields = f->keyFields;
-        nf->lookupTable = f->lookupTable;
-        nf->lookupKeyFields = f->lookupKeyFields;
-        nf->lookupResultField = f->lookupResultField;
-        nf->displayFormat = f->displayFormat;
-        nf->displayLabel = f->displayLabel;
-        fields_.append(nf);
-        delete f;
+    // The data fields of an earlier opening stay when the columns are the same, so
+    // references to them remain good; calculated and lookup fields always stay, after
+    // the data fields.
+    bool same = dataFields_ == defs.size();
+    for (int i = 0; same && i < defs.size(); ++i)
+        same = fields_[i]->name() == defs[i].name && fields_[i]->type() == defs[i].type;
+    if (!same) {
+        QVector<Field *> extra(fields_.begin() + dataFields_, fields_.end());
+        for (int i = 0; i < dataFields_; ++i)
+            delete fields_[i];
+        fields_.clear();
+        for (const FieldDef &d : defs)
+            fields_.append(new Field(this, fields_.size(), d, FieldKind::Data));
+        dataFields_ = fields_.size();
+        for (Field *f : extra) {
+            reindexField(*f, fields_.size());
+            fields_.append(f);
+        }
     }
     rows_.clear();
     done_ = false;

@@ -19,12 +19,15 @@ public:
     QString sql() const { return sql_; }
     void setParam(const QString &name, const QVariant &value);
     void clearParams() { params_.clear(); }
+    // Rows read from the server so far (the rest are read as the cursor gets there).
+    int fetchedRows() const { return rows_.size(); }
 
 protected:
     void doOpen() override;
     void doClose() override;
     int doRowCount() override;
     Row *doRow(int i) override;
+    bool doHasRow(int i) override { return i >= 0 && fetchUpTo(i); }
 
 private:
     bool fetchUpTo(int i);

@@ -910,6 +910,41 @@ TEST_P(Engine, ADetailThatCannotBePostedKeepsItsValuesWhenTheMasterMoves)
     EXPECT_EQ(lin.recordCount(), 2);
 }
 
+TEST_P(Engine, AQueryReadsRowsAsTheCursorGetsThereAndKeepsItsFieldsOnReopening)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    db_->startTransaction();
+    for (int i = 1; i <= 300; ++i)
+        addSocio(t, i, QStringLiteral("S%1").arg(i));
+    db_->commit();
+    Query q(*db_);
+    q.setSql(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM \"socios\" ORDER BY \"Codigo\""));
+    Field &doble = q.addCalcField(QStringLiteral("doble"), FieldType::Float);
+    q.onCalcFields = [](DataSet &ds) { ds[QStringLiteral("doble")].setValue(ds[QStringLiteral("Codigo")].asFloat() * 2); };
+    q.open();
+    EXPECT_FALSE(q.eof());
+    for (int i = 0; i < 5; ++i)
+        q.next();
+    EXPECT_EQ(q[QStringLiteral("Codigo")].asInteger(), 6);
+    EXPECT_LT(q.fetchedRows(), 300) << "opening and walking a few rows does not read them all";
+    int n = 6;
+    while (!q.eof()) {
+        q.next();
+        if (!q.eof())
+            ++n;
+    }
+    EXPECT_EQ(n, 300);
+    EXPECT_EQ(q.recordCount(), 300);
+    Field &nombre = q[QStringLiteral("Nombre")];
+    q.close();
+    q.open();
+    EXPECT_EQ(&q[QStringLiteral("Nombre")], &nombre) << "the same columns keep their fields";
+    EXPECT_EQ(&q[QStringLiteral("doble")], &doble);
+    EXPECT_DOUBLE_EQ(doble.asFloat(), 2);
+    EXPECT_TRUE(doble.readOnly);
+}
+
 KESTROVA_ENGINES(Engine);
 
 } // namespace
