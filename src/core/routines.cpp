@@ -1,5 +1,7 @@
 #include "routines.h"
 
+#include "engine/values.h"
+
 #include "controls/asker.h"
 #include "engine/database.h"
 #include "engine/dataset.h"
@@ -85,37 +87,7 @@ void reposicionar(engine::DataSet &ds)
 
 // ---------------------------------------------------------------- numbers
 
-double redondea(double value, int decimals)
-{
-    if (value == 0 || !std::isfinite(value))
-        return value == 0 ? 0 : value;
-    if (decimals < 0)
-        decimals = 0;
-    // Round the decimal value, taken to 15 significant digits (as many as a double holds
-    // faithfully), so that binary noise (2.675 stored as 2.67499999...) does not decide.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value)); // d.dddddddddddddde+XX
-    char digits[16];
-    int nd = 0;
-    for (const char *p = buf; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits[nd++] = *p;
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    // digits[i] stands for 10^(exponent - i); keep those down to 10^-decimals
-    const int keep = exponent + decimals + 1;
-    if (keep >= nd)
-        return value; // nothing below the requested decimals
-    long long kept = 0;
-    for (int i = 0; i < keep; ++i)
-        kept = kept * 10 + (digits[i] - '0');
-    if (keep >= 0 && digits[keep] >= '5')
-        ++kept;
-    if (kept == 0)
-        return 0;
-    std::snprintf(buf, sizeof buf, "%llde-%d", kept, decimals);
-    const double r = std::strtod(buf, nullptr);
-    return value < 0 ? -r : r;
-}
+double redondea(double value, int decimals) { return engine::roundHalfAway(value, decimals); }
 
 namespace {
 

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace engine {
 
@@ -328,6 +331,40 @@ int compareValues(FieldType type, const QVariant &a, const QVariant &b)
     return 0;
 }
 
+// Money is rounded half away from zero on its decimal value, the way the program has
+// always rounded amounts.
+double roundHalfAway(double value, int decimals)
+{
+    if (value == 0 || !std::isfinite(value))
+        return value == 0 ? 0 : value;
+    if (decimals < 0)
+        decimals = 0;
+    // Round the decimal value, taken to 15 significant digits (as many as a double holds
+    // faithfully), so that binary noise (2.675 stored as 2.67499999...) does not decide.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value)); // d.dddddddddddddde+XX
+    char digits[16];
+    int nd = 0;
+    for (const char *p = buf; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[nd++] = *p;
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    // digits[i] stands for 10^(exponent - i); keep those down to 10^-decimals
+    const int keep = exponent + decimals + 1;
+    if (keep >= nd)
+        return value; // nothing below the requested decimals
+    long long kept = 0;
+    for (int i = 0; i < keep; ++i)
+        kept = kept * 10 + (digits[i] - '0');
+    if (keep >= 0 && digits[keep] >= '5')
+        ++kept;
+    if (kept == 0)
+        return 0;
+    std::snprintf(buf, sizeof buf, "%llde-%d", kept, decimals);
+    const double r = std::strtod(buf, nullptr);
+    return value < 0 ? -r : r;
+}
+
 QString formatNumber(double value, const QString &mask)
 {
     // "0" places always print, "#" places only when they are not trailing zeros.
@@ -341,10 +378,7 @@ QString formatNumber(double value, const QString &mask)
         }
     }
     const bool thousands = mask.left(dot >= 0 ? dot : mask.size()).contains(QLatin1Char(','));
-    // Round half away from zero on the decimal value before formatting.
-    const double scale = std::pow(10.0, decimals);
-    double r = value * scale;
-    r = (r >= 0 ? std::floor(r + 0.5 + 1e-9) : std::ceil(r - 0.5 - 1e-9)) / scale;
+    const double r = roundHalfAway(value, decimals);
     QString s = QString::number(std::fabs(r), 'f', decimals);
     QString intPart = s, frac;
     const int p = s.indexOf(QLatin1Char('.'));

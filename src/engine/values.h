@@ -32,6 +32,9 @@ QDate valueToDate(const QVariant &v);
 QTime valueToTime(const QVariant &v);
 QDateTime valueToDateTime(const QVariant &v);
 
+// Rounding half away from zero on the decimal value: 2.675 -> 2.68, -1.005 -> -1.01.
+double roundHalfAway(double value, int decimals);
+
 // Spanish number text with a display mask such as "#,0.00", "#,0", "0.00", "#,##0.000":
 // "," in the mask asks for thousands separators ("."), the digits after "." the decimals (",").
 QString formatNumber(double value, const QString &mask);
