@@ -171,6 +171,29 @@ TEST_P(Layouts, PdfCopyOfADocumentOverwritesAndLeavesTheLayoutReusable)
     EXPECT_THROW(exportStoredLayoutPdf(QStringLiteral("no-existe.qr2"), QStringLiteral("x.pdf"), false), ReportError);
 }
 
+TEST_P(Layouts, PdfCopyRefusesANameWithAFolderPart)
+{
+    addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 41.0}, {"Cliente", 1.0},
+                       {"Nomcli", QStringLiteral("ANA PÉREZ")}, {"Total", 35.5}});
+    const QString outside = QDir(home()).filePath(QStringLiteral("fuera.pdf"));
+    const QString names[] = {QStringLiteral("A/41.pdf"), QStringLiteral("../../x.pdf"), QStringLiteral("../fuera.pdf"),
+                             outside, QStringLiteral("..\\fuera.pdf"), QStringLiteral("C:fuera.pdf"),
+                             QStringLiteral(".."), QStringLiteral("exportar/41.pdf")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        try {
+            exportStoredLayoutPdf(QStringLiteral("recibo.qr2"), name, false);
+            ADD_FAILURE() << "written";
+        } catch (const ReportError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Nombre de fichero no válido"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath(QStringLiteral("exportar/A/41.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath(QStringLiteral("exportar/41.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath(QStringLiteral("exportar/exportar/41.pdf"))));
+}
+
 KESTROVA_ENGINES(Layouts);
 
 } // namespace

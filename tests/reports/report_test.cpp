@@ -442,8 +442,10 @@ TEST_P(Reports, EmptyDataGivesAnEmptyReportTheCallerCanTell)
     EXPECT_FALSE(r.exportPdf(path, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_THROW(exportarpdf(r, path), ReportError);
-    EXPECT_FALSE(QFileInfo::exists(path));
+    qputenv("KESTROVA_HOME", dir_.path().toUtf8());
+    EXPECT_THROW(exportarpdf(r, QStringLiteral("vacio.pdf")), ReportError);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("exportar/vacio.pdf"))));
+    qunsetenv("KESTROVA_HOME");
 
     // A layout that prints even when empty gives its headers and a zero total.
     r.model().printIfEmpty = true;
@@ -535,6 +537,37 @@ TEST(RunErrors, EveryFailureOfARunGivesTheUsersMessageAndAnAbortNone)
             EXPECT_EQ(runErrorMessage(e), c.message);
         }
     }
+}
+
+TEST_P(Reports, ExportarPdfRefusesANameWithAFolderPart)
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("programa"));
+    qputenv("KESTROVA_HOME", dir_.filePath(QStringLiteral("programa")).toUtf8());
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    add(t, 1, QStringLiteral("Primera"), QStringLiteral("A"), 12.5);
+    Report r(groupedList());
+    r.setDataSet(QStringLiteral("socios"), &t);
+    const QString outside = dir_.filePath(QStringLiteral("fuera.pdf"));
+    const QString names[] = {QStringLiteral("A/41.pdf"), QStringLiteral("../../x.pdf"), QStringLiteral("../fuera.pdf"),
+                             outside, QStringLiteral("..\\fuera.pdf"), QStringLiteral("C:fuera.pdf"),
+                             QStringLiteral(".."), QStringLiteral("./41.pdf")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        try {
+            exportarpdf(r, name);
+            ADD_FAILURE() << "written";
+        } catch (const ReportError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Nombre de fichero no válido"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("programa/exportar/A/41.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("programa/exportar/41.pdf"))));
+    // a bare name still goes into the export folder
+    EXPECT_EQ(QFileInfo(exportarpdf(r, QStringLiteral("41.pdf"))).absoluteFilePath(),
+              QFileInfo(dir_.filePath(QStringLiteral("programa/exportar/41.pdf"))).absoluteFilePath());
+    qunsetenv("KESTROVA_HOME");
 }
 
 KESTROVA_ENGINES(Reports);

@@ -15,14 +15,21 @@ QString exportFolder()
     return dir;
 }
 
+bool isBareFileName(const QString &name)
+{
+    const QString t = name.trimmed();
+    return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..") && !t.contains(QLatin1Char('/')) &&
+           !t.contains(QLatin1Char('\\')) && !t.contains(QLatin1Char(':'));
+}
+
 QString exportarpdf(Report &report, const QString &fileName)
 {
     if (fileName.trimmed().isEmpty())
         throw ReportError(QStringLiteral("Falta el nombre del archivo PDF."));
-    QString path = fileName;
-    if (!fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')))
-        path = QDir(exportFolder()).filePath(fileName);
-    const QFileInfo info(path);
+    // names come from table data; the copy never goes anywhere but the export folder
+    if (!isBareFileName(fileName))
+        throw ReportError(QStringLiteral("Nombre de fichero no válido: «%1»").arg(fileName));
+    const QFileInfo info(QDir(exportFolder()).filePath(fileName));
     if (!QDir().mkpath(info.absolutePath()))
         throw ReportError(QStringLiteral("No se puede crear la carpeta «%1».").arg(info.absolutePath()));
     const Document doc = report.run();

@@ -10,8 +10,11 @@ class Report;
 // The folder PDF copies go to: "exportar" in the program folder (created when missing).
 QString exportFolder();
 
-// Runs the report and writes it to fileName; a name without a folder goes into the
-// export folder. An existing file is replaced (atomically). Returns the full path
+// A file name that is safe to join to a folder: a bare name, no folder parts.
+bool isBareFileName(const QString &name);
+
+// Runs the report and writes it to fileName, a bare file name, in the export folder; a
+// name with a folder part is refused. An existing file is replaced (atomically). Returns the full path
 // written. Throws ReportError on failure, also when the report has no rows; nothing is
 // kept from the run, so the same report can be previewed or exported again.
 QString exportarpdf(Report &report, const QString &fileName);

@@ -92,13 +92,6 @@ bool bindDataModule(Report &report, QString *error)
     return true;
 }
 
-bool isBareFileName(const QString &name)
-{
-    const QString t = name.trimmed();
-    return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..") && !t.contains(QLatin1Char('/')) &&
-           !t.contains(QLatin1Char('\\')) && !t.contains(QLatin1Char(':'));
-}
-
 void footerOnlyAtEnd(Report &report)
 {
     if (report.model().findBand(QStringLiteral("PIEPAGINA")))
@@ -130,8 +123,9 @@ bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd,
 
 QString exportStoredLayoutPdf(const QString &layoutName, const QString &pdfName, bool footerAtEnd)
 {
-    if (!pdfName.trimmed().isEmpty() && !isBareFileName(QFileInfo(pdfName).fileName()))
-        throw ReportError(QStringLiteral("«%1» no es un nombre de archivo válido.").arg(pdfName));
+    // the name comes from the table's data: a folder part would write outside "exportar"
+    if (!pdfName.trimmed().isEmpty() && !isBareFileName(pdfName))
+        throw ReportError(QStringLiteral("Nombre de fichero no válido: «%1»").arg(pdfName));
     Report report;
     QString error;
     if (!loadStoredLayout(layoutName, report, footerAtEnd, &error))

@@ -3,6 +3,7 @@
 // ones shipped with the program, and running a layout over the data module's datasets.
 
 #include "reports/dialogs/reportrun.h"
+#include "reports/engine/exportarpdf.h" // isBareFileName
 
 #include <QString>
 #include <QStringList>
@@ -47,14 +48,11 @@ bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd,
 
 // The PDF copy of a document for e-mail: the stored layout (the name PARAMS keeps for the
 // document) over the data as the caller restricted them, written by exportarpdf to
-// pdfName (a bare name goes into the "exportar" folder). Returns the path written;
-// throws ReportError with a message for the user.
+// pdfName, a bare file name, in the "exportar" folder. Returns the path written; throws
+// ReportError with a message for the user (also for a name with a folder part).
 QString exportStoredLayoutPdf(const QString &layoutName, const QString &pdfName, bool footerAtEnd);
 
 // The "PIEPAGINA" rule on a loaded report.
 void footerOnlyAtEnd(Report &report);
-
-// A file name that is safe to join to the report folder: a bare name, no folder parts.
-bool isBareFileName(const QString &name);
 
 } // namespace reports
