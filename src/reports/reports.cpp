@@ -32,16 +32,7 @@ int indexLayoutsIfEmpty(engine::Table &listados, const QString &programFolder)
 {
     if (!listados.active() || !listados.isEmpty())
         return 0;
-    const QString folder = reportFolder(programFolder);
-    int n = 0;
-    for (const QString &name : core::listaficheros(folder + QStringLiteral("/*.qr2"))) {
-        listados.append();
-        listados.field(QStringLiteral("Informe")).setAsString(name);
-        listados.field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder).filePath(name)));
-        listados.post();
-        ++n;
-    }
-    return n;
+    return appendLayoutRows(listados, reportFolder(programFolder));
 }
 
 } // namespace reports

@@ -4,6 +4,9 @@
 #include "reports/layouts/storedlayouts.h"
 #include "reports/reports.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 class IndexLayouts : public reporttest::DmFixture {};
@@ -23,6 +26,50 @@ TEST_P(IndexLayouts, AnEmptyListTakesTheLayoutsOfTheFolderOnce)
     l.remove();
     EXPECT_EQ(reports::indexLayoutsIfEmpty(l, home), 0);
     EXPECT_EQ(l.recordCount(), n - 1);
+}
+
+TEST_P(IndexLayouts, ARowThatCannotBeWrittenIsSkippedAndTheTableKeepsBrowsing)
+{
+    const QString home = this->home();
+    ASSERT_TRUE(reports::prepareReportFolder(home).isEmpty());
+    const QString folder = reports::reportFolder(home);
+    const int n = reports::defaultLayoutNames().size();
+    engine::Table &l = *dm().listados;
+
+    // the name is listed already: its row cannot go in twice
+    l.append();
+    l.field(QStringLiteral("Informe")).setAsString(QStringLiteral("grupos.qr2"));
+    l.field(QStringLiteral("Titulo")).setAsString(QStringLiteral("MÍO"));
+    l.post();
+    int calls = 0;
+    EXPECT_NO_THROW(EXPECT_EQ(reports::appendLayoutRows(l, folder, [&] { ++calls; }), n - 1));
+    EXPECT_EQ(calls, n);
+    EXPECT_EQ(l.state(), engine::State::Browse);
+    EXPECT_EQ(l.recordCount(), n);
+    ASSERT_TRUE(l.locate(QStringLiteral("Informe"), QStringLiteral("grupos.qr2")));
+    EXPECT_EQ(l.field(QStringLiteral("Titulo")).asString(), QStringLiteral("MÍO"));
+    ASSERT_TRUE(l.locate(QStringLiteral("Informe"), QStringLiteral("recibo.qr2")));
+}
+
+TEST_P(IndexLayouts, AFirstStartGoesOnPastAFileWhoseRowCannotBeWritten)
+{
+    const QString home = this->home();
+    ASSERT_TRUE(reports::prepareReportFolder(home).isEmpty());
+    const QString folder = reports::reportFolder(home);
+    // two names alike in the hundred characters the list keeps
+    const QString stem(100, QLatin1Char('x'));
+    for (const char *end : {"1.qr2", "2.qr2"}) {
+        QFile f(QDir(folder).filePath(stem + QLatin1String(end)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    engine::Table &l = *dm().listados;
+    int n = -1;
+    EXPECT_NO_THROW(n = reports::indexLayoutsIfEmpty(l, home));
+    EXPECT_EQ(l.state(), engine::State::Browse);
+    EXPECT_EQ(l.recordCount(), n);
+    const int defaults = reports::defaultLayoutNames().size();
+    EXPECT_EQ(n, defaults + 1) << "the second long name is the one left out";
+    ASSERT_TRUE(l.locate(QStringLiteral("Informe"), QStringLiteral("grupos.qr2")));
 }
 
 KESTROVA_ENGINES(IndexLayouts);

@@ -189,7 +189,6 @@ void Tbrwreport::bprocesarClick()
     engine::Table *t = setup_.table;
     if (!t)
         return;
-    const QStringList names = core::listaficheros(folder_ + QStringLiteral("/*.qr2"));
     try {
         t->disableControls();
         // every row goes, also those of files no longer there
@@ -197,21 +196,12 @@ void Tbrwreport::bprocesarClick()
             t->first();
             t->remove();
         }
-        for (const QString &name : names) {
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            try {
-                t->append();
-                t->field(QStringLiteral("Informe")).setAsString(name);
-                t->field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder_).filePath(name)));
-                t->post();
-            } catch (const engine::DbError &) {
-                // a row that cannot be written is skipped
-                if (t->editing())
-                    t->cancel();
-            }
-        }
+        appendLayoutRows(*t, folder_, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         t->enableControls();
         t->first();
+    } catch (const engine::Abort &) {
+        t->enableControls();
+        return;
     } catch (const engine::DbError &e) {
         t->enableControls();
         warn(e.message());

@@ -2,6 +2,8 @@
 
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
+#include "core/routines.h"
+#include "engine/table.h"
 #include "platform/folders.h"
 #include "reports/engine/exportarpdf.h"
 #include "reports/engine/report.h"
@@ -90,6 +92,28 @@ bool bindDataModule(Report &report, QString *error)
                                 ? QDir(platform::folders::programFolder()).filePath(QStringLiteral("fotosoc"))
                                 : core::dirfotosoc);
     return true;
+}
+
+int appendLayoutRows(engine::Table &listados, const QString &folder, const std::function<void()> &eachRow)
+{
+    int n = 0;
+    for (const QString &name : core::listaficheros(folder + QStringLiteral("/*.qr2"))) {
+        if (eachRow)
+            eachRow();
+        try {
+            listados.append();
+            listados.field(QStringLiteral("Informe")).setAsString(name);
+            listados.field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder).filePath(name)));
+            listados.post();
+            ++n;
+        } catch (const std::exception &) {
+            // a row that cannot be written (a name already listed, too long, a database
+            // error, an abort) is left out; the others still go in
+            if (listados.editing())
+                listados.cancel();
+        }
+    }
+    return n;
 }
 
 void footerOnlyAtEnd(Report &report)

@@ -8,7 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
+
+namespace engine {
+class Table;
+}
 
 namespace reports {
 
@@ -51,6 +57,12 @@ bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd,
 // pdfName, a bare file name, in the "exportar" folder. Returns the path written; throws
 // ReportError with a message for the user (also for a name with a folder part).
 QString exportStoredLayoutPdf(const QString &layoutName, const QString &pdfName, bool footerAtEnd);
+
+// Appends to the list of stored layouts (listados) one row per layout file (*.qr2) of
+// `folder`, with the title read from the file. A row that cannot be written is cancelled
+// and skipped, so the table is left browsing whatever happens. `eachRow` runs before
+// every row (the browser keeps painting). Returns the rows written.
+int appendLayoutRows(engine::Table &listados, const QString &folder, const std::function<void()> &eachRow = {});
 
 // The "PIEPAGINA" rule on a loaded report.
 void footerOnlyAtEnd(Report &report);
