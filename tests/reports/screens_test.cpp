@@ -281,6 +281,51 @@ TEST_P(Screens, DeleteRemovesTheFileThenTheRowAndKeepsTheRowWhenTheFileStays)
     EXPECT_TRUE(standOn(QStringLiteral("../db/kestrova.sqlite")));
 }
 
+TEST_P(Screens, DeleteFindsTheFileRegardlessOfLetterCase)
+{
+    Tbrwreport w;
+    w.bprocesarClick();
+    struct Case {
+        const char *row;  // the name the list keeps
+        const char *file; // the file in the folder
+    } cases[] = {{"RECIBO.QR2", "recibo.qr2"}, {"Grupos.qr2", "grupos.qr2"}, {"carne.QR2", "carne.qr2"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString row = QString::fromLatin1(c.row);
+        const QString file = QDir(folder).filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFileInfo::exists(file));
+        // the list names the file in other letters
+        ASSERT_TRUE(standOn(QString::fromLatin1(c.file)));
+        dm().listados->remove();
+        addRow(dm().listados, {{"Informe", row}, {"Titulo", QStringLiteral("X")}});
+        // what running it finds, deleting finds too
+        EXPECT_EQ(layoutFileName(folder, row), QString::fromLatin1(c.file));
+        asker.answers = {controls::Button::Yes};
+        ASSERT_TRUE(standOn(row));
+        w.borrarClick();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(standOn(row));
+    }
+    // a name the folder lacks in any letters stays as given
+    EXPECT_EQ(layoutFileName(folder, QStringLiteral("NADA.QR2")), QStringLiteral("NADA.QR2"));
+}
+
+TEST_P(Screens, CtrlDeleteInTheGridDeletesNoLayout)
+{
+    Tbrwreport w;
+    w.bprocesarClick();
+    const int before = rows().size();
+    ASSERT_TRUE(standOn(QStringLiteral("recibo.qr2")));
+    asker.asked.clear();
+    asker.answers = {controls::Button::Yes};
+    w.grid()->setFocus();
+    QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(asker.asked.isEmpty()) << "no confirmation asked";
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("recibo.qr2"))));
+    EXPECT_EQ(rows().size(), before);
+    EXPECT_TRUE(standOn(QStringLiteral("recibo.qr2")));
+}
+
 TEST_P(Screens, PreviewPrintAndPickMode)
 {
     Tbrwreport w;

@@ -70,6 +70,8 @@ Tbrwreport::Tbrwreport(QWidget *parent) : core::Tbrwstd(reportBrowseSetup(), par
     // Enter edits (the designer's); only a double-click picks
     disconnect(grid_, &controls::DBGrid::enterPressed, this, nullptr);
     connect(grid_, &controls::DBGrid::enterPressed, this, [this] { editarClick(); });
+    // a layout goes only through the toolbar's button, never by Ctrl+Delete in the grid
+    disconnect(grid_, &controls::DBGrid::deletePressed, this, nullptr);
     connect(previa, &QToolButton::clicked, this, [this] { previaClick(); });
     connect(imprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
     connect(bprocesar, &QToolButton::clicked, this, [this] { bprocesarClick(); });
@@ -174,7 +176,8 @@ void Tbrwreport::borrarClick()
         // use keeps the row, without a message
         if (!isBareFileName(name))
             return;
-        const QString path = QDir(folder_).filePath(name);
+        // the file found the way running the layout finds it, letter case ignored
+        const QString path = QDir(folder_).filePath(layoutFileName(folder_, name.trimmed()));
         if (!QFileInfo(path).isFile() || !QFile::remove(path))
             return;
         t->remove();

@@ -122,6 +122,18 @@ void footerOnlyAtEnd(Report &report)
         report.setBeforePrint(QStringLiteral("PIEPAGINA"), [](PrintContext &c) { return c.dataAtEnd; });
 }
 
+QString layoutFileName(const QString &folder, const QString &fileName)
+{
+    // names are compared without regard to letter case, as the folder's first home did
+    const QDir dir(folder);
+    if (dir.exists(fileName))
+        return fileName;
+    for (const QString &n : dir.entryList(QDir::Files))
+        if (n.compare(fileName, Qt::CaseInsensitive) == 0)
+            return n;
+    return fileName;
+}
+
 bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd, QString *error)
 {
     if (!isBareFileName(fileName)) {
@@ -129,14 +141,8 @@ bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd,
             *error = QStringLiteral("«%1» no es un nombre de informe válido.").arg(fileName);
         return false;
     }
-    // names are compared without regard to letter case, as the folder's first home did
-    const QDir dir(reportFolder());
-    QString name = fileName.trimmed();
-    if (!dir.exists(name))
-        for (const QString &n : dir.entryList(QDir::Files))
-            if (n.compare(name, Qt::CaseInsensitive) == 0)
-                name = n;
-    if (!report.load(dir.filePath(name), error))
+    const QString folder = reportFolder();
+    if (!report.load(QDir(folder).filePath(layoutFileName(folder, fileName.trimmed())), error))
         return false;
     if (!bindDataModule(report, error))
         return false;

@@ -49,6 +49,11 @@ struct StoredLayoutOptions {
 bool runStoredLayout(const QString &fileName, const StoredLayoutOptions &options, QWidget *parent = nullptr,
                      QString *error = nullptr);
 
+// The name a layout file has in `folder`: the name itself when present, else the file
+// whose name differs only in letter case ("RECIBO.QR2" finds "recibo.qr2"); the name as
+// given when there is none.
+QString layoutFileName(const QString &folder, const QString &fileName);
+
 // Loads and binds a stored layout without running it (for the PDF copy of a document).
 bool loadStoredLayout(const QString &fileName, Report &report, bool footerAtEnd, QString *error = nullptr);
 
