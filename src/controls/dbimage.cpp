@@ -9,6 +9,16 @@
 
 namespace controls {
 
+namespace {
+
+bool isBarePictureName(const QString &name)
+{
+    return name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+           && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
+}
+
+} // namespace
+
 DBImage::DBImage(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
@@ -61,21 +71,23 @@ void DBImage::refresh()
     shownValue_ = value;
     image_ = QImage();
     path_.clear();
+    bool refused = false;
     if (f && value.isValid() && !value.isNull()) {
         if (f->type() == engine::FieldType::Blob) {
             image_.loadFromData(value.toByteArray());
         } else {
             const QString name = value.toString().trimmed();
             if (!name.isEmpty()) {
-                const QString full = QFileInfo(name).isAbsolute() || folder_.isEmpty()
-                                         ? name
-                                         : QDir(folder_).filePath(name);
-                if (QFileInfo::exists(full) && image_.load(full))
+                // records keep the bare file name of a picture in the folder; any other
+                // path (absolute, with folders, climbing out) is not followed
+                refused = folder_.isEmpty() || !isBarePictureName(name);
+                const QString full = QDir(folder_).filePath(name);
+                if (!refused && QFileInfo::exists(full) && image_.load(full))
                     path_ = full;
             }
         }
     }
-    if (image_.isNull() && f && f->type() != engine::FieldType::Blob && !missing_.isEmpty()
+    if (image_.isNull() && !refused && f && f->type() != engine::FieldType::Blob && !missing_.isEmpty()
         && value.isValid() && !value.isNull()) {
         if (image_.load(missing_))
             path_ = missing_;

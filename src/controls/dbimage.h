@@ -19,7 +19,8 @@ public:
     void bind(engine::DataSet *ds, const QString &fieldName);
     FieldDataLink &link() { return link_; }
 
-    // Folder of the pictures named by a text field.
+    // Folder of the pictures named by a text field. Only a bare file name in it is shown;
+    // a name with a folder part, or no folder set, shows no picture.
     void setImageFolder(const QString &folder);
     QString imageFolder() const { return folder_; }
     // Picture shown when the named file does not exist (empty: none).

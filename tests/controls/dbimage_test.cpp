@@ -73,6 +73,62 @@ TEST_P(DBImageTest, ShowsThePictureNamedByAFieldAndNothingWhenItIsMissing)
     t.cancel();
 }
 
+TEST_P(DBImageTest, OnlyABareFileNameInTheFolderIsFollowed)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("fotos/sub"));
+    const QString pics = root.filePath(QStringLiteral("fotos"));
+    QImage(40, 20, QImage::Format_RGB32).save(QDir(pics).filePath(QStringLiteral("fam1.png")));
+    QImage(30, 30, QImage::Format_RGB32).save(QDir(pics).filePath(QStringLiteral("sub/dentro.png")));
+    QImage(50, 10, QImage::Format_RGB32).save(root.filePath(QStringLiteral("fuera.png")));
+    QImage(8, 8, QImage::Format_RGB32).save(root.filePath(QStringLiteral("sinimg.png")));
+
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    QWidget form;
+    DBImage image(QStringLiteral("imagen"), &form);
+    image.setImageFolder(pics);
+    image.setMissingImage(root.filePath(QStringLiteral("sinimg.png")));
+    image.bind(&t, QStringLiteral("Foto"));
+
+    struct Case {
+        QString name;
+        QSize shown; // empty: no picture at all
+    } cases[] = {
+        {QStringLiteral("fam1.png"), QSize(40, 20)},
+        {QStringLiteral(" fam1.png "), QSize(40, 20)},
+        {QStringLiteral("borrada.png"), QSize(8, 8)}, // a bare name not found: the stand-in
+        {QStringLiteral("../fuera.png"), QSize()},
+        {root.filePath(QStringLiteral("fuera.png")), QSize()},
+        {QDir(pics).filePath(QStringLiteral("fam1.png")), QSize()},
+        {QStringLiteral("sub/dentro.png"), QSize()},
+        {QStringLiteral("..\\fuera.png"), QSize()},
+        {QStringLiteral(".."), QSize()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        t.first();
+        t.edit();
+        t[QStringLiteral("Foto")].setValue(c.name);
+        t.post();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(image.image().isNull());
+            EXPECT_TRUE(image.imagePath().isEmpty());
+        } else {
+            EXPECT_EQ(image.image().size(), c.shown);
+        }
+    }
+
+    // without a folder no file is followed
+    t.edit();
+    t[QStringLiteral("Foto")].setValue(root.filePath(QStringLiteral("fuera.png")));
+    t.post();
+    image.setImageFolder(QString());
+    EXPECT_TRUE(image.image().isNull());
+}
+
 TEST_P(DBImageTest, ABlobPictureIsReadAndWritten)
 {
     Table t(*db_, QStringLiteral("socios.db"));
