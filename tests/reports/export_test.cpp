@@ -140,23 +140,26 @@ TEST_P(Export, AFailedExportLeavesThePreviousFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("anterior");
     }
-    // a folder that cannot be written
-    const QString locked = path(QStringLiteral("bloqueada"));
-    QDir().mkpath(locked);
-    QFile::copy(file, QDir(locked).filePath(QStringLiteral("r.txt")));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QString error;
     for (ExportFormat f : exportFormats()) {
         SCOPED_TRACE(exportFormatName(f).toStdString());
-        const QString target = QDir(locked).filePath(QStringLiteral("r.txt"));
-        const bool ok = exportDataSet(*dm().pena, f, target, QStringLiteral("Recibos"), &error);
-        if (QFileInfo(locked).isWritable())
-            break; // running as a user every folder lets write: nothing to see here
+        // a target under a path part that is a file, whatever the user's rights
+        error.clear();
+        EXPECT_FALSE(exportDataSet(*dm().pena, f, QDir(file).filePath(QStringLiteral("r.txt")), QStringLiteral("Recibos"),
+                                   &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(read(file), QByteArray("anterior"));
+        // the file itself, when the new contents cannot all be written
+        error.clear();
+        bool ok = true;
+        {
+            reporttest::FileSizeLimit limit(16);
+            ok = exportDataSet(*dm().pena, f, file, QStringLiteral("Recibos"), &error);
+        }
         EXPECT_FALSE(ok);
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(read(target), QByteArray("anterior"));
+        EXPECT_EQ(read(file), QByteArray("anterior"));
     }
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // an empty name is refused with a message
     EXPECT_FALSE(exportDataSet(*dm().pena, ExportFormat::Text, QString(), QString(), &error));
     EXPECT_FALSE(error.isEmpty());

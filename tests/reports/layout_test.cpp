@@ -184,8 +184,34 @@ TEST(Layout, AFailedSaveKeepsThePreviousFile)
     ReportModel m;
     m.title = QStringLiteral("Primero");
     ASSERT_TRUE(saveLayout(m, path));
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, 0);
     QString error;
     EXPECT_FALSE(saveLayout(m, dir.filePath(QStringLiteral("no/existe/lista.kri")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readLayoutTitle(path), QStringLiteral("Primero"));
+
+    // the same file, whose new contents cannot all be written: the old ones stay whole
+    ReportModel big;
+    big.title = QStringLiteral("Segundo ") + QString(200000, QLatin1Char('x'));
+    error.clear();
+    {
+        FileSizeLimit limit(rlim_t(size) + 1024);
+        EXPECT_FALSE(saveLayout(big, path, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_EQ(readLayoutTitle(path), QStringLiteral("Primero"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lista.kri")}) << "no leftovers";
+    // also when the new contents are small
+    ReportModel small;
+    small.title = QStringLiteral("Tercero");
+    {
+        FileSizeLimit limit(16);
+        EXPECT_FALSE(saveLayout(small, path, &error));
+    }
+    EXPECT_EQ(readLayoutTitle(path), QStringLiteral("Primero"));
+    // and it saves once the room is there
+    EXPECT_TRUE(saveLayout(big, path, &error)) << error.toStdString();
+    EXPECT_EQ(readLayoutTitle(path), big.title);
 }

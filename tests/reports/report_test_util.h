@@ -8,9 +8,37 @@
 #include <QApplication>
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace reporttest {
+
+// While alive, no file of the process may grow past `bytes` (root included): a write that
+// would is refused with EFBIG instead of a signal. For checking that a failed save keeps
+// the file it was replacing.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved_;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 // Painting and fonts need a GUI application; the shared one is never destroyed.
 inline void ensureGuiApp() { testutil::ensureGuiApp(); }

@@ -439,7 +439,8 @@ ReportModel fromJson(const QByteArray &data, const QString &fileName)
 bool saveLayout(const ReportModel &model, const QString &path, QString *error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // unbuffered: a short write shows before the new file replaces the old one
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = QStringLiteral("No se puede escribir el informe «%1»: %2").arg(path, f.errorString());
         return false;

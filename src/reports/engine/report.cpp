@@ -4,6 +4,7 @@
 #include "engine/errors.h"
 #include "engine/values.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -1161,14 +1162,12 @@ bool Document::writePdf(const QString &path, QString *error) const
             *error = QStringLiteral("El informe no tiene páginas: no se ha escrito «%1».").arg(path);
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("No se puede escribir «%1»: %2").arg(path, f.errorString());
-        return false;
-    }
+    // the PDF is made in memory and written in one go: a short write is then seen before
+    // the new file replaces the old one (the PDF writer does not check its writes)
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter w(&f);
+        QPdfWriter w(&buffer);
         w.setCreator(QStringLiteral("Kestrova"));
         w.setTitle(title);
         w.setResolution(600);
@@ -1177,7 +1176,6 @@ bool Document::writePdf(const QString &path, QString *error) const
         if (!p.begin(&w)) {
             if (error)
                 *error = QStringLiteral("No se puede crear el PDF «%1».").arg(path);
-            f.cancelWriting();
             return false;
         }
         for (int i = 0; i < pages.size(); ++i) {
@@ -1187,7 +1185,9 @@ bool Document::writePdf(const QString &path, QString *error) const
         }
         p.end();
     }
-    if (!f.commit()) {
+    const QByteArray &bytes = buffer.data();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = QStringLiteral("No se puede escribir «%1»: %2").arg(path, f.errorString());
         return false;

@@ -147,7 +147,8 @@ Sheet readSheet(engine::DataSet &ds)
 bool saveBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    // unbuffered: a short write shows here, before the new file replaces the old one
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = QStringLiteral("No se puede escribir «%1»: %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
