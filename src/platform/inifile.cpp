@@ -97,8 +97,10 @@ IniFile::Doc IniFile::load() const
 {
     Doc doc;
     QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        doc.readable = !f.exists();
         return doc;
+    }
     const QByteArray bytes = f.readAll();
     QString text = encoding_ == Encoding::Utf8 ? QString::fromUtf8(bytes) : winlatin::decode(bytes);
     if (text.startsWith(QChar(0xFEFF)))
@@ -116,6 +118,11 @@ IniFile::Doc IniFile::load() const
 bool IniFile::save(const Doc &doc)
 {
     lastError_.clear();
+    if (!doc.readable) {
+        // writing now would throw away everything else the file holds
+        lastError_ = QStringLiteral("No se puede leer %1: no se modifica").arg(path_);
+        return false;
+    }
     const QFileInfo fi(path_);
     if (!QDir().mkpath(fi.absolutePath())) {
         lastError_ = QStringLiteral("No se puede crear la carpeta %1").arg(fi.absolutePath());

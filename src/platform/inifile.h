@@ -57,6 +57,7 @@ private:
     struct Doc {
         QStringList lines;
         QString eol = QStringLiteral("\r\n");
+        bool readable = true; // false: the file is there but could not be read
     };
     Doc load() const;
     bool save(const Doc &doc);

@@ -13,12 +13,26 @@ namespace platform {
 namespace {
 
 // File layout: { "<key path>": { "<value name>": { "type": "dword"|"sz"|"binary", "data": ... } } }
-QJsonObject loadAll(const QString &path)
+QJsonObject loadAll(const QString &path, bool *readable = nullptr)
 {
+    if (readable)
+        *readable = true;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (readable)
+            *readable = false;
+        return {};
+    }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (readable)
+            *readable = false; // a damaged file is not rewritten from scratch
+        return {};
+    }
+    return doc.object();
 }
 
 QString findName(const QJsonObject &o, const QString &name)
@@ -105,7 +119,15 @@ bool RegistryStore::setValue(const QString &key, const QString &name, const QVar
     lastError_.clear();
     if (ok)
         *ok = true;
-    QJsonObject all = loadAll(path_);
+    bool readable = true;
+    QJsonObject all = loadAll(path_, &readable);
+    if (!readable) {
+        // writing now would throw away every other value of the store
+        lastError_ = QStringLiteral("No se puede leer %1: no se modifica").arg(path_);
+        if (ok)
+            *ok = false;
+        return false;
+    }
     QString k = findName(all, normalKey(key));
     if (k.isNull())
         k = normalKey(key);
@@ -133,7 +155,10 @@ bool RegistryStore::setValue(const QString &key, const QString &name, const QVar
 
 bool RegistryStore::remove(const QString &key, const QString &name)
 {
-    QJsonObject all = loadAll(path_);
+    bool readable = true;
+    QJsonObject all = loadAll(path_, &readable);
+    if (!readable)
+        return false;
     const QString k = findName(all, normalKey(key));
     if (k.isNull())
         return false;

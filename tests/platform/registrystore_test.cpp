@@ -3,6 +3,7 @@
 
 #include "platform/registrystore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,4 +55,22 @@ TEST(RegistryStore, UnwritableStoreChangesNothingAndSaysSo)
     EXPECT_FALSE(reg.setValue(QStringLiteral("HKEY_CURRENT_USER\\Kestrova"), QStringLiteral("Color"), 5, &ok));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(reg.contains(QStringLiteral("HKEY_CURRENT_USER\\Kestrova"), QStringLiteral("Color")));
+}
+
+TEST(RegistryStore, ADamagedStoreIsNotRewrittenFromScratch)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("registro.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ \"HKEY_CURRENT_USER\\\\Software\\\\Kestrova\": { \"Color\": ");
+    f.close();
+    RegistryStore reg(file);
+    bool ok = true;
+    EXPECT_FALSE(reg.setValue(QStringLiteral("HKEY_CURRENT_USER\\Software\\Kestrova"), QStringLiteral("Otro"), 1, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(reg.lastError().isEmpty());
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().startsWith("{ \"HKEY_CURRENT_USER")) << "what was there is left for the user to mend";
 }
