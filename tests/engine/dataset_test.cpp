@@ -73,6 +73,14 @@ protected:
         t.post();
     }
 
+    void addCabecera(Table &cab, int numero)
+    {
+        cab.append();
+        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
+        cab[QStringLiteral("Numero")].setValue(numero);
+        cab.post();
+    }
+
     QStringList names(Table &t)
     {
         QStringList out;
@@ -341,10 +349,7 @@ TEST_P(Engine, DetailFollowsItsMasterAndNewLinesTakeTheLinkFields)
     lin.setMaster(&cab, {QStringLiteral("Serie"), QStringLiteral("Numero")});
     lin.open();
     for (int n = 1; n <= 2; ++n) {
-        cab.append();
-        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
-        cab[QStringLiteral("Numero")].setValue(n);
-        cab.post();
+        addCabecera(cab, n);
         for (int l = 1; l <= n; ++l) {
             lin.append();
             EXPECT_EQ(lin[QStringLiteral("Serie")].asString(), QStringLiteral("A"));
@@ -638,10 +643,7 @@ TEST_P(Engine, ADetailOfADetailIsReadAgainOnlyWhenItIsRead)
     Table sub(*db_, QStringLiteral("lineas.db"));
     cab.open();
     for (int n = 1; n <= 2; ++n) {
-        cab.append();
-        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
-        cab[QStringLiteral("Numero")].setValue(n);
-        cab.post();
+        addCabecera(cab, n);
     }
     lin.open();
     lin.append();
@@ -888,10 +890,7 @@ TEST_P(Engine, ADetailThatCannotBePostedKeepsItsValuesWhenTheMasterMoves)
     lin.setMaster(&cab, {QStringLiteral("Serie"), QStringLiteral("Numero")});
     lin.open();
     for (int n = 1; n <= 2; ++n) {
-        cab.append();
-        cab[QStringLiteral("Serie")].setValue(QStringLiteral("A"));
-        cab[QStringLiteral("Numero")].setValue(n);
-        cab.post();
+        addCabecera(cab, n);
     }
     cab.first();
     lin.append();

@@ -2,6 +2,7 @@
 
 #include "forms.h"
 #include "controls/asker.h"
+#include "controls/toolbutton.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
 #include "core/datamodule/globals.h"
@@ -31,13 +32,7 @@ Twndbrowers::Twndbrowers(const BrowseSetup &setup, QWidget *parent) : QWidget(pa
     bar_ = new QToolBar(this);
     bar_->setObjectName(QStringLiteral("tbopciones"));
     auto button = [&](const QString &name, const QString &hint, const QString &text) {
-        auto *b = new QToolButton;
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        b->setText(text);
-        b->setFocusPolicy(Qt::NoFocus);
-        bar_->addWidget(b);
-        return b;
+        return controls::addToolButton(bar_, name, hint, text);
     };
     nuevo_ = button(QStringLiteral("nuevo"), QStringLiteral("Nuevo"), QStringLiteral("+"));
     editar_ = button(QStringLiteral("editar"), QStringLiteral("Editar"), QStringLiteral("Editar"));

@@ -1,6 +1,7 @@
 #include "reportdialog.h"
 
 #include "controls/asker.h"
+#include "controls/toolbutton.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "engine/dataset.h"
@@ -254,13 +255,7 @@ TReportDialog::TReportDialog(const QString &caption, const ReportDialogRules &ru
     bar_ = new QToolBar(this);
     bar_->setObjectName(QStringLiteral("tbopciones"));
     auto button = [&](const QString &name, const QString &hint, const QString &text) {
-        auto *b = new QToolButton;
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        b->setText(text);
-        b->setFocusPolicy(Qt::NoFocus);
-        bar_->addWidget(b);
-        return b;
+        return controls::addToolButton(bar_, name, hint, text);
     };
     salir_ = button(QStringLiteral("salir"), QStringLiteral("Salir"), QStringLiteral("Salir"));
     imprimir_ = button(QStringLiteral("imprimir"), QStringLiteral("Imprimir informe"), QStringLiteral("Imprimir"));

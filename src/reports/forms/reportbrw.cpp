@@ -1,6 +1,7 @@
 #include "reportbrw.h"
 
 #include "controls/asker.h"
+#include "controls/toolbutton.h"
 #include "controls/dbgrid.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
@@ -48,13 +49,8 @@ Tbrwreport::Tbrwreport(QWidget *parent) : core::Tbrwstd(reportBrowseSetup(), par
     setObjectName(QStringLiteral("brwreport"));
     folder_ = reportFolder();
     auto button = [&](const QString &name, const QString &hint, const QString &text) {
-        auto *b = new QToolButton;
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        b->setText(text);
-        b->setFocusPolicy(Qt::NoFocus);
-        bar_->insertWidget(bar_->actions().value(4), b); // after the toolbar's own buttons
-        return b;
+        // after the toolbar's own buttons
+        return controls::addToolButton(bar_, name, hint, text, bar_->actions().value(4));
     };
     auto *previa = button(QStringLiteral("previa"), QStringLiteral("Vista previa informe"), QStringLiteral("Vista previa"));
     auto *imprimir = button(QStringLiteral("imprimir"), QStringLiteral("Imprimir informe"), QStringLiteral("Imprimir"));
