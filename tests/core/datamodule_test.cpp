@@ -439,6 +439,40 @@ TEST_P(DataModule, SeedingANewDatabaseIsIdempotent)
     EXPECT_EQ(seen, keys);
 }
 
+TEST_P(DataModule, AnOwnTableKeepsTheModulesFieldsAndLeavesTheSharedCursorAlone)
+{
+    auto dm = module();
+    dm->acti->append();
+    dm->acti->field(QStringLiteral("Codigo")).setValue(QStringLiteral("AER"));
+    dm->acti->field(QStringLiteral("Nombre")).setValue(QStringLiteral("AEROBIC"));
+    dm->acti->post();
+    for (double code : {1.0, 2.0, 3.0}) {
+        dm->alumnos->append();
+        dm->alumnos->field(QStringLiteral("Codigo")).setValue(code);
+        dm->alumnos->field(QStringLiteral("Nombre")).setValue(QStringLiteral("SOCIO %1").arg(4 - code));
+        dm->alumnos->field(QStringLiteral("Acti1")).setValue(QStringLiteral("AER"));
+        dm->alumnos->post();
+    }
+    ASSERT_TRUE(dm->alumnos->findKey({2.0}));
+    auto own = dm->ownTable(QStringLiteral("alumnos"));
+    EXPECT_FALSE(own->active());
+    own->setIndexName(QStringLiteral("INOMBRE"));
+    own->open();
+    own->setRange({QStringLiteral("SOCIO 1")}, {QStringLiteral("SOCIO 2")});
+    own->first();
+    EXPECT_EQ(own->field(QStringLiteral("Codigo")).asFloat(), 3.0);
+    EXPECT_EQ(own->recordCount(), 2);
+    // the same lookups (activity name) and calculated fields (fee, IBAN) as the module's dataset
+    EXPECT_EQ(own->field(QStringLiteral("nacti1")).asString(), QStringLiteral("AEROBIC"));
+    EXPECT_NE(own->findField(QStringLiteral("cuota")), nullptr);
+    EXPECT_NE(own->findField(QStringLiteral("iban")), nullptr);
+    // the shared table keeps its order, its whole view and its record
+    EXPECT_TRUE(dm->alumnos->indexName().isEmpty());
+    EXPECT_EQ(dm->alumnos->recordCount(), 3);
+    EXPECT_EQ(dm->alumnos->field(QStringLiteral("Codigo")).asFloat(), 2.0);
+    EXPECT_THROW(dm->ownTable(QStringLiteral("nosuchtable")), DbError);
+}
+
 KESTROVA_ENGINES(DataModule);
 
 } // namespace

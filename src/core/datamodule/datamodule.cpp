@@ -403,9 +403,15 @@ void Tdm1::build()
 
 void Tdm1::addExtraFields()
 {
+    for (const DatasetSpec &s : kDatasets)
+        addExtraFieldsTo(*byName_.value(QString::fromLatin1(s.name).toLower()), QString::fromLatin1(s.name));
+}
+
+void Tdm1::addExtraFieldsTo(DataSet &ds, const QString &name) const
+{
     for (const ExtraFieldSpec &x : kExtraFields) {
-        DataSet *ds = byName_.value(QString::fromLatin1(x.dataset).toLower());
-        Q_ASSERT(ds);
+        if (QString::fromLatin1(x.dataset).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
         engine::Field *f = nullptr;
         if (x.lookup) {
             const DatasetSpec *target = findDatasetSpec(QString::fromLatin1(x.lookupDataset));
@@ -417,10 +423,10 @@ void Tdm1::addExtraFields()
                 throw DbError(ErrorKind::Other,
                               QStringLiteral("Campo no encontrado: %1.%2").arg(table, QString::fromLatin1(x.result)),
                               def.sqlName);
-            f = &ds->addLookupField(QString::fromLatin1(x.name), result->type, result->size, split(x.keys), table,
-                                    split(x.lookupKeys), result->name);
+            f = &ds.addLookupField(QString::fromLatin1(x.name), result->type, result->size, split(x.keys), table,
+                                   split(x.lookupKeys), result->name);
         } else {
-            f = &ds->addCalcField(QString::fromLatin1(x.name), x.type, x.size);
+            f = &ds.addCalcField(QString::fromLatin1(x.name), x.type, x.size);
         }
         f->displayFormat = QString::fromLatin1(x.displayFormat);
     }
@@ -446,20 +452,49 @@ void Tdm1::attachHandlers()
             ds->onDeleteError = cliEditError;
     }
 
-    alumnos->onCalcFields = alumnosCalcFields;
-    engine::Table *settings = params;
-    art->onCalcFields = [settings](DataSet &ds) { artCalcFields(ds, settings); };
-    caixa->onCalcFields = caixaCalcFields;
-    for (engine::Table *t : {alb, alb1, cfcli})
-        t->onCalcFields = albCalcFields;
-    fcli->onCalcFields = fcliCalcFields;
-    for (engine::Table *t : {lalb, clalb})
-        t->onCalcFields = lalbCalcFields;
-    lalb1->onCalcFields = lalb1CalcFields;
-    com->onCalcFields = comCalcFields;
-    lcom->onCalcFields = lcomCalcFields;
-    fpro->onCalcFields = fproCalcFields;
-    tmpped->onCalcFields = tmppedCalcFields;
+    for (const DatasetSpec &s : kDatasets)
+        attachCalcFields(*byName_.value(QString::fromLatin1(s.name).toLower()), QString::fromLatin1(s.name));
+}
+
+void Tdm1::attachCalcFields(DataSet &ds, const QString &name) const
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("alumnos")) {
+        ds.onCalcFields = alumnosCalcFields;
+    } else if (n == QLatin1String("art")) {
+        engine::Table *settings = params;
+        ds.onCalcFields = [settings](DataSet &d) { artCalcFields(d, settings); };
+    } else if (n == QLatin1String("caixa")) {
+        ds.onCalcFields = caixaCalcFields;
+    } else if (n == QLatin1String("alb") || n == QLatin1String("alb1") || n == QLatin1String("cfcli")) {
+        ds.onCalcFields = albCalcFields;
+    } else if (n == QLatin1String("fcli")) {
+        ds.onCalcFields = fcliCalcFields;
+    } else if (n == QLatin1String("lalb") || n == QLatin1String("clalb")) {
+        ds.onCalcFields = lalbCalcFields;
+    } else if (n == QLatin1String("lalb1")) {
+        ds.onCalcFields = lalb1CalcFields;
+    } else if (n == QLatin1String("com")) {
+        ds.onCalcFields = comCalcFields;
+    } else if (n == QLatin1String("lcom")) {
+        ds.onCalcFields = lcomCalcFields;
+    } else if (n == QLatin1String("fpro")) {
+        ds.onCalcFields = fproCalcFields;
+    } else if (n == QLatin1String("tmpped")) {
+        ds.onCalcFields = tmppedCalcFields;
+    }
+}
+
+std::unique_ptr<engine::Table> Tdm1::ownTable(const QString &name, QObject *parent) const
+{
+    const DatasetSpec *s = findDatasetSpec(name);
+    if (!s || s->kind == DatasetKind::Query)
+        throw DbError(ErrorKind::Other, QStringLiteral("Tabla desconocida: %1").arg(name), name);
+    auto t = std::make_unique<engine::Table>(*db_, QString::fromLatin1(s->file), parent);
+    t->setObjectName(QString::fromLatin1(s->name));
+    addExtraFieldsTo(*t, QString::fromLatin1(s->name));
+    attachCalcFields(*t, QString::fromLatin1(s->name));
+    return t;
 }
 
 void Tdm1::dm1Create()

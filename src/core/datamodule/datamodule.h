@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 #include <span>
 
 namespace core {
@@ -119,10 +120,18 @@ public:
     // is browsing shows again what the database holds now (its current record kept).
     void refrescartablas();
 
+    // A table of its own over the file of a dataset of the module, with the same lookup
+    // and calculated fields, in its primary order, closed. Screens that order, range or
+    // walk a table for a while (report dialogs, generation runs) use one so that the
+    // shared dataset, and every window bound to it, keeps its order and position.
+    std::unique_ptr<engine::Table> ownTable(const QString &name, QObject *parent = nullptr) const;
+
 private:
     void build();
     void addExtraFields();
     void attachHandlers();
+    void addExtraFieldsTo(engine::DataSet &ds, const QString &name) const;
+    void attachCalcFields(engine::DataSet &ds, const QString &name) const;
     void dm1Create();
 
     engine::Database *db_;
