@@ -8,10 +8,12 @@
 #include "core/mainwindow/application.h"
 #include "core/mainwindow/mainwindow.h"
 #include "core/mainwindow/pictures.h"
+#include "core/mainwindow/screens.h"
 #include "core/refresh/refresher.h"
 #include "core/routines.h"
 #include "core/schema/tables.h"
 #include "core/startup/startup.h"
+#include "core/utilities/utilities.h"
 #include "engine/database.h"
 #include "engine/table.h"
 #include "platform/engineconfig.h"
@@ -97,6 +99,7 @@ int main(int argc, char **argv)
         if (!missing.isEmpty())
             controls::Asker::instance().tell(missing, QStringLiteral("Aviso"), controls::Icon::Warning);
         reports::registerReports();
+        core::registerUtilities({});
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');
         core::dirapp = QDir(home).absolutePath();
         core::dirfotosoc = core::dirprograma + QStringLiteral("fotosoc/");
@@ -132,6 +135,7 @@ int main(int argc, char **argv)
             if (!file.contains(QLatin1Char('/')) && fi.isFile())
                 QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
         };
+        hooks.onF1 = [] { core::Screens::instance().open(QStringLiteral("Tfeuro")); };
         hooks.pulsoenter = &core::pulsoenter;
         hooks.pulsoescape = &core::pulsoescape;
         window = std::make_unique<core::Twndprincipal>(hooks);
