@@ -6,11 +6,27 @@
 #include "core/utilities/forms/calcinterdlg.h"
 #include "core/utilities/forms/calculanifdlg.h"
 #include "core/utilities/forms/feuro.h"
+#include "core/utilities/forms/impdlg.h"
+#include "platform/printers.h"
+
+#include <QPrintDialog>
 
 namespace core {
 
-void registerUtilities(const UtilityHooks &hooks)
+void registerUtilities(const UtilityHooks &given)
 {
+    UtilityHooks hooks = given;
+    if (!hooks.programIni)
+        hooks.programIni = [] { return fichini; };
+    if (!hooks.printers) {
+        static const platform::SystemPrinters system;
+        hooks.printers = &system;
+    }
+    if (!hooks.printerSetup)
+        hooks.printerSetup = [](QPrinter &p) {
+            QPrintDialog d(&p);
+            return d.exec() == QDialog::Accepted;
+        };
     Screens &s = Screens::instance();
     s.add(QStringLiteral("Tdlgcalculanif"), [] {
         Tdlgcalculanif dlg;
@@ -22,7 +38,11 @@ void registerUtilities(const UtilityHooks &hooks)
     });
     s.add(QStringLiteral("Tfeuro"), [] { Tfeuro::abrir(); });
     s.add(QStringLiteral("TAboutForm"), [hooks] {
-        TAboutForm dlg(aboutInfo(hooks.programIni ? hooks.programIni() : fichini));
+        TAboutForm dlg(aboutInfo(hooks.programIni()));
+        dlg.exec();
+    });
+    s.add(QStringLiteral("Tdlgimp"), [hooks] {
+        Tdlgimp dlg({hooks.programIni(), hooks.printers, hooks.printerSetup});
         dlg.exec();
     });
 }

@@ -5,11 +5,21 @@
 #include <QString>
 #include <functional>
 
+class QPrinter;
+
+namespace platform {
+class PrinterList;
+}
+
 namespace core {
 
 struct UtilityHooks {
-    // The INI file of the About window's contact settings (the program INI file).
+    // The program INI file (default: `fichini`, set at start-up).
     std::function<QString()> programIni;
+    // The installed printers (default: the system's) and the printer set-up dialog
+    // (default: the print dialog; true when accepted).
+    const platform::PrinterList *printers = nullptr;
+    std::function<bool(QPrinter &)> printerSetup;
 };
 
 // Registers every utility screen under its class name, so its menu entries enable.

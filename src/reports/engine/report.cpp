@@ -3,6 +3,7 @@
 #include "engine/dataset.h"
 #include "engine/errors.h"
 #include "engine/values.h"
+#include "platform/printers.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -1217,6 +1218,7 @@ bool Document::print(const QString &printerName, QString *error) const
     printer.setFullPage(true);
     printer.setDocName(title);
     printer.setPageLayout(pageLayoutOf(page));
+    platform::applyPrinterSetup(info.printerName(), printer); // copies, duplex ... chosen in this run
     QPainter p;
     if (!p.begin(&printer)) {
         if (error)
