@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -9,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -47,6 +49,8 @@ ConnectionParams ConnectionParams::postgres(const QString &conninfo)
             p.password = v;
         else if (k == QLatin1String("schema"))
             p.schema = v;
+        else if (k == QLatin1String("connect_timeout") && v.toInt() > 0)
+            p.connectTimeout = v.toInt();
     }
     return p;
 }
@@ -128,6 +132,11 @@ void Database::connectDb()
         db_.setDatabaseName(params_.dbname);
         db_.setUserName(params_.user);
         db_.setPassword(params_.password);
+        // A server that accepts and never answers ends the attempt; a peer that died is
+        // noticed by the keepalives instead of never.
+        db_.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;"
+                                             "keepalives_interval=10;keepalives_count=3")
+                                  .arg(std::max(2, params_.connectTimeout)));
     }
     if (!db_.open())
         throw DbError(ErrorKind::Other,
@@ -138,6 +147,8 @@ void Database::connectDb()
         execDirect(QStringLiteral("PRAGMA foreign_keys=OFF"));
     } else {
         execDirect(QStringLiteral("SET client_min_messages TO warning"));
+        // a wait on another workstation's lock ends in "record locked"
+        execDirect(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, params_.lockTimeoutMs)));
         if (!params_.schema.isEmpty()) {
             execDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quote(params_.schema)));
             execDirect(QStringLiteral("SET search_path TO %1").arg(quote(params_.schema)));
@@ -348,7 +359,54 @@ QString Database::columnType(const FieldDef &f) const
     return QStringLiteral("TEXT");
 }
 
-QStringList Database::createTableSql(const TableDef &def) const
+namespace {
+// Serialises workstations that create the same schema objects at once.
+constexpr qint64 kSchemaLock = 1262834516;
+// One workstation at a time prunes the change log; the others skip it.
+constexpr qint64 kPruneLock = 1262834517;
+// Rows of the change log read at once; beyond them a reader takes every table as changed.
+constexpr int kChangesAtOnce = 20000;
+// How often a connection prunes the change log as it reads it.
+constexpr qint64 kPruneEveryMs = 10 * 60 * 1000;
+} // namespace
+
+QVector<Database::SchemaObject> Database::changeLogObjects() const
+{
+    if (params_.dialect == Dialect::PostgreSQL) {
+        return {
+            {QStringLiteral("__changes"),
+             {QStringLiteral("CREATE TABLE IF NOT EXISTS \"__changes\" ("
+                             "\"seq\" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                             "\"tbl\" text COLLATE \"C\" NOT NULL, \"rid\" bigint NOT NULL, "
+                             "\"xid\" xid8 NOT NULL DEFAULT pg_current_xact_id(), "
+                             "\"at\" timestamptz NOT NULL DEFAULT clock_timestamp())")}},
+            {QStringLiteral("__changes__xid"),
+             {QStringLiteral("CREATE INDEX IF NOT EXISTS \"__changes__xid\" ON \"__changes\" (\"xid\")")}},
+            {QStringLiteral("__change_floor"),
+             {QStringLiteral("CREATE TABLE IF NOT EXISTS \"__change_floor\" (\"one\" integer PRIMARY KEY "
+                             "CHECK (\"one\" = 1), \"seq\" bigint NOT NULL)"),
+              QStringLiteral("INSERT INTO \"__change_floor\" VALUES (1, 0) ON CONFLICT DO NOTHING")}},
+            {QStringLiteral("__log_change"),
+             {QStringLiteral("CREATE OR REPLACE FUNCTION \"__log_change\"() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+                             "BEGIN IF TG_OP = 'DELETE' THEN "
+                             "INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (TG_TABLE_NAME, OLD.\"__rid\"); "
+                             "ELSE INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (TG_TABLE_NAME, NEW.\"__rid\"); "
+                             "END IF; RETURN NULL; END $f$")}},
+        };
+    }
+    return {
+        {QStringLiteral("__changes"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"__changes\" (\"seq\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "\"tbl\" TEXT NOT NULL, \"rid\" INTEGER NOT NULL, "
+                         "\"at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', 'now') AS INTEGER)))")}},
+        {QStringLiteral("__change_floor"),
+         {QStringLiteral("CREATE TABLE IF NOT EXISTS \"__change_floor\" (\"one\" INTEGER PRIMARY KEY "
+                         "CHECK (\"one\" = 1), \"seq\" INTEGER NOT NULL)"),
+          QStringLiteral("INSERT OR IGNORE INTO \"__change_floor\" VALUES (1, 0)")}},
+    };
+}
+
+QVector<Database::SchemaObject> Database::tableObjects(const TableDef &def) const
 {
     const bool pg = params_.dialect == Dialect::PostgreSQL;
     const QString t = quote(def.sqlName);
@@ -360,22 +418,24 @@ QStringList Database::createTableSql(const TableDef &def) const
     for (const QString &f : def.sortKeyFields())
         cols << quote(TableDef::sortKeyColumn(f)) + (pg ? QStringLiteral(" text COLLATE \"C\"") : QStringLiteral(" TEXT"));
 
-    QStringList out;
+    QVector<SchemaObject> out;
     const QString temp = def.temporary ? QStringLiteral("TEMP ") : QString();
-    out << QStringLiteral("CREATE %1TABLE IF NOT EXISTS %2 (%3)").arg(temp, t, cols.join(QStringLiteral(", ")));
+    out.append({def.sqlName,
+                {QStringLiteral("CREATE %1TABLE IF NOT EXISTS %2 (%3)").arg(temp, t, cols.join(QStringLiteral(", ")))}});
 
-    auto indexName = [&](const QString &suffix) {
-        const QString n = quote(def.sqlName + QLatin1String("__") + suffix.toLower());
+    auto indexName = [&](const QString &suffix) { return def.sqlName + QLatin1String("__") + suffix.toLower(); };
+    auto indexRef = [&](const QString &name) {
         if (!pg && def.temporary)
-            return QStringLiteral("\"temp\".") + n;
-        return n;
+            return QStringLiteral("\"temp\".") + quote(name);
+        return quote(name);
     };
     if (!def.primaryKey.isEmpty()) {
         QStringList c;
         for (const QString &f : def.primaryKey)
             c << quote(def.findField(f) ? def.findField(f)->name : f);
-        out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(indexName(QStringLiteral("pk")), t, c.join(QStringLiteral(", ")));
+        const QString name = indexName(QStringLiteral("pk"));
+        out.append({name, {QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(indexRef(name), t, c.join(QStringLiteral(", ")))}});
     }
     for (const IndexDef &i : def.indexes) {
         QStringList c;
@@ -393,52 +453,89 @@ QStringList Database::createTableSql(const TableDef &def) const
         }
         if (pg && !i.unique)
             c << QStringLiteral("\"__rid\"");
-        out << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(i.name), t,
-                        c.join(QStringLiteral(", ")));
+        const QString name = indexName(i.name);
+        out.append({name, {QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexRef(name), t,
+                                    c.join(QStringLiteral(", ")))}});
     }
     if (!def.temporary) {
-        const QString lit = QLatin1Char('\'') + def.sqlName + QLatin1Char('\'');
+        // every write appends the row id to the change log
         if (pg) {
-            out << QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
-                                  "FOR EACH STATEMENT EXECUTE FUNCTION \"__bump_version\"()")
-                       .arg(quote(def.sqlName + QLatin1String("__ver")), t);
-            out << QStringLiteral("INSERT INTO \"__versions\" (\"tbl\", \"ver\") VALUES (%1, 0) ON CONFLICT DO NOTHING")
-                       .arg(lit);
+            const QString name = def.sqlName + QLatin1String("__chg");
+            out.append({name, {QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
+                                              "FOR EACH ROW EXECUTE FUNCTION \"__log_change\"()")
+                                   .arg(quote(name), t)}});
         } else {
+            const QString lit = QLatin1Char('\'') + def.sqlName + QLatin1Char('\'');
             for (const char *ev : {"INSERT", "UPDATE", "DELETE"}) {
-                out << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN "
-                                      "UPDATE \"__versions\" SET \"ver\" = \"ver\" + 1 WHERE \"tbl\" = %4; END")
-                           .arg(quote(def.sqlName + QLatin1String("__v") + QString::fromLatin1(ev).toLower()),
-                                QString::fromLatin1(ev), t, lit);
+                const QString event = QString::fromLatin1(ev);
+                const QString name = def.sqlName + QLatin1String("__c") + event.left(3).toLower();
+                out.append({name, {QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN "
+                                                  "INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (%4, %5.\"__rid\"); END")
+                                       .arg(quote(name), event, t, lit,
+                                            event == QLatin1String("DELETE") ? QStringLiteral("OLD")
+                                                                             : QStringLiteral("NEW"))}});
             }
-            out << QStringLiteral("INSERT OR IGNORE INTO \"__versions\" (\"tbl\", \"ver\") VALUES (%1, 0)").arg(lit);
         }
     }
     return out;
 }
 
-void Database::ensureTable(const TableDef &def)
+// Triggers of earlier versions that bumped one row per table, a row every writer waited on.
+QStringList Database::obsoleteObjectSql(const TableDef &def, const QSet<QString> &existing) const
 {
+    QStringList out;
+    if (def.temporary)
+        return out;
+    if (params_.dialect == Dialect::PostgreSQL) {
+        const QString name = def.sqlName + QLatin1String("__ver");
+        if (existing.contains(name))
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quote(name), quote(def.sqlName));
+    } else {
+        for (const char *ev : {"insert", "update", "delete"}) {
+            const QString name = def.sqlName + QLatin1String("__v") + QString::fromLatin1(ev);
+            if (existing.contains(name))
+                out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quote(name));
+        }
+    }
+    return out;
+}
+
+QSet<QString> Database::existingObjects()
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    const QString sqlText =
+        params_.dialect == Dialect::PostgreSQL
+            ? QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()) "
+                             "UNION ALL SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                             "WHERE c.relnamespace = to_regnamespace(current_schema()) AND NOT t.tgisinternal "
+                             "UNION ALL SELECT p.proname FROM pg_proc p "
+                             "WHERE p.pronamespace = to_regnamespace(current_schema())")
+            : QStringLiteral("SELECT name FROM sqlite_master");
+    if (!q.exec(sqlText))
+        throw toError(q.lastError(), QString());
+    QSet<QString> out;
+    while (q.next())
+        out.insert(q.value(0).toString());
+    return out;
+}
+
+// Runs the statements that create what is missing, in one short transaction of their own
+// (a work table of this connection needs none: it locks nothing another workstation uses).
+void Database::runSchemaStatements(const QStringList &statements, bool shared)
+{
+    if (statements.isEmpty())
+        return;
     const bool pg = params_.dialect == Dialect::PostgreSQL;
-    const bool own = !inTransaction_;
+    const bool own = shared && !inTransaction_;
     if (own)
         execDirect(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        if (pg)
-            execDirect(QStringLiteral("SELECT pg_advisory_xact_lock(1262834516)"));
-        if (pg) {
-            execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS \"__versions\" (\"tbl\" text COLLATE \"C\" PRIMARY KEY, "
-                                      "\"ver\" bigint NOT NULL DEFAULT 0)"));
-            execDirect(QStringLiteral(
-                "CREATE OR REPLACE FUNCTION \"__bump_version\"() RETURNS trigger LANGUAGE plpgsql AS $f$ "
-                "BEGIN UPDATE \"__versions\" SET \"ver\" = \"ver\" + 1 WHERE \"tbl\" = TG_TABLE_NAME; RETURN NULL; END $f$"));
-        } else {
-            execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS \"__versions\" (\"tbl\" TEXT PRIMARY KEY, "
-                                      "\"ver\" INTEGER NOT NULL DEFAULT 0)"));
-        }
-        for (const QString &s : createTableSql(def))
-            execDirect(s, def.sqlName);
+        if (own && pg)
+            execDirect(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock));
+        for (const QString &s : statements)
+            execDirect(s);
         if (own)
             execDirect(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -448,23 +545,36 @@ void Database::ensureTable(const TableDef &def)
     }
 }
 
+void Database::ensureObjects(const QVector<const TableDef *> &defs)
+{
+    // Read the catalogue first: what exists is left alone, so a start takes no lock on a
+    // table another workstation is writing.
+    const QSet<QString> existing = existingObjects();
+    QStringList shared;
+    for (const SchemaObject &o : changeLogObjects())
+        if (!existing.contains(o.name))
+            shared << o.sql;
+    runSchemaStatements(shared, true);
+    for (const TableDef *def : defs) {
+        QStringList sql;
+        for (const SchemaObject &o : tableObjects(*def))
+            if (def->temporary || !existing.contains(o.name))
+                sql << o.sql;
+        sql << obsoleteObjectSql(*def, existing);
+        runSchemaStatements(sql, !def->temporary);
+    }
+}
+
+void Database::ensureTable(const TableDef &def) { ensureObjects({&def}); }
+
 void Database::ensureSchema()
 {
     if (!catalog_)
         return;
-    const bool pg = params_.dialect == Dialect::PostgreSQL;
-    execDirect(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-    inTransaction_ = true;
-    try {
-        for (const TableDef &d : catalog_->tables())
-            ensureTable(d);
-        inTransaction_ = false;
-        execDirect(QStringLiteral("COMMIT"));
-    } catch (...) {
-        inTransaction_ = false;
-        rollbackQuietly();
-        throw;
-    }
+    QVector<const TableDef *> defs;
+    for (const TableDef &d : catalog_->tables())
+        defs << &d;
+    ensureObjects(defs);
 }
 
 // Undoes a failed schema step; a failing rollback must not hide the error that caused it.
@@ -518,25 +628,142 @@ QStringList Database::indexNames(const QString &sqlName)
 
 // ---------------------------------------------------------------- change feed
 
-qint64 Database::tableVersion(const QString &sqlName)
+namespace {
+// The transactions in progress of a PostgreSQL snapshot ("xmin:xmax:xid,xid").
+QVector<qint64> openTransactions(const QString &snapshot)
 {
-    QSqlQuery &q = prepared(QStringLiteral("SELECT \"ver\" FROM \"__versions\" WHERE \"tbl\" = ?"));
-    q.bindValue(0, sqlName);
-    exec(q);
-    const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
-    q.finish();
-    return v;
+    QVector<qint64> out;
+    const QStringList parts = snapshot.split(QLatin1Char(':'));
+    if (parts.size() == 3)
+        for (const QString &x : parts[2].split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out << x.toLongLong();
+    return out;
 }
 
-QHash<QString, qint64> Database::tableVersions()
+QString bigintArray(const QVector<qint64> &values)
 {
-    QSqlQuery &q = prepared(QStringLiteral("SELECT \"tbl\", \"ver\" FROM \"__versions\""));
+    QStringList s;
+    for (const qint64 v : values)
+        s << QString::number(v);
+    return QLatin1Char('{') + s.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+} // namespace
+
+// A sequence is taken when a writer appends, but writers commit in any order: a reader
+// that only remembered the highest sequence would skip a lower one committed later. So a
+// mark also keeps the transactions that were still open (PostgreSQL), and the next read
+// takes their rows whatever their sequence. SQLite has one writer at a time.
+ChangeMark Database::changeMark()
+{
+    const bool pg = params_.dialect == Dialect::PostgreSQL;
+    QSqlQuery &q = prepared(
+        pg ? QStringLiteral("SELECT pg_current_snapshot()::text, "
+                            "GREATEST(f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\")) FROM \"__change_floor\" f")
+           : QStringLiteral("SELECT '', max(f.\"seq\", COALESCE((SELECT max(\"seq\") FROM \"__changes\"), 0)) "
+                            "FROM \"__change_floor\" f"));
     exec(q);
-    QHash<QString, qint64> out;
-    while (q.next())
-        out.insert(q.value(0).toString(), q.value(1).toLongLong());
+    ChangeMark m;
+    if (q.next()) {
+        m.open = openTransactions(q.value(0).toString());
+        m.seq = q.value(1).toLongLong();
+    }
     q.finish();
+    return m;
+}
+
+Changes Database::changesSince(ChangeMark &mark)
+{
+    if (!inTransaction_ && (!lastPrune_.isValid() || lastPrune_.elapsed() > kPruneEveryMs)) {
+        try {
+            pruneChanges();
+        } catch (const DbError &) {
+            // pruning is housekeeping: the next read tries again
+        }
+    }
+    const bool pg = params_.dialect == Dialect::PostgreSQL;
+    // One statement, so the snapshot, the floor and the rows agree.
+    QSqlQuery &q = prepared(
+        (pg ? QStringLiteral("SELECT pg_current_snapshot()::text, f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\"), "
+                             "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN \"__changes\" c "
+                             "ON c.\"seq\" > ? OR c.\"xid\" = ANY(CAST(? AS xid8[])) ORDER BY c.\"seq\" LIMIT %1")
+            : QStringLiteral("SELECT '', f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\"), "
+                             "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN \"__changes\" c "
+                             "ON c.\"seq\" > ? ORDER BY c.\"seq\" LIMIT %1"))
+            .arg(kChangesAtOnce + 1));
+    q.bindValue(0, mark.seq);
+    if (pg)
+        q.bindValue(1, bigintArray(mark.open));
+    exec(q);
+    Changes out;
+    QString snapshot;
+    qint64 floor = 0, top = 0;
+    int n = 0;
+    while (q.next()) {
+        if (n++ == 0) {
+            snapshot = q.value(0).toString();
+            floor = q.value(1).toLongLong();
+            top = q.value(2).toLongLong();
+        }
+        if (q.isNull(3))
+            continue;
+        if (n > kChangesAtOnce) {
+            out.everything = true;
+            break;
+        }
+        out.rows[q.value(4).toString()].insert(q.value(5).toLongLong());
+    }
+    q.finish();
+    if (mark.seq < floor) // pruned before this reader came back
+        out.everything = true;
+    if (out.everything)
+        out.rows.clear();
+    mark.seq = std::max({mark.seq, floor, top});
+    mark.open = openTransactions(snapshot);
     return out;
+}
+
+int Database::pruneChanges(int keepSeconds)
+{
+    if (inTransaction_)
+        return 0; // would hold its deletions until the booking ends
+    lastPrune_.start();
+    const bool pg = params_.dialect == Dialect::PostgreSQL;
+    auto run = [&](const QString &sqlText, const QVariantList &binds = {}) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(sqlText))
+            throw toError(q.lastError(), QStringLiteral("__changes"));
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            throw toError(q.lastError(), QStringLiteral("__changes"));
+        return q;
+    };
+    execDirect(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    int removed = 0;
+    try {
+        if (pg) {
+            QSqlQuery got = run(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1)").arg(kPruneLock));
+            if (!got.next() || !got.value(0).toBool()) {
+                rollbackQuietly(); // another workstation is pruning
+                return 0;
+            }
+        }
+        // Writers only append, so removing old rows never waits on them nor they on it.
+        run(pg ? QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = GREATEST(\"seq\", (SELECT max(\"seq\") "
+                                "FROM \"__changes\" WHERE \"at\" < clock_timestamp() - make_interval(secs => ?)))")
+               : QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = max(\"seq\", COALESCE((SELECT max(\"seq\") "
+                                "FROM \"__changes\" WHERE \"at\" < CAST(strftime('%s', 'now') AS INTEGER) - ?), 0))"),
+            {keepSeconds});
+        QSqlQuery del = run(QStringLiteral(
+            "DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\")"));
+        removed = del.numRowsAffected();
+        execDirect(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+    return removed;
 }
 
 // ---------------------------------------------------------------- record locks

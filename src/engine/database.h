@@ -6,8 +6,10 @@
 #include "schema.h"
 #include "values.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
@@ -32,6 +34,8 @@ struct ConnectionParams {
     QString user;
     QString password;
     QString schema;   // PostgreSQL: schema to work in (created when missing); empty = public
+    int connectTimeout = 10;  // PostgreSQL: seconds a connection attempt may take ("connect_timeout=")
+    int lockTimeoutMs = 5000; // PostgreSQL: a wait on another workstation's lock ends in "record locked"
 
     // "sqlite:/path/file" or "postgres:host=... port=... dbname=... user=... password=... schema=..."
     static ConnectionParams parse(const QString &text);
@@ -39,6 +43,20 @@ struct ConnectionParams {
     // Key=value pairs of a PostgreSQL connection string.
     static ConnectionParams postgres(const QString &conninfo);
     QString identity() const; // names the database, for locks shared in one process
+};
+
+// A reader's place in the change log: the changes after it have not been read yet.
+struct ChangeMark {
+    qint64 seq = 0;       // the highest sequence read
+    QVector<qint64> open; // PostgreSQL: transactions not committed then; their changes are still to come
+};
+
+// What the change log holds after a mark.
+struct Changes {
+    QHash<QString, QSet<qint64>> rows; // changed row ids ("__rid", also of deleted rows) by table (SQL name)
+    bool everything = false;           // more than can be told row by row: take every table as changed
+    bool isEmpty() const { return rows.isEmpty() && !everything; }
+    bool touches(const QString &sqlName) const { return everything || rows.contains(sqlName); }
 };
 
 class Database : public QObject {
@@ -68,9 +86,15 @@ public:
     void rollback();
     bool inTransaction() const { return inTransaction_; }
 
-    // Change feed: every table has a version bumped by each write, in the writer's transaction.
-    qint64 tableVersion(const QString &sqlName);
-    QHash<QString, qint64> tableVersions();
+    // Change feed: triggers append (table, row id, sequence) to a change log in the writer's
+    // transaction; the log takes no lock that lasts to the writer's commit.
+    // The place in the log now: what is committed so far counts as read.
+    ChangeMark changeMark();
+    // The changes committed after the mark, and moves the mark past them.
+    Changes changesSince(ChangeMark &mark);
+    // Removes what the log has held for longer than keepSeconds (never while a writer
+    // waits on it); a reader left behind is told `everything`. Returns the rows removed.
+    int pruneChanges(int keepSeconds = 3600);
 
     // Record locks, held by an owner until released; refused to any other holder,
     // in this process and (on PostgreSQL) on every other workstation.
@@ -113,7 +137,17 @@ signals:
 private:
     void connectDb();
     void rollbackQuietly();
-    QStringList createTableSql(const TableDef &def) const;
+    // A schema object: its name as the database's catalogue lists it, and what creates it.
+    struct SchemaObject {
+        QString name;
+        QStringList sql;
+    };
+    QVector<SchemaObject> changeLogObjects() const;
+    QVector<SchemaObject> tableObjects(const TableDef &def) const;
+    QStringList obsoleteObjectSql(const TableDef &def, const QSet<QString> &existing) const;
+    QSet<QString> existingObjects();
+    void runSchemaStatements(const QStringList &statements, bool shared);
+    void ensureObjects(const QVector<const TableDef *> &defs);
     QString columnType(const FieldDef &f) const;
 
     ConnectionParams params_;
@@ -122,6 +156,7 @@ private:
     QSqlDatabase db_;
     bool inTransaction_ = false;
     int savepointSeq_ = 0;
+    QElapsedTimer lastPrune_;
     QHash<QString, QSqlQuery *> statements_;
     QHash<QString, sqlite3_stmt *> sqliteStatements_;
     LookupSource *findLookupSource(const QString &table, const QStringList &keyFields, const QString *results,

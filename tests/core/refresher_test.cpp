@@ -280,6 +280,36 @@ TEST_P(Refresher, AFailingRefreshLeavesThePendingListSilentlyAndControlsEnabled)
     EXPECT_EQ(m.recordCount(), 5);
 }
 
+TEST_P(Refresher, ChangedRowsNameTheRowsAnotherConnectionWroteUntilRefreshed)
+{
+    Table m(*db_, QStringLiteral("maestro.db"));
+    Table d(*db_, QStringLiteral("detalle.db"));
+    TSelfRefreshTable::attach(&m, &refresher_);
+    m.open();
+    ASSERT_TRUE(m.findKey({2.0}));
+    const qint64 two = m.currentRid();
+    refresher_.watchDataSet(&d);
+    d.setMaster(&m, {QStringLiteral("Codigo")});
+    d.open();
+    d.append(); // holds the refresh
+
+    put(*other_, 2, QStringLiteral("cambiado"));
+    put(*other_, 7, QStringLiteral("nuevo"));
+    putDetail(*other_, 7, 1); // another table
+    refresher_.tick();
+    const TRefresher::ChangedRows rows = refresher_.changedRows(&m);
+    EXPECT_FALSE(rows.all);
+    EXPECT_EQ(rows.rids.size(), 2);
+    EXPECT_TRUE(rows.rids.contains(two));
+
+    d.cancel();
+    refresher_.tick();
+    EXPECT_TRUE(refresher_.changedRows(&m).isEmpty());
+    EXPECT_EQ(m.recordCount(), 4);
+    refresher_.markChanged(&m);
+    EXPECT_TRUE(refresher_.changedRows(&m).all);
+}
+
 KESTROVA_ENGINES(Refresher);
 
 } // namespace

@@ -418,22 +418,34 @@ TEST_P(Engine, KeyViolationInsideATransactionDoesNotSpoilIt)
     EXPECT_EQ(t.recordCount(), 3);
 }
 
-TEST_P(Engine, AChangeFromAnotherConnectionBumpsTheTableVersion)
+TEST_P(Engine, AChangeFromAnotherConnectionIsReadFromTheChangeLogByRow)
 {
     auto db2 = connect();
-    const qint64 before = db_->tableVersion(QStringLiteral("socios"));
-    const qint64 otherBefore = db_->tableVersion(QStringLiteral("lineas"));
+    ChangeMark mark = db_->changeMark();
     Table t(*db2, QStringLiteral("socios.db"));
     t.open();
     addSocio(t, 1, QStringLiteral("ANA"));
-    EXPECT_GT(db_->tableVersion(QStringLiteral("socios")), before);
-    EXPECT_EQ(db_->tableVersion(QStringLiteral("lineas")), otherBefore);
-    EXPECT_TRUE(db_->tableVersions().contains(QStringLiteral("socios")));
+    const qint64 ana = t.currentRid();
+    addSocio(t, 2, QStringLiteral("BEA"));
+    Changes c = db_->changesSince(mark);
+    EXPECT_FALSE(c.everything);
+    EXPECT_TRUE(c.touches(QStringLiteral("socios")));
+    EXPECT_FALSE(c.touches(QStringLiteral("lineas")));
+    EXPECT_EQ(c.rows.value(QStringLiteral("socios")).size(), 2);
+    EXPECT_TRUE(db_->changesSince(mark).isEmpty()) << "what was read is not read again";
+
+    ASSERT_TRUE(t.findKey({1}));
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANABEL"));
+    t.post();
+    t.remove();
+    c = db_->changesSince(mark);
+    EXPECT_EQ(c.rows.value(QStringLiteral("socios")), QSet<qint64>{ana}) << "an edit and a delete name the row";
 
     Table mine(*db_, QStringLiteral("socios.db"));
     mine.open();
     EXPECT_EQ(mine.recordCount(), 1);
-    addSocio(t, 2, QStringLiteral("BEA"));
+    addSocio(t, 3, QStringLiteral("CARMEN"));
     EXPECT_EQ(mine.recordCount(), 1) << "an open dataset changes only when refreshed";
     mine.refresh();
     EXPECT_EQ(mine.recordCount(), 2);

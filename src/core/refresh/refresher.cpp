@@ -63,10 +63,14 @@ void TRefresher::registerTable(Table *table, TSelfRefreshTable *owner)
     e.key = table;
     e.table = table;
     e.owner = owner;
-    try {
-        e.seen = table->database().tableVersion(table->tableName());
-    } catch (...) {
-        e.seen = -1; // unknown: the first check will refresh it
+    e.db = &table->database();
+    if (!marks_.contains(e.db)) {
+        try {
+            marks_.insert(e.db, e.db->changeMark());
+        } catch (...) {
+            e.changed.all = true; // unknown: the first check will refresh it
+            marks_.insert(e.db, engine::ChangeMark{});
+        }
     }
     e.destroyed = connect(table, &QObject::destroyed, this, [this, table] { unregisterTable(table); });
     entries_.append(e);
@@ -80,8 +84,21 @@ void TRefresher::unregisterTable(Table *table)
         entries_.removeAt(at);
         if (position_ >= entries_.size())
             position_ = 0;
+        forgetUnusedMarks();
     }
     pending_.removeAll(table);
+}
+
+// A database no registered table uses any more is read afresh when one comes back (it may
+// be another connection at the same address).
+void TRefresher::forgetUnusedMarks()
+{
+    for (auto it = marks_.begin(); it != marks_.end();) {
+        bool used = false;
+        for (const Entry &e : entries_)
+            used = used || e.db == it.key();
+        it = used ? std::next(it) : marks_.erase(it);
+    }
 }
 
 bool TRefresher::isRegistered(const Table *table) const { return indexOf(table) >= 0; }
@@ -99,8 +116,19 @@ QList<Table *> TRefresher::pending() const { return pending_; }
 
 void TRefresher::markChanged(Table *table)
 {
-    if (table && !pending_.contains(table))
+    if (!table)
+        return;
+    const int at = indexOf(table);
+    if (at >= 0)
+        entries_[at].changed.all = true;
+    if (!pending_.contains(table))
         pending_.append(table);
+}
+
+TRefresher::ChangedRows TRefresher::changedRows(const Table *table) const
+{
+    const int at = indexOf(table);
+    return at >= 0 ? entries_[at].changed : ChangedRows{};
 }
 
 void TRefresher::watchDataSet(DataSet *ds)
@@ -126,52 +154,52 @@ void TRefresher::dropDead()
     watched_.removeIf([](const QPointer<DataSet> &p) { return p.isNull(); });
 }
 
-QHash<engine::Database *, QHash<QString, qint64>> TRefresher::snapshot()
+QHash<engine::Database *, engine::Changes> TRefresher::readChanges()
 {
-    QHash<engine::Database *, QHash<QString, qint64>> out;
-    for (const Entry &e : entries_) {
-        if (!e.table)
-            continue;
-        engine::Database *db = &e.table->database();
-        if (out.contains(db))
-            continue;
+    QHash<engine::Database *, engine::Changes> out;
+    for (auto it = marks_.begin(); it != marks_.end(); ++it) {
+        engine::Database *db = it.key();
         try {
-            out.insert(db, db->tableVersions());
+            const engine::Changes c = db->changesSince(it.value());
+            // values looked up in a changed table by other datasets are stale too
+            if (c.everything)
+                db->invalidateLookups();
+            for (auto t = c.rows.constBegin(); t != c.rows.constEnd(); ++t)
+                db->invalidateLookups(t.key());
+            out.insert(db, c);
         } catch (...) {
-            out.insert(db, {}); // not checked this time
+            // not checked this time
         }
     }
     return out;
 }
 
-void TRefresher::compare(Entry &e, const QHash<engine::Database *, QHash<QString, qint64>> &versions)
+void TRefresher::compare(Entry &e, const QHash<engine::Database *, engine::Changes> &changes)
 {
-    if (!e.table || e.table->state() != engine::State::Browse)
+    if (!e.table)
         return;
-    const auto db = versions.constFind(&e.table->database());
-    if (db == versions.constEnd())
-        return;
-    const auto v = db->constFind(e.table->tableName());
-    if (v == db->constEnd())
-        return;
-    if (*v != e.seen) {
-        e.seen = *v;
-        // values looked up in this table by other datasets are stale too
-        e.table->database().invalidateLookups(e.table->tableName());
-        markChanged(e.table);
+    const auto db = changes.constFind(e.db);
+    if (db != changes.constEnd() && db->touches(e.table->tableName())) {
+        if (db->everything)
+            e.changed.all = true;
+        else
+            e.changed.rids.unite(db->rows.value(e.table->tableName()));
     }
+    // a table being edited is looked at again once it is back in browse state
+    if (!e.changed.isEmpty() && e.table->state() == engine::State::Browse && !pending_.contains(e.table.data()))
+        pending_.append(e.table.data());
 }
 
 void TRefresher::tick()
 {
     dropDead();
     if (!entries_.isEmpty()) {
-        // One query gives every table's version, so every registered table is compared
-        // on each tick: a change by another workstation shows within one tick.
-        const auto versions = snapshot();
+        // One read of the log tells every table's changes, so every registered table is
+        // compared on each tick: a change by another workstation shows within one tick.
+        const auto changes = readChanges();
         position_ = (position_ + 1) % entries_.size();
         for (int i = 0; i < entries_.size(); ++i)
-            compare(entries_[(position_ + i) % entries_.size()], versions);
+            compare(entries_[(position_ + i) % entries_.size()], changes);
     }
     if (!pending_.isEmpty())
         processPending();
@@ -182,9 +210,9 @@ void TRefresher::applicationActivated()
     active_ = true;
     dropDead();
     if (!entries_.isEmpty()) {
-        const auto versions = snapshot();
+        const auto changes = readChanges();
         for (int i = 0; i < entries_.size(); ++i)
-            compare(entries_[i], versions);
+            compare(entries_[i], changes);
     }
     if (!pending_.isEmpty())
         processPending();
@@ -261,6 +289,9 @@ void TRefresher::processPending()
             done = true; // dropped without a word; the next change puts it back
         }
         if (done) {
+            const int e = indexOf(t);
+            if (e >= 0)
+                entries_[e].changed = ChangedRows{};
             if (i < pending_.size() && pending_[i] == t)
                 pending_.removeAt(i);
         } else {

@@ -1,22 +1,25 @@
 #pragma once
 // Tables that refresh themselves when another workstation changes them.
 //
-// Every write to a table bumps its version in the engine's change feed. The refresher
-// remembers, for each registered table, the version it has seen; a table whose version
-// moved is put on the pending list, and a pending table is refreshed in place (keeping its
+// Every write to a table appends the row's id to the engine's change log. The refresher
+// keeps its place in the log of each database and reads what was appended past it; a
+// registered table with changed rows is put on the pending list (when in browse state;
+// otherwise on the first pass after it returns to browse state), and a pending table is refreshed in place (keeping its
 // current record) as soon as neither it nor any dataset linked to it (a detail whose
 // master is the table) is being edited. A table being edited is therefore refreshed on the
 // first pass after it returns to browse state; its own edit is never discarded.
 //
-// The check runs on a timer (10000 ms): one query of the versions per database, then the
-// next table in turn, then the pending list. When the program is activated again every
+// The check runs on a timer (10000 ms): one read of the change log per database, then
+// every registered table, then the pending list. When the program is activated again every
 // registered table is checked at once.
 
+#include "engine/database.h"
 #include "engine/table.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 
@@ -35,15 +38,24 @@ public:
     explicit TRefresher(QObject *parent = nullptr);
     ~TRefresher() override;
 
-    // Nothing when already registered. The version seen is the table's version now.
+    // The rows of a registered table that others changed since it was last refreshed.
+    struct ChangedRows {
+        bool all = false;    // any row may have changed
+        QSet<qint64> rids;   // "__rid" of the rows changed, added or deleted
+        bool isEmpty() const { return !all && rids.isEmpty(); }
+    };
+
+    // Nothing when already registered. Changes from now on are followed.
     void registerTable(engine::Table *table, TSelfRefreshTable *owner = nullptr);
     // Also drops every pending entry of the table.
     void unregisterTable(engine::Table *table);
     bool isRegistered(const engine::Table *table) const;
     QList<engine::Table *> registered() const;
     QList<engine::Table *> pending() const;
-    // Puts the table on the pending list (once).
+    // Puts the table on the pending list (once), with every row taken as changed.
     void markChanged(engine::Table *table);
+    // What changed in a registered table since it was last refreshed.
+    ChangedRows changedRows(const engine::Table *table) const;
 
     // Datasets that may be linked to a registered table (details of other tables, datasets
     // of forms). Registered tables and tables with a TSelfRefreshTable are always looked at.
@@ -75,17 +87,20 @@ private:
         engine::Table *key; // identity, also after the table is gone
         QPointer<engine::Table> table;
         QPointer<TSelfRefreshTable> owner;
-        qint64 seen = -1;
+        engine::Database *db = nullptr;
+        ChangedRows changed; // read from the log, not refreshed yet
         QMetaObject::Connection destroyed;
     };
     int indexOf(const engine::Table *table) const;
-    // One query per database: the versions now (nothing for a database that fails).
-    QHash<engine::Database *, QHash<QString, qint64>> snapshot();
-    void compare(Entry &e, const QHash<engine::Database *, QHash<QString, qint64>> &versions);
+    // One read of the change log per database (nothing for a database that fails).
+    QHash<engine::Database *, engine::Changes> readChanges();
+    void compare(Entry &e, const QHash<engine::Database *, engine::Changes> &changes);
+    void forgetUnusedMarks();
     bool refreshNow(engine::Table *table); // the refresh procedure; true when done
     void dropDead();
 
     QList<Entry> entries_;
+    QHash<engine::Database *, engine::ChangeMark> marks_; // place in each database's log
     QList<engine::Table *> pending_;
     QList<QPointer<engine::DataSet>> watched_;
     std::function<QList<engine::DataSet *>()> provider_;

@@ -1,0 +1,157 @@
+// The change log: writers append to it without waiting on each other, and readers find
+// every committed change once, whatever order the writers commit in.
+
+#include "db_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class ChangeFeed : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("caixa.db"))
+                  .flt(QStringLiteral("Numero"))
+                  .flt(QStringLiteral("Importe"))
+                  .key({QStringLiteral("Numero")}));
+        c.add(TableDef(QStringLiteral("recibos.db"))
+                  .flt(QStringLiteral("Numero"))
+                  .str(QStringLiteral("Concepto"), 20)
+                  .key({QStringLiteral("Numero")}));
+    }
+
+    // Appends a line and returns its row id.
+    static qint64 add(Table &t, double number)
+    {
+        t.append();
+        t[QStringLiteral("Numero")].setValue(number);
+        t.post();
+        return t.currentRid();
+    }
+};
+
+TEST_P(ChangeFeed, AWriterDoesNotWaitForAnotherWritersOpenTransaction)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    auto other = connect();
+    Table mine(*db_, QStringLiteral("caixa.db"));
+    Table theirs(*other, QStringLiteral("caixa.db"));
+    mine.open();
+    theirs.open();
+
+    db_->startTransaction();
+    add(mine, 1);
+    // the other desk appends to the same table and commits at once
+    EXPECT_NO_THROW(add(theirs, 2));
+    db_->commit();
+
+    mine.refresh();
+    EXPECT_EQ(mine.recordCount(), 2);
+}
+
+TEST_P(ChangeFeed, TransactionsWritingTwoTablesInOppositeOrderBothCommit)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    auto other = connect();
+    Table caixaA(*db_, QStringLiteral("caixa.db")), recibosA(*db_, QStringLiteral("recibos.db"));
+    Table caixaB(*other, QStringLiteral("caixa.db")), recibosB(*other, QStringLiteral("recibos.db"));
+    for (Table *t : {&caixaA, &recibosA, &caixaB, &recibosB})
+        t->open();
+
+    db_->startTransaction();
+    other->startTransaction();
+    add(caixaA, 1);
+    add(recibosB, 1);
+    EXPECT_NO_THROW(add(recibosA, 2));
+    EXPECT_NO_THROW(add(caixaB, 2));
+    EXPECT_NO_THROW(db_->commit());
+    EXPECT_NO_THROW(other->commit());
+
+    caixaA.refresh();
+    recibosA.refresh();
+    EXPECT_EQ(caixaA.recordCount(), 2);
+    EXPECT_EQ(recibosA.recordCount(), 2);
+}
+
+// A writer takes its sequence when it writes, not when it commits: a change committed after
+// a later one is still read, once.
+TEST_P(ChangeFeed, AChangeCommittedAfterALaterOneIsStillReadOnce)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    auto writer = connect();
+    auto reader = connect();
+    ChangeMark mark = reader->changeMark();
+    Table early(*db_, QStringLiteral("caixa.db"));
+    Table late(*writer, QStringLiteral("caixa.db"));
+    early.open();
+    late.open();
+
+    db_->startTransaction();
+    const qint64 first = add(early, 1); // the lower sequence, not committed yet
+    const qint64 second = add(late, 2);
+    Changes c = reader->changesSince(mark);
+    EXPECT_EQ(c.rows.value(QStringLiteral("caixa")), QSet<qint64>{second});
+
+    db_->commit();
+    c = reader->changesSince(mark);
+    EXPECT_EQ(c.rows.value(QStringLiteral("caixa")), QSet<qint64>{first});
+    EXPECT_TRUE(reader->changesSince(mark).isEmpty());
+
+    // a transaction that was open when the mark was taken counts too
+    db_->startTransaction();
+    const qint64 third = add(early, 3);
+    ChangeMark fresh = reader->changeMark();
+    db_->commit();
+    EXPECT_EQ(reader->changesSince(fresh).rows.value(QStringLiteral("caixa")), QSet<qint64>{third});
+}
+
+TEST_P(ChangeFeed, PruningKeepsRecentChangesAndTellsAReaderLeftBehind)
+{
+    auto other = connect();
+    ChangeMark behind = db_->changeMark();
+    Table t(*other, QStringLiteral("caixa.db"));
+    t.open();
+    add(t, 1);
+    add(t, 2);
+
+    EXPECT_EQ(db_->pruneChanges(3600), 0) << "recent changes are kept";
+    ChangeMark copy = behind;
+    EXPECT_EQ(db_->changesSince(copy).rows.value(QStringLiteral("caixa")).size(), 2);
+
+    ChangeMark current = db_->changeMark();
+    EXPECT_EQ(db_->pruneChanges(-1), 2);
+    EXPECT_TRUE(db_->changesSince(behind).everything) << "the rows it had not read are gone";
+    EXPECT_TRUE(db_->changesSince(behind).isEmpty()) << "and it goes on from where the log is";
+    EXPECT_TRUE(db_->changesSince(current).isEmpty());
+
+    const qint64 rid = add(t, 3);
+    EXPECT_EQ(db_->changesSince(current).rows.value(QStringLiteral("caixa")), QSet<qint64>{rid});
+}
+
+TEST_P(ChangeFeed, PruningNeitherWaitsForNorLosesAnOpenTransactionsChanges)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    auto other = connect();
+    Table t(*other, QStringLiteral("caixa.db"));
+    t.open();
+    add(t, 1);
+    other->startTransaction();
+    const qint64 open = add(t, 2);
+    ChangeMark mark = db_->changeMark();
+
+    EXPECT_EQ(db_->pruneChanges(-1), 1) << "only what is committed, without waiting";
+    const qint64 more = add(t, 3);
+    other->commit();
+    const Changes c = db_->changesSince(mark);
+    EXPECT_FALSE(c.everything);
+    EXPECT_EQ(c.rows.value(QStringLiteral("caixa")), (QSet<qint64>{open, more}));
+}
+
+KESTROVA_ENGINES(ChangeFeed);
+
+} // namespace
