@@ -1,5 +1,6 @@
 // Kestrova: front desk and office of gyms and sports centres.
 
+#include "commercial/commercial.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
             controls::Asker::instance().tell(missing, QStringLiteral("Aviso"), controls::Icon::Warning);
         reports::registerReports();
         core::registerUtilities({});
+        commercial::registerCommercial();
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');
         core::dirapp = QDir(home).absolutePath();
         core::dirfotosoc = core::dirprograma + QStringLiteral("fotosoc/");

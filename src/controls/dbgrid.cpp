@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolButton>
 
 namespace controls {
 
@@ -56,6 +57,7 @@ void DBGrid::init()
         emit titleClicked(col, model_->columns().value(col).field);
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DBGrid::onCurrentRowChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DBGrid::onCurrentChanged);
     connect(model_, &DataSetModel::currentRowChanged, this, &DBGrid::followDataSet);
 }
 
@@ -166,6 +168,82 @@ void DBGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &
     // The dataset may have stayed where it was (a refused post); show where it is.
     if (model_->currentRow() != current.row())
         followDataSet(model_->currentRow());
+}
+
+int DBGrid::currentColumn() const
+{
+    const QModelIndex cur = currentIndex();
+    return cur.isValid() ? cur.column() : -1;
+}
+
+void DBGrid::setCurrentColumn(int column)
+{
+    if (column < 0 || column >= model_->columnCount())
+        return;
+    const int row = qMax(0, currentIndex().isValid() ? currentIndex().row() : model_->currentRow());
+    if (row >= model_->rowCount())
+        return;
+    QItemSelectionModel::SelectionFlags fl = QItemSelectionModel::ClearAndSelect;
+    if (rowSelect_)
+        fl |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(model_->index(row, column), fl);
+}
+
+void DBGrid::setEllipsisColumn(int column)
+{
+    ellipsisColumn_ = column;
+    if (!ellipsis_ && column >= 0) {
+        ellipsis_ = new QToolButton(viewport());
+        ellipsis_->setObjectName(QStringLiteral("ellipsis"));
+        ellipsis_->setText(QStringLiteral("..."));
+        ellipsis_->setFocusPolicy(Qt::NoFocus);
+        ellipsis_->hide();
+        connect(ellipsis_, &QToolButton::clicked, this, [this] { emit ellipsisClicked(ellipsisColumn_); });
+    }
+    placeEllipsis();
+}
+
+void DBGrid::placeEllipsis()
+{
+    if (!ellipsis_)
+        return;
+    const QModelIndex cur = currentIndex();
+    if (ellipsisColumn_ < 0 || !cur.isValid() || cur.column() != ellipsisColumn_) {
+        ellipsis_->hide();
+        return;
+    }
+    const QRect cell = visualRect(cur);
+    const int w = qMin(cell.height(), 22);
+    ellipsis_->setGeometry(cell.right() - w + 1, cell.top(), w, cell.height());
+    ellipsis_->show();
+    ellipsis_->raise();
+}
+
+void DBGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
+{
+    const int col = current.isValid() ? current.column() : -1;
+    placeEllipsis();
+    if (col == lastColumn_ || col < 0)
+        return;
+    const int left = lastColumn_;
+    lastColumn_ = col;
+    if (left >= 0)
+        emit columnExited(left);
+    // the handler of the column left may have moved the cell already
+    if (currentColumn() == col)
+        emit columnEntered(col);
+}
+
+void DBGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    placeEllipsis();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    placeEllipsis();
 }
 
 void DBGrid::keyPressEvent(QKeyEvent *e)

@@ -9,6 +9,8 @@
 
 #include <QTableView>
 
+class QToolButton;
+
 namespace controls {
 
 class DBGrid : public QTableView {
@@ -37,6 +39,14 @@ public:
     // Row indicator column (a marker on the current row).
     void setIndicator(bool on);
 
+    // The column of the current cell (-1 when none), and moving the cell along its row.
+    int currentColumn() const;
+    void setCurrentColumn(int column);
+    // A button "..." at the right of the current cell while it stands in this column
+    // (-1: none); a click reports ellipsisClicked.
+    void setEllipsisColumn(int column);
+    int ellipsisColumn() const { return ellipsisColumn_; }
+
 signals:
     void enterPressed();
     void plusPressed();
@@ -44,6 +54,10 @@ signals:
     void deletePressed(); // Ctrl+Delete
     void recordDoubleClicked();
     void titleClicked(int column, const QString &field);
+    // The current cell moved to another column: first the column left, then the one entered.
+    void columnExited(int column);
+    void columnEntered(int column);
+    void ellipsisClicked(int column);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -54,12 +68,21 @@ private:
     void applyWidths();
     void followDataSet(int row);
     void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void placeEllipsis();
 
     DataSetModel *model_;
     bool rowSelect_ = true;
     bool readOnly_ = false;
     bool syncing_ = false;
     int structural_ = 0;
+    int ellipsisColumn_ = -1;
+    int lastColumn_ = -1;
+    QToolButton *ellipsis_ = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
 };
 
 } // namespace controls

@@ -49,10 +49,11 @@ TWndDatos::TWndDatos(engine::Table *table, QWidget *parent) : QDialog(parent), t
 
 TWndDatos::~TWndDatos() = default;
 
-void TWndDatos::setKeyEdit(QLineEdit *vcodigo, bool numericKey)
+void TWndDatos::setKeyEdit(QLineEdit *vcodigo, bool numericKey, const QString &message)
 {
     vcodigo_ = vcodigo;
     numericKey_ = numericKey;
+    keyMessage_ = message;
     vcodigo->installEventFilter(this);
 }
 
@@ -187,7 +188,7 @@ bool TWndDatos::checkKey()
     }
     if (!bad)
         return true;
-    controls::Asker::instance().tell(QStringLiteral("Código no válido"), QStringLiteral("Aviso"), controls::Icon::Warning);
+    controls::Asker::instance().tell(keyMessage_, QStringLiteral("Aviso"), controls::Icon::Warning);
     vcodigo_->setFocus();
     return false;
 }
@@ -210,7 +211,10 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
         return true;
     bool found = false;
     try {
-        found = !blank && l->lookupTable->locate(l->lookupKey, v);
+        if (!blank)
+            found = l->lookupTable->locate(l->lookupKey, v);
+        else if (l->blankIsZero && f.type() != engine::FieldType::String)
+            found = l->lookupTable->locate(l->lookupKey, 0.0);
     } catch (const engine::DbError &) {
         found = false;
     }
@@ -250,6 +254,8 @@ void TWndDatos::pick(QLineEdit *edit)
     }
 }
 
+bool TWndDatos::closeRecord(int r) { return terminaedicion(r, *table_); }
+
 void TWndDatos::done(int r)
 {
     if (!table_) {
@@ -257,7 +263,7 @@ void TWndDatos::done(int r)
         return;
     }
     closing_ = true;
-    const bool mayClose = terminaedicion(r == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected, *table_);
+    const bool mayClose = closeRecord(r == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
     if (!mayClose) {
         closing_ = false;
         if (r == QDialog::Accepted) {

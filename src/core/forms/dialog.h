@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 class QPushButton;
@@ -36,7 +37,8 @@ public:
     QVBoxLayout *body() const { return body_; }
 
     // The key edit and the first descriptive edit (the focus rules use them).
-    void setKeyEdit(QLineEdit *vcodigo, bool numericKey);
+    // An empty (or 0) key shows `message` when the user leaves its edit.
+    void setKeyEdit(QLineEdit *vcodigo, bool numericKey, const QString &message = QStringLiteral("Código no válido"));
     void setNameEdit(QWidget *vnombre) { vnombre_ = vnombre; }
 
     // A page control (`pc1`): entering it puts the focus on the first edit of its active page.
@@ -51,6 +53,7 @@ public:
         QString message;                  // shown when the value is not in L
         bool optional = false;            // a blank or 0 value is not checked
         bool skipBackwards = false;       // moving back in the tab order skips the check
+        bool blankIsZero = false;         // a blank number is looked up as 0 (not optional fields)
         QString pickerClass;              // browse class of L, for F2 and the button
         double *pickedNumber = nullptr;   // L's picked-key variable
         QString *pickedText = nullptr;
@@ -69,6 +72,9 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int r) override;
+    // Ends the record's edit as the dialog closes with result r; true when it may close.
+    // terminaedicion by default; dialogs that save more than their record give their own.
+    virtual bool closeRecord(int r);
 
 private:
     void leaveLater(QLineEdit *edit);
@@ -81,6 +87,7 @@ private:
     QStatusBar *status_ = nullptr;
     QPointer<QLineEdit> vcodigo_;
     bool numericKey_ = true;
+    QString keyMessage_;
     QPointer<QWidget> vnombre_;
     QList<Lookup> lookups_;
     QPointer<QTabWidget> pages_;

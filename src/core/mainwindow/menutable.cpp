@@ -70,6 +70,7 @@ const QList<MenuEntry> &menuEntries()
         {kVentas, QStringLiteral("Albaranes de Venta"), H::Browse, QStringLiteral("Tbrwalb")},
         {kVentas, QStringLiteral("Facturas de Venta"), H::Browse, QStringLiteral("Tbrwfcli")},
         {kVentas, QStringLiteral("Ventas Contado"), H::Dialog, QStringLiteral("Tdlgvar")},
+        {kVentas, QStringLiteral("Clientes"), H::Browse, QStringLiteral("Tbrwcli")},
         {kInformes, QStringLiteral("Informes Predefinidos"), H::Modal, QStringLiteral("Tdlginformes")},
         {kInformes, QStringLiteral("Generador de Informes"), H::Browse, QStringLiteral("Tbrwreport")},
         {kUtil, QStringLiteral("Cambio códigos socios"), H::Dialog, QStringLiteral("Tdlgcambio")},

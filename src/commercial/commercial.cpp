@@ -1,0 +1,21 @@
+#include "commercial/commercial.h"
+
+#include "commercial/forms/artbrw.h"
+#include "commercial/forms/artdlg.h"
+#include "commercial/forms/famdlg.h"
+#include "commercial/forms/partydlg.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+
+namespace commercial {
+
+void registerCommercial()
+{
+    core::registerBrowse(QStringLiteral("Tbrwart"), [] { return new Tbrwart; });
+    core::Screens::instance().add(QStringLiteral("Tbrwart"), [] { core::abrirventana(QStringLiteral("Tbrwart"), false); });
+    registerArticles();
+    registerFamilies();
+    registerParties();
+}
+
+} // namespace commercial

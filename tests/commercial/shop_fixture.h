@@ -1,0 +1,74 @@
+#pragma once
+// The data module over a seeded database, in a program folder of the test's own with its
+// "fotoprod" folder, and the shop's screens registered.
+
+#include "commercial/commercial.h"
+#include "controls/asker.h"
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/globals.h"
+#include "core/datamodule/seed.h"
+#include "core/forms/forms.h"
+#include "core/schema/tables.h"
+#include "db_fixture.h"
+#include "engine/table.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace shoptest {
+
+class ShopFixture : public testutil::DbFixture {
+protected:
+    void declare(engine::Catalog &c) override { core::declareTables(c); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        qputenv("KESTROVA_CONFIG_DIR", QFile::encodeName(home_.filePath(QStringLiteral("config"))));
+        DbFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        core::seedDatabase(*db_);
+        dm_ = std::make_unique<core::Tdm1>(*db_);
+        core::dirprograma = home_.path() + QLatin1Char('/');
+        core::dirfotoprod = home_.filePath(QStringLiteral("fotoprod")) + QLatin1Char('/');
+        QDir().mkpath(core::dirfotoprod);
+        core::setMainArea(nullptr);
+        commercial::registerCommercial();
+        core::selporcodigo = true;
+        core::enseleccion = false;
+    }
+
+    void TearDown() override
+    {
+        dm_.reset();
+        DbFixture::TearDown();
+        qunsetenv("KESTROVA_CONFIG_DIR");
+    }
+
+    core::Tdm1 &dm() { return *dm_; }
+    QString home() const { return home_.path(); }
+
+    static void addRow(engine::Table *t, std::initializer_list<std::pair<const char *, QVariant>> values)
+    {
+        t->append();
+        for (const auto &[f, v] : values)
+            t->field(QString::fromLatin1(f)).setValue(v);
+        t->post();
+    }
+    void addArticle(const QString &ref, const QString &nombre, const QString &familia = QStringLiteral("ROP"),
+                    double stock = 0, const QString &barras = QString())
+    {
+        addRow(dm().art, {{"Ref", ref}, {"Nombre", nombre}, {"Familia", familia}, {"Stock", stock}, {"Barras", barras}});
+    }
+    void addSupplier(double code, const QString &nombre) { addRow(dm().pro, {{"CODIGO", code}, {"NOMBRE", nombre}}); }
+
+    controls::ScriptedAsker asker;
+
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<core::Tdm1> dm_;
+};
+
+} // namespace shoptest
