@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QSet>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace engine;
 using controls::DBGrid;
@@ -334,6 +335,53 @@ TEST_P(DBGridTest, NumbersTypedInACellAreReadLikeTheEditBoxAndWrongOnesRefused)
         }
     }
     t.cancel();
+}
+
+TEST_P(DBGridTest, ColumnChangesAreReportedAndTheEllipsisFollowsItsColumn)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 2);
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.resize(500, 200);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"));
+    grid.addColumn(QStringLiteral("Nombre"));
+    grid.addColumn(QStringLiteral("Cuota"));
+    grid.setRowSelect(false);
+    grid.setEllipsisColumn(1);
+    grid.show();
+    QStringList moves;
+    connect(&grid, &DBGrid::columnExited, [&](int c) { moves << QStringLiteral("-%1").arg(c); });
+    connect(&grid, &DBGrid::columnEntered, [&](int c) { moves << QStringLiteral("+%1").arg(c); });
+    QSignalSpy clicked(&grid, &DBGrid::ellipsisClicked);
+    auto *ellipsis = grid.findChild<QToolButton *>(QStringLiteral("ellipsis"));
+    ASSERT_NE(ellipsis, nullptr);
+
+    grid.setCurrentColumn(0);
+    EXPECT_FALSE(ellipsis->isVisible());
+    grid.setCurrentColumn(1);
+    EXPECT_TRUE(ellipsis->isVisible());
+    ellipsis->click();
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 1);
+    grid.setCurrentColumn(2);
+    EXPECT_FALSE(ellipsis->isVisible());
+    // a handler of the column left sends the cell elsewhere: the column passed over is not entered
+    auto redirect = connect(&grid, &DBGrid::columnExited, [&](int c) {
+        if (c == 2)
+            grid.setCurrentColumn(0);
+    });
+    grid.setCurrentColumn(1);
+    disconnect(redirect);
+    EXPECT_EQ(grid.currentColumn(), 0);
+    // moving to another row in the same column reports nothing
+    t.last();
+    EXPECT_EQ(grid.currentColumn(), 0);
+    grid.setCurrentColumn(7); // no such column
+    EXPECT_EQ(grid.currentColumn(), 0);
+    EXPECT_EQ(moves, (QStringList{QStringLiteral("-0"), QStringLiteral("+1"), QStringLiteral("-1"),
+                                  QStringLiteral("+2"), QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("+0")}));
 }
 
 KESTROVA_ENGINES(DBGridTest);

@@ -524,20 +524,9 @@ Tdlgart2::Tdlgart2(QWidget *parent) : core::TWndDatos(core::dm1->imagenes, paren
     commercial::mostrarimagen(imagen_, t->field(QStringLiteral("Foto")).asString());
 }
 
-void Tdlgart2::babrirClick()
-{
-    const QString nombre = cargarimagen(this, imagen_);
-    if (!nombre.isEmpty() && table()->editing())
-        table()->field(QStringLiteral("Foto")).setValue(nombre);
-}
+void Tdlgart2::babrirClick() { cargarEnFoto(this, imagen_, *table()); }
 
-void Tdlgart2::bborrarClick()
-{
-    // the file stays in the folder
-    if (table()->editing())
-        table()->field(QStringLiteral("Foto")).clear();
-    imagen_->clear();
-}
+void Tdlgart2::bborrarClick() { borrarDeFoto(imagen_, *table()); }
 
 void registerArticles()
 {

@@ -93,20 +93,9 @@ Tdlgfam::Tdlgfam(Kind kind, QWidget *parent)
     mostrarimagen(imagen_, t->field(QStringLiteral("Foto")).asString());
 }
 
-void Tdlgfam::babrirClick()
-{
-    const QString nombre = cargarimagen(this, imagen_);
-    if (!nombre.isEmpty() && table()->editing())
-        table()->field(QStringLiteral("Foto")).setValue(nombre);
-}
+void Tdlgfam::babrirClick() { cargarEnFoto(this, imagen_, *table()); }
 
-void Tdlgfam::bborrarClick()
-{
-    // the file stays in the folder
-    if (table()->editing())
-        table()->field(QStringLiteral("Foto")).clear();
-    imagen_->clear();
-}
+void Tdlgfam::bborrarClick() { borrarDeFoto(imagen_, *table()); }
 
 void registerFamilies()
 {

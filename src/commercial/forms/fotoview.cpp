@@ -6,6 +6,7 @@
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/routines.h"
+#include "engine/dataset.h"
 
 #include <QFileDialog>
 #include <QPainter>
@@ -47,6 +48,21 @@ void mostrarimagen(PictureView *view, const QString &nombre)
 {
     if (view)
         view->setImage(cargarFoto(core::dirfotoprod, nombre));
+}
+
+void cargarEnFoto(QWidget *parent, PictureView *view, engine::DataSet &ds)
+{
+    const QString nombre = cargarimagen(parent, view);
+    if (!nombre.isEmpty() && ds.editing())
+        ds.field(QStringLiteral("Foto")).setValue(nombre);
+}
+
+void borrarDeFoto(PictureView *view, engine::DataSet &ds)
+{
+    if (ds.editing())
+        ds.field(QStringLiteral("Foto")).clear();
+    if (view)
+        view->clear();
 }
 
 void setPictureChooser(std::function<QString(QWidget *)> c) { chooser() = std::move(c); }

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <functional>
 
+namespace engine {
+class DataSet;
+}
+
 namespace commercial {
 
 // Shows the whole picture centred in the control (never enlarged, no scroll bars).
@@ -32,6 +36,12 @@ void mostrarimagen(PictureView *view, const QString &nombre);
 // folder), stores it fitted into the pictures folder and shows it. Returns the file name
 // the record is to keep, or empty when nothing was loaded (any message shown).
 QString cargarimagen(QWidget *parent, PictureView *view);
+
+// The two picture buttons of a dialog whose record keeps its picture in `Foto`:
+// "Cargar desde fichero" loads a picture and names it in the record; "Borrar imagen"
+// blanks the name (the file stays in the folder).
+void cargarEnFoto(QWidget *parent, PictureView *view, engine::DataSet &ds);
+void borrarDeFoto(PictureView *view, engine::DataSet &ds);
 
 // The file chooser of cargarimagen (tests put their own; empty: the open-file dialog).
 void setPictureChooser(std::function<QString(QWidget *parent)> chooser);
