@@ -352,8 +352,8 @@ TEST_P(DBGridTest, ColumnChangesAreReportedAndTheEllipsisFollowsItsColumn)
     grid.setEllipsisColumn(1);
     grid.show();
     QStringList moves;
-    connect(&grid, &DBGrid::columnExited, [&](int c) { moves << QStringLiteral("-%1").arg(c); });
-    connect(&grid, &DBGrid::columnEntered, [&](int c) { moves << QStringLiteral("+%1").arg(c); });
+    QObject::connect(&grid, &DBGrid::columnExited, [&](int c) { moves << QStringLiteral("-%1").arg(c); });
+    QObject::connect(&grid, &DBGrid::columnEntered, [&](int c) { moves << QStringLiteral("+%1").arg(c); });
     QSignalSpy clicked(&grid, &DBGrid::ellipsisClicked);
     auto *ellipsis = grid.findChild<QToolButton *>(QStringLiteral("ellipsis"));
     ASSERT_NE(ellipsis, nullptr);
@@ -368,12 +368,12 @@ TEST_P(DBGridTest, ColumnChangesAreReportedAndTheEllipsisFollowsItsColumn)
     grid.setCurrentColumn(2);
     EXPECT_FALSE(ellipsis->isVisible());
     // a handler of the column left sends the cell elsewhere: the column passed over is not entered
-    auto redirect = connect(&grid, &DBGrid::columnExited, [&](int c) {
+    auto redirect = QObject::connect(&grid, &DBGrid::columnExited, [&](int c) {
         if (c == 2)
             grid.setCurrentColumn(0);
     });
     grid.setCurrentColumn(1);
-    disconnect(redirect);
+    QObject::disconnect(redirect);
     EXPECT_EQ(grid.currentColumn(), 0);
     // moving to another row in the same column reports nothing
     t.last();

@@ -83,10 +83,8 @@ Tdlgart::Tdlgart(QWidget *parent) : core::TWndDatos(core::dm1->art, parent)
     core::Tdm1 *dm = core::dm1;
 
     // the dialog's own cursor on the supplier prices, following the article
-    artp_ = std::make_unique<engine::Table>(dm->database(), QStringLiteral("artprov"));
+    artp_ = dm->ownTable(QStringLiteral("artp"));
     artp_->setObjectName(QStringLiteral("artp"));
-    artp_->addLookupField(QStringLiteral("nompro"), engine::FieldType::String, 35, {QStringLiteral("Proveedor")},
-                          QStringLiteral("proveedo.DB"), {QStringLiteral("CODIGO")}, QStringLiteral("NOMBRE"));
     artp_->setMaster(art, {kRef});
     artp_->onPostError = artpPostError;
     artp_->onEditError = core::cliEditError;
