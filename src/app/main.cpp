@@ -24,6 +24,7 @@
 #include "platform/registrystore.h"
 #include "platform/secretstore.h"
 #include "platform/settingsfiles.h"
+#include "members/members.h"
 #include "reports/reports.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
         reports::registerReports();
         core::registerUtilities({});
         commercial::registerCommercial();
+        members::registerMembers();
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');
         core::dirapp = QDir(home).absolutePath();
         core::dirfotosoc = core::dirprograma + QStringLiteral("fotosoc/");

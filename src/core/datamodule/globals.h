@@ -16,6 +16,8 @@ inline bool pulsoescape = false; // Esc was pressed
 // ---- picking: the next browse window opened is a modal picker
 inline bool enseleccion = false;
 inline bool selporcodigo = true; // a picker opens on its code index (false: its name index)
+// the payment-method picker lists only the methods that go into the cash book
+inline bool fpagocobro = false;
 
 // ---- picked keys: 0 or empty means nothing was picked
 // numeric keys

@@ -1,0 +1,260 @@
+#include "alum1brw.h"
+
+#include "lettertabs.h"
+#include "controls/asker.h"
+#include "controls/dbgrid.h"
+#include "controls/toolbutton.h"
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/forms.h"
+#include "core/routines.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+#include "members/memberrules.h"
+#include "reports/layouts/storedlayouts.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace members {
+
+namespace {
+
+const QString kNameIndex = QStringLiteral("INOMBRE");
+
+core::BrowseSetup alumSetup()
+{
+    core::BrowseSetup s;
+    s.caption = QStringLiteral("Socios");
+    s.table = core::dm1 ? core::dm1->alumnos : nullptr;
+    s.keyField = QStringLiteral("Codigo");
+    s.numericKey = true;
+    s.indexItems = {QStringLiteral("Código"), QStringLiteral("Nombre")};
+    s.indexNames = {QString(), kNameIndex};
+    s.columns = {{QStringLiteral("Codigo"), QStringLiteral("Codigo"), 60},
+                 {QStringLiteral("Nombre"), QStringLiteral("Nombre"), 260},
+                 {QStringLiteral("cuota"), QStringLiteral("Cuota"), 80},
+                 {QStringLiteral("DOMICILIO"), QStringLiteral("Domicilio"), 220},
+                 {QStringLiteral("POBLACION"), QStringLiteral("Poblacion"), 150},
+                 {QStringLiteral("TELEFONO"), QStringLiteral("Tel #1"), 100}};
+    s.dialogClass = QStringLiteral("Tdlgalum1");
+    s.pickedNumber = &core::selalumno;
+    s.focusGridAfterNew = true;
+    return s;
+}
+
+void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
+
+} // namespace
+
+Tbrwalum1::Tbrwalum1(QWidget *parent) : core::Tbrwstd(alumSetup(), parent)
+{
+    setObjectName(QStringLiteral("brwalum1"));
+    clave_->setMaxLength(30);
+    auto button = [&](const QString &name, const QString &hint, const QString &text) {
+        return controls::addToolButton(bar_, name, hint, text, bar_->actions().value(4));
+    };
+    auto *irecibo = button(QStringLiteral("irecibo"), QStringLiteral("Imprimir Recibo"), QStringLiteral("Recibo"));
+    auto *imprimir = button(QStringLiteral("imprimir"), QStringLiteral("Imprimir carnet de socio"), QStringLiteral("Carnet"));
+    auto *prevision = button(QStringLiteral("prevision"), QStringLiteral("Previsión ingresos "), QStringLiteral("Previsión"));
+    auto *sms = button(QStringLiteral("sms"), QStringLiteral("Enviar sms"), QStringLiteral("SMS"));
+    auto *prnetiq = button(QStringLiteral("prnetiq"), QStringLiteral("Imprimir etiquetas acceso"), QStringLiteral("Etiquetas"));
+    auto *vfoto = button(QStringLiteral("vfoto"), QStringLiteral("Ver fotografia socio"), QStringLiteral("Foto"));
+    auto *scliente = button(QStringLiteral("scliente"), QStringLiteral("Sumar clientes"), QStringLiteral("Activos"));
+    auto *tarjeta = button(QStringLiteral("tarjeta"), QStringLiteral("Preprar ficheros tarjetas socios"), QStringLiteral("Tarjetas"));
+    // their windows come with the receipts, the forecast, the messages and the labels
+    for (QToolButton *b : {irecibo, prevision, sms, prnetiq, vfoto})
+        b->setEnabled(false);
+    connect(imprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
+    connect(scliente, &QToolButton::clicked, this, [this] { sclienteClick(); });
+    connect(tarjeta, &QToolButton::clicked, this, [this] { tarjetaClick(); });
+
+    tabs_ = new LetterTabs(this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(tabs_);
+    connect(tabs_, &QTabBar::currentChanged, this, [this] { TabSet1Change(); });
+    resize(900, 520);
+}
+
+void Tbrwalum1::indiceClick()
+{
+    engine::Table *t = setup_.table;
+    const int item = indice_->currentIndex();
+    if (t && (item == 0 || item == 1)) {
+        try {
+            t->setIndexName(item == 0 ? QString() : kNameIndex);
+        } catch (const engine::DbError &e) {
+            warn(e.message());
+        }
+        colorcolumna(item == 0 ? QStringLiteral("Codigo") : QStringLiteral("Nombre"));
+    }
+    clave_->setFocus();
+}
+
+void Tbrwalum1::titleClick(int, const QString &field)
+{
+    if (field == QLatin1String("Codigo"))
+        indice_->setCurrentIndex(0);
+    else if (field == QLatin1String("Nombre"))
+        indice_->setCurrentIndex(1);
+    else
+        return;
+    indiceClick();
+}
+
+void Tbrwalum1::TabSet1Change()
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    indice_->setCurrentIndex(1);
+    try {
+        tabs_->apply(*t, kNameIndex);
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+    colorcolumna(QStringLiteral("Nombre"));
+}
+
+void Tbrwalum1::nuevoClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t || !core::dm1)
+        return;
+    int result = QDialog::Rejected;
+    try {
+        t->cancelRange();
+        indice_->setCurrentIndex(0);
+        indiceClick();
+        {
+            const QSignalBlocker block(tabs_);
+            tabs_->setCurrentIndex(0);
+        }
+        const double code = proponerCodigoSocio(t->database());
+        core::selalumno = code;
+        engine::Table *params = core::dm1->params;
+        params->first();
+        const QVariant provincia = params->field(QStringLiteral("PROVINCIA")).value();
+        t->append();
+        t->field(QStringLiteral("Codigo")).setValue(code);
+        t->field(QStringLiteral("Falta")).setValue(QDate::currentDate());
+        t->field(QStringLiteral("PROVINCIA")).setValue(provincia);
+        t->field(QStringLiteral("PRB")).setValue(provincia);
+        t->field(QStringLiteral("Pc")).setValue(1);
+        t->field(QStringLiteral("Eb")).setValue(QStringLiteral("E"));
+        result = runDialog();
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+    // a member that was not kept is no pick
+    if (pick_ && result != QDialog::Accepted)
+        core::selalumno = 0;
+    grid_->setFocus();
+}
+
+void Tbrwalum1::borrarClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t || !core::dm1)
+        return;
+    try {
+        core::reposicionar(*t);
+        if (t->eof())
+            return;
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+        return;
+    }
+    if (!core::confirmaborrar())
+        return;
+    const bool keep = controls::Asker::instance().ask(QStringLiteral("¿Pasar socio al historico de bajas?"),
+                                                      QStringLiteral("Atención"), controls::Icon::Question,
+                                                      {controls::Button::Yes, controls::Button::No},
+                                                      controls::Button::Yes)
+        == controls::Button::Yes;
+    const QString reason = borrarSocio(*core::dm1, keep);
+    if (!reason.isEmpty() && reason != QLatin1String("-"))
+        warn(reason);
+}
+
+void Tbrwalum1::imprimirClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t || !core::dm1)
+        return;
+    const QString index = t->indexName();
+    try {
+        core::reposicionar(*t);
+        if (!t->eof()) {
+            const double code = t->field(QStringLiteral("Codigo")).asFloat();
+            core::dm1->params->first();
+            const QString layout = core::dm1->params->field(QStringLiteral("Palmacen")).asString().trimmed();
+            t->disableControls();
+            // the layout reads the member table restricted to the current member
+            t->setIndexName(QString());
+            t->setRange({code}, {code});
+            t->first();
+            t->enableControls();
+            if (!layout.isEmpty()) {
+                reports::StoredLayoutOptions o;
+                o.settings = reports::currentPrintSettings(reports::PaperRule::Designed, reports::RunRule::PerSetting,
+                                                           core::impfacturas, true);
+                QString error;
+                if (!reports::runStoredLayout(layout, o, this, &error))
+                    warn(error);
+            }
+        }
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    } catch (const engine::Abort &) {
+    }
+    try {
+        t->cancelRange();
+        {
+            const QSignalBlocker block(tabs_);
+            tabs_->setCurrentIndex(0);
+        }
+        t->setIndexName(index);
+        t->first();
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+}
+
+void Tbrwalum1::sclienteClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    int n = 0;
+    try {
+        n = contarActivos(*t);
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+        return;
+    }
+    controls::Asker::instance().tell(QStringLiteral("Nº de socios activos actualmente: %1").arg(n),
+                                     QStringLiteral("Socios activos"), controls::Icon::Information);
+}
+
+void Tbrwalum1::tarjetaClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    const QString reason = escribirTarjetas(*t, core::dirprograma + QStringLiteral("TARJETAS.TXT"));
+    if (!reason.isEmpty()) {
+        warn(reason);
+        return;
+    }
+    controls::Asker::instance().tell(QStringLiteral(" Fichero generado "), QStringLiteral("Aviso"),
+                                     controls::Icon::Information);
+}
+
+} // namespace members

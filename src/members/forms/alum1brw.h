@@ -1,0 +1,34 @@
+#pragma once
+// The member browser ("Socios") and the one member picker of the program (`selalumno`).
+// Beside new, edit and delete (into the former members) it prints the member card,
+// counts the active members and writes the access-card file.
+
+#include "core/forms/brwstd.h"
+
+namespace members {
+
+class LetterTabs;
+
+class Tbrwalum1 : public core::Tbrwstd {
+    Q_OBJECT
+public:
+    explicit Tbrwalum1(QWidget *parent = nullptr);
+
+    LetterTabs *tabs() const { return tabs_; }
+
+    void indiceClick() override;
+    void nuevoClick() override;
+    void borrarClick() override;
+    void TabSet1Change();
+    void imprimirClick();
+    void sclienteClick();
+    void tarjetaClick();
+
+protected:
+    void titleClick(int column, const QString &field) override;
+
+private:
+    LetterTabs *tabs_ = nullptr;
+};
+
+} // namespace members

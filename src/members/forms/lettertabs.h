@@ -1,0 +1,22 @@
+#pragma once
+// The letter tabs under a browse grid ("*", "A" .. "Z" with "Ch" and "Ll"): choosing one
+// restricts the table, on its name index, to the names that begin with the tab's text.
+
+#include <QTabBar>
+
+namespace engine {
+class Table;
+}
+
+namespace members {
+
+class LetterTabs : public QTabBar {
+    Q_OBJECT
+public:
+    explicit LetterTabs(QWidget *parent = nullptr);
+    static QStringList letters();
+    // Applies the chosen tab to the table on its name index.
+    void apply(engine::Table &table, const QString &nameIndex);
+};
+
+} // namespace members

@@ -1,0 +1,137 @@
+// The activity, price-table and payment-method dialogs: their checks, lookups and the
+// enabling rule of the kinds of deferment.
+
+#include "members_fixture.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbradiogroup.h"
+#include "engine/table.h"
+#include "members/forms/actidlg.h"
+#include "members/forms/fpagodlg.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+class ActiFpagoDialogs : public memberstest::MembersFixture {};
+
+TEST_P(ActiFpagoDialogs, ActivityChecksPriceTableAndTeachers)
+{
+    addPriceTable(QStringLiteral("P1"), 30);
+    addRow(dm().prof, {{"CODIGO", 4.0}, {"NOMBRE", QStringLiteral("LAURA")}});
+    dm().acti->append();
+    members::Tdlgacti d;
+    d.show();
+    auto *vcodigo = d.findChild<QLineEdit *>(QStringLiteral("vcodigo"));
+    auto *vprecio = d.findChild<QLineEdit *>(QStringLiteral("vprecio"));
+    auto *vacti1 = d.findChild<QLineEdit *>(QStringLiteral("vacti1"));
+    ASSERT_TRUE(vcodigo && vprecio && vacti1);
+    EXPECT_TRUE(vcodigo->isEnabled());
+    EXPECT_FALSE(d.checkKey()) << "an empty code";
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no válido"));
+
+    struct Case {
+        QLineEdit *edit;
+        const char *field;
+        QVariant value;
+        bool ok;
+        const char *message;
+    };
+    const Case cases[] = {
+        {vprecio, "Precio", QStringLiteral("P1"), true, ""},
+        {vprecio, "Precio", QStringLiteral("P9"), false, "Precio no válido"},
+        {vprecio, "Precio", QString(), false, "Precio no válido"},
+        {vacti1, "Prof", 0.0, true, ""},
+        {vacti1, "Prof", 4.0, true, ""},
+        {vacti1, "Prof", 5.0, false, "Profesor no válido"},
+    };
+    for (const Case &c : cases) {
+        asker.told.clear();
+        dm().acti->field(QString::fromLatin1(c.field)).setValue(c.value);
+        EXPECT_EQ(d.checkLookup(c.edit), c.ok) << c.field << " " << c.value.toString().toStdString();
+        EXPECT_EQ(asker.told.value(0), QString::fromUtf8(c.message));
+    }
+    dm().acti->field(QStringLiteral("Precio")).setValue(QStringLiteral("P1"));
+    EXPECT_DOUBLE_EQ(dm().acti->field(QStringLiteral("pe3")).asFloat(), 90) << "the table's prices show";
+    d.reject();
+}
+
+TEST_P(ActiFpagoDialogs, CodesAreTypedInCapitals)
+{
+    dm().acti->append();
+    members::Tdlgacti d;
+    d.show();
+    auto *vcodigo = d.findChild<QLineEdit *>(QStringLiteral("vcodigo"));
+    ASSERT_NE(vcodigo, nullptr);
+    vcodigo->setFocus();
+    QTest::keyClicks(vcodigo, QStringLiteral("aer"));
+    EXPECT_EQ(dm().acti->field(QStringLiteral("Codigo")).asString(), QStringLiteral("AER"));
+    d.reject();
+    dm().prea->append();
+    members::Tdlgprec p;
+    p.show();
+    auto *pc = p.findChild<QLineEdit *>(QStringLiteral("vcodigo"));
+    ASSERT_NE(pc, nullptr);
+    pc->setFocus();
+    QTest::keyClicks(pc, QStringLiteral("p1"));
+    EXPECT_EQ(dm().prea->field(QStringLiteral("Codigo")).asString(), QStringLiteral("P1"));
+    p.reject();
+}
+
+TEST_P(ActiFpagoDialogs, PaymentKindEnablesItsOwnEdits)
+{
+    addRow(dm().fpago, {{"Codigo", 5.0}, {"Nombre", QStringLiteral("PLAZOS")}, {"Tipo", QStringLiteral("P")}});
+    ASSERT_TRUE(dm().fpago->findKey({5.0}));
+    dm().fpago->edit();
+    members::Tdlgfpago d;
+    d.show();
+    auto enabled = [&](const char *name) {
+        auto *e = d.findChild<QLineEdit *>(QString::fromLatin1(name));
+        return e ? e->isEnabled() : false;
+    };
+    EXPECT_FALSE(d.findChild<QLineEdit *>(QStringLiteral("vcodigo"))->isEnabled()) << "an existing code stays";
+    struct Case {
+        int item;
+        const char *tipo;
+        bool importe, dias, plazos, aplazos;
+    };
+    const Case cases[] = {
+        {-1, "P", false, false, false, true}, // as loaded
+        {0, "F", true, true, false, false},
+        {2, "Z", false, true, true, false},
+        {1, "P", false, false, false, true},
+    };
+    auto *tipo = d.findChild<controls::DBRadioGroup *>(QStringLiteral("tipo"));
+    ASSERT_NE(tipo, nullptr);
+    for (const Case &c : cases) {
+        if (c.item >= 0)
+            tipo->button(c.item)->click();
+        EXPECT_EQ(dm().fpago->field(QStringLiteral("Tipo")).asString(), QString::fromLatin1(c.tipo));
+        EXPECT_EQ(enabled("vimportefijo"), c.importe) << c.tipo;
+        EXPECT_EQ(enabled("vdias"), c.dias) << c.tipo;
+        EXPECT_EQ(enabled("vplazos"), c.plazos) << c.tipo;
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(enabled(QStringLiteral("vporcenapla%1").arg(i).toLatin1()), c.aplazos) << c.tipo << i;
+            EXPECT_EQ(enabled(QStringLiteral("vdiasapla%1").arg(i).toLatin1()), c.aplazos) << c.tipo << i;
+        }
+    }
+    d.reject();
+}
+
+TEST_P(ActiFpagoDialogs, PaymentCodeZeroIsRefused)
+{
+    dm().fpago->append();
+    members::Tdlgfpago d;
+    d.show();
+    dm().fpago->field(QStringLiteral("Codigo")).setValue(0.0);
+    EXPECT_FALSE(d.checkKey());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Codigo no válido"));
+    EXPECT_TRUE(d.findChild<QLineEdit *>(QStringLiteral("vimportefijo"))->isEnabled())
+        << "no kind chosen: every edit as designed";
+    d.reject();
+}
+
+KESTROVA_ENGINES(ActiFpagoDialogs);
+
+} // namespace

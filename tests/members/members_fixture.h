@@ -1,0 +1,71 @@
+#pragma once
+// The data module over a seeded database with the member windows registered, and short
+// builders for activities, price tables and members.
+
+#include "reports/dm_fixture.h"
+#include "core/forms/forms.h"
+#include "members/members.h"
+
+#include <QMdiArea>
+#include <memory>
+
+namespace memberstest {
+
+class MembersFixture : public reporttest::DmFixture {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        members::registerMembers();
+        area_ = std::make_unique<QMdiArea>();
+        core::setMainArea(area_.get());
+        core::selporcodigo = true;
+        core::fpagocobro = false;
+        core::enseleccion = false;
+    }
+
+    void TearDown() override
+    {
+        core::setMainArea(nullptr);
+        area_.reset();
+        DmFixture::TearDown();
+    }
+
+    QMdiArea *area() const { return area_.get(); }
+
+    // A price table whose cash and bank prices of periodicity n are base*n and base*n+1.
+    void addPriceTable(const QString &code, double monthlyCash, double monthlyBank = 0)
+    {
+        engine::Table *t = dm().prea;
+        t->append();
+        t->field(QStringLiteral("Codigo")).setValue(code);
+        t->field(QStringLiteral("Nombre")).setValue(QStringLiteral("TABLA ") + code);
+        for (int i = 1; i <= 6; ++i) {
+            t->field(QStringLiteral("Pe%1").arg(i)).setValue(monthlyCash * i);
+            t->field(QStringLiteral("Pd%1").arg(i)).setValue(monthlyBank * i);
+        }
+        t->post();
+    }
+    void addActivity(const QString &code, const QString &name, const QString &price)
+    {
+        addRow(dm().acti, {{"Codigo", code}, {"Nombre", name}, {"Precio", price}});
+    }
+    void addMember(double code, const QString &name,
+                   std::initializer_list<std::pair<const char *, QVariant>> more = {})
+    {
+        engine::Table *t = dm().alumnos;
+        t->append();
+        t->field(QStringLiteral("Codigo")).setValue(code);
+        t->field(QStringLiteral("Nombre")).setValue(name);
+        for (const auto &[f, v] : more)
+            t->field(QString::fromLatin1(f)).setValue(v);
+        t->post();
+    }
+
+private:
+    std::unique_ptr<QMdiArea> area_;
+};
+
+} // namespace memberstest

@@ -1,0 +1,250 @@
+// The pickers other windows use: activities, price tables, payment methods and members,
+// each opened with abrirventana in pick mode and handing back the chosen key; and the
+// menu entries the subsystem registers.
+
+#include "members_fixture.h"
+#include "controls/dbgrid.h"
+#include "core/forms/browse.h"
+#include "core/forms/dialog.h"
+#include "core/mainwindow/screens.h"
+#include "engine/table.h"
+#include "members/forms/alum1brw.h"
+#include "members/forms/lettertabs.h"
+
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+using core::Twndbrowers;
+
+namespace {
+
+class Pickers : public memberstest::MembersFixture {
+protected:
+    // Runs `act` on the picker once it is shown, then opens the class as a picker.
+    void pick(const QString &cls, const std::function<void(Twndbrowers *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            EXPECT_TRUE(picker->pickMode());
+            act(picker);
+            if (picker->isVisible())
+                picker->close();
+        });
+        core::abrirventana(cls, true);
+    }
+    // Runs `act` on the modal dialog the next call opens.
+    static void onNextDialog(const std::function<void(QDialog *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(d);
+        });
+    }
+    int rowsShown(Twndbrowers *w) { return w->grid()->model()->rowCount(); }
+};
+
+TEST_P(Pickers, MenuEntriesOpenTheBrowsers)
+{
+    for (const char *cls : {"Tbrwacti", "Tbrwprec", "Tbrwfpag", "Tbrwalum1"}) {
+        ASSERT_TRUE(core::Screens::instance().has(QString::fromLatin1(cls))) << cls;
+        EXPECT_TRUE(core::Screens::instance().open(QString::fromLatin1(cls)));
+    }
+    EXPECT_EQ(area()->subWindowList().size(), 4);
+}
+
+TEST_P(Pickers, PaymentMethodPickerForCollectionsListsOnlyCashDeskMethods)
+{
+    addRow(dm().fpago, {{"Codigo", 3.0}, {"Nombre", QStringLiteral("BIZUM")}, {"Caja", QStringLiteral("S")}});
+    core::fpagocobro = true;
+    core::selporcodigo = false;
+    core::selfpago = 0;
+    pick(QStringLiteral("Tbrwfpag"), [&](Twndbrowers *w) {
+        EXPECT_EQ(w->indice()->currentText(), QStringLiteral("Nombre"));
+        EXPECT_EQ(rowsShown(w), 2) << "CONTADO and BIZUM, not the bank transfer";
+        w->claveChange(QStringLiteral("BI"));
+        w->DBGrid1DblClick();
+    });
+    core::fpagocobro = false;
+    EXPECT_EQ(core::selfpago, 3);
+    EXPECT_EQ(dm().fpago->field(QStringLiteral("Codigo")).asFloat(), 3) << "the table stands on the pick";
+    EXPECT_EQ(dm().fpago->indexName(), QString()) << "primary order again";
+    EXPECT_FALSE(dm().fpago->hasRange());
+
+    core::selporcodigo = true;
+    core::selfpago = 0;
+    pick(QStringLiteral("Tbrwfpag"), [&](Twndbrowers *w) {
+        EXPECT_EQ(rowsShown(w), 3);
+        w->claveChange(QStringLiteral("X2")); // letters on the code item search code 0
+        EXPECT_EQ(dm().fpago->field(QStringLiteral("Codigo")).asFloat(), 1);
+        w->claveChange(QStringLiteral("2"));
+        w->DBGrid1DblClick();
+    });
+    EXPECT_EQ(core::selfpago, 2);
+}
+
+TEST_P(Pickers, NewPaymentMethodGoesToTheCashBookByDefault)
+{
+    core::abrirventana(QStringLiteral("Tbrwfpag"), false);
+    auto *w = qobject_cast<Twndbrowers *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    QString caja;
+    onNextDialog([&](QDialog *d) {
+        caja = dm().fpago->field(QStringLiteral("Caja")).asString();
+        d->reject();
+    });
+    w->nuevoClick();
+    EXPECT_EQ(caja, QStringLiteral("S"));
+}
+
+TEST_P(Pickers, ActivityAndPriceTablePickersHandBackTheCode)
+{
+    addPriceTable(QStringLiteral("01"), 10);
+    addPriceTable(QStringLiteral("02"), 20);
+    addActivity(QStringLiteral("ZUM"), QStringLiteral("AAA ZUMBA"), QStringLiteral("01"));
+    addActivity(QStringLiteral("AER"), QStringLiteral("ZZZ AEROBIC"), QStringLiteral("02"));
+    core::selporcodigo = false;
+    core::selacti = QStringLiteral("viejo");
+    core::selacti.clear();
+    pick(QStringLiteral("Tbrwacti"), [&](Twndbrowers *w) {
+        EXPECT_EQ(dm().acti->indexName(), QStringLiteral("NOM")) << "name order when not picking by code";
+        dm().acti->first();
+        w->DBGrid1DblClick();
+    });
+    EXPECT_EQ(core::selacti, QStringLiteral("ZUM"));
+
+    core::selporcodigo = true;
+    core::selprecio.clear();
+    pick(QStringLiteral("Tbrwprec"), [&](Twndbrowers *w) {
+        w->claveChange(QStringLiteral("02")); // codes are searched as text
+        w->DBGrid1DblClick();
+    });
+    EXPECT_EQ(core::selprecio, QStringLiteral("02"));
+
+    core::selprecio.clear();
+    pick(QStringLiteral("Tbrwprec"), [&](Twndbrowers *) {});
+    EXPECT_TRUE(core::selprecio.isEmpty()) << "closing picks nothing";
+}
+
+TEST_P(Pickers, MemberPickerReturnsTheChosenMember)
+{
+    addMember(1, QStringLiteral("PEREZ"));
+    addMember(2, QStringLiteral("GOMEZ"));
+    addMember(3, QStringLiteral("ALONSO"));
+    core::selporcodigo = false;
+    core::selalumno = 0;
+    pick(QStringLiteral("Tbrwalum1"), [&](Twndbrowers *w) {
+        EXPECT_EQ(w->indice()->currentText(), QStringLiteral("Nombre"));
+        w->claveChange(QStringLiteral("GO"));
+        w->DBGrid1DblClick();
+    });
+    EXPECT_EQ(core::selalumno, 2);
+    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Codigo")).asFloat(), 2);
+
+    core::selalumno = 0;
+    pick(QStringLiteral("Tbrwalum1"), [&](Twndbrowers *) {});
+    EXPECT_EQ(core::selalumno, 0) << "closing picks nothing";
+}
+
+TEST_P(Pickers, MemberAddedAndCancelledInsideThePickerIsNoPick)
+{
+    addMember(1, QStringLiteral("PEREZ"));
+    core::registerDialog(QStringLiteral("Tdlgalum1"), [this] { return new core::TWndDatos(dm().alumnos); });
+    core::selalumno = 0;
+    double proposed = 0;
+    pick(QStringLiteral("Tbrwalum1"), [&](Twndbrowers *w) {
+        onNextDialog([&](QDialog *d) {
+            proposed = core::selalumno;
+            d->reject();
+        });
+        w->nuevoClick();
+    });
+    EXPECT_EQ(proposed, 2);
+    EXPECT_EQ(core::selalumno, 0);
+
+    pick(QStringLiteral("Tbrwalum1"), [&](Twndbrowers *w) {
+        onNextDialog([&](QDialog *d) {
+            dm().alumnos->field(QStringLiteral("Nombre")).setValue(QStringLiteral("NUEVO"));
+            d->accept();
+        });
+        w->nuevoClick();
+    });
+    EXPECT_EQ(core::selalumno, 2) << "a member kept inside the picker comes back as picked";
+}
+
+TEST_P(Pickers, NewMemberIsPresetFromTheSettings)
+{
+    engine::Table *p = dm().params;
+    p->first();
+    p->edit();
+    p->field(QStringLiteral("PROVINCIA")).setValue(QStringLiteral("VALENCIA"));
+    p->post();
+    addMember(7, QStringLiteral("PEREZ"));
+    core::registerDialog(QStringLiteral("Tdlgalum1"), [this] { return new core::TWndDatos(dm().alumnos); });
+    core::abrirventana(QStringLiteral("Tbrwalum1"), false);
+    auto *w = qobject_cast<members::Tbrwalum1 *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    QVariantList seen;
+    onNextDialog([&](QDialog *d) {
+        for (const char *f : {"Codigo", "PROVINCIA", "PRB", "Pc", "Eb", "Activo"})
+            seen << dm().alumnos->field(QString::fromLatin1(f)).value();
+        seen << dm().alumnos->field(QStringLiteral("Falta")).asDate();
+        d->reject();
+    });
+    w->nuevoClick();
+    ASSERT_EQ(seen.size(), 7);
+    EXPECT_EQ(seen[0].toDouble(), 8);
+    EXPECT_EQ(seen[1].toString(), QStringLiteral("VALENCIA"));
+    EXPECT_EQ(seen[2].toString(), QStringLiteral("VALENCIA"));
+    EXPECT_EQ(seen[3].toDouble(), 1);
+    EXPECT_EQ(seen[4].toString(), QStringLiteral("E"));
+    EXPECT_TRUE(seen[5].toString().isEmpty());
+    EXPECT_EQ(seen[6].toDate(), QDate::currentDate());
+}
+
+TEST_P(Pickers, DeletingAMemberAsksWhetherToKeepIt)
+{
+    addMember(1, QStringLiteral("PEREZ"));
+    addMember(2, QStringLiteral("GOMEZ"));
+    core::abrirventana(QStringLiteral("Tbrwalum1"), false);
+    auto *w = qobject_cast<members::Tbrwalum1 *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    dm().alumnos->findKey({1.0});
+    asker.answers = {controls::Button::Yes, controls::Button::Yes};
+    w->borrarClick();
+    EXPECT_EQ(asker.asked.value(1), QStringLiteral("¿Pasar socio al historico de bajas?"));
+    dm().alumnos->first();
+    dm().alumnos->findKey({2.0});
+    asker.answers = {controls::Button::Yes, controls::Button::No};
+    w->borrarClick();
+    EXPECT_TRUE(dm().alumnos->isEmpty());
+    engine::Table bajas(*db_, QStringLiteral("bajas.DB"));
+    bajas.open();
+    EXPECT_TRUE(bajas.findKey({1.0}));
+    EXPECT_FALSE(bajas.findKey({2.0})) << "answered No: no trace";
+}
+
+TEST_P(Pickers, LetterTabsNarrowTheListAndTheActiveCount)
+{
+    addMember(1, QStringLiteral("CABRERA"), {{"Activo", QStringLiteral("S")}});
+    addMember(2, QStringLiteral("CHAVEZ"), {{"Activo", QStringLiteral("S")}});
+    addMember(3, QStringLiteral("DIAZ"), {{"Activo", QStringLiteral("S")}});
+    core::abrirventana(QStringLiteral("Tbrwalum1"), false);
+    auto *w = qobject_cast<members::Tbrwalum1 *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    w->tabs()->setCurrentIndex(members::LetterTabs::letters().indexOf(QStringLiteral("Ch")));
+    EXPECT_EQ(w->indice()->currentText(), QStringLiteral("Nombre"));
+    EXPECT_EQ(rowsShown(w), 1);
+    w->tabs()->setCurrentIndex(members::LetterTabs::letters().indexOf(QStringLiteral("C")));
+    EXPECT_EQ(rowsShown(w), 2);
+    w->sclienteClick();
+    EXPECT_TRUE(asker.told.last().endsWith(QStringLiteral(": 2"))) << asker.told.last().toStdString();
+    w->tabs()->setCurrentIndex(0);
+    EXPECT_EQ(rowsShown(w), 3);
+}
+
+KESTROVA_ENGINES(Pickers);
+
+} // namespace
