@@ -5,6 +5,7 @@
 #include "members/forms/actibrw.h"
 #include "members/forms/actidlg.h"
 #include "members/forms/alum1brw.h"
+#include "members/forms/alumdlg1.h"
 #include "members/forms/fpagobrw.h"
 #include "members/forms/fpagodlg.h"
 
@@ -36,6 +37,7 @@ void registerMembers()
     dialog<Tdlgacti>(QStringLiteral("Tdlgacti"));
     dialog<Tdlgprec>(QStringLiteral("Tdlgprec"));
     dialog<Tdlgfpago>(QStringLiteral("Tdlgfpago"));
+    dialog<Tdlgalum1>(QStringLiteral("Tdlgalum1"));
 }
 
 } // namespace members

@@ -222,6 +222,8 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
         // the stored value takes the lookup table's exact form
         if (table_->editing())
             f.setValue(l->lookupTable->field(l->lookupKey).value());
+        if (l->onFound)
+            l->onFound();
         if (pulsoenter) {
             QWidget *next = edit->nextInFocusChain();
             while (next && next != edit && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
@@ -247,8 +249,11 @@ void TWndDatos::pick(QLineEdit *edit)
             l.pickedText->clear();
         abrirventana(l.pickerClass, true);
         const bool picked = (l.pickedNumber && *l.pickedNumber != 0) || (l.pickedText && !l.pickedText->isEmpty());
-        if (picked && l.lookupTable && table_ && table_->editing())
+        if (picked && l.lookupTable && table_ && table_->editing()) {
             table_->field(l.field).setValue(l.lookupTable->field(l.lookupKey).value());
+            if (l.onFound)
+                l.onFound();
+        }
         edit->setFocus();
         return;
     }

@@ -58,13 +58,14 @@ public:
         double *pickedNumber = nullptr;   // L's picked-key variable
         QString *pickedText = nullptr;
         QWidget *button = nullptr;        // the picker button b + field
+        std::function<void()> onFound;    // after a value was found or picked (L on it)
     };
     void addLookup(const Lookup &l);
     // Runs the picker of the lookup on that edit (F2 and the button).
     void pick(QLineEdit *edit);
 
     // The checks, public for tests and for descendants that call them themselves.
-    bool checkKey();
+    virtual bool checkKey();
     bool checkLookup(QLineEdit *edit);
 
 protected:
