@@ -12,6 +12,7 @@
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,6 +90,8 @@ Tdlgalum1::Tdlgalum1(QWidget *parent) : core::TWndDatos(core::dm1->alumnos, pare
     vnombre_ = edit(QStringLiteral("vnombre"), QStringLiteral("Nombre"));
     auto *vnif = edit(QStringLiteral("vnif"), QStringLiteral("CIF"), true);
     vnif->setToolTip(QStringLiteral("Ctrl+N, activa ventana comprobación letra"));
+    vnif->installEventFilter(this);
+    vnif_ = vnif;
     hf->addRow(QStringLiteral("Código"), vcodigo_);
     hf->addRow(QStringLiteral("Nombre"), vnombre_);
     hf->addRow(QStringLiteral("Nif"), vnif);
@@ -512,6 +516,13 @@ bool Tdlgalum1::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QMetaObject::invokeMethod(this, [this] { vbarrasExit(); }, Qt::QueuedConnection);
+    }
+    if (watched == vnif_ && event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_N && (k->modifiers() & Qt::ControlModifier)) {
+            core::Screens::instance().open(QStringLiteral("Tdlgcalculanif"));
+            return true;
+        }
     }
     if (watched == vfoto1_ && event->type() == QEvent::MouseButtonPress)
         current_ = foto1_;

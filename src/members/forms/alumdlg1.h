@@ -65,7 +65,7 @@ private:
     FotoBox *foto1_ = nullptr;
     QPointer<FotoBox> current_;
     QLineEdit *vcodigo_ = nullptr, *vnombre_ = nullptr, *vbarras_ = nullptr, *vfoto1_ = nullptr;
-    QLineEdit *zoomEdit_ = nullptr;
+    QLineEdit *zoomEdit_ = nullptr, *vnif_ = nullptr;
     QSpinBox *zoomUpDown_ = nullptr;
     QTabWidget *pc1_ = nullptr;
     controls::DBRadioGroup *vpago_ = nullptr, *vfpago_ = nullptr;
