@@ -6,6 +6,7 @@
 #include "members/forms/actidlg.h"
 #include "members/forms/alum1brw.h"
 #include "members/forms/alumdlg1.h"
+#include "members/forms/codetables.h"
 #include "members/forms/fpagobrw.h"
 #include "members/forms/fpagodlg.h"
 
@@ -38,6 +39,7 @@ void registerMembers()
     dialog<Tdlgprec>(QStringLiteral("Tdlgprec"));
     dialog<Tdlgfpago>(QStringLiteral("Tdlgfpago"));
     dialog<Tdlgalum1>(QStringLiteral("Tdlgalum1"));
+    registerCodeTables();
 }
 
 } // namespace members
