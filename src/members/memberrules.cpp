@@ -7,6 +7,7 @@
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "reports/engine/exportarpdf.h" // isBareFileName
+#include "reports/layouts/storedlayouts.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,13 +381,9 @@ QString ficheroFoto(const QString &folder, const QString &photo)
     const QString name = photo.trimmed();
     if (name.isEmpty() || !reports::isBareFileName(name) || folder.isEmpty())
         return QString();
-    const QDir dir(folder);
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-    for (const QString &entry : dir.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return QString();
+    // found the way stored layouts are, letter case ignored
+    const QString path = QDir(folder).filePath(reports::layoutFileName(folder, name));
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 QString prepararFoto(const QString &sourceFile, const QString &tempFolder)

@@ -37,21 +37,6 @@ protected:
         members::Tdlgalum1::pictureChooser() = saved_;
         MembersFixture::TearDown();
     }
-    void setCbarras(double v)
-    {
-        engine::Table *p = dm().params;
-        p->first();
-        p->edit();
-        p->field(QStringLiteral("Cbarras")).setValue(v);
-        p->post();
-    }
-    double cbarras()
-    {
-        engine::Table p(*db_, QStringLiteral("PARAMS.DB"));
-        p.open();
-        p.first();
-        return p.field(QStringLiteral("Cbarras")).asFloat();
-    }
     // Edits member `code` in a new dialog.
     std::unique_ptr<members::Tdlgalum1> editMember(double code)
     {

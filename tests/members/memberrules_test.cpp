@@ -16,21 +16,6 @@ namespace {
 
 class MemberRules : public memberstest::MembersFixture {
 protected:
-    void setCbarras(double v)
-    {
-        engine::Table *p = dm().params;
-        p->first();
-        p->edit();
-        p->field(QStringLiteral("Cbarras")).setValue(v);
-        p->post();
-    }
-    double cbarras()
-    {
-        engine::Table p(*db_, QStringLiteral("PARAMS.DB"));
-        p.open();
-        p.first();
-        return p.field(QStringLiteral("Cbarras")).asFloat();
-    }
     QStringList namesShown(engine::Table &t)
     {
         QStringList out;

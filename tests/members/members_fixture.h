@@ -64,6 +64,23 @@ protected:
         t->post();
     }
 
+    // PARAMS `Cbarras`, written through the module and read back from the database.
+    void setCbarras(double v)
+    {
+        engine::Table *p = dm().params;
+        p->first();
+        p->edit();
+        p->field(QStringLiteral("Cbarras")).setValue(v);
+        p->post();
+    }
+    double cbarras()
+    {
+        engine::Table p(*db_, QStringLiteral("PARAMS.DB"));
+        p.open();
+        p.first();
+        return p.field(QStringLiteral("Cbarras")).asFloat();
+    }
+
 private:
     std::unique_ptr<QMdiArea> area_;
 };

@@ -55,6 +55,22 @@ QPushButton *smallButton(const QString &name, const QString &text = QStringLiter
     return b;
 }
 
+// Controls on the member table.
+controls::DBEdit *memberEdit(QWidget *parent, const QString &name, const QString &field, bool upper)
+{
+    auto *e = new controls::DBEdit(name, parent);
+    e->bind(core::dm1->alumnos, field);
+    e->setUpperCase(upper);
+    return e;
+}
+
+controls::DBText *memberText(QWidget *parent, const QString &name, const QString &field)
+{
+    auto *t = new controls::DBText(name, parent);
+    t->bind(core::dm1->alumnos, field);
+    return t;
+}
+
 } // namespace
 
 std::function<QString(QWidget *)> &Tdlgalum1::pictureChooser()
@@ -69,18 +85,10 @@ std::function<QString(QWidget *)> &Tdlgalum1::pictureChooser()
 Tdlgalum1::Tdlgalum1(QWidget *parent) : core::TWndDatos(core::dm1->alumnos, parent)
 {
     setWindowTitle(QStringLiteral("Socios"));
-    engine::Table *al = core::dm1->alumnos;
-    auto edit = [&](const QString &name, const QString &field, bool upper = false) {
-        auto *e = new controls::DBEdit(name, this);
-        e->bind(al, field);
-        e->setUpperCase(upper);
-        return e;
+    auto edit = [this](const QString &name, const QString &field, bool upper = false) {
+        return memberEdit(this, name, field, upper);
     };
-    auto text = [&](const QString &name, const QString &field) {
-        auto *t = new controls::DBText(name, this);
-        t->bind(al, field);
-        return t;
-    };
+    auto text = [this](const QString &name, const QString &field) { return memberText(this, name, field); };
 
     // ---- header
     auto *header = new QHBoxLayout;
@@ -194,15 +202,11 @@ QWidget *Tdlgalum1::generalPage()
     engine::Table *al = core::dm1->alumnos;
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("p1"));
-    auto edit = [&](const QString &name, const QString &field, bool upper = false) {
-        auto *e = new controls::DBEdit(name, page);
-        e->bind(al, field);
-        e->setUpperCase(upper);
-        return e;
+    auto edit = [page](const QString &name, const QString &field, bool upper = false) {
+        return memberEdit(page, name, field, upper);
     };
-    auto text = [&](const QString &name, const QString &field) {
-        auto *t = new controls::DBText(name, page);
-        t->bind(al, field);
+    auto text = [page](const QString &name, const QString &field) {
+        auto *t = memberText(page, name, field);
         t->setMinimumWidth(120);
         return t;
     };
