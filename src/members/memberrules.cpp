@@ -54,6 +54,11 @@ private:
 
 const char *const kMonths[] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
 
+// The fields a former member keeps of the member.
+const char *const kCopied[] = {"Codigo",   "Nombre",    "Razonsocial", "DOMICILIO", "POBLACION",
+                               "CPOSTAL",  "PROVINCIA", "TELEFONO",    "TELEFONO1", "Telefono2",
+                               "FAX",      "CIF",       "EMAIL"};
+
 } // namespace
 
 double proponerCodigoSocio(engine::Database &db)
@@ -269,9 +274,6 @@ QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString
 
 QString borrarSocio(core::Tdm1 &dm, bool keep)
 {
-    static const char *const kCopied[] = {"Codigo",   "Nombre",    "Razonsocial", "DOMICILIO", "POBLACION",
-                                          "CPOSTAL",  "PROVINCIA", "TELEFONO",    "TELEFONO1", "Telefono2",
-                                          "FAX",      "CIF",       "EMAIL"};
     engine::Database &db = dm.database();
     Table &al = *dm.alumnos;
     Table &bajas = *dm.bajas;
@@ -307,6 +309,47 @@ QString borrarSocio(core::Tdm1 &dm, bool keep)
     db.rollback();
     try {
         al.locate(kCodigo, code);
+    } catch (const engine::DbError &) {
+    }
+    return reason;
+}
+
+QString restaurarSocio(core::Tdm1 &dm)
+{
+    engine::Database &db = dm.database();
+    Table &al = *dm.alumnos;
+    Table &bajas = *dm.bajas;
+    const double code = bajas.field(kCodigo).asFloat();
+    try {
+        db.startTransaction();
+    } catch (const engine::DbError &e) {
+        return e.message();
+    }
+    QString reason;
+    try {
+        al.append();
+        for (const char *f : kCopied) {
+            const QString name = QString::fromLatin1(f);
+            al.field(name).setValue(bajas.field(name).value());
+        }
+        al.field(QStringLiteral("Activo")).setValue(QStringLiteral("S"));
+        al.post();
+        bajas.remove();
+        db.commit();
+        return QString();
+    } catch (const engine::DbError &e) {
+        reason = e.kind() == engine::ErrorKind::KeyViolation && al.editing()
+            ? QStringLiteral("El código %1 ya es de un socio.\rEl socio de baja no se ha pasado a socios.")
+                  .arg(QString::number(qint64(code)))
+            : e.message();
+    } catch (const engine::Abort &) {
+        reason = QStringLiteral("-");
+    }
+    if (al.editing())
+        al.cancel();
+    db.rollback();
+    try {
+        bajas.locate(kCodigo, code);
     } catch (const engine::DbError &) {
     }
     return reason;

@@ -88,6 +88,11 @@ QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString
 // (empty on success); the member stays when anything fails.
 QString borrarSocio(core::Tdm1 &dm, bool keep);
 
+// Brings the current former member back as an active member (the same fields, `Activo`
+// "S") and deletes the former-member record, in one transaction. Returns the reason it
+// could not be done (empty on success); both tables stay as they were on failure.
+QString restaurarSocio(core::Tdm1 &dm);
+
 // ---- counting and the access-card file
 
 // Active members ("S") from the first row of the table as it stands (order and range).

@@ -6,6 +6,7 @@
 #include "members/forms/actidlg.h"
 #include "members/forms/alum1brw.h"
 #include "members/forms/alumdlg1.h"
+#include "members/forms/bajasbrw.h"
 #include "members/forms/codetables.h"
 #include "members/forms/fpagobrw.h"
 #include "members/forms/fpagodlg.h"
@@ -40,6 +41,8 @@ void registerMembers()
     dialog<Tdlgfpago>(QStringLiteral("Tdlgfpago"));
     dialog<Tdlgalum1>(QStringLiteral("Tdlgalum1"));
     registerCodeTables();
+    browse<Tbrwbajas>(QStringLiteral("Tbrwbajas"));
+    dialog<Tdlgbaja>(QStringLiteral("Tdlgbaja"));
 }
 
 } // namespace members

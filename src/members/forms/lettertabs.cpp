@@ -4,27 +4,27 @@
 
 namespace members {
 
-QStringList LetterTabs::letters()
+QStringList LetterTabs::letters(bool withDigraphs)
 {
     QStringList l{QStringLiteral("*")};
     for (char c = 'A'; c <= 'Z'; ++c) {
         l << QString(QLatin1Char(c));
-        if (c == 'C')
+        if (withDigraphs && c == 'C')
             l << QStringLiteral("Ch");
-        if (c == 'L')
+        if (withDigraphs && c == 'L')
             l << QStringLiteral("Ll");
     }
     return l;
 }
 
-LetterTabs::LetterTabs(QWidget *parent) : QTabBar(parent)
+LetterTabs::LetterTabs(QWidget *parent, bool withDigraphs) : QTabBar(parent)
 {
     setObjectName(QStringLiteral("TabSet1"));
     setShape(QTabBar::RoundedSouth);
     setExpanding(false);
     setUsesScrollButtons(true);
     setFocusPolicy(Qt::NoFocus);
-    for (const QString &t : letters())
+    for (const QString &t : letters(withDigraphs))
         addTab(t);
     // the chosen tab in red
     setStyleSheet(QStringLiteral("QTabBar::tab { background: #ffffe1; min-width: 18px; padding: 2px 4px; }"

@@ -13,8 +13,9 @@ namespace members {
 class LetterTabs : public QTabBar {
     Q_OBJECT
 public:
-    explicit LetterTabs(QWidget *parent = nullptr);
-    static QStringList letters();
+    // withDigraphs: "Ch" and "Ll" have tabs of their own.
+    explicit LetterTabs(QWidget *parent = nullptr, bool withDigraphs = true);
+    static QStringList letters(bool withDigraphs = true);
     // Applies the chosen tab to the table on its name index.
     void apply(engine::Table &table, const QString &nameIndex);
 };
