@@ -3,6 +3,7 @@
 #include "commercial/forms/artbrw.h"
 #include "commercial/forms/artdlg.h"
 #include "commercial/forms/famdlg.h"
+#include "commercial/forms/frasprov.h"
 #include "commercial/forms/partydlg.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
@@ -16,6 +17,7 @@ void registerCommercial()
     registerArticles();
     registerFamilies();
     registerParties();
+    registerPurchases();
 }
 
 } // namespace commercial

@@ -188,7 +188,8 @@ bool TWndDatos::checkKey()
     }
     if (!bad)
         return true;
-    controls::Asker::instance().tell(keyMessage_, QStringLiteral("Aviso"), controls::Icon::Warning);
+    if (!keyMessage_.isEmpty())
+        controls::Asker::instance().tell(keyMessage_, QStringLiteral("Aviso"), controls::Icon::Warning);
     vcodigo_->setFocus();
     return false;
 }
@@ -220,7 +221,7 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
     }
     if (found) {
         // the stored value takes the lookup table's exact form
-        if (table_->editing())
+        if (table_->editing()) {
             f.setValue(l->lookupTable->field(l->lookupKey).value());
         if (l->onFound)
             l->onFound();
@@ -233,7 +234,10 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
         }
         return true;
     }
-    controls::Asker::instance().tell(l->message, QStringLiteral("Aviso"), controls::Icon::Warning);
+    if (l->errorBox)
+        controls::Asker::instance().tell(l->message, QStringLiteral("Error"), controls::Icon::Critical);
+    else
+        controls::Asker::instance().tell(l->message, QStringLiteral("Aviso"), controls::Icon::Warning);
     edit->setFocus();
     return false;
 }

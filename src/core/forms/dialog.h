@@ -37,7 +37,8 @@ public:
     QVBoxLayout *body() const { return body_; }
 
     // The key edit and the first descriptive edit (the focus rules use them).
-    // An empty (or 0) key shows `message` when the user leaves its edit.
+    // An empty (or 0) key shows `message` when the user leaves its edit (an empty message:
+    // the focus goes back without one).
     void setKeyEdit(QLineEdit *vcodigo, bool numericKey, const QString &message = QStringLiteral("Código no válido"));
     void setNameEdit(QWidget *vnombre) { vnombre_ = vnombre; }
 
@@ -54,6 +55,7 @@ public:
         bool optional = false;            // a blank or 0 value is not checked
         bool skipBackwards = false;       // moving back in the tab order skips the check
         bool blankIsZero = false;         // a blank number is looked up as 0 (not optional fields)
+        bool errorBox = false;            // the message goes in an error box (caption "Error")
         QString pickerClass;              // browse class of L, for F2 and the button
         double *pickedNumber = nullptr;   // L's picked-key variable
         QString *pickedText = nullptr;
