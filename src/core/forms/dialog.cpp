@@ -221,7 +221,7 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
     }
     if (found) {
         // the stored value takes the lookup table's exact form
-        if (table_->editing()) {
+        if (table_->editing())
             f.setValue(l->lookupTable->field(l->lookupKey).value());
         if (l->onFound)
             l->onFound();
