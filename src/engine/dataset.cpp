@@ -197,9 +197,9 @@ void DataSet::open()
         return;
     doOpen();
     state_ = State::Browse;
-    pos_ = 0;
+    pos_ = doFirstPos();
     bof_ = true;
-    eof_ = !doHasRow(0);
+    eof_ = !doHasRow(pos_);
     modified_ = false;
     if (afterOpen)
         afterOpen(*this);
@@ -252,7 +252,7 @@ bool DataSet::isEmpty()
     if (state_ == State::Insert)
         return false;
     doSync();
-    return doRowCount() == 0;
+    return doEmpty();
 }
 
 int DataSet::recordCount()
@@ -260,6 +260,7 @@ int DataSet::recordCount()
     if (!active())
         return 0;
     doSync();
+    doResolvePositions();
     return doRowCount();
 }
 
@@ -268,7 +269,10 @@ int DataSet::recNo()
     if (!active())
         return -1;
     doSync();
-    return doRowCount() == 0 ? -1 : pos_;
+    if (doEmpty())
+        return -1;
+    doResolvePositions();
+    return pos_;
 }
 
 void DataSet::setRecNo(int i)
@@ -276,6 +280,7 @@ void DataSet::setRecNo(int i)
     checkActive();
     checkBrowseMode();
     doSync();
+    doResolvePositions();
     const int n = doRowCount();
     if (n == 0)
         return;
@@ -291,9 +296,9 @@ void DataSet::first()
     checkActive();
     checkBrowseMode();
     doSync();
-    pos_ = 0;
+    pos_ = doFirstPos();
     bof_ = true;
-    eof_ = !doHasRow(0);
+    eof_ = !doHasRow(pos_);
     if (afterScroll)
         afterScroll(*this);
     notifyRecordChanged();
@@ -304,10 +309,9 @@ void DataSet::last()
     checkActive();
     checkBrowseMode();
     doSync();
-    const int n = doRowCount();
-    pos_ = n > 0 ? n - 1 : 0;
+    pos_ = doLastPos();
     eof_ = true;
-    bof_ = n == 0;
+    bof_ = doEmpty();
     if (afterScroll)
         afterScroll(*this);
     notifyRecordChanged();
@@ -321,7 +325,7 @@ int DataSet::moveBy(int distance)
     checkActive();
     checkBrowseMode();
     doSync();
-    if (!doHasRow(0)) {
+    if (doEmpty()) {
         bof_ = eof_ = true;
         return 0;
     }
@@ -330,14 +334,15 @@ int DataSet::moveBy(int distance)
         bof_ = eof_ = false;
         const int target = pos_ + distance;
         if (distance > 0 && !doHasRow(target)) {
-            // past the end: only now is the whole count needed
-            const int n = doRowCount();
-            moved = n - 1 - pos_;
-            pos_ = n - 1;
+            // past the end
+            const int last = doLastPos();
+            moved = last - pos_;
+            pos_ = last;
             eof_ = true;
-        } else if (target < 0) {
-            moved = -pos_;
-            pos_ = 0;
+        } else if (distance < 0 && !doHasRow(target)) {
+            const int first = doFirstPos();
+            moved = first - pos_;
+            pos_ = first;
             bof_ = true;
         } else {
             moved = distance;
@@ -358,10 +363,9 @@ Row *DataSet::currentRow()
         pos_ = 0;
     if (Row *r = doRow(pos_))
         return r;
-    const int n = doRowCount();
-    if (n == 0)
+    if (doEmpty())
         return nullptr;
-    pos_ = n - 1;
+    pos_ = doLastPos();
     return doRow(pos_);
 }
 
@@ -519,6 +523,7 @@ int DataSet::rowCount()
     if (!active())
         return 0;
     doSync();
+    doResolvePositions();
     return doRowCount();
 }
 
@@ -527,6 +532,7 @@ QVariant DataSet::rowValue(int row, int i)
     if (!active() || i < 0 || i >= fields_.size())
         return QVariant();
     doSync();
+    doResolvePositions();
     if (state_ == State::Edit && row == pos_)
         return valueOf(i);
     Row *r = doRow(row);
@@ -549,6 +555,7 @@ QString DataSet::rowDisplayText(int row, int i)
     if (!active() || i < 0 || i >= fields_.size())
         return QString();
     doSync();
+    doResolvePositions();
     if (state_ == State::Edit && row == pos_)
         return fields_[i]->displayText();
     // Show through the field's own formatting by standing in the row for a moment.
@@ -610,7 +617,7 @@ void DataSet::edit()
     if (editing())
         return;
     doSync();
-    if (doRowCount() == 0) {
+    if (doEmpty()) {
         append();
         return;
     }
@@ -681,7 +688,7 @@ void DataSet::post()
     state_ = State::Browse;
     modified_ = false;
     // a record posted outside the range or filter may leave the view empty
-    bof_ = eof_ = doRowCount() == 0;
+    bof_ = eof_ = doEmpty();
     if (afterPost)
         afterPost(*this);
     notifyState();
@@ -717,7 +724,7 @@ void DataSet::remove()
         return;
     }
     doSync();
-    if (doRowCount() == 0)
+    if (doEmpty())
         throw DbError(ErrorKind::Other,
                       QStringLiteral("No se puede realizar esta operación en un conjunto de datos vacío"),
                       tableFileName());

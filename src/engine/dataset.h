@@ -188,6 +188,16 @@ protected:
     virtual Row *doRow(int i) = 0; // fetched as needed; nullptr past the end
     // Whether a row stands at position i, reading no further than needed.
     virtual bool doHasRow(int i) { return i >= 0 && i < doRowCount(); }
+    // Whether the view has no row, without counting them.
+    virtual bool doEmpty() { return !doHasRow(0); }
+    // Positions of the first and last rows, reading only what lies there (the last one
+    // is that of the first row in an empty view).
+    virtual int doFirstPos() { return 0; }
+    virtual int doLastPos() { return qMax(0, doRowCount() - 1); }
+    // A back end may number its rows from a point of its own while the cursor walks
+    // them; this makes pos_ and savedPos_ the positions counted from the first row. It is
+    // called where positions are given out or taken in.
+    virtual void doResolvePositions() {}
     // Gives a field another position (a dataset that rebuilds its data fields).
     static void reindexField(Field &f, int index)
     {

@@ -1,6 +1,8 @@
 #pragma once
-// A dataset over one declared table. It keeps a keyset (row ids in view order) and
-// fetches rows in pages for what is shown or walked; posts patch the keyset in place.
+// A dataset over one declared table. It holds a window of the view (row ids with their
+// order values) around what is shown or walked, read by seeking on the index key, and
+// fetches rows in pages for it; posts patch the window in place. Neither opening,
+// moving, searching nor refreshing reads the whole view.
 
 #include "dataset.h"
 #include "filter.h"
@@ -66,8 +68,13 @@ public:
 protected:
     void doOpen() override;
     void doClose() override;
-    int doRowCount() override { return keys_.size(); }
+    int doRowCount() override;
     Row *doRow(int i) override;
+    bool doHasRow(int i) override { return ensure(i); }
+    bool doEmpty() override { return win_.isEmpty(); }
+    int doFirstPos() override;
+    int doLastPos() override;
+    void doResolvePositions() override;
     void doLoadLarge(Row &row, int fieldIndex) override;
     void doSync() override;
     void doEditRow(Row &fresh) override;
@@ -89,12 +96,18 @@ private:
         FieldType type;
         bool desc;
         QVariant value;
+        bool raw = false; // the value as the database gave it, bound as it is
+    };
+    // A row of the view: its id and its order values as stored.
+    struct Entry {
+        qint64 rid = 0;
+        QVariantList key;
     };
 
     QString q(const QString &ident) const;
     void applyOrder(const QString &name, const QVector<OrderPart> &order);
     QString orderColumn(const OrderPart &p) const;
-    QString orderBy() const;
+    QString orderBy(bool reverse = false) const;
     QVector<OrderPart> effectiveOrder() const;
     QVariant orderValue(const OrderPart &p, const QVariant &v) const;
     QString relSql(const KeyPart &p, Rel rel, QVariantList &binds) const;
@@ -107,17 +120,37 @@ private:
     QVariantList currentLink() const;
     void onMasterChanged();
 
-    void loadKeys(bool keepCurrent);
-    qint64 firstRid(const QString &where, const QVariantList &binds);
-    int positionOf(qint64 rid) const;
+    // ---- the window (tablekeyset.cpp)
+    struct SeekStep {
+        QString cond;
+        QVariantList binds;
+    };
+    void reload(bool keepCurrent);
+    void reloadAround(const Entry *current, bool sameOrder);
+    bool currentEntry(Entry *out);
+    QVector<SeekStep> seekSteps(const QVector<KeyPart> &parts, Rel rel) const;
+    QString keyColumns() const;
+    Entry readEntry(QSqlQuery &qq) const;
+    QVector<KeyPart> entryParts(const Entry &e) const;
+    int compareEntries(const Entry &a, const Entry &b) const;
+    QVector<Entry> seek(const QVector<KeyPart> &parts, Rel rel, int limit, int offset = 0);
+    int countBefore(const Entry &e);
+    bool findEntry(const QString &cond, const QVariantList &condBinds, Entry *out);
+    bool fetchEntry(qint64 rid, Entry *out);
+    void loadHead();
+    void loadTail();
+    void windowAt(const QVector<KeyPart> &parts);
+    bool ensure(int i);
+    void relocate(int i);
+    void trim(int i);
+    int windowIndexOf(qint64 rid) const;
+    void dropRow(qint64 rid);
+    void stepOnto();
     void fetchAround(int i);
     bool fetchPageSqlite(const QVector<qint64> &ids); // false: not on SQLite
     Row fetchOne(qint64 rid, bool *found);
     QString dataColumns() const; // non-large data columns
     Row makeRow(QSqlQuery &q, int firstCol);
-    int compareKey(const Row &a, const Row &b);
-    int insertPosition(const Row &row, int hint);
-    bool rowInView(qint64 rid);
     void positionRow(const Row &row, int oldPos);
     void clearCache();
     void invalidateFromDatabase();
@@ -135,7 +168,16 @@ private:
     bool masterDirty_ = false;
     bool linkCheck_ = false; // the master may have moved: compare the link when next read
     bool stale_ = false;
-    QVector<qint64> keys_;
+    // The window: consecutive rows of the view. Positions are counted from base_, the
+    // position of win_[0]; while anchored_ they are those from the first row of the view,
+    // else from a point of the window's own (after a jump into the middle), made real by
+    // doResolvePositions. The current record is always in the window unless anchored_.
+    QVector<Entry> win_;
+    int base_ = 0;
+    bool anchored_ = true;
+    bool atHead_ = true; // win_ starts at the first row of the view
+    bool atTail_ = true; // win_ ends at the last row of the view
+    int count_ = -1;     // rows in the view, -1 until asked for
     std::unordered_map<qint64, Row> cache_;
     qint64 lockedRid_ = 0;
     bool locked_ = false;

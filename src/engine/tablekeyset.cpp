@@ -1,0 +1,866 @@
+// The window of a table's view: seeking on the index key in both directions, positions,
+// and the pages of rows fetched for it.
+
+#include "table.h"
+
+#include "database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <limits>
+#include <sqlite3.h>
+
+namespace engine {
+
+static constexpr int kPage = 64;
+static constexpr size_t kCacheLimit = 512;
+// Rows the window holds at most beyond those between the cursor and what is read.
+static constexpr int kMaxWindow = 4096;
+// Beyond this distance from the window a known position is read afresh, not walked to.
+static constexpr int kFar = 4 * kPage;
+// Where positions are counted from after a jump into the middle of the view, until the
+// real ones are asked for: far enough from 0 that walking back never reaches it.
+static constexpr int kVirtualBase = 1 << 29;
+
+// ---------------------------------------------------------------- keys
+
+QString Table::keyColumns() const
+{
+    QStringList cols{QStringLiteral("\"__rid\"")};
+    for (const OrderPart &p : effectiveOrder())
+        cols << orderColumn(p);
+    return cols.join(QStringLiteral(", "));
+}
+
+Table::Entry Table::readEntry(QSqlQuery &qq) const
+{
+    Entry e;
+    e.rid = qq.value(0).toLongLong();
+    const int n = effectiveOrder().size();
+    e.key.reserve(n);
+    for (int i = 0; i < n; ++i)
+        e.key << (qq.isNull(1 + i) ? QVariant() : qq.value(1 + i));
+    return e;
+}
+
+// The entry's place in the view as key parts, the row id last.
+QVector<Table::KeyPart> Table::entryParts(const Entry &e) const
+{
+    const QVector<OrderPart> order = effectiveOrder();
+    QVector<KeyPart> parts;
+    for (int i = 0; i < order.size(); ++i) {
+        const OrderPart &p = order[i];
+        const FieldType t = p.nameOrder ? FieldType::String : def_->fields[p.field].type;
+        parts.append(KeyPart{orderColumn(p), t, p.desc, e.key.value(i), true});
+    }
+    parts.append(KeyPart{QStringLiteral("\"__rid\""), FieldType::Integer, false, QVariant(e.rid), true});
+    return parts;
+}
+
+int Table::compareEntries(const Entry &a, const Entry &b) const
+{
+    const QVector<OrderPart> order = effectiveOrder();
+    for (int i = 0; i < order.size(); ++i) {
+        const OrderPart &p = order[i];
+        const FieldType t = p.nameOrder ? FieldType::String : def_->fields[p.field].type;
+        int c = compareValues(t, a.key.value(i), b.key.value(i));
+        if (p.desc)
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return a.rid < b.rid ? -1 : (a.rid > b.rid ? 1 : 0);
+}
+
+// Conditions for the rows after (After, AtOrAfter) or before (Before, AtOrBefore) the key,
+// nearest first. The first key field bounds each so that it reads an index range: the rows
+// with a value come in one condition and the blanks in another.
+QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel) const
+{
+    QVector<SeekStep> steps;
+    if (parts.isEmpty()) {
+        steps.append(SeekStep{QStringLiteral("1=1"), {}});
+        return steps;
+    }
+    const bool forward = rel == Rel::After || rel == Rel::AtOrAfter;
+    QVariantList lexBinds;
+    const QString lex = lexSql(parts, rel, lexBinds);
+    const KeyPart &p = parts.first();
+    const bool blank = !p.value.isValid() || p.value.isNull();
+    const bool towardBlanks = forward == p.desc;
+    const QVariant bound = p.raw ? p.value : toSql(p.type, p.value, db_->dialect());
+    if (blank) {
+        steps.append(SeekStep{towardBlanks ? p.col + QStringLiteral(" IS NULL AND ") + lex : lex, lexBinds});
+    } else if (towardBlanks) {
+        steps.append(SeekStep{p.col + QStringLiteral(" <= ? AND ") + lex, QVariantList{bound} + lexBinds});
+        steps.append(SeekStep{p.col + QStringLiteral(" IS NULL AND ") + lex, lexBinds});
+    } else {
+        steps.append(SeekStep{p.col + QStringLiteral(" >= ? AND ") + lex, QVariantList{bound} + lexBinds});
+    }
+    return steps;
+}
+
+// Up to `limit` rows of the view after or before the key (see seekSteps), given back in
+// view order; without key parts, from the first or the last row (skipping `offset`).
+QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int limit, int offset)
+{
+    const bool forward = rel == Rel::After || rel == Rel::AtOrAfter;
+    QVector<Entry> out;
+    for (const SeekStep &step : seekSteps(parts, rel)) {
+        if (out.size() >= limit)
+            break;
+        QVariantList binds;
+        const QString where = viewWhere(binds);
+        binds += step.binds;
+        QString sqlText = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT %6")
+                              .arg(keyColumns(), q(def_->sqlName), where, step.cond, orderBy(!forward))
+                              .arg(limit - out.size());
+        if (offset > 0)
+            sqlText += QStringLiteral(" OFFSET %1").arg(offset);
+        QSqlQuery &qq = db_->prepared(sqlText);
+        bindAll(qq, binds);
+        db_->exec(qq, def_->sqlName);
+        while (qq.next())
+            out.append(readEntry(qq));
+        qq.finish();
+    }
+    if (!forward)
+        std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// How many rows of the view come before the entry.
+int Table::countBefore(const Entry &e)
+{
+    int n = 0;
+    for (const SeekStep &step : seekSteps(entryParts(e), Rel::Before)) {
+        QVariantList binds;
+        const QString where = viewWhere(binds);
+        binds += step.binds;
+        QSqlQuery &qq = db_->prepared(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond));
+        bindAll(qq, binds);
+        db_->exec(qq, def_->sqlName);
+        if (qq.next())
+            n += qq.value(0).toInt();
+        qq.finish();
+    }
+    return n;
+}
+
+// The first row of the view (in its order) meeting the condition.
+bool Table::findEntry(const QString &cond, const QVariantList &condBinds, Entry *out)
+{
+    QVariantList binds;
+    const QString where = viewWhere(binds);
+    binds += condBinds;
+    QSqlQuery qq(db_->sql());
+    qq.setForwardOnly(true);
+    if (!qq.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4) ORDER BY %5 LIMIT 1")
+                        .arg(keyColumns(), q(def_->sqlName), where, cond, orderBy())))
+        throw db_->toError(qq.lastError(), def_->sqlName);
+    bindAll(qq, binds);
+    db_->exec(qq, def_->sqlName);
+    const bool found = qq.next();
+    if (found)
+        *out = readEntry(qq);
+    qq.finish();
+    return found;
+}
+
+// The row's place in the view as stored now; false when it is not in the view.
+bool Table::fetchEntry(qint64 rid, Entry *out)
+{
+    QVariantList binds;
+    const QString where = viewWhere(binds);
+    binds << rid;
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND \"__rid\" = ?")
+                                      .arg(keyColumns(), q(def_->sqlName), where));
+    bindAll(qq, binds);
+    db_->exec(qq, def_->sqlName);
+    const bool found = qq.next();
+    if (found)
+        *out = readEntry(qq);
+    qq.finish();
+    return found;
+}
+
+// ---------------------------------------------------------------- the window
+
+void Table::loadHead()
+{
+    win_ = seek({}, Rel::After, kPage);
+    base_ = 0;
+    anchored_ = true;
+    atHead_ = true;
+    atTail_ = win_.size() < kPage;
+    if (atTail_)
+        count_ = win_.size();
+}
+
+void Table::loadTail()
+{
+    win_ = seek({}, Rel::Before, kPage);
+    atTail_ = true;
+    atHead_ = win_.size() < kPage;
+    if (atHead_)
+        count_ = win_.size();
+    anchored_ = count_ >= 0;
+    base_ = anchored_ ? count_ - int(win_.size()) : kVirtualBase - int(win_.size());
+}
+
+// A window with the cursor on the first row at or after the key (the last row when
+// none is): pos_ is set, bof and eof are left to the caller.
+void Table::windowAt(const QVector<KeyPart> &parts)
+{
+    const QVector<Entry> after = seek(parts, Rel::AtOrAfter, kPage);
+    const QVector<Entry> before = seek(parts, Rel::Before, kPage / 2);
+    win_ = before + after;
+    atHead_ = before.size() < kPage / 2;
+    atTail_ = after.size() < kPage;
+    if (atHead_ && atTail_)
+        count_ = win_.size();
+    if (atHead_) {
+        base_ = 0;
+        anchored_ = true;
+    } else if (atTail_ && count_ >= 0) {
+        base_ = count_ - int(win_.size());
+        anchored_ = true;
+    } else {
+        base_ = kVirtualBase;
+        anchored_ = false;
+    }
+    pos_ = base_ + int(before.size()) - (after.isEmpty() && !before.isEmpty() ? 1 : 0);
+}
+
+// The current record's entry, when the view has one.
+bool Table::currentEntry(Entry *out)
+{
+    if (win_.isEmpty() || !ensure(pos_))
+        return false;
+    *out = win_[pos_ - base_];
+    return true;
+}
+
+// Reads the window again: around the current record (or, when it has left the view, the
+// row now in its place), or from the first row.
+void Table::reload(bool keepCurrent)
+{
+    Entry current;
+    const bool have = keepCurrent && currentEntry(&current);
+    reloadAround(have ? &current : nullptr, true);
+}
+
+// Reads the window again around the row (its old entry standing for it when it has left
+// the view and the order is the same), or from the first row.
+void Table::reloadAround(const Entry *current, bool sameOrder)
+{
+    count_ = -1;
+    clearCache();
+    bool placed = false;
+    if (current) {
+        Entry now;
+        if (fetchEntry(current->rid, &now)) {
+            windowAt(entryParts(now));
+            placed = true;
+        } else if (sameOrder) {
+            windowAt(entryParts(*current));
+            placed = true;
+        }
+    }
+    if (!placed) {
+        loadHead();
+        pos_ = 0;
+        bof_ = true;
+        eof_ = win_.isEmpty();
+        return;
+    }
+    bof_ = eof_ = win_.isEmpty();
+}
+
+// Makes position i part of the window when the view has a row there; walks from the
+// window's edge, or reads afresh a known position far from it.
+bool Table::ensure(int i)
+{
+    if (win_.isEmpty())
+        return false;
+    if (i >= base_ && i < base_ + win_.size())
+        return true;
+    if (i >= base_ + win_.size()) {
+        if (atTail_)
+            return false;
+        const int gap = i - (base_ + int(win_.size())) + 1;
+        if (anchored_ && gap > kFar) {
+            relocate(i);
+        } else {
+            const int want = gap + kPage;
+            const QVector<Entry> more = seek(entryParts(win_.last()), Rel::After, want);
+            win_ += more;
+            if (more.size() < want) {
+                atTail_ = true;
+                if (anchored_)
+                    count_ = base_ + win_.size();
+            }
+        }
+    } else {
+        if (atHead_)
+            return false;
+        const int gap = base_ - i;
+        if (anchored_ && gap > kFar) {
+            relocate(i);
+        } else {
+            const int want = gap + kPage;
+            const QVector<Entry> more = seek(entryParts(win_.first()), Rel::Before, want);
+            win_ = more + win_;
+            base_ -= more.size();
+            if (more.size() < want)
+                atHead_ = true;
+        }
+    }
+    trim(i);
+    return i >= base_ && i < base_ + win_.size();
+}
+
+// Reads the window afresh at a known position, counted from the nearer end.
+void Table::relocate(int i)
+{
+    const int from = qMax(0, i - kPage / 4);
+    if (count_ >= 0 && from > count_ / 2) {
+        const int fromEnd = qMax(0, count_ - (from + kPage));
+        win_ = seek({}, Rel::Before, kPage, fromEnd);
+        atTail_ = fromEnd == 0;
+        atHead_ = win_.size() < kPage;
+        base_ = atHead_ ? 0 : count_ - fromEnd - int(win_.size());
+    } else {
+        win_ = seek({}, Rel::After, kPage, from);
+        base_ = from;
+        atHead_ = from == 0;
+        atTail_ = win_.size() < kPage;
+    }
+    if (win_.isEmpty()) { // the view has shrunk meanwhile
+        count_ = -1;
+        loadTail();
+    } else if (atTail_) {
+        count_ = base_ + win_.size();
+    }
+}
+
+// Keeps the window small: rows far from both the cursor and position i are let go (the
+// cursor's own only while positions are real, since then they find it again).
+void Table::trim(int i)
+{
+    if (win_.size() <= kMaxWindow)
+        return;
+    int lo = qMin(i, pos_), hi = qMax(i, pos_);
+    if (hi - lo > kMaxWindow / 2) {
+        if (!anchored_)
+            return;
+        lo = hi = i;
+    }
+    lo = qMax(base_, lo - kPage);
+    hi = qMin(base_ + int(win_.size()) - 1, hi + kPage);
+    const int dropBack = base_ + int(win_.size()) - 1 - hi;
+    if (dropBack > 0) {
+        win_.resize(win_.size() - dropBack);
+        atTail_ = false;
+    }
+    const int dropFront = lo - base_;
+    if (dropFront > 0) {
+        win_.remove(0, dropFront);
+        base_ += dropFront;
+        atHead_ = false;
+    }
+}
+
+int Table::doRowCount()
+{
+    if (count_ < 0) {
+        if (atHead_ && atTail_) {
+            count_ = win_.size();
+        } else if (anchored_ && atTail_) {
+            count_ = base_ + win_.size();
+        } else {
+            QVariantList binds;
+            const QString where = viewWhere(binds);
+            QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q(def_->sqlName), where));
+            bindAll(qq, binds);
+            db_->exec(qq, def_->sqlName);
+            count_ = qq.next() ? qq.value(0).toInt() : 0;
+            qq.finish();
+        }
+    }
+    return count_;
+}
+
+int Table::doFirstPos()
+{
+    if (!atHead_)
+        loadHead();
+    return base_;
+}
+
+int Table::doLastPos()
+{
+    if (!atTail_)
+        loadTail();
+    return win_.isEmpty() ? base_ : base_ + int(win_.size()) - 1;
+}
+
+void Table::doResolvePositions()
+{
+    if (win_.isEmpty()) {
+        base_ = 0;
+        anchored_ = true;
+        return;
+    }
+    int shift;
+    if (atHead_)
+        shift = -base_;
+    else if (anchored_)
+        return;
+    else
+        shift = countBefore(win_.first()) - base_;
+    base_ += shift;
+    pos_ += shift;
+    savedPos_ += shift;
+    anchored_ = true;
+    if (atTail_)
+        count_ = base_ + win_.size();
+}
+
+int Table::windowIndexOf(qint64 rid) const
+{
+    const int k = pos_ - base_;
+    if (k >= 0 && k < win_.size() && win_[k].rid == rid)
+        return k;
+    for (int j = 0; j < win_.size(); ++j)
+        if (win_[j].rid == rid)
+            return j;
+    return -1;
+}
+
+// The cursor on the record found: bof and eof off, afterScroll, controls told.
+void Table::stepOnto()
+{
+    bof_ = eof_ = win_.isEmpty();
+    if (afterScroll)
+        afterScroll(*this);
+    notifyRecordChanged();
+}
+
+// Puts a posted row where the view's order puts it and the cursor on it; a row that has
+// left the view leaves the cursor where it stood.
+void Table::positionRow(const Row &row, int oldPos)
+{
+    int at = oldPos >= 0 ? oldPos : savedPos_;
+    const int k = windowIndexOf(row.rid);
+    Entry old;
+    if (k >= 0) {
+        old = win_[k];
+        win_.remove(k);
+        at = base_ + k;
+        if (count_ >= 0)
+            --count_;
+    }
+    Entry e;
+    if (!fetchEntry(row.rid, &e)) {
+        if (win_.isEmpty()) {
+            if (atHead_ && atTail_)
+                pos_ = base_;
+            else if (k >= 0)
+                windowAt(entryParts(old));
+            else
+                reloadAround(nullptr, true);
+            return;
+        }
+        if (!ensure(at))
+            at = at < base_ ? base_ : base_ + int(win_.size()) - 1;
+        pos_ = at;
+        return;
+    }
+    if (count_ >= 0)
+        ++count_;
+    const auto it = std::upper_bound(win_.begin(), win_.end(), e,
+                                     [this](const Entry &a, const Entry &b) { return compareEntries(a, b) < 0; });
+    const int ip = int(it - win_.begin());
+    if ((ip > 0 || atHead_) && (ip < win_.size() || atTail_)) {
+        win_.insert(ip, e);
+        pos_ = base_ + ip;
+    } else {
+        windowAt(entryParts(e));
+    }
+}
+
+// A deleted row leaves the window; the cursor goes to the row now in its place.
+void Table::dropRow(qint64 rid)
+{
+    cache_.erase(rid);
+    const int k = windowIndexOf(rid);
+    if (k < 0) {
+        bof_ = eof_ = win_.isEmpty();
+        return;
+    }
+    const Entry gone = win_[k];
+    win_.remove(k);
+    if (count_ >= 0)
+        --count_;
+    if (win_.isEmpty()) {
+        if (!(atHead_ && atTail_))
+            windowAt(entryParts(gone));
+        else
+            pos_ = base_;
+        bof_ = eof_ = win_.isEmpty();
+        return;
+    }
+    pos_ = base_ + k;
+    if (!ensure(pos_))
+        pos_ = base_ + int(win_.size()) - 1;
+    bof_ = eof_ = false;
+}
+
+// ---------------------------------------------------------------- rows
+
+qint64 Table::currentRid()
+{
+    Row *r = currentRow();
+    return r ? r->rid : 0;
+}
+
+void Table::clearCache() { cache_.clear(); }
+
+void Table::invalidateFromDatabase()
+{
+    stale_ = true;
+    clearCache();
+    if (active()) {
+        notifyDataSetChanged();
+        notifyRecordChanged();
+    }
+}
+
+QString Table::dataColumns() const
+{
+    QStringList cols;
+    for (const FieldDef &f : def_->fields)
+        cols << (isLargeType(f.type) ? QStringLiteral("NULL") : q(f.name));
+    return cols.join(QStringLiteral(", "));
+}
+
+Row Table::makeRow(QSqlQuery &qq, int firstCol)
+{
+    Row r;
+    r.rid = qq.value(firstCol).toLongLong();
+    const int n = def_->fields.size();
+    r.values.resize(fields_.size());
+    r.loaded = QBitArray(n, true);
+    for (int i = 0; i < n; ++i) {
+        if (isLargeType(def_->fields[i].type)) {
+            r.loaded.clearBit(i);
+            continue;
+        }
+        r.values[i] = fromSql(def_->fields[i].type, qq.value(firstCol + 1 + i));
+    }
+    return r;
+}
+
+namespace {
+
+// A column as the Qt SQLite driver gives it.
+QVariant sqliteColumn(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_BLOB: {
+        const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
+    }
+    default: {
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+    }
+    }
+}
+
+inline int digits(const unsigned char *p, int n)
+{
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9')
+            return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+// A column (not NULL, of the given storage class) turned into the field's in-memory type, as fromSql turns the driver's value;
+// the common storage classes are decoded directly.
+QVariant sqliteValue(FieldType type, int storage, sqlite3_stmt *st, int c)
+{
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        if (storage == SQLITE_TEXT) {
+            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            return n == 0 ? QVariant() : QVariant(QString::fromUtf8(p, n));
+        }
+        break;
+    case FieldType::Float:
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
+            return QVariant(sqlite3_column_double(st, c));
+        break;
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        if (storage == SQLITE_INTEGER) {
+            const qint64 v = sqlite3_column_int64(st, c);
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                return QVariant(int(v));
+        }
+        break;
+    case FieldType::Boolean:
+        if (storage == SQLITE_INTEGER)
+            return QVariant(sqlite3_column_int64(st, c) != 0);
+        break;
+    case FieldType::Date:
+        if (storage == SQLITE_TEXT && sqlite3_column_bytes(st, c) >= 10) {
+            // yyyy-MM-dd, as dates are written
+            const unsigned char *p = sqlite3_column_text(st, c);
+            if (p[4] == '-' && p[7] == '-') {
+                const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+                if (y > 0 && m >= 0 && d >= 0) {
+                    const QDate date(y, m, d);
+                    if (date.isValid())
+                        return QVariant(date);
+                }
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return fromSql(type, sqliteColumn(st, c));
+}
+
+} // namespace
+
+bool Table::fetchPageSqlite(const QVector<qint64> &ids)
+{
+    if (pageSql_.isEmpty()) {
+        QStringList cols;
+        pageFields_.clear();
+        for (int i = 0; i < def_->fields.size(); ++i) {
+            if (!used_.testBit(i))
+                continue;
+            pageFields_ << i;
+            cols << q(def_->fields[i].name);
+        }
+        if (cols.isEmpty())
+            cols << QStringLiteral("NULL");
+        const QString head = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE ").arg(cols.join(QStringLiteral(", ")), q(def_->sqlName));
+        pageSql_ = head + QStringLiteral("\"__rid\" IN (%1)").arg(QStringLiteral("?,").repeated(kPage - 1) + QLatin1Char('?'));
+        rangeSql_ = head + QStringLiteral("\"__rid\" BETWEEN ? AND ?");
+    }
+    const int n = def_->fields.size();
+    for (int from = 0; from < ids.size(); from += kPage) {
+        const int count = qMin<int>(kPage, ids.size() - from);
+        const qint64 *want = ids.constData() + from;
+        // Rows walked in the order they were written come as one range of row ids, read
+        // in one pass; other pages are looked up by id.
+        bool ascending = true;
+        for (int k = 1; k < count && ascending; ++k)
+            ascending = want[k] > want[k - 1];
+        const bool range = ascending && want[count - 1] - want[0] < 2 * qint64(count);
+        sqlite3_stmt *st = db_->sqliteStatement(range ? rangeSql_ : pageSql_);
+        if (!st)
+            return false;
+        if (range) {
+            sqlite3_bind_int64(st, 1, want[0]);
+            sqlite3_bind_int64(st, 2, want[count - 1]);
+        } else {
+            for (int k = 0; k < kPage; ++k) // the unused places repeat the first id
+                sqlite3_bind_int64(st, k + 1, want[k < count ? k : 0]);
+        }
+        int next = 0; // in a range, the next wanted id
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 rid = sqlite3_column_int64(st, 0);
+            if (range) {
+                while (next < count && want[next] < rid)
+                    ++next;
+                if (next == count || want[next] != rid)
+                    continue;
+            }
+            Row r;
+            r.rid = rid;
+            r.values.resize(fields_.size());
+            r.loaded = QBitArray(n);
+            QVariant *out = r.values.data();
+            for (int c = 0; c < pageFields_.size(); ++c) {
+                const int i = pageFields_[c];
+                r.loaded.setBit(i);
+                const int storage = sqlite3_column_type(st, c + 1);
+                if (storage != SQLITE_NULL)
+                    out[i] = sqliteValue(def_->fields[i].type, storage, st, c + 1);
+            }
+            cache_[rid] = std::move(r);
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3 *conn = sqlite3_db_handle(st);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+            const int code = sqlite3_extended_errcode(conn) & 0xff;
+            sqlite3_reset(st);
+            throw db_->toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), def_->sqlName);
+        }
+        sqlite3_reset(st);
+    }
+    return true;
+}
+
+void Table::fetchAround(int i)
+{
+    if (cache_.size() > kCacheLimit)
+        clearCache();
+    const int from = qMax(base_, i - 8);
+    const int to = qMin(base_ + int(win_.size()), from + kPage);
+    QVector<qint64> ids;
+    ids.reserve(to - from);
+    for (int k = from; k < to; ++k)
+        if (cache_.find(win_[k - base_].rid) == cache_.end())
+            ids << win_[k - base_].rid;
+    if (ids.isEmpty())
+        return;
+    if (!fetchPageSqlite(ids)) {
+        QStringList idText;
+        for (const qint64 id : std::as_const(ids))
+            idText << QString::number(id);
+        QSqlQuery qq(db_->sql());
+        qq.setForwardOnly(true);
+        const QString sqlText = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" IN (%3)")
+                                    .arg(dataColumns(), q(def_->sqlName), idText.join(QLatin1Char(',')));
+        if (!qq.exec(sqlText))
+            throw db_->toError(qq.lastError(), def_->sqlName);
+        while (qq.next()) {
+            Row r = makeRow(qq, 0);
+            cache_[r.rid] = std::move(r);
+        }
+        qq.finish();
+    }
+    // Rows deleted by another workstation since the window was read stand as blanks
+    // until the next refresh.
+    for (int k = from; k < to; ++k) {
+        if (cache_.find(win_[k - base_].rid) == cache_.end()) {
+            Row r;
+            r.rid = win_[k - base_].rid;
+            r.values.resize(fields_.size());
+            r.loaded = QBitArray(def_->fields.size(), true);
+            cache_[r.rid] = std::move(r);
+        }
+    }
+}
+
+Row *Table::doRow(int i)
+{
+    if (!ensure(i))
+        return nullptr;
+    const qint64 rid = win_[i - base_].rid;
+    auto it = cache_.find(rid);
+    if (it == cache_.end()) {
+        fetchAround(i);
+        it = cache_.find(rid);
+        if (it == cache_.end())
+            return nullptr;
+    }
+    if (it->second.values.size() < fields_.size())
+        it->second.values.resize(fields_.size());
+    return &it->second;
+}
+
+Row Table::fetchOne(qint64 rid, bool *found)
+{
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ?")
+                                      .arg(dataColumns(), q(def_->sqlName)));
+    qq.bindValue(0, rid);
+    db_->exec(qq, def_->sqlName);
+    Row r;
+    *found = qq.next();
+    if (*found)
+        r = makeRow(qq, 0);
+    qq.finish();
+    return r;
+}
+
+void Table::doLoadLarge(Row &row, int i)
+{
+    if (row.loaded.size() <= i || row.loaded.testBit(i))
+        return;
+    if (!isLargeType(def_->fields[i].type)) {
+        // a column the pages did not bring yet
+        markUsed(i);
+        fillColumns(row, i);
+        return;
+    }
+    row.loaded.setBit(i);
+    if (row.rid == 0)
+        return;
+    const FieldDef &f = def_->fields[i];
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE \"__rid\" = ?").arg(q(f.name), q(def_->sqlName)));
+    qq.bindValue(0, row.rid);
+    db_->exec(qq, def_->sqlName);
+    if (qq.next())
+        row.values[i] = fromSql(f.type, qq.value(0));
+    qq.finish();
+}
+
+// Fills the columns missing from a row fetched before they were first read, and those of
+// the other fetched rows that lack them, in one statement.
+void Table::fillColumns(Row &row, int field)
+{
+    QStringList ids{QString::number(row.rid)};
+    for (auto &[rid, r] : cache_) {
+        if (ids.size() >= 256)
+            break;
+        if (rid != row.rid && &r != &row && r.loaded.size() > field && !r.loaded.testBit(field))
+            ids << QString::number(rid);
+    }
+    QSqlQuery qq(db_->sql());
+    qq.setForwardOnly(true);
+    if (!qq.exec(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" IN (%3)")
+                     .arg(dataColumns(), q(def_->sqlName), ids.join(QLatin1Char(',')))))
+        throw db_->toError(qq.lastError(), def_->sqlName);
+    auto fill = [&](Row &target, QSqlQuery &src) {
+        for (int f = 0; f < def_->fields.size(); ++f) {
+            if (isLargeType(def_->fields[f].type) || target.loaded.testBit(f))
+                continue;
+            target.values[f] = fromSql(def_->fields[f].type, src.value(1 + f));
+            target.loaded.setBit(f);
+        }
+    };
+    bool found = false;
+    while (qq.next()) {
+        const qint64 rid = qq.value(0).toLongLong();
+        if (rid == row.rid) {
+            fill(row, qq);
+            found = true;
+        }
+        auto it = cache_.find(rid);
+        if (it != cache_.end() && &it->second != &row)
+            fill(it->second, qq);
+    }
+    qq.finish();
+    if (!found) {
+        // deleted meanwhile: its unread columns stand blank
+        for (int f = 0; f < def_->fields.size(); ++f)
+            if (!isLargeType(def_->fields[f].type))
+                row.loaded.setBit(f);
+    }
+}
+
+} // namespace engine
