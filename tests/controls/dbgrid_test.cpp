@@ -88,6 +88,55 @@ TEST_P(DBGridTest, AsksOnlyForTheRowsItShows)
         EXPECT_GT(r, 9950);
 }
 
+TEST_P(DBGridTest, ScrollsALargeTableToTheEndAndBackReadingWhatItShows)
+{
+    fillBig(20000);
+    CountingTable t(*db_, QStringLiteral("big.db"));
+    t.open();
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.resize(400, 300);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
+    grid.addColumn(QStringLiteral("Nombre"));
+    grid.show();
+    grid.grab();
+    QAbstractItemModel *m = grid.model();
+    auto shownRows = [&] {
+        const int top = grid.rowAt(0), bottom = grid.rowAt(grid.viewport()->height() - 1);
+        return std::pair{top, bottom < 0 ? m->rowCount() - 1 : bottom};
+    };
+
+    t.asked.clear();
+    grid.scrollToBottom();
+    grid.grab();
+    auto [top, bottom] = shownRows();
+    EXPECT_EQ(bottom, 19999);
+    EXPECT_EQ(m->data(m->index(bottom, 1)).toString(), QStringLiteral("SOCIO 20000"));
+    EXPECT_EQ(m->data(m->index(top, 0)).toString(), QString::number(top + 1));
+    for (int r : t.asked)
+        EXPECT_GE(r, top - 1);
+    EXPECT_EQ(t.recNo(), 0) << "scrolling does not move the record";
+
+    t.asked.clear();
+    grid.scrollToTop();
+    grid.grab();
+    std::tie(top, bottom) = shownRows();
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("SOCIO 1"));
+    for (int r : t.asked)
+        EXPECT_LE(r, bottom + 1);
+
+    // the middle, and the record moved there by the grid
+    grid.scrollTo(m->index(12345, 0));
+    grid.grab();
+    grid.selectionModel()->setCurrentIndex(m->index(12345, 1),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asInteger(), 12346);
+    t.next();
+    EXPECT_EQ(grid.currentIndex().row(), 12346);
+    EXPECT_EQ(m->data(grid.currentIndex().siblingAtColumn(1)).toString(), QStringLiteral("SOCIO 12347"));
+}
+
 TEST_P(DBGridTest, SelectingARowMovesTheDataSetAndMovingTheDataSetSelectsTheRow)
 {
     Table t(*db_, QStringLiteral("socios.db"));

@@ -240,6 +240,44 @@ TEST_P(Forms, TypingSearchesTheCurrentIndex)
     EXPECT_EQ((*tipos)[QStringLiteral("Codigo")].asInteger(), 2) << "no number: no move, no message";
 }
 
+TEST_P(Forms, TypingInALargeTableLandsTheGridOnTheRecordFound)
+{
+    // 20,000 names in pairs, written out of name order.
+    constexpr int n = 20000;
+    tipos->close();
+    db_->execDirect(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                                   "INSERT INTO \"tipos\" (\"Codigo\", \"Nombre\", \"__sk_nombre\") "
+                                   "SELECT i, 'SOCIO ' || CAST(100000 + (i * 7919) %% 20011 / 2 AS VARCHAR(10)), "
+                                   "'SOCIO ' || CAST(100000 + (i * 7919) %% 20011 / 2 AS VARCHAR(10)) FROM s")
+                        .arg(n)
+                        .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                    QStringLiteral("tipos"));
+    tipos->open();
+    QStringList names;
+    for (int i = 1; i <= n; ++i)
+        names << QStringLiteral("SOCIO %1").arg(100000 + (i * 7919) % 20011 / 2);
+    names.sort();
+
+    Twndbrowers w(setup());
+    w.resize(600, 400);
+    w.show();
+    w.indice()->setCurrentIndex(1);
+    w.indiceClick();
+    for (const QString typed : {QStringLiteral("socio 1074"), QStringLiteral("SOCIO 10999"), QStringLiteral("SOCIO 2")}) {
+        SCOPED_TRACE(typed.toStdString());
+        w.clave()->clear();
+        QTest::keyClicks(w.clave(), typed);
+        QApplication::processEvents();
+        const auto at = std::lower_bound(names.begin(), names.end(), typed.toUpper());
+        const int row = at == names.end() ? n - 1 : int(at - names.begin());
+        QAbstractItemModel *m = w.grid()->model();
+        EXPECT_EQ(m->rowCount(), n);
+        EXPECT_EQ(w.grid()->currentIndex().row(), row);
+        EXPECT_EQ(m->data(m->index(row, 1)).toString(), names[row]);
+        EXPECT_EQ(m->data(m->index(row - 1, 1)).toString(), names[row - 1]);
+    }
+}
+
 TEST_P(Forms, APickerClosesTheOpenBrowseWindowAndReturnsTheChosenKey)
 {
     addTipo(1, QStringLiteral("UNO"));

@@ -1,0 +1,366 @@
+// A view of a table far larger than what is shown: walking, jumping, searching, ranges
+// and refreshing after changes made elsewhere give what the whole view gives, with the
+// window read around the cursor. On SQLite and on PostgreSQL.
+
+#include "db_fixture.h"
+#include "engine/sortkey.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRows = 20000;
+
+// Generated rows: Codigo = i (1..kRows), written in that order. Names come in pairs
+// (the row id decides between the two) with a blank every 1000th row; dates have a blank
+// every 997th row and repeat, in a descending index.
+std::optional<QString> nameOf(int i)
+{
+    if (i % 1000 == 0)
+        return std::nullopt;
+    return QStringLiteral("SOCIO %1").arg(100000 + (i * 7919) % 20011 / 2);
+}
+
+std::optional<QDate> dateOf(int i)
+{
+    if (i % 997 == 0)
+        return std::nullopt;
+    return QDate(2020, 1, 1).addDays(i * 31 % 3650);
+}
+
+class LargeView : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("accesos.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Nombre"), 35)
+                  .date(QStringLiteral("Fecha"))
+                  .key({QStringLiteral("Codigo")})
+                  .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")})
+                  .descIndex(QStringLiteral("IFECHA"), {QStringLiteral("Fecha")}, {QStringLiteral("Fecha")}));
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // One statement: the same rows on both engines, in the order of i.
+        const QString sk = QStringLiteral("\"__sk_nombre\"");
+        const QString name = QStringLiteral("CASE WHEN i %% 1000 = 0 THEN NULL ELSE 'SOCIO ' || "
+                                            "CAST(100000 + (i * 7919) %% 20011 / 2 AS VARCHAR(10)) END");
+        const QString date = pg() ? QStringLiteral("DATE '2020-01-01' + (i * 31 %% 3650)")
+                                  : QStringLiteral("date('2020-01-01', '+' || (i * 31 %% 3650) || ' days')");
+        QString sqlText = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO \"accesos\" (\"Codigo\", \"Nombre\", %2, \"Fecha\") "
+                                         "SELECT i, %3, %3, CASE WHEN i %% 997 = 0 THEN NULL ELSE %4 END FROM n")
+                              .arg(kRows)
+                              .arg(sk, name, date);
+        sqlText.replace(QStringLiteral("%%"), QStringLiteral("%"));
+        db_->startTransaction();
+        db_->execDirect(sqlText, QStringLiteral("accesos"));
+        db_->commit();
+    }
+
+    // The codes of the whole view in the order of the index, worked out from the rows.
+    static QVector<int> expectedOrder(const QString &index)
+    {
+        QVector<int> codes(kRows);
+        std::iota(codes.begin(), codes.end(), 1);
+        if (index == QLatin1String("INOMBRE")) {
+            std::stable_sort(codes.begin(), codes.end(), [](int a, int b) {
+                const auto x = nameOf(a), y = nameOf(b);
+                if (!x || !y)
+                    return !x && y;
+                return *x < *y;
+            });
+        } else if (index == QLatin1String("IFECHA")) { // high to low, blanks last
+            std::stable_sort(codes.begin(), codes.end(), [](int a, int b) {
+                const auto x = dateOf(a), y = dateOf(b);
+                if (!x || !y)
+                    return x && !y;
+                return *x > *y;
+            });
+        }
+        return codes;
+    }
+
+    static int code(Table &t) { return t[QStringLiteral("Codigo")].asInteger(); }
+
+    // Walks `steps` records from the current one and checks each against the order.
+    static void expectWalk(Table &t, const QVector<int> &order, int from, int steps, bool forward)
+    {
+        for (int k = 0; k < steps; ++k) {
+            const int at = forward ? from + k : from - k;
+            if (at < 0 || at >= order.size())
+                break;
+            ASSERT_EQ(code(t), order[at]) << "at position " << at;
+            forward ? t.next() : t.prior();
+        }
+    }
+
+    void insertElsewhere(Database &db, int codigo, const QString &nombre)
+    {
+        Table other(db, QStringLiteral("accesos.db"));
+        other.open();
+        other.append();
+        other[QStringLiteral("Codigo")].setValue(codigo);
+        other[QStringLiteral("Nombre")].setValue(nombre);
+        other.post();
+    }
+};
+
+TEST_P(LargeView, WalksJumpsAndSearchesAsTheWholeViewInEveryOrder)
+{
+    for (const QString index : {QString(), QStringLiteral("INOMBRE"), QStringLiteral("IFECHA")}) {
+        SCOPED_TRACE(index.toStdString());
+        const QVector<int> order = expectedOrder(index);
+        Table t(*db_, QStringLiteral("accesos.db"));
+        t.setIndexName(index);
+        t.open();
+
+        // From the start, and past it.
+        EXPECT_TRUE(t.bof());
+        expectWalk(t, order, 0, 150, true);
+        t.first();
+        t.prior();
+        EXPECT_TRUE(t.bof());
+        EXPECT_EQ(code(t), order.first());
+
+        // From the end back, across the page it was read with.
+        t.last();
+        EXPECT_TRUE(t.eof());
+        EXPECT_EQ(code(t), order.last());
+        expectWalk(t, order, kRows - 1, 150, false);
+        t.last();
+        t.next();
+        EXPECT_TRUE(t.eof());
+        EXPECT_EQ(t.recNo(), kRows - 1);
+        EXPECT_EQ(t.recordCount(), kRows);
+
+        // A position in the middle, then steps both ways from there.
+        t.setRecNo(kRows / 2 + 7);
+        EXPECT_EQ(code(t), order[kRows / 2 + 7]);
+        EXPECT_EQ(t.moveBy(-700), -700);
+        EXPECT_EQ(code(t), order[kRows / 2 + 7 - 700]);
+        expectWalk(t, order, kRows / 2 + 7 - 700, 100, false);
+
+        // A record found by its key: its position is counted only when asked for.
+        const int target = order[kRows / 3];
+        ASSERT_TRUE(t.locate(QStringLiteral("Codigo"), target));
+        EXPECT_EQ(code(t), target);
+        expectWalk(t, order, kRows / 3, 120, false);
+        ASSERT_TRUE(t.locate(QStringLiteral("Codigo"), target));
+        expectWalk(t, order, kRows / 3, 120, true);
+        ASSERT_TRUE(t.locate(QStringLiteral("Codigo"), target));
+        EXPECT_EQ(t.recNo(), kRows / 3);
+        EXPECT_FALSE(t.bof());
+        EXPECT_FALSE(t.eof());
+    }
+}
+
+TEST_P(LargeView, FindNearestLandsWhereTheWholeViewSays)
+{
+    const QVector<int> order = expectedOrder(QStringLiteral("INOMBRE"));
+    Table t(*db_, QStringLiteral("accesos.db"));
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.open();
+    auto nearest = [&](const QString &key) {
+        // the first record whose name is at or after the key; blanks come first
+        for (int p = 0; p < order.size(); ++p) {
+            const auto n = nameOf(order[p]);
+            if (key.isEmpty() || (n && *n >= key))
+                return p;
+        }
+        return int(order.size()) - 1;
+    };
+    const QStringList keys{QStringLiteral("SOCIO 10"), QStringLiteral("socio 104"), QStringLiteral("SOCIO 105003"),
+                           QStringLiteral("SOCIO 109"), QStringLiteral("SOCIO 110"), QStringLiteral("ZZZ"),
+                           QString()};
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const int expected = nearest(nameSortKey(key));
+        t.findNearest({key});
+        EXPECT_EQ(code(t), order[expected]);
+        // the rows on both sides are the view's, across the blanks at its start
+        expectWalk(t, order, expected, 80, false);
+        t.findNearest({key});
+        expectWalk(t, order, expected, 80, true);
+        t.findNearest({key});
+        EXPECT_EQ(t.recNo(), expected);
+    }
+    // an exact key on the primary index
+    t.setIndexName(QString());
+    EXPECT_TRUE(t.findKey({12345}));
+    EXPECT_EQ(code(t), 12345);
+    EXPECT_EQ(t.recNo(), 12344);
+    EXPECT_FALSE(t.findKey({kRows + 5}));
+    EXPECT_EQ(code(t), 12345) << "a key not found leaves the cursor";
+}
+
+TEST_P(LargeView, ARangeShowsOnlyItsRows)
+{
+    Table t(*db_, QStringLiteral("accesos.db"));
+    t.open();
+    t.setRange({15000}, {15099});
+    EXPECT_EQ(code(t), 15000);
+    EXPECT_EQ(t.recordCount(), 100);
+    t.last();
+    EXPECT_EQ(code(t), 15099);
+    EXPECT_EQ(t.recNo(), 99);
+    t.findNearest({14000});
+    EXPECT_EQ(code(t), 15000);
+    t.findNearest({20000});
+    EXPECT_EQ(code(t), 15099) << "past the range: its last record";
+    int n = 0;
+    for (t.first(); !t.eof(); t.next())
+        ++n;
+    EXPECT_EQ(n, 100);
+
+    // A range on the name index: the names SOCIO 105000 to SOCIO 105099, two of each.
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.setRange({QStringLiteral("SOCIO 105000")}, {QStringLiteral("SOCIO 105099")});
+    EXPECT_EQ(t.recordCount(), 200);
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 105000"));
+    t.last();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 105099"));
+    t.cancelRange();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 105099"))
+        << "cancelling the range keeps the record";
+    t.next();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 105100"));
+}
+
+TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord)
+{
+    auto db2 = connect();
+    Table t(*db_, QStringLiteral("accesos.db"));
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.open();
+    t.findNearest({QStringLiteral("SOCIO 105000")});
+    const int current = code(t);
+    t.next();
+    const int after = code(t);
+    t.next();
+    const int twoAfter = code(t);
+    t.findNearest({QStringLiteral("SOCIO 105000")});
+    ASSERT_EQ(code(t), current);
+    ASSERT_TRUE(t[QStringLiteral("Fecha")].asDate().isValid());
+
+    // Elsewhere: a row takes its place right after the current one, the row after goes
+    // to the end of the order and the one after that is deleted; the current one is
+    // changed without moving.
+    insertElsewhere(*db2, 30000, QStringLiteral("SOCIO 105000"));
+    QSqlQuery qq(db2->sql());
+    ASSERT_TRUE(qq.exec(QStringLiteral("UPDATE \"accesos\" SET \"Nombre\" = 'ZZ', \"__sk_nombre\" = 'ZZ' "
+                                       "WHERE \"Codigo\" = %1").arg(after)));
+    ASSERT_TRUE(qq.exec(QStringLiteral("DELETE FROM \"accesos\" WHERE \"Codigo\" = %1").arg(twoAfter)));
+    ASSERT_TRUE(qq.exec(QStringLiteral("UPDATE \"accesos\" SET \"Fecha\" = NULL WHERE \"Codigo\" = %1").arg(current)));
+
+    t.refresh();
+    EXPECT_EQ(code(t), current) << "the cursor stays on its record";
+    EXPECT_FALSE(t[QStringLiteral("Fecha")].asDate().isValid()) << "the record shows its change";
+    t.next();
+    EXPECT_EQ(code(t), 30000) << "the row inserted elsewhere is in its place";
+    t.next();
+    EXPECT_NE(code(t), after);
+    EXPECT_NE(code(t), twoAfter);
+    t.last();
+    EXPECT_EQ(code(t), after) << "the row changed elsewhere moved to its new place";
+    EXPECT_EQ(t.recordCount(), kRows);
+
+    // The current record deleted elsewhere: the cursor goes to the row in its place.
+    t.findNearest({QStringLiteral("SOCIO 106000")});
+    const int gone = code(t);
+    t.next();
+    const int next = code(t);
+    t.prior();
+    ASSERT_TRUE(qq.exec(QStringLiteral("DELETE FROM \"accesos\" WHERE \"Codigo\" = %1").arg(gone)));
+    t.refresh();
+    EXPECT_EQ(code(t), next);
+    EXPECT_EQ(t.recordCount(), kRows - 1);
+    t.prior();
+    EXPECT_LT(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 106000"));
+
+    // The current record renamed elsewhere: the cursor follows it to its new place.
+    t.findNearest({QStringLiteral("SOCIO 107000")});
+    const int renamed = code(t);
+    ASSERT_TRUE(qq.exec(QStringLiteral("UPDATE \"accesos\" SET \"Nombre\" = 'SOCIO 101000X', "
+                                       "\"__sk_nombre\" = 'SOCIO 101000X' WHERE \"Codigo\" = %1").arg(renamed)));
+    t.refresh();
+    EXPECT_EQ(code(t), renamed);
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 101000X"));
+    t.prior();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 101000"));
+    t.next();
+    t.next();
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 101001"));
+}
+
+TEST_P(LargeView, AnotherOrderKeepsTheRecord)
+{
+    const QVector<int> byName = expectedOrder(QStringLiteral("INOMBRE"));
+    const QVector<int> byDate = expectedOrder(QStringLiteral("IFECHA"));
+    Table t(*db_, QStringLiteral("accesos.db"));
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.open();
+    t.setRecNo(9000);
+    const int current = code(t);
+    t.setIndexName(QStringLiteral("IFECHA"));
+    EXPECT_EQ(code(t), current);
+    const int at = int(byDate.indexOf(current));
+    EXPECT_EQ(t.recNo(), at);
+    t.next();
+    EXPECT_EQ(code(t), byDate[at + 1]);
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    const int there = int(byName.indexOf(byDate[at + 1]));
+    EXPECT_EQ(t.recNo(), there);
+    expectWalk(t, byName, there, 70, false);
+}
+
+TEST_P(LargeView, PostedRowsTakeTheirPlaceFarFromWhatIsHeld)
+{
+    Table t(*db_, QStringLiteral("accesos.db"));
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.open();
+    EXPECT_EQ(t.recordCount(), kRows);
+    // appended at the end of the order while the window holds the start
+    t.append();
+    t[QStringLiteral("Codigo")].setValue(kRows + 1);
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("ZAPATA"));
+    t.post();
+    EXPECT_EQ(code(t), kRows + 1);
+    EXPECT_EQ(t.recNo(), kRows);
+    EXPECT_EQ(t.recordCount(), kRows + 1);
+    t.next();
+    EXPECT_TRUE(t.eof());
+
+    // an edit moving the record to the start of the order
+    t.edit();
+    t[QStringLiteral("Nombre")].setValue(QStringLiteral("AAA"));
+    t.post();
+    EXPECT_EQ(code(t), kRows + 1);
+    EXPECT_EQ(t.recNo(), 20) << "after the twenty blank names";
+    t.prior();
+    EXPECT_TRUE(t[QStringLiteral("Nombre")].isNull());
+
+    // deleting in the middle leaves the cursor on the row that follows
+    const QVector<int> order = expectedOrder(QStringLiteral("INOMBRE"));
+    t.findNearest({QStringLiteral("SOCIO 107")});
+    const int at = t.recNo();
+    t.remove();
+    EXPECT_EQ(t.recNo(), at);
+    EXPECT_EQ(t.recordCount(), kRows);
+    t.prior();
+    EXPECT_LT(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 107"));
+}
+
+KESTROVA_ENGINES(LargeView);
+
+} // namespace
