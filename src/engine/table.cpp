@@ -17,6 +17,8 @@ Table::Table(Database &db, const QString &tableName, QObject *parent) : DataSet(
         if (isLargeType(def_->fields[i].type))
             largeFields_.append(i);
     connect(&db, &Database::rolledBack, this, [this] { invalidateFromDatabase(); });
+    for (const QString &f : def_->primaryKey)
+        keyOrder_.append(OrderPart{def_->fieldIndex(f), false, false});
     used_ = QBitArray(def_->fields.size());
     useOrderFields();
 }
@@ -52,15 +54,7 @@ void Table::bindAll(QSqlQuery &qq, const QVariantList &binds)
 
 // ---------------------------------------------------------------- order
 
-QVector<Table::OrderPart> Table::effectiveOrder() const
-{
-    if (!order_.isEmpty())
-        return order_;
-    QVector<OrderPart> out;
-    for (const QString &f : def_->primaryKey)
-        out.append(OrderPart{def_->fieldIndex(f), false, false});
-    return out;
-}
+QVector<Table::OrderPart> Table::effectiveOrder() const { return order_.isEmpty() ? keyOrder_ : order_; }
 
 QString Table::orderColumn(const OrderPart &p) const
 {
@@ -465,16 +459,24 @@ void Table::doClose()
     clearCache();
 }
 
-void Table::refresh()
+void Table::refresh() { refreshWith(nullptr); }
+
+void Table::refresh(const QSet<qint64> &changed) { refreshWith(&changed); }
+
+void Table::refreshWith(const QSet<qint64> *changed)
 {
     checkActive();
     checkBrowseMode();
     if (beforeRefresh)
         beforeRefresh(*this);
+    const bool patch = changed && !masterDirty_ && !linkCheck_ && !stale_;
     masterDirty_ = false;
     linkCheck_ = false;
     stale_ = false;
-    reload(true);
+    if (patch)
+        patchRows(*changed);
+    else
+        reload(true);
     if (afterRefresh)
         afterRefresh(*this);
     notifyDataSetChanged();

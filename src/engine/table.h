@@ -8,6 +8,7 @@
 #include "filter.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QSqlQuery>
 #include <unordered_map>
 
@@ -62,7 +63,12 @@ public:
     }
 
     void emptyTable();
+    // Reads the view again around the current record, which stays current while it is in
+    // the view (else the row now in its place becomes current).
     void refresh() override;
+    // The same when only these rows (by row id) may have changed since the view was read:
+    // they are patched in place and the other rows held keep what was read of them.
+    void refresh(const QSet<qint64> &changed);
     qint64 currentRid();
 
 protected:
@@ -125,12 +131,15 @@ private:
         QString cond;
         QVariantList binds;
     };
+    void refreshWith(const QSet<qint64> *changed);
     void reload(bool keepCurrent);
+    void patchRows(const QSet<qint64> &rids);
     void reloadAround(const Entry *current, bool sameOrder);
     bool currentEntry(Entry *out);
     QVector<SeekStep> seekSteps(const QVector<KeyPart> &parts, Rel rel) const;
     QString keyColumns() const;
     Entry readEntry(QSqlQuery &qq) const;
+    Entry entryOf(const Row &row) const;
     QVector<KeyPart> entryParts(const Entry &e) const;
     int compareEntries(const Entry &a, const Entry &b) const;
     QVector<Entry> seek(const QVector<KeyPart> &parts, Rel rel, int limit, int offset = 0);
@@ -159,6 +168,7 @@ private:
     const TableDef *def_;
     QString indexName_;
     QVector<OrderPart> order_; // empty: primary key
+    QVector<OrderPart> keyOrder_; // the primary key's
     bool hasRange_ = false;
     QVariantList rangeLo_, rangeHi_;
     Filter filter_;

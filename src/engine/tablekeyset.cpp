@@ -15,6 +15,8 @@ namespace engine {
 
 static constexpr int kPage = 64;
 static constexpr size_t kCacheLimit = 512;
+// Rows read at a time when the cursor walks past the window's edge.
+static constexpr int kStep = 4 * kPage;
 // Rows the window holds at most beyond those between the cursor and what is read.
 static constexpr int kMaxWindow = 4096;
 // Beyond this distance from the window a known position is read afresh, not walked to.
@@ -56,6 +58,19 @@ QVector<Table::KeyPart> Table::entryParts(const Entry &e) const
     }
     parts.append(KeyPart{QStringLiteral("\"__rid\""), FieldType::Integer, false, QVariant(e.rid), true});
     return parts;
+}
+
+// A row's entry from its values as written.
+Table::Entry Table::entryOf(const Row &row) const
+{
+    Entry e;
+    e.rid = row.rid;
+    for (const OrderPart &p : effectiveOrder()) {
+        const FieldType t = p.nameOrder ? FieldType::String : def_->fields[p.field].type;
+        const QVariant v = orderValue(p, row.values.value(p.field));
+        e.key << (v.isValid() && !v.isNull() ? toSql(t, v, db_->dialect()) : QVariant());
+    }
+    return e;
 }
 
 int Table::compareEntries(const Entry &a, const Entry &b) const
@@ -279,6 +294,69 @@ void Table::reloadAround(const Entry *current, bool sameOrder)
     bof_ = eof_ = win_.isEmpty();
 }
 
+// Brings the window up to date with rows changed elsewhere: each leaves the window and
+// comes back where its stored key now puts it, when that is within what is held. The
+// other rows keep what was read of them. A change outside the window may have added or
+// removed rows before it, so positions and the count are then worked out again when asked.
+void Table::patchRows(const QSet<qint64> &rids)
+{
+    Entry current;
+    if (!currentEntry(&current)) { // an empty view may have got rows
+        reload(true);
+        return;
+    }
+    const auto less = [this](const Entry &a, const Entry &b) { return compareEntries(a, b) < 0; };
+    bool outside = false;
+    int left = 0; // rows of the window no longer in the view
+    for (const qint64 rid : rids) {
+        cache_.erase(rid);
+        const int k = windowIndexOf(rid);
+        if (k >= 0)
+            win_.remove(k);
+        else
+            outside = true;
+        Entry e;
+        if (!fetchEntry(rid, &e)) {
+            if (k >= 0)
+                ++left;
+            continue;
+        }
+        if (rid == current.rid)
+            current = e;
+        const int ip = int(std::upper_bound(win_.begin(), win_.end(), e, less) - win_.begin());
+        if ((ip > 0 || atHead_) && (ip < win_.size() || atTail_))
+            win_.insert(ip, e);
+        else if (k >= 0)
+            outside = true; // it went beyond what is held
+    }
+    if (atHead_ && atTail_)
+        count_ = win_.size();
+    else if (outside)
+        count_ = -1;
+    else if (count_ >= 0)
+        count_ -= left;
+    if (outside && anchored_ && !atHead_) {
+        const int shift = kVirtualBase - base_;
+        base_ += shift;
+        savedPos_ += shift;
+        anchored_ = false;
+    }
+    // the current record, or the row now in its place
+    int k = windowIndexOf(current.rid);
+    if (k < 0 && (win_.isEmpty() || rids.contains(current.rid))) {
+        // it has moved beyond what is held, or left the view
+        windowAt(entryParts(current));
+        bof_ = eof_ = win_.isEmpty();
+        return;
+    }
+    if (k < 0)
+        k = int(std::upper_bound(win_.begin(), win_.end(), current, less) - win_.begin());
+    pos_ = base_ + k;
+    if (!ensure(pos_))
+        pos_ = base_ + int(win_.size()) - 1;
+    bof_ = eof_ = false;
+}
+
 // Makes position i part of the window when the view has a row there; walks from the
 // window's edge, or reads afresh a known position far from it.
 bool Table::ensure(int i)
@@ -294,7 +372,7 @@ bool Table::ensure(int i)
         if (anchored_ && gap > kFar) {
             relocate(i);
         } else {
-            const int want = gap + kPage;
+            const int want = gap + kStep;
             const QVector<Entry> more = seek(entryParts(win_.last()), Rel::After, want);
             win_ += more;
             if (more.size() < want) {
@@ -310,7 +388,7 @@ bool Table::ensure(int i)
         if (anchored_ && gap > kFar) {
             relocate(i);
         } else {
-            const int want = gap + kPage;
+            const int want = gap + kStep;
             const QVector<Entry> more = seek(entryParts(win_.first()), Rel::Before, want);
             win_ = more + win_;
             base_ -= more.size();
@@ -454,7 +532,7 @@ void Table::stepOnto()
 void Table::positionRow(const Row &row, int oldPos)
 {
     int at = oldPos >= 0 ? oldPos : savedPos_;
-    const int k = windowIndexOf(row.rid);
+    const int k = oldPos >= 0 ? windowIndexOf(row.rid) : -1;
     Entry old;
     if (k >= 0) {
         old = win_[k];
@@ -463,8 +541,10 @@ void Table::positionRow(const Row &row, int oldPos)
         if (count_ >= 0)
             --count_;
     }
-    Entry e;
-    if (!fetchEntry(row.rid, &e)) {
+    // Without a range, filter or link every row is in the view, and its place is known
+    // from the values just written.
+    Entry e = entryOf(row);
+    if (hasViewConds() && !fetchEntry(row.rid, &e)) {
         if (win_.isEmpty()) {
             if (atHead_ && atTail_)
                 pos_ = base_;
@@ -487,6 +567,7 @@ void Table::positionRow(const Row &row, int oldPos)
     if ((ip > 0 || atHead_) && (ip < win_.size() || atTail_)) {
         win_.insert(ip, e);
         pos_ = base_ + ip;
+        trim(pos_);
     } else {
         windowAt(entryParts(e));
     }

@@ -105,6 +105,8 @@ protected:
         }
     }
 
+    void refreshShowsWhatChangedElsewhere(bool fromTheLog);
+
     void insertElsewhere(Database &db, int codigo, const QString &nombre)
     {
         Table other(db, QStringLiteral("accesos.db"));
@@ -237,35 +239,51 @@ TEST_P(LargeView, ARangeShowsOnlyItsRows)
     EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 105100"));
 }
 
-TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord)
+// A refresh after changes made through another connection: the whole window read again,
+// or only the rows the change log names patched in place.
+void LargeView::refreshShowsWhatChangedElsewhere(bool fromTheLog)
 {
     auto db2 = connect();
     Table t(*db_, QStringLiteral("accesos.db"));
     t.setIndexName(QStringLiteral("INOMBRE"));
     t.open();
+    ChangeMark mark = db_->changeMark();
+    auto refresh = [&] {
+        if (!fromTheLog) {
+            t.refresh();
+            return;
+        }
+        const Changes c = db_->changesSince(mark);
+        ASSERT_FALSE(c.everything);
+        t.refresh(c.rows.value(QStringLiteral("accesos")));
+    };
     t.findNearest({QStringLiteral("SOCIO 105000")});
     const int current = code(t);
+    const int at = t.recNo();
     t.next();
     const int after = code(t);
     t.next();
     const int twoAfter = code(t);
     t.findNearest({QStringLiteral("SOCIO 105000")});
     ASSERT_EQ(code(t), current);
+    ASSERT_EQ(t.recNo(), at);
     ASSERT_TRUE(t[QStringLiteral("Fecha")].asDate().isValid());
 
-    // Elsewhere: a row takes its place right after the current one, the row after goes
-    // to the end of the order and the one after that is deleted; the current one is
-    // changed without moving.
+    // Elsewhere: a row takes its place right after the current one and another one near
+    // the start, the row after goes to the end of the order and the one after that is
+    // deleted; the current one is changed without moving.
     insertElsewhere(*db2, 30000, QStringLiteral("SOCIO 105000"));
+    insertElsewhere(*db2, 30001, QStringLiteral("AAAA"));
     QSqlQuery qq(db2->sql());
     ASSERT_TRUE(qq.exec(QStringLiteral("UPDATE \"accesos\" SET \"Nombre\" = 'ZZ', \"__sk_nombre\" = 'ZZ' "
                                        "WHERE \"Codigo\" = %1").arg(after)));
     ASSERT_TRUE(qq.exec(QStringLiteral("DELETE FROM \"accesos\" WHERE \"Codigo\" = %1").arg(twoAfter)));
     ASSERT_TRUE(qq.exec(QStringLiteral("UPDATE \"accesos\" SET \"Fecha\" = NULL WHERE \"Codigo\" = %1").arg(current)));
 
-    t.refresh();
+    refresh();
     EXPECT_EQ(code(t), current) << "the cursor stays on its record";
     EXPECT_FALSE(t[QStringLiteral("Fecha")].asDate().isValid()) << "the record shows its change";
+    EXPECT_EQ(t.recNo(), at + 1) << "one row came before it";
     t.next();
     EXPECT_EQ(code(t), 30000) << "the row inserted elsewhere is in its place";
     t.next();
@@ -273,7 +291,7 @@ TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord)
     EXPECT_NE(code(t), twoAfter);
     t.last();
     EXPECT_EQ(code(t), after) << "the row changed elsewhere moved to its new place";
-    EXPECT_EQ(t.recordCount(), kRows);
+    EXPECT_EQ(t.recordCount(), kRows + 1);
 
     // The current record deleted elsewhere: the cursor goes to the row in its place.
     t.findNearest({QStringLiteral("SOCIO 106000")});
@@ -282,9 +300,9 @@ TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord)
     const int next = code(t);
     t.prior();
     ASSERT_TRUE(qq.exec(QStringLiteral("DELETE FROM \"accesos\" WHERE \"Codigo\" = %1").arg(gone)));
-    t.refresh();
+    refresh();
     EXPECT_EQ(code(t), next);
-    EXPECT_EQ(t.recordCount(), kRows - 1);
+    EXPECT_EQ(t.recordCount(), kRows);
     t.prior();
     EXPECT_LT(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 106000"));
 
@@ -293,7 +311,7 @@ TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord)
     const int renamed = code(t);
     ASSERT_TRUE(qq.exec(QStringLiteral("UPDATE \"accesos\" SET \"Nombre\" = 'SOCIO 101000X', "
                                        "\"__sk_nombre\" = 'SOCIO 101000X' WHERE \"Codigo\" = %1").arg(renamed)));
-    t.refresh();
+    refresh();
     EXPECT_EQ(code(t), renamed);
     EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 101000X"));
     t.prior();
@@ -301,7 +319,31 @@ TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord)
     t.next();
     t.next();
     EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 101001"));
+
+    // A view held whole (a range) patched with a row added and one deleted inside it.
+    t.setRange({QStringLiteral("SOCIO 108000")}, {QStringLiteral("SOCIO 108009")});
+    ASSERT_EQ(t.recordCount(), 20);
+    t.last();
+    const int lastOfRange = code(t);
+    t.first();
+    const int firstOfRange = code(t);
+    refresh(); // nothing pending
+    insertElsewhere(*db2, 30002, QStringLiteral("SOCIO 108005"));
+    ASSERT_TRUE(qq.exec(QStringLiteral("DELETE FROM \"accesos\" WHERE \"Codigo\" = %1").arg(lastOfRange)));
+    refresh();
+    EXPECT_EQ(code(t), firstOfRange);
+    EXPECT_EQ(t.recordCount(), 20);
+    QVector<int> walked;
+    for (t.first(); !t.eof(); t.next())
+        walked << code(t);
+    EXPECT_EQ(walked.size(), 20);
+    EXPECT_EQ(walked.indexOf(30002), 12) << "after the two of each name from 108000 to 108005";
+    EXPECT_FALSE(walked.contains(lastOfRange));
 }
+
+TEST_P(LargeView, ARefreshShowsWhatChangedElsewhereAndKeepsTheRecord) { refreshShowsWhatChangedElsewhere(false); }
+
+TEST_P(LargeView, ARefreshPatchesTheRowsTheChangeLogNames) { refreshShowsWhatChangedElsewhere(true); }
 
 TEST_P(LargeView, AnotherOrderKeepsTheRecord)
 {

@@ -254,7 +254,12 @@ bool TRefresher::refreshNow(Table *table)
     try {
         if (owner && owner->beforeRefresh)
             owner->beforeRefresh(*table);
-        table->refresh();
+        // the rows changed elsewhere are patched in place when the log tells which
+        const ChangedRows changed = at >= 0 ? entries_[at].changed : ChangedRows{.all = true};
+        if (changed.all)
+            table->refresh();
+        else
+            table->refresh(changed.rids);
         if (owner && owner->afterRefresh)
             owner->afterRefresh(*table);
     } catch (...) {
