@@ -128,12 +128,10 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
         QVariantList binds;
         const QString where = viewWhere(binds);
         binds += step.binds;
-        QString sqlText = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT %6")
-                              .arg(keyColumns(), q(def_->sqlName), where, step.cond, orderBy(!forward))
-                              .arg(limit - out.size());
-        if (offset > 0)
-            sqlText += QStringLiteral(" OFFSET %1").arg(offset);
-        QSqlQuery &qq = db_->prepared(sqlText);
+        // the limit and offset are bound, so that one statement serves every page size
+        binds << (limit - int(out.size())) << offset;
+        QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ? OFFSET ?")
+                                          .arg(keyColumns(), q(def_->sqlName), where, step.cond, orderBy(!forward)));
         bindAll(qq, binds);
         db_->exec(qq, def_->sqlName);
         while (qq.next())
@@ -170,11 +168,8 @@ bool Table::findEntry(const QString &cond, const QVariantList &condBinds, Entry 
     QVariantList binds;
     const QString where = viewWhere(binds);
     binds += condBinds;
-    QSqlQuery qq(db_->sql());
-    qq.setForwardOnly(true);
-    if (!qq.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4) ORDER BY %5 LIMIT 1")
-                        .arg(keyColumns(), q(def_->sqlName), where, cond, orderBy())))
-        throw db_->toError(qq.lastError(), def_->sqlName);
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4) ORDER BY %5 LIMIT 1")
+                                      .arg(keyColumns(), q(def_->sqlName), where, cond, orderBy()));
     bindAll(qq, binds);
     db_->exec(qq, def_->sqlName);
     const bool found = qq.next();
@@ -185,21 +180,7 @@ bool Table::findEntry(const QString &cond, const QVariantList &condBinds, Entry 
 }
 
 // The row's place in the view as stored now; false when it is not in the view.
-bool Table::fetchEntry(qint64 rid, Entry *out)
-{
-    QVariantList binds;
-    const QString where = viewWhere(binds);
-    binds << rid;
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND \"__rid\" = ?")
-                                      .arg(keyColumns(), q(def_->sqlName), where));
-    bindAll(qq, binds);
-    db_->exec(qq, def_->sqlName);
-    const bool found = qq.next();
-    if (found)
-        *out = readEntry(qq);
-    qq.finish();
-    return found;
-}
+bool Table::fetchEntry(qint64 rid, Entry *out) { return findEntry(QStringLiteral("\"__rid\" = ?"), {rid}, out); }
 
 // ---------------------------------------------------------------- the window
 

@@ -255,7 +255,8 @@ bool TRefresher::refreshNow(Table *table)
         if (owner && owner->beforeRefresh)
             owner->beforeRefresh(*table);
         // the rows changed elsewhere are patched in place when the log tells which
-        const ChangedRows changed = at >= 0 ? entries_[at].changed : ChangedRows{.all = true};
+        const ChangedRows changed =
+            at >= 0 && !entries_[at].readAll ? entries_[at].changed : ChangedRows{.all = true};
         if (changed.all)
             table->refresh();
         else
@@ -288,15 +289,18 @@ void TRefresher::processPending()
             continue;
         }
         bool done = false;
+        bool failed = false;
         try {
             done = refreshNow(t);
         } catch (...) {
-            done = true; // dropped without a word; the next change puts it back
+            done = failed = true; // dropped without a word; the next change puts it back
         }
         if (done) {
             const int e = indexOf(t);
-            if (e >= 0)
+            if (e >= 0) {
                 entries_[e].changed = ChangedRows{};
+                entries_[e].readAll = failed;
+            }
             if (i < pending_.size() && pending_[i] == t)
                 pending_.removeAt(i);
         } else {

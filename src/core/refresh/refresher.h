@@ -89,6 +89,9 @@ private:
         QPointer<TSelfRefreshTable> owner;
         engine::Database *db = nullptr;
         ChangedRows changed; // read from the log, not refreshed yet
+        // Changes may have gone unseen (before registering, or by a failed refresh): the
+        // next refresh reads the view again instead of patching the changed rows.
+        bool readAll = true;
         QMetaObject::Connection destroyed;
     };
     int indexOf(const engine::Table *table) const;
