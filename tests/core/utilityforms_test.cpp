@@ -163,7 +163,7 @@ TEST_F(UtilityForms, AboutShowsVersionDateAndContacts)
 TEST_F(UtilityForms, EveryUtilityScreenIsRegistered)
 {
     core::registerUtilities({});
-    for (const char *name : {"Tdlgcalculanif", "Tcalcinterdlg", "Tfeuro", "TAboutForm", "Tdlgimp"})
+    for (const char *name : {"Tdlgcalculanif", "Tcalcinterdlg", "Tfeuro", "TAboutForm", "Tdlgimp", "Tempresadlg1"})
         EXPECT_TRUE(core::Screens::instance().has(QString::fromLatin1(name))) << name;
 }
 

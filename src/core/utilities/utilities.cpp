@@ -6,9 +6,13 @@
 #include "core/utilities/forms/calcinterdlg.h"
 #include "core/utilities/forms/calculanifdlg.h"
 #include "core/utilities/forms/feuro.h"
+#include "core/datamodule/datamodule.h"
+#include "core/utilities/forms/empresadlg.h"
 #include "core/utilities/forms/impdlg.h"
 #include "platform/printers.h"
+#include "platform/sounds.h"
 
+#include <QFileDialog>
 #include <QPrintDialog>
 
 namespace core {
@@ -27,6 +31,14 @@ void registerUtilities(const UtilityHooks &given)
             QPrintDialog d(&p);
             return d.exec() == QDialog::Accepted;
         };
+    if (!hooks.player) {
+        static platform::SystemSoundPlayer system;
+        hooks.player = &system;
+    }
+    if (!hooks.chooseFile)
+        hooks.chooseFile = [](const QString &caption, const QString &folder, const QString &filter) {
+            return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
+        };
     Screens &s = Screens::instance();
     s.add(QStringLiteral("Tdlgcalculanif"), [] {
         Tdlgcalculanif dlg;
@@ -40,6 +52,13 @@ void registerUtilities(const UtilityHooks &given)
     s.add(QStringLiteral("TAboutForm"), [hooks] {
         TAboutForm dlg(aboutInfo(hooks.programIni()));
         dlg.exec();
+    });
+    s.add(QStringLiteral("Tempresadlg1"), [hooks] {
+        if (!dm1)
+            return;
+        Tempresadlg1 dlg({hooks.programIni(), hooks.secrets, hooks.player, hooks.chooseFile, {}});
+        if (dlg.ready())
+            dlg.exec();
     });
     s.add(QStringLiteral("Tdlgimp"), [hooks] {
         Tdlgimp dlg({hooks.programIni(), hooks.printers, hooks.printerSetup});

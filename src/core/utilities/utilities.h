@@ -9,6 +9,8 @@ class QPrinter;
 
 namespace platform {
 class PrinterList;
+class SecretStore;
+class SoundPlayer;
 }
 
 namespace core {
@@ -20,6 +22,11 @@ struct UtilityHooks {
     // (default: the print dialog; true when accepted).
     const platform::PrinterList *printers = nullptr;
     std::function<bool(QPrinter &)> printerSetup;
+    // The keyring of the web passwords, the sound player (default: the system's) and the
+    // file-open dialog (caption, folder, filter; empty when cancelled).
+    platform::SecretStore *secrets = nullptr;
+    platform::SoundPlayer *player = nullptr;
+    std::function<QString(const QString &, const QString &, const QString &)> chooseFile;
 };
 
 // Registers every utility screen under its class name, so its menu entries enable.
