@@ -101,7 +101,18 @@ int main(int argc, char **argv)
         if (!missing.isEmpty())
             controls::Asker::instance().tell(missing, QStringLiteral("Aviso"), controls::Icon::Warning);
         reports::registerReports();
-        core::registerUtilities({});
+        core::UtilityHooks utilities;
+        utilities.secrets = &secrets;
+        utilities.catalog = &catalog;
+        utilities.engineConfig = &engineConfig;
+        utilities.programFolder = home;
+        utilities.connection = [&] { return engineConfig.connectionParams(QStringLiteral("kestrova"), &secrets); };
+        utilities.freeDataModule = [&] {
+            dm.reset();
+            db.reset();
+        };
+        utilities.createDataModule = [&] { pieces.createDataModule(); };
+        core::registerUtilities(utilities);
         commercial::registerCommercial();
         members::registerMembers();
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');

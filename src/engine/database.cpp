@@ -298,11 +298,13 @@ void Database::notifyWritten(const QString &sqlName)
 
 // ---------------------------------------------------------------- transactions
 
-void Database::startTransaction()
+void Database::startTransaction(bool exclusive)
 {
     if (inTransaction_)
         throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
-    execDirect(params_.dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    execDirect(params_.dialect == Dialect::PostgreSQL ? QStringLiteral("BEGIN")
+               : exclusive                              ? QStringLiteral("BEGIN EXCLUSIVE")
+                                                        : QStringLiteral("BEGIN IMMEDIATE"));
     inTransaction_ = true;
 }
 
@@ -478,6 +480,14 @@ QVector<Database::SchemaObject> Database::tableObjects(const TableDef &def) cons
             }
         }
     }
+    return out;
+}
+
+QStringList Database::objectNames(const TableDef &def) const
+{
+    QStringList out;
+    for (const SchemaObject &o : tableObjects(def))
+        out << o.name;
     return out;
 }
 

@@ -80,8 +80,9 @@ public:
     bool tableExists(const QString &sqlName);
     QStringList indexNames(const QString &sqlName); // index names as created, lower case
 
-    // Transactions (not nested). SQLite starts them IMMEDIATE.
-    void startTransaction();
+    // Transactions (not nested). SQLite starts them IMMEDIATE, or EXCLUSIVE when asked
+    // (no other connection may write until the end).
+    void startTransaction(bool exclusive = false);
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
@@ -125,6 +126,11 @@ public:
     DbError toError(const QSqlError &err, const QString &table) const;
 
     QString quote(const QString &ident) const;
+    // Names of what the declaration gives a table: the table, its indexes and its change
+    // triggers, as the database's catalogue lists them.
+    QStringList objectNames(const TableDef &def) const;
+    // The column type a declared field gets on this connection's engine.
+    QString columnType(const FieldDef &f) const;
     void notifyWritten(const QString &sqlName);
 
     // Default name for a new connection.
@@ -148,7 +154,6 @@ private:
     QSet<QString> existingObjects();
     void runSchemaStatements(const QStringList &statements, bool shared);
     void ensureObjects(const QVector<const TableDef *> &defs);
-    QString columnType(const FieldDef &f) const;
 
     ConnectionParams params_;
     const Catalog *catalog_;

@@ -7,7 +7,12 @@
 
 class QPrinter;
 
+namespace engine {
+class Catalog;
+struct ConnectionParams;
+}
 namespace platform {
+class EngineConfig;
 class PrinterList;
 class SecretStore;
 class SoundPlayer;
@@ -27,7 +32,20 @@ struct UtilityHooks {
     platform::SecretStore *secrets = nullptr;
     platform::SoundPlayer *player = nullptr;
     std::function<QString(const QString &, const QString &, const QString &)> chooseFile;
+
+    // Table verification and rebuilding ("Reorganizar archivos") runs while the data module
+    // is freed, on a connection of its own, and creates the module again afterwards.
+    std::function<void()> freeDataModule;
+    std::function<void()> createDataModule;
+    std::function<engine::ConnectionParams()> connection;
+    const engine::Catalog *catalog = nullptr;
+    platform::EngineConfig *engineConfig = nullptr;
+    QString programFolder; // its "temp" folder holds the rebuild's work files
 };
+
+// "Reorganizar archivos": closes the child windows, frees the data module, runs the table
+// verification and rebuilding, and creates the data module again.
+void reorganizarArchivos(const UtilityHooks &hooks);
 
 // Registers every utility screen under its class name, so its menu entries enable.
 void registerUtilities(const UtilityHooks &hooks);
