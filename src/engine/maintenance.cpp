@@ -460,8 +460,9 @@ RebuildResult TableMaintenance::rebuild(const QString &table, const Progress &pr
                 q.addBindValue(last);
                 if (q.exec()) {
                     while (q.next()) {
-                        QVariantList row;
-                        for (int i = 0; i < cols.size(); ++i)
+                        // the row id as a number: some drivers hand large integers over as text
+                        QVariantList row{q.value(0).toLongLong()};
+                        for (int i = 1; i < cols.size(); ++i)
                             row << q.value(i);
                         last = row[0].toLongLong();
                         work.add(QStringLiteral("copia"), row);
