@@ -20,17 +20,14 @@
 #include "platform/engineconfig.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/lockkeys.h"
 #include "platform/programs.h"
-#include "platform/registrystore.h"
 #include "platform/secretstore.h"
 #include "platform/settingsfiles.h"
 #include "members/members.h"
 #include "reports/reports.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
 #include <QDir>
 #include <QSplashScreen>
 #include <memory>
@@ -69,7 +66,6 @@ int main(int argc, char **argv)
 
     const QString home = platform::folders::programFolder();
     platform::SettingsFiles settings(platform::folders::configFolder());
-    platform::RegistryStore registry(settings.registryPath());
     platform::EngineConfig engineConfig(settings.engineConfigPath());
     platform::OutsidePrograms programs(home);
 
@@ -83,7 +79,6 @@ int main(int argc, char **argv)
     std::unique_ptr<QSplashScreen> splash;
 
     core::StartupPieces pieces;
-    pieces.registry = &registry;
     pieces.engineConfig = &engineConfig;
     pieces.programFolder = home;
     pieces.appDataFolder = platform::folders::appDataFolder();
@@ -139,17 +134,18 @@ int main(int argc, char **argv)
             if (core::dm1)
                 core::dm1->refrescartablas();
         };
-        // Programs of the program folder are started; other files (help) are opened by the
-        // desktop. A missing one gives no message.
-        hooks.shellOpen = [&](const QString &file) {
-            if (file.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
-                programs.start(file);
-                return;
-            }
-            const QFileInfo fi(QDir(home).filePath(file));
-            if (!file.contains(QLatin1Char('/')) && fi.isFile())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
-        };
+        // Programs of the program folder are started, other files (help) are opened by the
+        // desktop; a missing one is named in a message.
+        hooks.shellOpen = [&](const QString &file) { return programs.open(file).message; };
+        hooks.databasePlace = [&] { return engineConfig.placeDescription(); };
+        {
+            // the centre's own support contacts; none by default
+            const platform::IniFile ini = settings.programIni();
+            hooks.web = ini.readString(QStringLiteral("Soporte"), QStringLiteral("Web"));
+            hooks.email = ini.readString(QStringLiteral("Soporte"), QStringLiteral("Email"));
+            hooks.telefono = ini.readString(QStringLiteral("Soporte"), QStringLiteral("Telefono"));
+        }
+        hooks.lockKeys = [] { return platform::readLockKeys(); };
         hooks.onF1 = [] { core::Screens::instance().open(QStringLiteral("Tfeuro")); };
         hooks.pulsoenter = &core::pulsoenter;
         hooks.pulsoescape = &core::pulsoescape;

@@ -97,6 +97,20 @@ engine::ConnectionParams EngineConfig::connectionParams(const QString &name, Sec
     return engine::ConnectionParams::sqlite(a.place);
 }
 
+QString EngineConfig::placeDescription(const QString &name) const
+{
+    const Alias a = alias(name);
+    if (!a.exists())
+        return QStringLiteral("sin configurar");
+    if (a.driver == sqliteDriver)
+        return QStringLiteral("local");
+    const engine::ConnectionParams p = engine::ConnectionParams::postgres(a.place);
+    QString server = p.host.isEmpty() ? QStringLiteral("localhost") : p.host;
+    if (p.port != 5432)
+        server += QLatin1Char(':') + QString::number(p.port);
+    return server + QStringLiteral(" / ") + (p.dbname.isEmpty() ? p.user : p.dbname);
+}
+
 QStringList EngineConfig::databaseFiles(const QString &name) const
 {
     const Alias a = alias(name);
@@ -114,6 +128,23 @@ bool EngineConfig::localShare() const
 bool EngineConfig::setLocalShare(bool on)
 {
     return ini_.writeString(initSection, QStringLiteral("LOCAL SHARE"), on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+QString EngineConfig::writeEngineConfigEntry(const QString &parameter, const QString &value)
+{
+    const int semi = parameter.indexOf(QLatin1Char(';'));
+    if (semi < 0)
+        return QStringLiteral("Parametro no valido.");
+    // "\\SYSTEM\\INIT\\" is the section "SYSTEM\\INIT" of our file
+    QString section = parameter.left(semi);
+    while (section.startsWith(QLatin1Char('\\')))
+        section.remove(0, 1);
+    while (section.endsWith(QLatin1Char('\\')))
+        section.chop(1);
+    const QString entry = parameter.mid(semi + 1);
+    if (section.isEmpty() || entry.trimmed().isEmpty() || !ini_.writeString(section, entry, value))
+        return parameter + QStringLiteral(" No se encontró fichero de configuración ");
+    return QString();
 }
 
 QString EngineConfig::netDir() const { return ini_.readString(netSection, QStringLiteral("NET DIR")); }

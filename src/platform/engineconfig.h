@@ -44,12 +44,21 @@ public:
     // The connection, with the PostgreSQL password from the secret store when given.
     engine::ConnectionParams connectionParams(const QString &name = QStringLiteral("kestrova"),
                                               SecretStore *secrets = nullptr) const;
+    // Where the alias's database is, for the status bar: "local" for the embedded database,
+    // "server:port / database" for a server ("localhost" when the host is not named);
+    // "sin configurar" when the alias does not exist.
+    QString placeDescription(const QString &name = QStringLiteral("kestrova")) const;
     // Files of the alias's SQLite database (the file and its -journal, -wal and -shm
     // companions), which no clean-up may ever delete. Empty for a server database.
     QStringList databaseFiles(const QString &name = QStringLiteral("kestrova")) const;
 
     bool localShare() const;
     bool setLocalShare(bool on);
+    // Writes one entry of the engine's configuration named as "<path>;<entry name>"
+    // ("\\SYSTEM\\INIT\\;LOCAL SHARE"). Returns empty on success, else the message for the
+    // user: "Parametro no valido." without ";", the parameter followed by " No se encontró
+    // fichero de configuración " when the configuration file cannot be written.
+    QString writeEngineConfigEntry(const QString &parameter, const QString &value);
 
     QString netDir() const;
     bool setNetDir(const QString &dir);

@@ -1,8 +1,10 @@
 #include "programs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace platform {
 
@@ -45,6 +47,30 @@ OutsidePrograms::Result OutsidePrograms::start(const QString &name, const QStrin
         return r;
     }
     r.ok = true;
+    return r;
+}
+
+} // namespace platform
+
+namespace platform {
+
+OutsidePrograms::Result OutsidePrograms::open(const QString &name) const
+{
+    if (name.trimmed().endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return start(name);
+    Result r;
+    const QString n = name.trimmed();
+    const QFileInfo fi(QDir(folder_).filePath(n));
+    if (n.isEmpty() || n.contains(QLatin1Char('/')) || n.contains(QLatin1Char('\\')) || !fi.isFile()) {
+        r.message = QStringLiteral("No se encuentra el fichero \"%1\" en la carpeta del programa (%2)")
+                        .arg(n, QDir::toNativeSeparators(folder_));
+        return r;
+    }
+    const bool opened = opener_ ? opener_(fi.absoluteFilePath())
+                                : QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+    if (!opened)
+        r.message = QStringLiteral("No se puede abrir el fichero \"%1\"").arg(QDir::toNativeSeparators(fi.absoluteFilePath()));
+    r.ok = opened;
     return r;
 }
 

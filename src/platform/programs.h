@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform {
 
@@ -24,9 +25,16 @@ public:
     };
     // Starts the program on its own (it outlives the call).
     Result start(const QString &name, const QStringList &arguments = {}) const;
+    // What a menu entry naming a file does: a program ("name.exe") is started, any other
+    // file of the program folder (help) is opened by the desktop. A missing one gives the
+    // message for the user.
+    Result open(const QString &name) const;
+    // Replaces the desktop's opening of a file (tests); the default asks the desktop.
+    void setFileOpener(std::function<bool(const QString &path)> opener) { opener_ = std::move(opener); }
 
 private:
     QString folder_;
+    std::function<bool(const QString &)> opener_;
 };
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #include "singleinstance.h"
 
+#include "folders.h"
+
 #include <QDir>
 #include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <QRegularExpression>
+#include <QSysInfo>
 
 namespace platform {
 
@@ -47,13 +47,16 @@ QString SingleInstance::message(Result r)
 
 QString SingleInstance::defaultLockPath()
 {
-    QString user;
-#ifdef Q_OS_UNIX
-    user = QString::number(::getuid());
-#else
-    user = QStringLiteral("user");
-#endif
-    return QDir::tempPath() + QStringLiteral("/kestrova-") + user + QStringLiteral(".lock");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QFileInfo fi(runtime);
+        if (fi.isDir() && fi.isWritable())
+            return QDir(runtime).filePath(QStringLiteral("kestrova.lock"));
+    }
+    // a home shared by several machines keeps one lock per machine
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    return QDir(folders::configFolder()).filePath(QStringLiteral("kestrova-") + host + QStringLiteral(".lock"));
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// One running copy per user and machine: a lock file in the temporary folder, held for the
-// life of the object (the program keeps it until it ends). A lock left by a copy that died
+// One running copy per user and machine: a lock file in the user's runtime folder (or, when
+// the session has none, in the configuration folder), held for the life of the object (the program keeps it until it ends). A lock left by a copy that died
 // is taken over.
 
 #include <QLockFile>
@@ -25,7 +25,9 @@ public:
 
     // The message the program shows for a result (empty for Acquired).
     static QString message(Result r);
-    // "<temp>/kestrova-<user id>.lock".
+    // "$XDG_RUNTIME_DIR/kestrova.lock" when that folder is there, else
+    // "<configuration folder>/kestrova-<host>.lock". Never the temporary folder, which may be
+    // read-only or shared.
     static QString defaultLockPath();
 
 private:

@@ -14,6 +14,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -141,13 +145,17 @@ protected:
         Twndprincipal::Hooks h;
         h.checkResolution = false;
         h.refrescartablas = [this] { ++refreshes; };
-        h.shellOpen = [this](const QString &f) { opened << f; };
+        h.shellOpen = [this](const QString &f) {
+            opened << f;
+            return shellMessage;
+        };
         h.pulsoenter = &enter;
         h.pulsoescape = &escape;
         return h;
     }
     int refreshes = 0;
     QStringList opened;
+    QString shellMessage;
     bool enter = false, escape = false;
 };
 
@@ -219,6 +227,117 @@ TEST_F(MainWindowTest, TheTimerRefreshesTheTablesEveryThreeMinutes)
     w.refreshTimer()->setInterval(1);
     QTest::qWait(30);
     EXPECT_GT(refreshes, 0);
+}
+
+TEST_F(MainWindowTest, AnOutsideProgramThatCannotStartIsNamedInAMessage)
+{
+    controls::ScriptedAsker asker;
+    Twndprincipal w(hooks());
+    w.runEntry(QStringLiteral("Obtener imagenes"));
+    EXPECT_TRUE(asker.told.isEmpty()) << "a program that starts says nothing";
+    shellMessage = QStringLiteral("No se encuentra el programa \"copias.exe\" en la carpeta del programa (/srv)");
+    for (const char *entry : {"Copias de seguridad", "Planning", "Ayuda Kestrova"}) {
+        asker.told.clear();
+        w.runEntry(QString::fromUtf8(entry));
+        EXPECT_EQ(asker.told, QStringList{shellMessage}) << entry;
+    }
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("dunscanner.exe"), QStringLiteral("copias.exe"),
+                                   QStringLiteral("planning.exe"), QStringLiteral("kestrova.chm")}));
+}
+
+TEST_F(MainWindowTest, StatusBarShowsTheDatabasePlaceAndOnlyTheContactsThatAreSet)
+{
+    auto labelText = [](const Twndprincipal &w, const char *name) -> std::optional<QString> {
+        auto *l = w.statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? std::optional<QString>(l->text()) : std::nullopt;
+    };
+    {
+        auto h = hooks();
+        h.databasePlace = [] { return QStringLiteral("local"); };
+        Twndprincipal w(h);
+        EXPECT_EQ(labelText(w, "lmotor"), QStringLiteral("Base de datos: local"));
+        for (const char *name : {"lweb", "lmail", "telefono"})
+            EXPECT_FALSE(labelText(w, name).has_value()) << name << ": no contact invented";
+        EXPECT_TRUE(labelText(w, "caps").has_value());
+        EXPECT_TRUE(labelText(w, "num").has_value());
+    }
+    {
+        auto h = hooks();
+        h.databasePlace = [] { return QStringLiteral("srv1 / kestrova"); };
+        h.email = QStringLiteral("recepcion@gimnasio.example");
+        h.telefono = QStringLiteral("  ");
+        Twndprincipal w(h);
+        EXPECT_EQ(labelText(w, "lmotor"), QStringLiteral("Base de datos: srv1 / kestrova"));
+        ASSERT_TRUE(labelText(w, "lmail").has_value());
+        EXPECT_TRUE(labelText(w, "lmail")->contains(QStringLiteral("mailto:recepcion@gimnasio.example")));
+        EXPECT_FALSE(labelText(w, "lweb").has_value());
+        EXPECT_FALSE(labelText(w, "telefono").has_value()) << "blanks are an empty setting";
+    }
+}
+
+TEST_F(MainWindowTest, LockIndicatorsFollowTheKeys)
+{
+    std::optional<platform::LockKeys> state;
+    auto h = hooks();
+    h.lockKeys = [&] { return state; };
+    Twndprincipal w(h);
+    auto *caps = w.statusBar()->findChild<QLabel *>(QStringLiteral("caps"));
+    auto *num = w.statusBar()->findChild<QLabel *>(QStringLiteral("num"));
+    ASSERT_TRUE(caps && num);
+    const struct {
+        std::optional<platform::LockKeys> keys;
+        bool caps, num;
+    } cases[] = {
+        {platform::LockKeys{true, false}, true, false},
+        {platform::LockKeys{false, true}, false, true},
+        {platform::LockKeys{true, true}, true, true},
+        {std::nullopt, false, false},
+    };
+    for (const auto &c : cases) {
+        state = c.keys;
+        w.updateLockKeys();
+        EXPECT_EQ(caps->isEnabled(), c.caps);
+        EXPECT_EQ(num->isEnabled(), c.num);
+    }
+    // the window reads them by itself
+    state = platform::LockKeys{true, true};
+    QTRY_VERIFY_WITH_TIMEOUT(caps->isEnabled() && num->isEnabled(), 2000);
+}
+
+TEST_F(MainWindowTest, ARefreshWhoseMessageIsOpenDoesNotStartAnother)
+{
+    int depth = 0, deepest = 0, calls = 0;
+    auto h = hooks();
+    h.refrescartablas = [&] {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        if (calls == 1)
+            QTest::qWait(60); // the error message's own loop, while the timer keeps ticking
+        --depth;
+    };
+    Twndprincipal w(h);
+    w.refreshTimer()->setInterval(1);
+    QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, 2000);
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(MainWindowTest, SideBarCaptionsShowWholeAtTheSmallestScreen)
+{
+    Twndprincipal w(hooks());
+    w.resize(1024, 768);
+    w.show();
+    QCoreApplication::processEvents();
+    auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("sbxWinXPBar"));
+    ASSERT_NE(scroll, nullptr);
+    const QList<QToolButton *> buttons = w.sideBar()->findChildren<QToolButton *>();
+    ASSERT_GT(buttons.size(), 20);
+    for (QToolButton *b : buttons) {
+        const QString text = b->text();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << text.toStdString();
+        const int right = b->mapTo(scroll->viewport(), QPoint(b->width(), 0)).x();
+        EXPECT_LE(right, scroll->viewport()->width()) << text.toStdString();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AnAliasThatCannotBeCheckedEndsTheProgram)

@@ -1,4 +1,4 @@
-// The start-up sequence with its pieces replaced: messages, registry store, engine
+// The start-up sequence with its pieces replaced: messages, engine
 // configuration, folders and the windows the program creates.
 
 #include "app_fixture.h"
@@ -58,7 +58,6 @@ protected:
     {
         StartupPieces p;
         p.asker = &asker;
-        p.registry = &registry;
         p.engineConfig = &engine;
         p.programFolder = prog;
         p.appDataFolder = appdata;
@@ -81,7 +80,6 @@ protected:
     QTemporaryDir dir;
     QString prog, appdata, temp;
     controls::ScriptedAsker asker;
-    platform::RegistryStore registry{dir.filePath(QStringLiteral("conf/registro.json"))};
     platform::EngineConfig engine{dir.filePath(QStringLiteral("conf/motor.ini"))};
     int configuratorCalls = 0;
     int configuratorResult = 0;
@@ -93,10 +91,7 @@ TEST_F(StartupTest, FirstStartFixesTheSettingsAndCreatesTheWindowsInOrder)
     const StartupResult r = runOnce();
     ASSERT_EQ(r.outcome, StartupResult::Outcome::Continue) << r.message.toStdString();
     EXPECT_EQ(created, (QStringList{QStringLiteral("principal"), QStringLiteral("dm1"), QStringLiteral("dispodlg")}));
-    EXPECT_EQ(asker.told, QStringList{Startup::restartMessage()});
-    EXPECT_TRUE(r.registryWritten);
-    for (const core::RegistryFix &f : Startup::registryFixes())
-        EXPECT_EQ(registry.value(f.key, f.name), f.wanted) << f.name.toStdString();
+    EXPECT_TRUE(asker.told.isEmpty()) << "a first start has nothing to tell, and nothing to restart";
     EXPECT_TRUE(engine.localShare());
     EXPECT_EQ(configuratorCalls, 1);
     EXPECT_EQ(engine.netDir(), prog);
@@ -109,47 +104,30 @@ TEST_F(StartupTest, FirstStartFixesTheSettingsAndCreatesTheWindowsInOrder)
     for (const QString &n : {"db", "report", "fotosoc", "fotoprod", "sonidos", "bmp", "exportar", "temp"})
         EXPECT_TRUE(QDir(prog).exists(n)) << n.toStdString();
 
-    // The next start finds everything in place: no restart message, no configurator.
+    // The next start finds everything in place: no configurator.
     asker.told.clear();
     created.clear();
     const StartupResult again = runOnce();
     ASSERT_EQ(again.outcome, StartupResult::Outcome::Continue);
     EXPECT_TRUE(asker.told.isEmpty());
-    EXPECT_FALSE(again.registryWritten);
     EXPECT_EQ(configuratorCalls, 1);
     EXPECT_EQ(created.size(), 3);
 }
 
-TEST_F(StartupTest, RestartMessageExactlyWhenARegistryValueChanged)
+TEST_F(StartupTest, LocalShareIsSwitchedOnWithoutAskingForARestart)
 {
-    const core::RegistryFix target = Startup::registryFixes().first();
-    struct Case {
-        const char *what;
-        QVariant present; // invalid: absent
-        bool message;
-        QVariant after;
-    };
-    const Case cases[] = {
-        {"absent", QVariant(), true, 0},
-        {"unwanted value", 1, true, 0},
-        {"already right", 0, false, 0},
-        {"administrator's own value", 2, false, 2},
-        {"text, not the unwanted number", QStringLiteral("1"), false, QStringLiteral("1")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const core::RegistryFix &f : Startup::registryFixes())
-            registry.setValue(f.key, f.name, f.wanted);
-        registry.remove(target.key, target.name);
-        if (c.present.isValid())
-            registry.setValue(target.key, target.name, c.present);
+    // whatever the engine configuration holds, start-up leaves local sharing on and says nothing
+    const char *present[] = {nullptr, "FALSE", "TRUE", "no"};
+    for (const char *v : present) {
+        SCOPED_TRACE(v ? v : "absent");
+        QFile::remove(engine.filePath());
+        if (v)
+            ASSERT_TRUE(engine.setLocalShare(QString::fromLatin1(v) == QLatin1String("TRUE")));
         asker.told.clear();
-
         const StartupResult r = runOnce();
-        ASSERT_EQ(r.outcome, StartupResult::Outcome::Continue);
-        EXPECT_EQ(r.registryWritten, c.message);
-        EXPECT_EQ(asker.told.count(Startup::restartMessage()), c.message ? 1 : 0);
-        EXPECT_EQ(registry.value(target.key, target.name), c.after);
+        ASSERT_EQ(r.outcome, StartupResult::Outcome::Continue) << r.message.toStdString();
+        EXPECT_TRUE(engine.localShare());
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -159,14 +137,14 @@ TEST_F(StartupTest, SecondStartIsRefusedBeforeAnythingElse)
     ASSERT_EQ(first.run().outcome, StartupResult::Outcome::Continue);
     created.clear();
     asker.told.clear();
-    QFile::remove(registry.filePath()); // would ask for a restart if the second copy got that far
+    touch(temp + QStringLiteral("/en-uso.tmp")); // the running copy's; a second one must not empty the folder
 
     const StartupResult r = runOnce();
     EXPECT_EQ(r.outcome, StartupResult::Outcome::Exit);
     EXPECT_EQ(r.message, QStringLiteral("Kestrova ya está ejecutándose"));
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("Kestrova ya está ejecutándose")});
     EXPECT_TRUE(created.isEmpty());
-    EXPECT_FALSE(QFile::exists(registry.filePath()));
+    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("/en-uso.tmp")));
 }
 
 TEST_F(StartupTest, StaleLocksAndTemporaryFilesGoButDatabaseFilesStay)
@@ -277,7 +255,8 @@ TEST_F(StartupTest, FatalStepsEndWithTheirMessageAndNoWindow)
     Startup s(p);
     const StartupResult r = s.run();
     EXPECT_EQ(r.outcome, StartupResult::Outcome::Exit);
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("No se puede guardar la configuración del motor")));
+    EXPECT_EQ(r.message, QStringLiteral("\\SYSTEM\\INIT\\;LOCAL SHARE No se encontró fichero de configuración "));
+    EXPECT_EQ(asker.told.last(), r.message);
     EXPECT_TRUE(created.isEmpty());
 }
 

@@ -84,3 +84,41 @@ TEST(EngineConfig, LocalShareAndTheConfiguratorPersist)
     EngineConfigurator bad(unwritable);
     EXPECT_NE(bad.ConfigureEngine(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("tmp"))), 0);
 }
+
+TEST(EngineConfig, ConfigEntryIsWrittenOrRefusedWithTheEngineMessages)
+{
+    QTemporaryDir dir;
+    EngineConfig cfg(dir.filePath(EngineConfig::fileName()));
+    EXPECT_FALSE(cfg.localShare());
+    EXPECT_EQ(cfg.writeEngineConfigEntry(QStringLiteral("\\SYSTEM\\INIT\\;LOCAL SHARE"), QStringLiteral("TRUE")), QString());
+    EXPECT_TRUE(cfg.localShare()) << "the path names the section LOCAL SHARE is read from";
+
+    EXPECT_EQ(cfg.writeEngineConfigEntry(QStringLiteral("\\SYSTEM\\INIT\\LOCAL SHARE"), QStringLiteral("FALSE")),
+              QStringLiteral("Parametro no valido."));
+    EXPECT_TRUE(cfg.localShare()) << "a refused parameter changes nothing";
+
+    EngineConfig unwritable(QStringLiteral("/dev/null/motor.ini"));
+    EXPECT_EQ(unwritable.writeEngineConfigEntry(QStringLiteral("\\SYSTEM\\INIT\\;LOCAL SHARE"), QStringLiteral("TRUE")),
+              QStringLiteral("\\SYSTEM\\INIT\\;LOCAL SHARE No se encontró fichero de configuración "));
+}
+
+TEST(EngineConfig, PlaceDescriptionTellsTheEmbeddedDatabaseFromAServer)
+{
+    QTemporaryDir dir;
+    EngineConfig cfg(dir.filePath(EngineConfig::fileName()));
+    EXPECT_EQ(cfg.placeDescription(), QStringLiteral("sin configurar"));
+    ASSERT_TRUE(cfg.ensureAlias(dir.path()));
+    EXPECT_EQ(cfg.placeDescription(), QStringLiteral("local"));
+    const struct {
+        const char *conninfo;
+        const char *shown;
+    } cases[] = {
+        {"host=gimnasio-srv dbname=kestrova user=recepcion", "gimnasio-srv / kestrova"},
+        {"host=10.0.0.5 port=5433 dbname=centro2 user=x", "10.0.0.5:5433 / centro2"},
+        {"dbname=kestrova user=x", "localhost / kestrova"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(cfg.setAlias(QStringLiteral("kestrova"), {QStringLiteral("POSTGRES"), QString::fromUtf8(c.conninfo)}));
+        EXPECT_EQ(cfg.placeDescription(), QString::fromUtf8(c.shown)) << c.conninfo;
+    }
+}

@@ -79,3 +79,42 @@ TEST(Folders, ProgramAndConfigurationFoldersFollowTheEnvironment)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OutsidePrograms, MenuFilesThatAreMissingSayWhatIsMissing)
+{
+    QTemporaryDir dir;
+    {
+        QFile help(dir.filePath(QStringLiteral("kestrova.chm")));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    }
+    OutsidePrograms programs(dir.path());
+    QStringList opened;
+    programs.setFileOpener([&](const QString &p) {
+        opened << p;
+        return true;
+    });
+    const QString folder = QDir::toNativeSeparators(dir.path());
+    const struct {
+        const char *name;
+        bool ok;
+        QString message;
+    } cases[] = {
+        {"kestrova.chm", true, QString()},
+        {"generador.chm", false,
+         QStringLiteral("No se encuentra el fichero \"generador.chm\" en la carpeta del programa (%1)").arg(folder)},
+        {"copias.exe", false,
+         QStringLiteral("No se encuentra el programa \"copias.exe\" en la carpeta del programa (%1)").arg(folder)},
+        {"../kestrova.chm", false,
+         QStringLiteral("No se encuentra el fichero \"../kestrova.chm\" en la carpeta del programa (%1)").arg(folder)},
+    };
+    for (const auto &c : cases) {
+        const OutsidePrograms::Result r = programs.open(QString::fromLatin1(c.name));
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+    }
+    EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("kestrova.chm"))});
+}
+
+} // namespace

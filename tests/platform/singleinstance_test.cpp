@@ -2,6 +2,7 @@
 
 #include "platform/singleinstance.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,9 +48,40 @@ TEST(SingleInstance, LockLeftByADeadCopyIsTakenOver)
     EXPECT_EQ(s.acquire(), SingleInstance::Result::Acquired);
 }
 
-TEST(SingleInstance, DefaultLockIsPerUserInTheTemporaryFolder)
+TEST(SingleInstance, DefaultLockNeedsNoWritableTemporaryFolder)
 {
+    QTemporaryDir runtime, config;
+    struct Env {
+        const char *name;
+        QByteArray old;
+        bool had;
+        explicit Env(const char *n) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {}
+        ~Env()
+        {
+            if (had)
+                qputenv(name, old);
+            else
+                qunsetenv(name);
+        }
+    } tmp("TMPDIR"), run("XDG_RUNTIME_DIR"), conf("KESTROVA_CONFIG_DIR");
+    // a temporary folder nothing can be created in
+    qputenv("TMPDIR", "/dev/null");
+    qputenv("KESTROVA_CONFIG_DIR", config.path().toUtf8());
+
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    EXPECT_EQ(SingleInstance::defaultLockPath(), runtime.filePath(QStringLiteral("kestrova.lock")));
+    {
+        SingleInstance s;
+        EXPECT_EQ(s.acquire(), SingleInstance::Result::Acquired);
+    }
+
+    // a session without a runtime folder keeps the lock beside the settings, one per machine
+    qunsetenv("XDG_RUNTIME_DIR");
     const QString p = SingleInstance::defaultLockPath();
-    EXPECT_TRUE(p.startsWith(QDir::tempPath() + QStringLiteral("/kestrova-")));
+    EXPECT_TRUE(p.startsWith(QDir(config.path()).canonicalPath() + QStringLiteral("/kestrova-"))) << p.toStdString();
     EXPECT_TRUE(p.endsWith(QStringLiteral(".lock")));
+    SingleInstance first;
+    EXPECT_EQ(first.acquire(), SingleInstance::Result::Acquired);
+    SingleInstance second;
+    EXPECT_EQ(second.acquire(), SingleInstance::Result::AlreadyRunning);
 }

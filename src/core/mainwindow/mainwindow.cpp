@@ -15,15 +15,12 @@
 #include <QScrollArea>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace core {
-
-static const char *kWeb = "www.kestrova.es";
-static const char *kMail = "soporte@kestrova.es";
-static const char *kPhone = "Tel. soporte: 900 100 200";
 
 void WallpaperArea::setWallpaper(const QPixmap &p)
 {
@@ -82,8 +79,18 @@ Twndprincipal::Twndprincipal(const Hooks &hooks, QWidget *parent) : QMainWindow(
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setInterval(180000);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (hooks_.refrescartablas)
+        // a refresh whose error message is still open lets the next ticks go by, so the
+        // messages never pile up
+        if (!hooks_.refrescartablas || refreshing_)
+            return;
+        refreshing_ = true;
+        try {
             hooks_.refrescartablas();
+        } catch (...) {
+            refreshing_ = false;
+            throw;
+        }
+        refreshing_ = false;
     });
     timer_->start();
 
@@ -190,6 +197,11 @@ void Twndprincipal::buildSideBar()
     }
     lay->addStretch(1);
     scroll->setWidget(side_);
+    // 171 pixels as designed, wider when a caption would be cut with the system's font (the
+    // vertical scroll bar of a 768-pixel-high screen counted in)
+    const int need = side_->sizeHint().width() + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll)
+                     + 2 * scroll->frameWidth();
+    scroll->setFixedWidth(std::max(171, need));
     auto *dock = new QWidget;
     auto *dl = new QVBoxLayout(dock);
     dl->setContentsMargins(0, 0, 0, 0);
@@ -216,18 +228,50 @@ void Twndprincipal::buildStatusBar()
         sb->addWidget(l);
         return l;
     };
-    add(QStringLiteral("Bloq Mayús"), 65, QStringLiteral("caps"));
-    add(QStringLiteral("Bloq Num"), 65, QStringLiteral("num"));
+    // the indicators are greyed while their key is off
+    caps_ = add(QStringLiteral("Bloq Mayús"), 65, QStringLiteral("caps"));
+    num_ = add(QStringLiteral("Bloq Num"), 65, QStringLiteral("num"));
     const QString hint = QStringLiteral("Visite la página web de la aplicación para obtener información de ultima hora...");
-    QLabel *web = add(QStringLiteral("<a href=\"https://%1\">%1</a>").arg(QLatin1String(kWeb)), 175, QStringLiteral("lweb"));
-    web->setOpenExternalLinks(true);
-    web->setToolTip(hint);
-    web->setCursor(Qt::PointingHandCursor);
-    QLabel *mail = add(QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(QLatin1String(kMail)), 150, QStringLiteral("lmail"));
-    mail->setOpenExternalLinks(true);
-    mail->setToolTip(hint);
-    mail->setCursor(Qt::PointingHandCursor);
-    add(QString::fromUtf8(kPhone), 175, QStringLiteral("telefono"));
+    const QString web = hooks_.web.trimmed();
+    if (!web.isEmpty()) {
+        const QString url = web.contains(QStringLiteral("://")) ? web : QStringLiteral("https://") + web;
+        QLabel *l = add(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), web.toHtmlEscaped()), 175,
+                        QStringLiteral("lweb"));
+        l->setOpenExternalLinks(true);
+        l->setToolTip(hint);
+        l->setCursor(Qt::PointingHandCursor);
+    }
+    const QString mail = hooks_.email.trimmed();
+    if (!mail.isEmpty()) {
+        QLabel *l = add(QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(mail.toHtmlEscaped()), 150,
+                        QStringLiteral("lmail"));
+        l->setOpenExternalLinks(true);
+        l->setToolTip(hint);
+        l->setCursor(Qt::PointingHandCursor);
+    }
+    const QString phone = hooks_.telefono.trimmed();
+    if (!phone.isEmpty()) {
+        QLabel *l = add(phone, 175, QStringLiteral("telefono"));
+        l->setTextFormat(Qt::PlainText);
+    }
+    if (hooks_.databasePlace) {
+        auto *l = new QLabel(QStringLiteral("Base de datos: ") + hooks_.databasePlace());
+        l->setObjectName(QStringLiteral("lmotor"));
+        l->setTextFormat(Qt::PlainText);
+        sb->addPermanentWidget(l);
+    }
+    updateLockKeys();
+    lockTimer_ = new QTimer(this);
+    lockTimer_->setInterval(300);
+    connect(lockTimer_, &QTimer::timeout, this, &Twndprincipal::updateLockKeys);
+    lockTimer_->start();
+}
+
+void Twndprincipal::updateLockKeys()
+{
+    const std::optional<platform::LockKeys> k = hooks_.lockKeys ? hooks_.lockKeys() : std::nullopt;
+    caps_->setEnabled(k && k->capsLock);
+    num_->setEnabled(k && k->numLock);
 }
 
 QAction *Twndprincipal::menuAction(const QString &caption) const { return actions_.value(caption); }
@@ -274,8 +318,11 @@ void Twndprincipal::runEntry(const MenuEntry &e)
         Screens::instance().open(e.target);
         break;
     case OpenHow::Shell:
-        if (hooks_.shellOpen)
-            hooks_.shellOpen(e.target);
+        if (hooks_.shellOpen) {
+            const QString message = hooks_.shellOpen(e.target);
+            if (!message.isEmpty())
+                controls::Asker::instance().tell(message, QStringLiteral("Kestrova"), controls::Icon::Warning);
+        }
         break;
     case OpenHow::Close:
         close();

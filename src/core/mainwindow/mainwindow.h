@@ -3,12 +3,14 @@
 // bar, the program-wide keyboard rules and the three-minute refresh of the tables.
 
 #include "menutable.h"
+#include "platform/lockkeys.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
 #include <functional>
+#include <optional>
 
 class QTimer;
 class QLabel;
@@ -43,7 +45,15 @@ public:
         std::function<void()> loadPrintSettings; // print and ticket-printer settings, ticket port
         std::function<void()> leeestilo;
         std::function<void()> refrescartablas;   // every three minutes
-        std::function<void(const QString &)> shellOpen; // outside program or file of the program folder
+        // Outside program or file of the program folder; returns the message for the user
+        // when it cannot be started or opened (empty: done).
+        std::function<QString(const QString &)> shellOpen;
+        // Where the database is ("local", or server and database), shown on the status bar.
+        std::function<QString()> databasePlace;
+        // Support contacts shown on the status bar; an empty one leaves its panel out.
+        QString web, email, telefono;
+        // The Caps Lock and Num Lock state; null or nullopt: not known here.
+        std::function<std::optional<platform::LockKeys>()> lockKeys;
         std::function<void()> onF1;              // the euro converter
         bool *pulsoenter = nullptr;
         bool *pulsoescape = nullptr;
@@ -62,6 +72,8 @@ public:
     // Runs what the menu entry with this caption does.
     void runEntry(const QString &caption);
     QTimer *refreshTimer() const { return timer_; }
+    // Reads the Caps Lock and Num Lock state again (a timer does it while the window lives).
+    void updateLockKeys();
     // True when creation failed (alias): the program must end.
     bool failed() const { return failed_; }
 
@@ -83,6 +95,10 @@ private:
     KeyboardRules *keys_ = nullptr;
     QHash<QString, QAction *> actions_;
     QList<QPair<QAction *, QString>> sideActions_; // side-bar item and the menu entry it runs
+    QLabel *caps_ = nullptr;
+    QLabel *num_ = nullptr;
+    QTimer *lockTimer_ = nullptr;
+    bool refreshing_ = false;
     bool shown_ = false;
     bool failed_ = false;
     bool localEnter_ = false;

@@ -27,42 +27,10 @@ QString typeName(const std::exception &e)
     return out;
 }
 
-bool sameValue(const QVariant &present, const QVariant &unwanted)
-{
-    if (unwanted.typeId() == QMetaType::QString)
-        return present.typeId() == QMetaType::QString && present.toString() == unwanted.toString();
-    if (unwanted.typeId() == QMetaType::QByteArray)
-        return present.typeId() == QMetaType::QByteArray && present.toByteArray() == unwanted.toByteArray();
-    return present.typeId() == QMetaType::Int && present.toInt() == unwanted.toInt();
-}
-
 } // namespace
 
 Startup::Startup(StartupPieces pieces) : p_(std::move(pieces)) {}
 Startup::~Startup() = default;
-
-const QList<RegistryFix> &Startup::registryFixes()
-{
-    static const QString server = QStringLiteral("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\LanmanServer\\Parameters");
-    static const QString workstation =
-        QStringLiteral("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\LanmanWorkStation\\Parameters");
-    static const QString nwc = QStringLiteral("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\NWCWorkstation\\Parameters");
-    static const QList<RegistryFix> fixes{
-        {server, QStringLiteral("EnableOpLocks"), 1, 0},
-        {server, QStringLiteral("CachedOpenLimit"), 1, 0},
-        {workstation, QStringLiteral("UseOpportunisticLocking"), 1, 0},
-        {workstation, QStringLiteral("UtilizeNtCaching"), 1, 0},
-        {nwc, QStringLiteral("DisablePopup"), 1, 0},
-    };
-    return fixes;
-}
-
-bool Startup::applyRegistryFix(platform::RegistryStore &store, const RegistryFix &fix)
-{
-    if (store.contains(fix.key, fix.name) && !sameValue(store.value(fix.key, fix.name), fix.unwanted))
-        return false;
-    return store.setValue(fix.key, fix.name, fix.wanted);
-}
 
 bool Startup::isDatabaseFile(const QString &fileName)
 {
@@ -109,21 +77,16 @@ StartupResult Startup::exitWith(StartupResult r, const QString &message)
 
 bool Startup::verifySharedAccess(StartupResult &r)
 {
-    // Network caching must be off for tables shared by several workstations.
-    for (const RegistryFix &fix : registryFixes())
-        if (applyRegistryFix(*p_.registry, fix))
-            r.registryWritten = true;
-
-    if (!p_.engineConfig->localShare() && !p_.engineConfig->setLocalShare(true)) {
-        const QString msg = QStringLiteral("No se puede guardar la configuración del motor de base de datos (LOCAL SHARE): %1")
-                                .arg(p_.engineConfig->lastError());
-        tell(msg, controls::Icon::Critical);
-        r = exitWith(r, msg);
-        return false;
-    }
-    if (r.registryWritten)
-        tell(restartMessage());
-    return true;
+    // Tables shared by several workstations need the engine's local sharing on.
+    if (p_.engineConfig->localShare())
+        return true;
+    const QString msg = p_.engineConfig->writeEngineConfigEntry(QStringLiteral("\\SYSTEM\\INIT\\;LOCAL SHARE"),
+                                                                QStringLiteral("TRUE"));
+    if (msg.isEmpty())
+        return true;
+    tell(msg, controls::Icon::Critical);
+    r = exitWith(r, msg);
+    return false;
 }
 
 StartupResult Startup::run()

@@ -2,8 +2,8 @@
 // The program's start-up, step by step, before the message loop:
 //   1. one running copy per user (a second start is refused with a message);
 //   2. the splash window;
-//   3. shared access: the network settings in the registry store and the engine's
-//      LOCAL SHARE (a changed registry value asks for a restart, start-up goes on);
+//   3. shared access: the engine's LOCAL SHARE switched on (the network cache settings of
+//      other systems have no counterpart here: nothing to change, nothing to restart);
 //   4. the Windows version name, the per-user temporary folder "tmp_kestrova" (created and
 //      emptied), the program folder and its sub-folders;
 //   5. stale lock files ("*.lck", "pdoxusrs.net") in the program folder removed — never a
@@ -14,7 +14,6 @@
 
 #include "controls/asker.h"
 #include "platform/engineconfig.h"
-#include "platform/registrystore.h"
 #include "platform/singleinstance.h"
 
 #include <QString>
@@ -27,7 +26,6 @@ namespace core {
 
 struct StartupPieces {
     controls::Asker *asker = nullptr;                  // null: controls::Asker::instance()
-    platform::RegistryStore *registry = nullptr;       // required
     platform::EngineConfig *engineConfig = nullptr;    // required
     QString programFolder;                             // required
     QString appDataFolder;                             // required: home of "tmp_kestrova"
@@ -50,18 +48,8 @@ struct StartupResult {
     QString tempFolder;     // "dirtemporal"
     QString programFolder;  // "dirapp": canonical, no trailing separator
     QString title;          // the application title
-    bool registryWritten = false;
     bool configuratorCalled = false;
     QStringList missingSubfolders; // sub-folders of the program folder that could not be made
-};
-
-// One network setting the shared tables need: written when absent or when it holds the
-// unwanted value; any other value is the administrator's and is left alone.
-struct RegistryFix {
-    QString key;
-    QString name;
-    QVariant unwanted;
-    QVariant wanted;
 };
 
 class Startup {
@@ -74,17 +62,11 @@ public:
     // Held for as long as this object lives (the program keeps it until it ends).
     platform::SingleInstance *instanceLock() const { return instance_.get(); }
 
-    static const QList<RegistryFix> &registryFixes();
-    // True when the value was written (and so changed).
-    static bool applyRegistryFix(platform::RegistryStore &store, const RegistryFix &fix);
-
     // Deletes the files of `folder` whose names match one of the wildcard patterns (letter
     // case ignored): ordinary, not hidden, not in `keep`, and never a database file
     // (SQLite database, -journal, -wal, -shm). Returns the names deleted.
     static QStringList deleteFiles(const QString &folder, const QStringList &patterns, const QStringList &keep);
     static bool isDatabaseFile(const QString &fileName);
-
-    static QString restartMessage() { return QStringLiteral("Algunas claves del registro han cambiado - Windows tiene que reiniciar"); }
 
 private:
     void tell(const QString &text, controls::Icon icon = controls::Icon::Information,
