@@ -366,8 +366,9 @@ TEST(DefaultPictures, MissingBitmapsAreDrawnAndExistingOnesKept)
     ASSERT_TRUE(own.open(QIODevice::WriteOnly));
     own.write("mine");
     own.close();
-    EXPECT_EQ(installDefaultPictures(dir.path()), QStringList{QStringLiteral("fondo800x600.bmp")});
+    EXPECT_EQ(installDefaultPictures(dir.path()), (QStringList{QStringLiteral("fondo800x600.bmp"), QStringLiteral("sinimg.jpg")}));
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("bmp/fondo800x600.bmp"))).size(), QSize(800, 600));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("fotosoc/sinimg.jpg"))).size(), QSize(285, 400));
     QFile again(dir.filePath(QStringLiteral("bmp/greenbar.bmp")));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("mine")) << "a picture the centre put there stays";

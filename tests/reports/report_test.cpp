@@ -42,6 +42,7 @@ protected:
                   .date(QStringLiteral("Falta"))
                   .str(QStringLiteral("Cbarras"), 20)
                   .blob(QStringLiteral("Foto"))
+                  .str(QStringLiteral("Photo"), 50)
                   .key({QStringLiteral("Codigo")}));
         c.add(engine::TableDef(QStringLiteral("lineas.db"))
                   .flt(QStringLiteral("Codigo"))
@@ -614,4 +615,172 @@ TEST_P(Reports, StretchingTextPushesTheRestDownAndFormsPrintOnce)
     const QStringList pages = pdfPages(pdf(r));
     EXPECT_TRUE(pages.value(0).contains(QStringLiteral("domingos")));
     EXPECT_TRUE(pages.value(0).contains(QStringLiteral("La dirección")));
+}
+
+TEST_P(Reports, HeadersShowTheCurrentRowFromTheFirstPage)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillGroups(t);
+    ReportModel m = groupedList();
+    Element now = field(QStringLiteral("encurso"), 62, 36, QStringLiteral("Grupo"));
+    now.font.size = 8;
+    now.text = QStringLiteral("Grupo en curso: ");
+    m.findBand(QStringLiteral("cabecera"))->elements.append(now);
+    Element first = field(QStringLiteral("primero"), 60, 60, QStringLiteral("Nombre"));
+    first.text = QStringLiteral("Desde ");
+    m.findBand(QStringLiteral("piepag"))->elements.append(first);
+    m.findBand(QStringLiteral("grupo"))->forceNewPage = true;
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    const QStringList pages = pdfPages(pdf(r));
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Grupo en curso: A"))) << pages[0].left(300).toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Desde Socio001")));
+    for (const auto &[row, group] : {std::pair{"Socio041", "B"}, std::pair{"Socio086", "C"}}) {
+        for (const QString &p : pages)
+            if (p.contains(QString::fromLatin1(row))) {
+                EXPECT_TRUE(p.contains(QStringLiteral("Grupo en curso: ") + QString::fromLatin1(group))) << row;
+                EXPECT_TRUE(p.contains(QStringLiteral("Desde ") + QString::fromLatin1(row))) << row;
+                break;
+            }
+    }
+}
+
+TEST_P(Reports, PicturesNamedByATextFieldAreReadFromThePictureFolderOnly)
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("fotosoc"));
+    const QString folder = dir_.filePath(QStringLiteral("fotosoc"));
+    auto solid = [](QColor c, const QString &path) {
+        QImage i(40, 40, QImage::Format_RGB32);
+        i.fill(c);
+        ASSERT_TRUE(i.save(path));
+    };
+    solid(Qt::red, folder + QStringLiteral("/V_1_1.png"));
+    solid(Qt::blue, folder + QStringLiteral("/sinimg.png"));
+    solid(Qt::green, dir_.filePath(QStringLiteral("fuera.png"))); // beside the folder, not in it
+
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    const char *photos[] = {"V_1_1.png", "V_2_1.png", "../fuera.png", "", nullptr};
+    for (int i = 0; i < 5; ++i) {
+        add(t, i + 1, QStringLiteral("Socio%1").arg(i + 1));
+        t.edit();
+        if (photos[i])
+            t[QStringLiteral("Photo")].setValue(QString::fromLatin1(photos[i]));
+        t.post();
+    }
+    Element photo;
+    photo.name = QStringLiteral("foto");
+    photo.kind = ElementKind::Image;
+    photo.field = QStringLiteral("Photo");
+    photo.text = QStringLiteral("sinimg.png");
+    photo.width = 20;
+    photo.height = 20;
+    Element bare = photo; // no picture of its own for a missing one
+    bare.name = QStringLiteral("sinnada");
+    bare.text.clear();
+    bare.x = 40;
+    ReportModel m;
+    m.dataSet = QStringLiteral("socios");
+    m.bands = {band(QStringLiteral("detalle"), BandType::Detail, 25, {photo, bare})};
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    r.setPictureFolder(folder);
+    const Document doc = r.run();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QImage img = doc.pageImage(0, 100);
+    auto at = [&](double xmm, double ymm) { return QColor(img.pixel(int(xmm * 100 / 25.4), int(ymm * 100 / 25.4))); };
+    const QColor expected[][2] = {
+        {Qt::red, Qt::red},     // the member's photograph
+        {Qt::blue, Qt::white},  // named but missing
+        {Qt::blue, Qt::white},  // a path out of the folder is not followed
+        {Qt::blue, Qt::white},  // empty
+        {Qt::blue, Qt::white},  // null
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(at(10 + 10, 10 + 25 * i + 10), expected[i][0]) << "row " << i + 1;
+        EXPECT_EQ(at(10 + 50, 10 + 25 * i + 10), expected[i][1]) << "row " << i + 1;
+    }
+}
+
+TEST_P(Reports, EveryGroupFooterPrintsWhenOuterAndInnerKeysChangeTogether)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    add(t, 1, QStringLiteral("Ana"), QStringLiteral("A"), 10);
+    add(t, 2, QStringLiteral("Bea"), QStringLiteral("A"), 20);
+    add(t, 3, QStringLiteral("Carla"), QStringLiteral("B"), 40); // both keys change here
+    add(t, 4, QStringLiteral("Carmen"), QStringLiteral("B"), 80);
+    auto withPrefix = [](Element e, const QString &prefix) {
+        e.text = prefix;
+        return e;
+    };
+    ReportModel m;
+    m.dataSet = QStringLiteral("socios");
+    m.bands = {
+        band(QStringLiteral("grupo"), BandType::GroupHeader, 6,
+             {withPrefix(field(QStringLiteral("g"), 0, 60, QStringLiteral("Grupo")), QStringLiteral("Grupo "))}),
+        band(QStringLiteral("letra"), BandType::GroupHeader, 6),
+        band(QStringLiteral("detalle"), BandType::Detail, 6, {field(QStringLiteral("n"), 5, 60, QStringLiteral("Nombre"))}),
+        band(QStringLiteral("pletra"), BandType::GroupFooter, 6,
+             {sum(QStringLiteral("sl"), 0, 60, QStringLiteral("Cuota"), QStringLiteral("Fin letra "))}),
+        band(QStringLiteral("pgrupo"), BandType::GroupFooter, 6,
+             {withPrefix(field(QStringLiteral("fg"), 0, 30, QStringLiteral("Grupo")), QStringLiteral("Fin grupo ")),
+              sum(QStringLiteral("sg"), 40, 40, QStringLiteral("Cuota"), QString())}),
+    };
+    m.bands[0].expression = QStringLiteral("Grupo");
+    m.bands[1].expression = QStringLiteral("copy(Nombre,1,1)");
+    m.bands[3].parent = QStringLiteral("letra");
+    m.bands[4].parent = QStringLiteral("grupo");
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    const Document doc = r.run();
+    QStringList texts;
+    for (const RenderedPage &p : doc.pages)
+        for (const PageItem &it : p.items)
+            texts << it.text.trimmed();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Grupo A"), QStringLiteral("Ana"), QStringLiteral("Fin letra 10,00"),
+                                  QStringLiteral("Bea"), QStringLiteral("Fin letra 20,00"), QStringLiteral("Fin grupo A"),
+                                  QStringLiteral("30,00"), QStringLiteral("Grupo B"), QStringLiteral("Carla"),
+                                  QStringLiteral("Carmen"), QStringLiteral("Fin letra 120,00"), QStringLiteral("Fin grupo B"),
+                                  QStringLiteral("120,00")}));
+}
+
+TEST_P(Reports, TheDetailHookRunsForEveryLabelOfAMultiColumnLayout)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    for (int i = 1; i <= 5; ++i)
+        add(t, i, QStringLiteral("Etiqueta%1").arg(i));
+    Element photo;
+    photo.name = QStringLiteral("foto");
+    photo.kind = ElementKind::Image;
+    photo.width = 20;
+    photo.height = 20;
+    ReportModel m;
+    m.dataSet = QStringLiteral("socios");
+    m.page.columns = 3;
+    m.page.columnGap = 5;
+    m.bands = {band(QStringLiteral("detalle"), BandType::Detail, 30, {photo})};
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    QList<int> seen;
+    // as the access labels do: the member's photograph is put in before each label prints
+    ASSERT_TRUE(r.setBeforePrint(QStringLiteral("detalle"), [&](PrintContext &c) {
+        seen << c.recordNumber;
+        QImage i(20, 20, QImage::Format_RGB32);
+        i.fill(colours[c.recordNumber - 1]);
+        c.report.setImage(QStringLiteral("foto"), i);
+        return true;
+    }));
+    const Document doc = r.run();
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QImage img = doc.pageImage(0, 100);
+    auto at = [&](double xmm, double ymm) { return QColor(img.pixel(int(xmm * 100 / 25.4), int(ymm * 100 / 25.4))); };
+    const double colWidth = (210 - 20 - 2 * 5) / 3.0;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(at(10 + (i % 3) * (colWidth + 5) + 10, 10 + (i / 3) * 30 + 10), colours[i]) << "label " << i + 1;
 }

@@ -41,12 +41,29 @@ QImage greenbar()
     return img;
 }
 
+QImage noPhoto()
+{
+    // stands for a member without a photograph, in the photographs' own proportions
+    QImage img(285, 400, QImage::Format_RGB32);
+    img.fill(QColor(228, 228, 228));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(190, 190, 190));
+    p.drawEllipse(QRect(92, 90, 100, 110));
+    p.drawRoundedRect(QRect(52, 215, 180, 150), 60, 60);
+    p.setPen(QColor(110, 110, 110));
+    p.setFont(QFont(QStringLiteral("Sans"), 16));
+    p.drawText(QRect(0, 360, 285, 40), Qt::AlignCenter, QStringLiteral("Sin imagen"));
+    return img;
+}
+
 bool save(const QImage &img, const QString &path)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (!img.save(&f, "BMP"))
+    if (!img.save(&f, path.endsWith(QLatin1String(".jpg")) ? "JPG" : "BMP"))
         return false;
     return f.commit();
 }
@@ -56,18 +73,18 @@ bool save(const QImage &img, const QString &path)
 QStringList installDefaultPictures(const QString &programFolder)
 {
     QStringList written;
-    const QString dir = programFolder + QStringLiteral("/bmp");
-    QDir().mkpath(dir);
     const QList<QPair<QString, QImage (*)()>> pictures = {
-        {QStringLiteral("fondo800x600.bmp"), &wallpaper},
-        {QStringLiteral("greenbar.bmp"), &greenbar},
+        {QStringLiteral("bmp/fondo800x600.bmp"), &wallpaper},
+        {QStringLiteral("bmp/greenbar.bmp"), &greenbar},
+        {QStringLiteral("fotosoc/sinimg.jpg"), &noPhoto},
     };
     for (const auto &[name, draw] : pictures) {
-        const QString path = dir + QLatin1Char('/') + name;
+        const QString path = programFolder + QLatin1Char('/') + name;
         if (QFileInfo::exists(path))
             continue;
+        QDir().mkpath(QFileInfo(path).absolutePath());
         if (save(draw(), path))
-            written << name;
+            written << QFileInfo(name).fileName();
     }
     return written;
 }

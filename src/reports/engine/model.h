@@ -79,9 +79,11 @@ struct Element {
     ElementKind kind = ElementKind::Text;
     double x = 0, y = 0, width = 30, height = 5; // relative to the band
 
-    QString text;    // caption; prefix of system data; fixed barcode data; picture file
+    QString text;    // caption; prefix of system data; fixed barcode data; picture file (with a
+                     // text field: the file shown when the one the field names is missing)
     QString dataSet; // empty: the band's dataset (the report's, or a sub-detail's own)
-    QString field;   // field, summed field, picture blob field, barcode data field
+    QString field;   // field, summed field, barcode data field; a picture's blob field, or its
+                     // text field naming a file (bare name) in the picture folder
     QString mask;    // "#,0.00", "#,0", "0.00" for numbers; "dd/MM/yy" and the like for dates
     SystemData system = SystemData::Date;
     bool resetAfterPrint = true; // sums and counts start again after their band prints

@@ -124,6 +124,12 @@ Expr parseExpr(const QString &text)
 
 const QString kPageTotal = QStringLiteral("\x01total\x01");
 
+bool isBarePictureName(const QString &name)
+{
+    return name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+           && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
+}
+
 QPageSize pageSizeOf(const PageSetup &p)
 {
     switch (p.paper) {
@@ -178,6 +184,9 @@ private:
     QVariant fieldValue(const Element &e, const Band &b, engine::FieldType *type, QString *fmt);
     QString groupKey(const Group &g) const;
     void takeSnapshot();
+    // A picture file, read once per run; a relative path is in the picture folder.
+    QImage picture(const QString &path);
+    QString picturePath(const QString &file) const;
 
     PrintContext context(const Band &b);
     bool bandAllowed(const Band &b);
@@ -379,6 +388,21 @@ void Runner::takeSnapshot()
         cur_[i] = snapFields_[i]->value();
 }
 
+QImage Runner::picture(const QString &path)
+{
+    auto c = pictureCache_.find(path);
+    if (c == pictureCache_.end())
+        c = pictureCache_.insert(path, QImage(path));
+    return *c;
+}
+
+QString Runner::picturePath(const QString &file) const
+{
+    if (QFileInfo(file).isRelative() && !r_.pictureFolder_.isEmpty())
+        return QDir(r_.pictureFolder_).filePath(file);
+    return file;
+}
+
 QString Runner::groupKey(const Group &g) const
 {
     if (g.exprField < 0)
@@ -518,21 +542,28 @@ void Runner::layoutElement(const Band &b, int bandIndex, const Element &e, doubl
         break;
     case ElementKind::Image: {
         image = r_.images_.value(key(e.name));
-        if (image.isNull() && !e.field.isEmpty()) {
+        if (!image.isNull())
+            break;
+        if (!e.field.isEmpty()) {
             engine::FieldType t;
             QString fmt;
             const QVariant v = fieldValue(e, b, &t, &fmt);
-            const QByteArray bytes = v.toByteArray();
-            if (!bytes.isEmpty())
-                image = QImage::fromData(bytes);
-        } else if (image.isNull() && !e.text.isEmpty()) {
-            QString path = e.text;
-            if (QFileInfo(path).isRelative() && !r_.pictureFolder_.isEmpty())
-                path = QDir(r_.pictureFolder_).filePath(path);
-            auto c = pictureCache_.find(path);
-            if (c == pictureCache_.end())
-                c = pictureCache_.insert(path, QImage(path));
-            image = *c;
+            if (t == engine::FieldType::Blob) {
+                const QByteArray bytes = v.toByteArray();
+                if (!bytes.isEmpty())
+                    image = QImage::fromData(bytes);
+                break;
+            }
+            // a text field names the picture: a bare file name in the picture folder, as
+            // the photographs are kept; a path of any other form is not followed
+            const QString name = engine::valueToString(v).trimmed();
+            if (!name.isEmpty() && isBarePictureName(name) && !r_.pictureFolder_.isEmpty())
+                image = picture(QDir(r_.pictureFolder_).filePath(name));
+            // the element's own file stands for a missing one ("sinimg.jpg")
+            if (image.isNull() && !e.text.isEmpty())
+                image = picture(picturePath(e.text));
+        } else if (!e.text.isEmpty()) {
+            image = picture(picturePath(e.text));
         }
         break;
     }
@@ -846,6 +877,9 @@ Document Runner::run()
         main_->first();
         if (main_->eof() && !m_.printIfEmpty)
             return std::move(doc_);
+        // the first page's headers show the first row, as every later page shows its own
+        if (!main_->eof())
+            takeSnapshot();
         startPage();
         QVector<QString> keys(groups_.size());
         bool firstRow = true;
