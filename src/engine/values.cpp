@@ -377,7 +377,11 @@ QString formatNumber(double value, const QString &mask)
                 required = decimals;
         }
     }
-    const bool thousands = mask.left(dot >= 0 ? dot : mask.size()).contains(QLatin1Char(','));
+    const QString intMask = mask.left(dot >= 0 ? dot : mask.size());
+    const bool thousands = intMask.contains(QLatin1Char(','));
+    // "0" places of the integer part always print ("00.00": "05,00"); with none, a zero
+    // integer part prints nothing ("#.##": ",5", and nothing at all for 0)
+    const int intRequired = int(intMask.count(QLatin1Char('0')));
     const double r = roundHalfAway(value, decimals);
     QString s = QString::number(std::fabs(r), 'f', decimals);
     QString intPart = s, frac;
@@ -386,6 +390,10 @@ QString formatNumber(double value, const QString &mask)
         intPart = s.left(p);
         frac = s.mid(p + 1);
     }
+    if (intPart == QLatin1String("0") && intRequired == 0)
+        intPart.clear();
+    while (intPart.size() < intRequired)
+        intPart.prepend(QLatin1Char('0'));
     if (thousands) {
         QString g;
         int n = 0;
@@ -401,7 +409,7 @@ QString formatNumber(double value, const QString &mask)
     QString out = intPart;
     if (!frac.isEmpty())
         out += QLatin1Char(',') + frac;
-    if (r < 0)
+    if (r < 0 && !out.isEmpty())
         out.prepend(QLatin1Char('-'));
     return out;
 }

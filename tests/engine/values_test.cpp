@@ -20,6 +20,12 @@ TEST(FormatNumber, SpanishMasks)
         {21, "0.##", "21"},                {10.5, "0.##", "10,5"},          {5.25, "0.##", "5,25"},
         {1, "#,0.##", "1"},                {1234567.005, "#,0.00", "1.234.567,01"}, {1.005, "0.00", "1,01"},
         {-1.005, "0.00", "-1,01"},                {1234.5, "#,0.0#", "1.234,5"},   {1234.567, "#,0.0#", "1.234,57"},
+        // "0" places of the integer part pad; without one a zero integer part prints nothing
+        {5, "00.00", "05,00"},             {21, "00.00", "21,00"},          {123.456, "00.00", "123,46"},
+        {0, "#.##", ""},                   {0.5, "#.##", ",5"},             {12.5, "#.##", "12,5"},
+        {-0.5, "#.##", "-,5"},             {0.004, "#.##", ""},
+        // money, units and percentages keep their zero
+        {0.5, "#,0.00", "0,50"},           {0, "#,0", "0"},                 {0, "0.##", "0"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatNumber(c.value, QString::fromLatin1(c.mask)).toStdString(), c.text)
