@@ -2,6 +2,8 @@
 
 #include "dm_fixture.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QProcess>
 
 using namespace reports;
@@ -19,8 +21,8 @@ protected:
         addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 7.0}, {"Cliente", 12.0},
                            {"Fechafra", QDate(2024, 3, 5)}, {"Nomcli", QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”")},
                            {"Descripcion", QStringLiteral("MARZO\tdos\r\nlíneas")}, {"Total", 1234.5}});
-        addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 8.0}, {"Cliente", 13.0},
-                           {"Fechafra", QDate(2024, 4, 1)}, {"Nomcli", QStringLiteral("ZOË 日本")}, {"Total", 0.25}});
+        addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 12345.0}, {"Cliente", 1013.0},
+                           {"Fechafra", QDate(2024, 4, 1)}, {"Nomcli", QStringLiteral("ZOË 日本")}, {"Total", 30.0}});
     }
 
     QString path(const QString &name) const { return QDir(home()).filePath(name); }
@@ -67,9 +69,13 @@ TEST_P(Export, TextIsWindows1252WithCrLfAndOneLinePerRecord)
     ASSERT_EQ(head.size(), row.size());
     auto cell = [&](const QStringList &r, const char *col) { return r.value(head.indexOf(QString::fromLatin1(col))); };
     EXPECT_EQ(cell(row, "Fechafra"), QStringLiteral("05/03/2024"));
-    EXPECT_EQ(cell(row, "Total"), QStringLiteral("1.234,5")) << "a float without a display format keeps its decimals";
+    EXPECT_EQ(cell(row, "Total"), QStringLiteral("1.234,50")) << "an amount with its two decimals";
     EXPECT_EQ(cell(row, "Descripcion"), QStringLiteral("MARZO dos líneas"));
-    EXPECT_EQ(cell(lines[3].split(QLatin1Char('\t')), "Nomcli"), QStringLiteral("ZOË ??"));
+    const QStringList second = lines[3].split(QLatin1Char('\t'));
+    EXPECT_EQ(cell(second, "Nomcli"), QStringLiteral("ZOË ??"));
+    EXPECT_EQ(cell(second, "Total"), QStringLiteral("30,00")) << "a whole amount still shows its cents";
+    EXPECT_EQ(cell(second, "Factura"), QStringLiteral("12345")) << "a receipt number has no thousands dot";
+    EXPECT_EQ(cell(second, "Cliente"), QStringLiteral("1013")) << "a code has no thousands dot";
 }
 
 TEST_P(Export, HtmlWordAndPdfCarryTheRows)
@@ -79,7 +85,8 @@ TEST_P(Export, HtmlWordAndPdfCarryTheRows)
     const QString html = QString::fromUtf8(read(path(QStringLiteral("r.html"))));
     EXPECT_TRUE(html.contains(QStringLiteral("Recibos &lt;1&gt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("IÑAKI ÁLVAREZ")));
-    EXPECT_TRUE(html.contains(QStringLiteral("1.234,5<")));
+    EXPECT_TRUE(html.contains(QStringLiteral("1.234,50<")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">12345<")));
 
     ASSERT_TRUE(exportDataSet(*dm().pena, ExportFormat::Word, path(QStringLiteral("r.rtf")), QStringLiteral("Recibos"), &error));
     const QByteArray rtf = read(path(QStringLiteral("r.rtf")));
@@ -114,22 +121,26 @@ TEST_P(Export, ExcelKeepsNumbersAndDatesAsSuch)
                      QStringLiteral("import sys, openpyxl\n"
                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                                     "rows = list(ws.iter_rows(values_only=True))\n"
-                                    "h = list(rows[0])\n"
-                                    "r = rows[1]\n"
+                                    "h = list(rows[1])\n"
+                                    "r = rows[2]\n"
                                     "print(len(rows))\n"
+                                    "print(rows[0][0])\n"
+                                    "print(ws.cell(row=4, column=h.index('Factura')+1).number_format)\n"
                                     "print(r[h.index('Nomcli')])\n"
                                     "print(repr(r[h.index('Total')]))\n"
                                     "print(r[h.index('Fechafra')].strftime('%Y-%m-%d'))\n"
-                                    "print(ws.cell(row=2, column=h.index('Total')+1).number_format)\n"),
+                                    "print(ws.cell(row=3, column=h.index('Total')+1).number_format)\n"),
                      file});
     ASSERT_TRUE(p.waitForFinished(30000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-    EXPECT_EQ(out.value(0), QStringLiteral("3"));
-    EXPECT_EQ(out.value(1), QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”"));
-    EXPECT_EQ(out.value(2), QStringLiteral("1234.5"));
-    EXPECT_EQ(out.value(3), QStringLiteral("2024-03-05"));
-    EXPECT_EQ(out.value(4), QStringLiteral("#,##0.0"));
+    EXPECT_EQ(out.value(0), QStringLiteral("4")) << "title row, column titles, two records";
+    EXPECT_EQ(out.value(1), QStringLiteral("Recibos"));
+    EXPECT_EQ(out.value(2), QStringLiteral("0")) << "a receipt number without thousands separator";
+    EXPECT_EQ(out.value(3), QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”"));
+    EXPECT_EQ(out.value(4), QStringLiteral("1234.5"));
+    EXPECT_EQ(out.value(5), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(out.value(6), QStringLiteral("#,##0.00"));
 }
 
 TEST_P(Export, AFailedExportLeavesThePreviousFile)
@@ -166,5 +177,54 @@ TEST_P(Export, AFailedExportLeavesThePreviousFile)
 }
 
 KESTROVA_ENGINES(Export);
+
+} // namespace
+
+namespace {
+
+TEST_P(Export, AWidePdfIsLandscapeWithWholeColumnsCarriedOverToMorePages)
+{
+    const QString text = QStringLiteral("CUOTA MENSUAL ACTIVIDADES DIRIGIDAS SALA");
+    addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", 9.0}, {"Cliente", 14.0}, {"Total", 45.5},
+                       {"Nomcli", QStringLiteral("MERCEDES FERNÁNDEZ-VILLA GARCÍA")}, {"Descripcion", text},
+                       {"Des1", text}, {"Des2", text}, {"Des3", text}, {"Des4", text}});
+    const Document doc = exportPdfDocument(*dm().pena, QStringLiteral("Recibos"));
+    EXPECT_EQ(doc.page.orientation, Orientation::Landscape);
+    ASSERT_GE(doc.pageCount(), 2) << "the columns that do not fit go on a following page";
+
+    QFont font(QStringLiteral("Arial"));
+    const double left = doc.page.marginLeft, right = doc.page.sheetWidth() - doc.page.marginRight;
+    QSet<QString> printed;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        QMap<QPair<int, int>, QList<QRectF>> lines; // band and top: the items side by side
+        for (const PageItem &it : doc.pages[p].items) {
+            if (it.kind != PageItem::Kind::Text)
+                continue;
+            printed.insert(it.text);
+            EXPECT_GE(it.rect.left(), left - 0.01) << it.text.toStdString();
+            EXPECT_LE(it.rect.right(), right + 0.01) << it.text.toStdString();
+            if (!it.wordWrap) {
+                font.setPointSizeF(it.font.size);
+                font.setBold(it.font.bold);
+                const double mm = QFontMetricsF(font).horizontalAdvance(it.text) * 25.4 / QFontMetricsF(font).fontDpi();
+                EXPECT_LE(mm, it.rect.width() + 0.5) << "cut: " << it.text.toStdString();
+            }
+            lines[{it.band, qRound(it.rect.top() * 10)}] << it.rect;
+        }
+        for (QList<QRectF> &l : lines) {
+            std::sort(l.begin(), l.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+            for (int i = 1; i < l.size(); ++i)
+                EXPECT_LE(l[i - 1].right(), l[i].left() + 0.01) << "overlap on page " << p + 1;
+        }
+        EXPECT_TRUE(printed.contains(QStringLiteral("Página %1").arg(p + 1)));
+    }
+    for (int i = 0; i < dm().pena->fieldCount(); ++i) {
+        const engine::Field &f = dm().pena->field(i);
+        if (f.visible && f.type() != engine::FieldType::Blob)
+            EXPECT_TRUE(printed.contains(f.displayLabel.isEmpty() ? f.name() : f.displayLabel)) << f.name().toStdString();
+    }
+    EXPECT_TRUE(printed.contains(QStringLiteral("45,50")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("MERCEDES FERNÁNDEZ-VILLA GARCÍA")));
+}
 
 } // namespace

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -42,6 +44,7 @@ constexpr char16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x202
 struct Column {
     engine::Field *field = nullptr;
     QString title;
+    QString mask; // number columns
 };
 
 struct Cell {
@@ -56,16 +59,38 @@ bool isNumber(FieldType t)
     return t == FieldType::Float || t == FieldType::Integer || t == FieldType::SmallInt || t == FieldType::AutoInc;
 }
 
-QString numberMask(const engine::Field &f, double v)
+// Codes and document numbers print as plain digits, without a thousands separator.
+bool isCodeField(const engine::Field &f)
 {
-    if (!f.displayFormat.isEmpty())
-        return f.displayFormat;
-    if (f.type() != FieldType::Float || v == std::floor(v))
-        return QStringLiteral("#,0");
+    if (f.type() == FieldType::Integer || f.type() == FieldType::SmallInt || f.type() == FieldType::AutoInc)
+        return true;
+    static const QRegularExpression re(
+        QStringLiteral("^(cod.*|.*codigo|num|numero.*|n[º°o]|factura|recibo|remesa|cliente|proveedor|prov|alumno|socio|"
+                       "albaran|pedido|presupuesto|linea|auto|autonum|cbarras|barra|serief?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(f.name()).hasMatch();
+}
+
+// Decimals a value needs (at most six).
+int decimalsOf(double v)
+{
     QString s = QString::number(v, 'f', 6);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
-    const int decimals = int(s.size() - s.indexOf(QLatin1Char('.')) - 1);
+    return int(s.size() - s.indexOf(QLatin1Char('.')) - 1);
+}
+
+// The mask of a number column: the field's display format; plain digits for codes; two
+// decimals for amounts (more when a value of the column has them).
+QString columnMask(const engine::Field &f, const QList<double> &values)
+{
+    if (!f.displayFormat.isEmpty())
+        return f.displayFormat;
+    if (isCodeField(f))
+        return QStringLiteral("0");
+    int decimals = 2;
+    for (double v : values)
+        decimals = std::max(decimals, decimalsOf(v));
     return QStringLiteral("#,0.") + QString(decimals, QLatin1Char('0'));
 }
 
@@ -80,12 +105,8 @@ Cell cellOf(engine::Field &f)
     case FieldType::Float:
     case FieldType::Integer:
     case FieldType::SmallInt:
-    case FieldType::AutoInc: {
-        const double v = f.asFloat();
-        c.mask = numberMask(f, v);
-        c.text = engine::formatNumber(v, c.mask);
-        break;
-    }
+    case FieldType::AutoInc:
+        break; // written with the column's mask once every row is read
     case FieldType::Date:
         c.text = f.asDate().toString(QStringLiteral("dd/MM/yyyy"));
         break;
@@ -120,7 +141,7 @@ Sheet readSheet(engine::DataSet &ds)
         engine::Field &f = ds.field(i);
         if (!f.visible || f.type() == FieldType::Blob || f.type() == FieldType::FmtMemo)
             continue;
-        s.columns.append({&f, f.displayLabel.isEmpty() ? f.name() : f.displayLabel});
+        s.columns.append({&f, f.displayLabel.isEmpty() ? f.name() : f.displayLabel, QString()});
     }
     const int saved = ds.recNo();
     ds.disableControls();
@@ -139,6 +160,21 @@ Sheet readSheet(engine::DataSet &ds)
         throw;
     }
     ds.enableControls();
+    for (int c = 0; c < s.columns.size(); ++c) {
+        if (!isNumber(s.columns[c].field->type()))
+            continue;
+        QList<double> values;
+        for (const auto &row : s.rows)
+            if (row[c].value.isValid() && !row[c].value.isNull())
+                values << engine::valueToDouble(row[c].value);
+        s.columns[c].mask = columnMask(*s.columns[c].field, values);
+        for (auto &row : s.rows) {
+            Cell &cell = row[c];
+            cell.mask = s.columns[c].mask;
+            if (cell.value.isValid() && !cell.value.isNull())
+                cell.text = engine::formatNumber(engine::valueToDouble(cell.value), cell.mask);
+        }
+    }
     return s;
 }
 
@@ -315,6 +351,14 @@ bool writeXlsx(const Sheet &s, const QString &path, const QString &title, QStrin
     };
 
     lxw_row_t r = 0;
+    if (!title.isEmpty()) {
+        // the title row, as the other formats carry it
+        lxw_format *big = workbook_add_format(wb);
+        format_set_bold(big);
+        format_set_font_size(big, 14);
+        worksheet_write_string(ws, r, 0, title.toUtf8().constData(), big);
+        ++r;
+    }
     for (int c = 0; c < s.columns.size(); ++c) {
         worksheet_write_string(ws, r, lxw_col_t(c), s.columns[c].title.toUtf8().constData(), bold);
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(double(s.columns[c].field->size()), 8.0, 40.0),
@@ -379,98 +423,155 @@ bool writeXlsx(const Sheet &s, const QString &path, const QString &title, QStrin
     return saveBytes(path, f.readAll(), error);
 }
 
-// A plain list: title and date on each page, column titles, one line per row.
+// Width in millimetres of a text at the list's 8 points.
+double textWidthMm(const QString &text, bool bold)
+{
+    static const QImage device = [] {
+        QImage i(4, 4, QImage::Format_ARGB32);
+        i.setDotsPerMeterX(int(std::lround(300 / 0.0254)));
+        i.setDotsPerMeterY(int(std::lround(300 / 0.0254)));
+        return i;
+    }();
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(8);
+    f.setBold(bold);
+    return QFontMetricsF(f, &device).horizontalAdvance(text) * 25.4 / 300;
+}
+
+// A plain list: title, page and date on each page, column titles, one line per row. Each
+// column is as wide as its widest text (a long text wraps within 90 mm); the page turns
+// landscape when the columns do not fit across a portrait one, and the columns that still
+// do not fit follow, over every row, on the next pages.
+Document pdfPages(const Sheet &s, const QString &title, engine::DataSet &ds)
+{
+    constexpr double gap = 2, minWidth = 8, maxWidth = 90;
+    QList<double> widths;
+    double total = 0;
+    for (int c = 0; c < s.columns.size(); ++c) {
+        double w = textWidthMm(s.columns[c].title, true);
+        for (const auto &row : s.rows)
+            w = std::max(w, textWidthMm(row[c].text, false));
+        w = std::clamp(w + 1, minWidth, maxWidth);
+        widths << w;
+        total += w + gap;
+    }
+    PageSetup page;
+    const double portrait = page.sheetWidth() - page.marginLeft - page.marginRight;
+    if (total > portrait)
+        page.orientation = Orientation::Landscape;
+    const double usable = page.sheetWidth() - page.marginLeft - page.marginRight;
+
+    // the columns of each run of pages
+    QList<QList<int>> runs{{}};
+    double x = 0;
+    for (int c = 0; c < s.columns.size(); ++c) {
+        if (!runs.last().isEmpty() && x + widths[c] > usable) {
+            runs.append(QList<int>());
+            x = 0;
+        }
+        runs.last() << c;
+        x += widths[c] + gap;
+    }
+
+    Document all;
+    all.page = page;
+    all.title = title;
+    for (int k = 0; k < runs.size(); ++k) {
+        ReportModel m;
+        m.title = runs.size() > 1 && k > 0 ? title + QStringLiteral(" (continuación)") : title;
+        m.dataSet = QStringLiteral("datos");
+        m.printIfEmpty = true;
+        m.page = page;
+
+        Band header;
+        header.name = QStringLiteral("piepag");
+        header.type = BandType::PageHeader;
+        header.height = 12;
+        Element t;
+        t.name = QStringLiteral("titulo");
+        t.kind = ElementKind::System;
+        t.system = SystemData::Title;
+        t.width = usable - 45;
+        t.height = 6;
+        t.font.size = 12;
+        t.font.bold = true;
+        header.elements << t;
+        Element pageNo;
+        pageNo.name = QStringLiteral("pagina");
+        pageNo.kind = ElementKind::System;
+        pageNo.system = SystemData::PageNumber;
+        pageNo.text = QStringLiteral("Página ");
+        pageNo.x = usable - 40;
+        pageNo.width = 40;
+        pageNo.align = HAlign::Right;
+        header.elements << pageNo;
+        Element fecha;
+        fecha.name = QStringLiteral("fecha");
+        fecha.kind = ElementKind::System;
+        fecha.system = SystemData::Date;
+        fecha.text = QStringLiteral("Fecha: ");
+        fecha.x = usable - 40;
+        fecha.y = 5;
+        fecha.width = 40;
+        fecha.align = HAlign::Right;
+        header.elements << fecha;
+
+        Band cols;
+        cols.name = QStringLiteral("cabecera");
+        cols.type = BandType::ColumnHeader;
+        cols.height = 6;
+        Band det;
+        det.name = QStringLiteral("detalle");
+        det.type = BandType::Detail;
+        det.height = 4.5;
+        double left = 0;
+        for (int c : runs[k]) {
+            const Column &col = s.columns[c];
+            const bool num = isNumber(col.field->type());
+            Element h;
+            h.name = QStringLiteral("t%1").arg(c);
+            h.text = col.title;
+            h.x = left;
+            h.width = widths[c];
+            h.font.bold = true;
+            h.font.size = 8;
+            h.align = num ? HAlign::Right : HAlign::Left;
+            cols.elements << h;
+            Element d;
+            d.name = QStringLiteral("c%1").arg(c);
+            d.kind = ElementKind::Field;
+            d.field = col.field->name();
+            d.x = left;
+            d.width = widths[c];
+            d.height = 4;
+            d.font.size = 8;
+            d.align = num ? HAlign::Right : HAlign::Left;
+            d.mask = col.mask;
+            // a text wider than its column wraps onto more lines instead of being cut
+            d.wordWrap = !num;
+            d.stretch = !num;
+            det.elements << d;
+            left += widths[c] + gap;
+        }
+        m.bands = {header, cols, det};
+        Report r(m);
+        r.setDataSet(m.dataSet, &ds);
+        const int before = all.pageCount();
+        r.setBeforePrint(QStringLiteral("pagina"), [before](PrintContext &c) {
+            c.text = QStringLiteral("Página %1").arg(before + c.page);
+            return true;
+        });
+        Document doc = r.run();
+        all.rowCount = doc.rowCount;
+        all.pages += doc.pages;
+    }
+    return all;
+}
+
 bool writePdf(const Sheet &s, const QString &path, const QString &title, engine::DataSet &ds, QString *error)
 {
-    ReportModel m;
-    m.title = title;
-    m.dataSet = QStringLiteral("datos");
-    m.printIfEmpty = true;
-    double total = 0;
-    QList<double> widths;
-    for (const Column &c : s.columns) {
-        const double w = std::clamp(double(std::max<qsizetype>(c.title.size(), c.field->size() ? c.field->size() : 10)), 6.0, 40.0);
-        widths << w;
-        total += w;
-    }
-    m.page.orientation = total > 120 ? Orientation::Landscape : Orientation::Portrait;
-    const double usable = m.page.sheetWidth() - m.page.marginLeft - m.page.marginRight;
-    const double scale = total > 0 ? usable / total : 1;
-
-    Band header;
-    header.name = QStringLiteral("piepag");
-    header.type = BandType::PageHeader;
-    header.height = 12;
-    Element t;
-    t.name = QStringLiteral("titulo");
-    t.kind = ElementKind::System;
-    t.system = SystemData::Title;
-    t.width = usable * 0.6;
-    t.height = 6;
-    t.font.size = 12;
-    t.font.bold = true;
-    header.elements << t;
-    Element page;
-    page.name = QStringLiteral("pagina");
-    page.kind = ElementKind::System;
-    page.system = SystemData::PageNumber;
-    page.text = QStringLiteral("Página ");
-    page.x = usable - 40;
-    page.width = 40;
-    page.align = HAlign::Right;
-    header.elements << page;
-    Element fecha;
-    fecha.name = QStringLiteral("fecha");
-    fecha.kind = ElementKind::System;
-    fecha.system = SystemData::Date;
-    fecha.text = QStringLiteral("Fecha: ");
-    fecha.x = usable - 40;
-    fecha.y = 5;
-    fecha.width = 40;
-    fecha.align = HAlign::Right;
-    header.elements << fecha;
-
-    Band cols;
-    cols.name = QStringLiteral("cabecera");
-    cols.type = BandType::ColumnHeader;
-    cols.height = 6;
-    Band det;
-    det.name = QStringLiteral("detalle");
-    det.type = BandType::Detail;
-    det.height = 5;
-    double x = 0;
-    for (int i = 0; i < s.columns.size(); ++i) {
-        const double w = widths[i] * scale;
-        const bool num = isNumber(s.columns[i].field->type());
-        Element h;
-        h.name = QStringLiteral("t%1").arg(i);
-        h.text = s.columns[i].title;
-        h.x = x;
-        h.width = w - 1;
-        h.font.bold = true;
-        h.font.size = 8;
-        h.align = num ? HAlign::Right : HAlign::Left;
-        cols.elements << h;
-        Element d;
-        d.name = QStringLiteral("c%1").arg(i);
-        d.kind = ElementKind::Field;
-        d.field = s.columns[i].field->name();
-        d.x = x;
-        d.width = w - 1;
-        d.height = 4.5;
-        d.font.size = 8;
-        d.align = num ? HAlign::Right : HAlign::Left;
-        if (num && s.columns[i].field->displayFormat.isEmpty())
-            d.mask = s.columns[i].field->type() == FieldType::Float ? QStringLiteral("#,0.##") : QStringLiteral("#,0");
-        det.elements << d;
-        x += w;
-    }
-    m.bands = {header, cols, det};
-    Report r(m);
-    r.setDataSet(m.dataSet, &ds);
     try {
-        const Document doc = r.run();
-        return doc.writePdf(path, error);
+        return pdfPages(s, title, ds).writePdf(path, error);
     } catch (const std::exception &e) {
         if (error)
             *error = runErrorMessage(e);
@@ -598,6 +699,11 @@ bool exportDataSet(engine::DataSet &ds, ExportFormat format, const QString &path
         return writePdf(sheet, path, title, ds, error);
     }
     return false;
+}
+
+Document exportPdfDocument(engine::DataSet &ds, const QString &title)
+{
+    return pdfPages(readSheet(ds), title, ds);
 }
 
 std::optional<ExportChoice> chooseExport(QWidget *parent, const QString &title)

@@ -3,10 +3,14 @@
 // the dataset stands (its range, filter and order). Formats: text (Windows-1252, tab
 // between fields, CR LF between records), HTML, Excel (XLSX), Word (RTF) and PDF.
 //
-// Numbers are written as the program shows them (thousands ".", decimals ","), dates as
+// Numbers are written as the program shows them (thousands ".", decimals ","): with the
+// field's display format, amounts with two decimals at least, codes and document numbers
+// as plain digits. Dates as
 // dd/mm/yyyy, times as hh:mm:ss, Booleans as "True"/"False". In Excel, numbers and dates
 // stay numbers and dates with those formats. Files are written atomically: a failed
 // export leaves any previous file as it was.
+
+#include "reports/engine/report.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +39,11 @@ QString fromWindows1252(const QByteArray &bytes);
 // Writes the dataset to path. False with a message for the user on failure.
 bool exportDataSet(engine::DataSet &ds, ExportFormat format, const QString &path, const QString &title,
                    QString *error = nullptr);
+
+// The pages of the PDF export: columns as wide as their data, landscape when they do not
+// fit across, and the columns that still do not fit on the following pages. Throws on a
+// database or report error.
+Document exportPdfDocument(engine::DataSet &ds, const QString &title);
 
 // What the user chose in the export dialog.
 struct ExportChoice {
