@@ -77,6 +77,7 @@ int main(int argc, char **argv)
     std::unique_ptr<core::Tdm1> dm;
     std::unique_ptr<core::Twndprincipal> window;
     std::unique_ptr<QSplashScreen> splash;
+    QStringList restoredLayouts; // default layouts copied into the report folder by this start
 
     core::StartupPieces pieces;
     pieces.engineConfig = &engineConfig;
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
     };
     pieces.createMainWindow = [&] {
         core::installDefaultPictures(home);
-        const QString missing = reports::prepareReportFolder(home);
+        const QString missing = reports::prepareReportFolder(home, &restoredLayouts);
         if (!missing.isEmpty())
             controls::Asker::instance().tell(missing, QStringLiteral("Aviso"), controls::Icon::Warning);
         reports::registerReports();
@@ -160,8 +161,9 @@ int main(int argc, char **argv)
         db->ensureSchema();
         core::seedDatabase(*db);
         dm = std::make_unique<core::Tdm1>(*db);
-        // a first start lists the default layouts in the report generator
-        reports::indexLayoutsIfEmpty(*core::dm1->listados, home);
+        // a first start lists the default layouts in the report generator, a later one
+        // those it has put back
+        reports::indexLayoutsIfEmpty(*core::dm1->listados, home, restoredLayouts);
         // every table of the module follows the other workstations' changes
         for (const QString &name : core::dm1->datasetNames())
             if (auto *t = qobject_cast<engine::Table *>(core::dm1->dataset(name)))

@@ -21,17 +21,21 @@ void registerReports()
     registerReportBrowser();
 }
 
-QString prepareReportFolder(const QString &programFolder)
+QString prepareReportFolder(const QString &programFolder, QStringList *restored)
 {
     QString error;
-    installDefaultLayouts(programFolder, &error);
+    const QStringList copied = installDefaultLayouts(programFolder, &error);
+    if (restored)
+        *restored = copied;
     return error;
 }
 
-int indexLayoutsIfEmpty(engine::Table &listados, const QString &programFolder)
+int indexLayoutsIfEmpty(engine::Table &listados, const QString &programFolder, const QStringList &restored)
 {
-    if (!listados.active() || !listados.isEmpty())
+    if (!listados.active())
         return 0;
+    if (!listados.isEmpty())
+        return listLayouts(listados, programFolder, restored);
     return appendLayoutRows(listados, reportFolder(programFolder));
 }
 

@@ -75,3 +75,37 @@ TEST_P(IndexLayouts, AFirstStartGoesOnPastAFileWhoseRowCannotBeWritten)
 KESTROVA_ENGINES(IndexLayouts);
 
 } // namespace
+
+namespace {
+
+TEST_P(IndexLayouts, ADefaultLayoutDeletedAndPutBackAtTheNextStartIsListedAgain)
+{
+    const QString home = this->home();
+    QStringList restored;
+    ASSERT_TRUE(reports::prepareReportFolder(home, &restored).isEmpty());
+    EXPECT_EQ(restored, reports::defaultLayoutNames());
+    engine::Table &l = *dm().listados;
+    const int n = reports::indexLayoutsIfEmpty(l, home, restored);
+    EXPECT_EQ(n, restored.size());
+
+    // deleted in the generator: its file and its row
+    ASSERT_TRUE(QFile::remove(QDir(reports::reportFolder(home)).filePath(QStringLiteral("grupos.qr2"))));
+    ASSERT_TRUE(l.locate(QStringLiteral("Informe"), QStringLiteral("grupos.qr2")));
+    l.remove();
+    // a layout of the centre's own, listed, stays as it is
+    l.append();
+    l.field(QStringLiteral("Informe")).setAsString(QStringLiteral("mio.qr2"));
+    l.post();
+
+    // the next start puts the file back and lists it, once
+    ASSERT_TRUE(reports::prepareReportFolder(home, &restored).isEmpty());
+    EXPECT_EQ(restored, QStringList{QStringLiteral("grupos.qr2")});
+    EXPECT_EQ(reports::indexLayoutsIfEmpty(l, home, restored), 1);
+    ASSERT_TRUE(l.locate(QStringLiteral("Informe"), QStringLiteral("grupos.qr2")));
+    EXPECT_FALSE(l.field(QStringLiteral("Titulo")).asString().isEmpty());
+    EXPECT_EQ(l.recordCount(), n + 1);
+    EXPECT_EQ(reports::indexLayoutsIfEmpty(l, home, restored), 0) << "a name already listed is not listed twice";
+    EXPECT_EQ(l.state(), engine::State::Browse);
+}
+
+} // namespace

@@ -47,6 +47,48 @@ TEST_P(Layouts, TheSettingsRecordNamesEveryDefaultLayout)
         EXPECT_TRUE(QFileInfo::exists(QDir(reportFolder(home())).filePath(name)));
     }
     EXPECT_TRUE(names.contains(QStringLiteral("grupos.qr2")));
+    // layouts the program does not ship are not named
+    for (const char *f : {"Ppedido", "Ppresup"}) {
+        const QString name = dm().params->field(QString::fromLatin1(f)).asString();
+        EXPECT_TRUE(name.isEmpty() || names.contains(name)) << f << ": " << name.toStdString();
+    }
+}
+
+TEST_P(Layouts, TheMemberCardShowsThePhotographOrTheMissingPicture)
+{
+    const QString fotos = QDir(home()).filePath(QStringLiteral("fotosoc"));
+    ASSERT_TRUE(QDir().mkpath(fotos));
+    auto solid = [](QColor c, const QString &path) {
+        QImage i(60, 80, QImage::Format_RGB32);
+        i.fill(c);
+        ASSERT_TRUE(i.save(path, "JPG"));
+    };
+    solid(Qt::red, fotos + QStringLiteral("/V_1_1.jpg"));
+    solid(Qt::blue, fotos + QStringLiteral("/sinimg.jpg"));
+    engine::Table &socios = *dm().alumnos;
+    socios.first();
+    ASSERT_FALSE(socios.eof());
+    auto photoColour = [&](const QString &photo) {
+        socios.edit();
+        socios.field(QStringLiteral("Photo")).setValue(photo);
+        socios.post();
+        Report r;
+        QString error;
+        EXPECT_TRUE(loadStoredLayout(QStringLiteral("carne.qr2"), r, false, &error)) << error.toStdString();
+        socios.setRange({socios.field(QStringLiteral("Codigo")).value()}, {socios.field(QStringLiteral("Codigo")).value()});
+        const Document doc = r.run();
+        socios.cancelRange();
+        const QImage img = doc.pageImage(0, 100);
+        const Element *foto = r.model().findElement(QStringLiteral("foto"));
+        const QPointF centre((foto->x + foto->width / 2) * 100 / 25.4, (foto->y + foto->height / 2) * 100 / 25.4);
+        return QColor(img.pixel(centre.toPoint()));
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    };
+    EXPECT_TRUE(near(photoColour(QStringLiteral("V_1_1.jpg")), Qt::red));
+    EXPECT_TRUE(near(photoColour(QStringLiteral("V_9_1.jpg")), Qt::blue)) << "a photograph that is not there";
+    EXPECT_TRUE(near(photoColour(QString()), Qt::blue)) << "a member without photograph";
 }
 
 TEST_P(Layouts, InstallingLeavesTheUsersFilesAlone)

@@ -202,6 +202,21 @@ TEST_P(Screens, ScreensAreRegisteredWithTheMenu)
 
 // ---------------------------------------------------------------- the generator's browser
 
+TEST_P(Screens, TheGeneratorShowsNoButtonWithoutATask)
+{
+    Tbrwreport w;
+    w.show();
+    QCoreApplication::processEvents();
+    auto *bdef = w.findChild<QToolButton *>(QStringLiteral("bdef"));
+    ASSERT_NE(bdef, nullptr);
+    EXPECT_FALSE(bdef->isVisible()) << "\"Definidos\" does nothing and is not shown";
+    for (const char *shown : {"previa", "imprimir", "bprocesar"}) {
+        auto *b = w.findChild<QToolButton *>(QString::fromLatin1(shown));
+        ASSERT_NE(b, nullptr) << shown;
+        EXPECT_TRUE(b->isVisible()) << shown;
+    }
+}
+
 TEST_P(Screens, RebuildListsExactlyTheLayoutFilesPresent)
 {
     addRow(dm().listados, {{"Informe", QStringLiteral("borrado.qr2")}, {"Titulo", QStringLiteral("YA NO ESTÁ")}});

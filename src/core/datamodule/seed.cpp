@@ -64,8 +64,6 @@ void seedParams(engine::Database &db)
                      {"Precibo", s("recibo.qr2")},
                      {"Ptaller", s("etiquetas.qr2")},
                      {"Palmacen", s("carne.qr2")},
-                     {"Ppedido", s("pedido.qr2")},
-                     {"Ppresup", s("presupuesto.qr2")},
                      {"Pcartasoc", s("cartasoc.qr2")},
                      {"Fichero", s("GIMNASIO.DAT")},
                      {"Avisocumple", s("N")},

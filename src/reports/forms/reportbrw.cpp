@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QAction>
 #include <QToolButton>
 
 namespace reports {
@@ -61,8 +62,11 @@ Tbrwreport::Tbrwreport(QWidget *parent) : core::Tbrwstd(reportBrowseSetup(), par
     editar_->setEnabled(false);
     nuevo_->setToolTip(QStringLiteral("Nuevo (el diseñador de informes aún no está disponible)"));
     editar_->setToolTip(QStringLiteral("Editar (el diseñador de informes aún no está disponible)"));
-    // "Pasar a informes definidos" never had a task of its own
-    bdef->setVisible(false);
+    // "Pasar a informes definidos" never had a task of its own; a toolbar shows its widgets
+    // through their actions, so the action is what hides it
+    for (QAction *a : bar_->actions())
+        if (bar_->widgetForAction(a) == bdef)
+            a->setVisible(false);
     // Enter edits (the designer's); only a double-click picks
     disconnect(grid_, &controls::DBGrid::enterPressed, this, nullptr);
     connect(grid_, &controls::DBGrid::enterPressed, this, [this] { editarClick(); });

@@ -94,24 +94,60 @@ bool bindDataModule(Report &report, QString *error)
     return true;
 }
 
+namespace {
+
+// One row of the list for a layout file; false when it cannot be written (the row is
+// cancelled and the table left browsing).
+bool appendLayoutRow(engine::Table &listados, const QString &folder, const QString &name)
+{
+    try {
+        listados.append();
+        listados.field(QStringLiteral("Informe")).setAsString(name);
+        listados.field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder).filePath(name)));
+        listados.post();
+        return true;
+    } catch (const std::exception &) {
+        // a name already listed, too long, a database error, an abort
+        if (listados.editing())
+            listados.cancel();
+        return false;
+    }
+}
+
+} // namespace
+
 int appendLayoutRows(engine::Table &listados, const QString &folder, const std::function<void()> &eachRow)
 {
     int n = 0;
     for (const QString &name : core::listaficheros(folder + QStringLiteral("/*.qr2"))) {
         if (eachRow)
             eachRow();
-        try {
-            listados.append();
-            listados.field(QStringLiteral("Informe")).setAsString(name);
-            listados.field(QStringLiteral("Titulo")).setAsString(readLayoutTitle(QDir(folder).filePath(name)));
-            listados.post();
+        if (appendLayoutRow(listados, folder, name))
             ++n;
-        } catch (const std::exception &) {
-            // a row that cannot be written (a name already listed, too long, a database
-            // error, an abort) is left out; the others still go in
-            if (listados.editing())
-                listados.cancel();
-        }
+    }
+    return n;
+}
+
+int listLayouts(engine::Table &listados, const QString &programFolder, const QStringList &names)
+{
+    if (!listados.active())
+        return 0;
+    const QString folder = reportFolder(programFolder);
+    QSet<QString> listed;
+    const int saved = listados.recNo();
+    listados.disableControls();
+    for (listados.first(); !listados.eof(); listados.next())
+        listed.insert(listados.field(QStringLiteral("Informe")).asString().trimmed().toLower());
+    if (saved >= 0)
+        listados.setRecNo(saved);
+    listados.enableControls();
+    int n = 0;
+    for (const QString &name : names) {
+        const QString file = layoutFileName(folder, name);
+        if (listed.contains(file.toLower()) || !QFileInfo(QDir(folder).filePath(file)).isFile())
+            continue;
+        if (appendLayoutRow(listados, folder, file))
+            ++n;
     }
     return n;
 }

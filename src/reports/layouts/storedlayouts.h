@@ -69,6 +69,11 @@ QString exportStoredLayoutPdf(const QString &layoutName, const QString &pdfName,
 // every row (the browser keeps painting). Returns the rows written.
 int appendLayoutRows(engine::Table &listados, const QString &folder, const std::function<void()> &eachRow = {});
 
+// Lists the named layouts whose file is in the report folder and that have no row yet
+// (default layouts the generator deleted and the start-up put back). Returns the rows
+// written.
+int listLayouts(engine::Table &listados, const QString &programFolder, const QStringList &names);
+
 // The "PIEPAGINA" rule on a loaded report.
 void footerOnlyAtEnd(Report &report);
 
