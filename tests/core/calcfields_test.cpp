@@ -93,6 +93,9 @@ TEST_P(CalcFields, MemberFee)
         {"discounts above the prices", "B", 1.0, {"SPIN", "", "", ""}, {20, 10, 0, 0}, 0, -6.0},
         {"every discount counts", "E", 1.0, {"YOGA", "SPIN", "YOGA", "SPIN"}, {1, 2, 3, 4}, 0.5, 101.5},
         {"rounded to cents, half away from zero", "E", 2.0, {"YOGA", "", "", ""}, {0, 0, 0, 0}, 0, 10.13},
+        // the way of payment is compared as stored: nothing but "E" and "B" takes prices
+        {"lower-case e is no way of payment", "e", 1.0, {"YOGA", "", "", ""}, {0, 0, 0, 0}, 0, 0.0},
+        {"lower-case b is no way of payment", "b", 1.0, {"YOGA", "", "", ""}, {0, 0, 0, 0}, 1.5, 1.5},
     };
     const int actiPos = dm->acti->recNo();
     double code = 0;
@@ -206,6 +209,40 @@ TEST_P(CalcFields, SalesHeaderAmountsFollowTheBuyersVatType)
     }
 }
 
+TEST_P(CalcFields, BandAmountsOfSalesAndPurchaseHeadersAreRoundedToCents)
+{
+    // bases whose VAT and surcharge fall between cents
+    add(*dm->alumnos, {{"Codigo", 3.0}, {"Nombre", s("RECARGO")}, {"Iva", s("R")}});
+    const std::initializer_list<V> header = {{"Serie", s("A")}, {"Cliente", 3.0}, {"Base1", 33.33}, {"Base2", 10.05},
+                                             {"Base3", 0.07},   {"Iva1", 21.0},   {"Iva2", 10.0},   {"Iva3", 4.0},
+                                             {"Re1", 5.2},      {"Re2", 1.4},     {"Re3", 0.5}};
+    add(*dm->alb, header);
+    add(*dm->fcli, header);
+    //                 iva          re           band total
+    // band 1: 33.33 -> 6.9993=7.00, 1.73316=1.73, 42.06
+    // band 2: 10.05 -> 1.005=1.01,  0.1407=0.14,  11.20
+    // band 3:  0.07 -> 0.0028=0.00, 0.00035=0.00, 0.07
+    const double iiva[3] = {7.0, 1.01, 0.0}, ire[3] = {1.73, 0.14, 0.0}, tot[3] = {42.06, 11.2, 0.07};
+    for (DataSet *ds : {static_cast<DataSet *>(dm->alb), static_cast<DataSet *>(dm->fcli)}) {
+        SCOPED_TRACE(ds->objectName().toStdString());
+        for (int k = 0; k < 3; ++k) {
+            const std::string n = std::to_string(k + 1);
+            EXPECT_NEAR(f(*ds, ("iiva" + n).c_str()), iiva[k], 1e-9) << k;
+            EXPECT_NEAR(f(*ds, ("ire" + n).c_str()), ire[k], 1e-9) << k;
+            EXPECT_NEAR(f(*ds, ("total" + n).c_str()), tot[k], 1e-9) << k;
+        }
+        EXPECT_NEAR(f(*ds, "total"), 53.33, 1e-9);
+    }
+    add(*dm->com, {{"Proveedor", 1.0}, {"Albaran", s("C9")}, {"Base1", 33.33}, {"Iva1", 21.0}, {"Base2", 10.05},
+                   {"Iva2", 10.0}, {"Base3", 0.07}, {"Iva3", 4.0}});
+    for (int k = 0; k < 3; ++k) {
+        const std::string n = std::to_string(k + 1);
+        EXPECT_NEAR(f(*dm->com, ("iiva" + n).c_str()), iiva[k], 1e-9) << k;
+        EXPECT_NEAR(f(*dm->com, ("total" + n).c_str()), tot[k] - ire[k], 1e-9) << k;
+    }
+    EXPECT_NEAR(f(*dm->com, "total"), 51.46, 1e-9);
+}
+
 TEST_P(CalcFields, InvoiceCollectionAndMargin)
 {
     add(*dm->fcli, {{"Serie", s("A")}, {"Factura", 1.0}, {"Base1", 100.0}, {"Iva1", 21.0}, {"Anticipo", 21.0},
@@ -217,6 +254,11 @@ TEST_P(CalcFields, InvoiceCollectionAndMargin)
     EXPECT_EQ(dm->fcli->field(QStringLiteral("total")).displayText(), QStringLiteral("121,00"));
     add(*dm->fcli, {{"Serie", s("A")}, {"Factura", 2.0}, {"Benef", 5.0}});
     EXPECT_DOUBLE_EQ(f(*dm->fcli, "tpc"), 0.0); // no taxable base
+    // both collections count against what is to be collected
+    add(*dm->fcli, {{"Serie", s("A")}, {"Factura", 3.0}, {"Base1", 100.0}, {"Iva1", 21.0}, {"Anticipo", 21.0},
+                    {"Icobro1", 50.0}, {"Icobro2", 30.25}});
+    EXPECT_DOUBLE_EQ(f(*dm->fcli, "acobrar"), 100.0);
+    EXPECT_DOUBLE_EQ(f(*dm->fcli, "pendiente"), 19.75);
 }
 
 TEST_P(CalcFields, SalesLinesOfTheCurrentInvoiceNote)

@@ -36,12 +36,17 @@ protected:
                   .flt(QStringLiteral("Codigo"))
                   .str(QStringLiteral("Nombre"), 30)
                   .flt(QStringLiteral("Fpago"))
+                  .str(QStringLiteral("Acti"), 6)
                   .key({QStringLiteral("Codigo")})
                   .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")}));
         c.add(TableDef(QStringLiteral("fpago.DB"))
                   .flt(QStringLiteral("CODIGO"))
                   .str(QStringLiteral("NOMBRE"), 30)
                   .key({QStringLiteral("CODIGO")}));
+        c.add(TableDef(QStringLiteral("actis.db"))
+                  .str(QStringLiteral("Codigo"), 6)
+                  .str(QStringLiteral("Nombre"), 30)
+                  .key({QStringLiteral("Codigo")}));
     }
 
     void SetUp() override
@@ -51,8 +56,14 @@ protected:
             return;
         tipos = std::make_unique<Table>(*db_, QStringLiteral("tipos.db"));
         fpago = std::make_unique<Table>(*db_, QStringLiteral("fpago.DB"));
+        actis = std::make_unique<Table>(*db_, QStringLiteral("actis.db"));
         tipos->open();
         fpago->open();
+        actis->open();
+        actis->append();
+        (*actis)[QStringLiteral("Codigo")].setValue(QStringLiteral("YOGA"));
+        (*actis)[QStringLiteral("Nombre")].setValue(QStringLiteral("Yoga"));
+        actis->post();
         tipos->onPostError = [](DataSet &, const DbError &e) {
             if (e.kind() != ErrorKind::KeyViolation)
                 return ErrorAction::Fail;
@@ -70,6 +81,17 @@ protected:
         setMainArea(area.get());
         registerDialog(QStringLiteral("Tdlgtipos"), [this]() -> QDialog * { return makeDialog(); });
         registerBrowse(QStringLiteral("Tbrwtipos"), [this]() -> QWidget * { return new Twndbrowers(setup()); });
+        registerBrowse(QStringLiteral("Tbrwfpago"), [this]() -> QWidget * {
+            BrowseSetup s;
+            s.caption = QStringLiteral("Formas de pago");
+            s.table = fpago.get();
+            s.keyField = QStringLiteral("CODIGO");
+            s.indexItems = {QStringLiteral("Código")};
+            s.indexNames = {QString()};
+            s.columns = {{QStringLiteral("CODIGO"), QStringLiteral("Código")}};
+            s.pickedNumber = &pickedFpago;
+            return new Twndbrowers(s);
+        });
         selporcodigo = true;
         picked = 0;
     }
@@ -80,6 +102,7 @@ protected:
         area.reset();
         tipos.reset();
         fpago.reset();
+        actis.reset();
         DbFixture::TearDown();
     }
 
@@ -110,10 +133,13 @@ protected:
         vfpago->bind(tipos.get(), QStringLiteral("Fpago"));
         auto *vnotas = new QLineEdit(d);
         vnotas->setObjectName(QStringLiteral("vnotas"));
+        auto *vacti = new controls::DBEdit(QStringLiteral("vacti"), d);
+        vacti->bind(tipos.get(), QStringLiteral("Acti"));
         form->addRow(QStringLiteral("Código"), vcodigo);
         form->addRow(QStringLiteral("Nombre"), vnombre);
         form->addRow(QStringLiteral("Forma de pago"), vfpago);
         form->addRow(QStringLiteral("Notas"), vnotas);
+        form->addRow(QStringLiteral("Actividad"), vacti);
         d->body()->addLayout(form);
         d->setKeyEdit(vcodigo, true);
         d->setNameEdit(vnombre);
@@ -123,7 +149,17 @@ protected:
         l.lookupTable = fpago.get();
         l.lookupKey = QStringLiteral("CODIGO");
         l.message = QStringLiteral("Forma de pago no válida");
+        l.pickerClass = QStringLiteral("Tbrwfpago");
+        l.pickedNumber = &pickedFpago;
         d->addLookup(l);
+        TWndDatos::Lookup a;
+        a.edit = vacti;
+        a.field = QStringLiteral("Acti");
+        a.lookupTable = actis.get();
+        a.lookupKey = QStringLiteral("Codigo");
+        a.message = QStringLiteral("Actividad no válida");
+        a.optional = true;
+        d->addLookup(a);
         if (onDialog)
             QTimer::singleShot(0, d, [this, d] { onDialog(d); });
         return d;
@@ -139,9 +175,10 @@ protected:
 
     static QWidget *child(QWidget *d, const QString &name) { return d->findChild<QWidget *>(name); }
 
-    std::unique_ptr<Table> tipos, fpago;
+    std::unique_ptr<Table> tipos, fpago, actis;
     std::unique_ptr<QMdiArea> area;
     double picked = 0;
+    double pickedFpago = 0;
     int dialogsOpened = 0;
     std::function<void(TWndDatos *)> onDialog;
 };
@@ -443,6 +480,134 @@ TEST_P(Forms, EnteringAPageControlFocusesTheFirstEditOfItsPage)
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), second);
     tipos->cancel();
+}
+
+TEST_P(Forms, APickerOpensOnTheIndexTheCallerChose)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    for (const bool byCode : {true, false}) {
+        SCOPED_TRACE(byCode ? "by code" : "by name");
+        selporcodigo = byCode;
+        int index = -1;
+        QTimer::singleShot(0, [&] {
+            QWidget *picker = QApplication::activeModalWidget();
+            ASSERT_NE(picker, nullptr);
+            if (auto *indice = picker->findChild<QComboBox *>(QStringLiteral("indice")))
+                index = indice->currentIndex();
+            picker->close();
+        });
+        abrirventana(QStringLiteral("Tbrwtipos"), true);
+        EXPECT_EQ(index, byCode ? 0 : 1);
+    }
+}
+
+TEST_P(Forms, ThePickerButtonClearsThePickedKeyBeforeOpening)
+{
+    controls::ScriptedAsker asker;
+    addTipo(1, QStringLiteral("UNO"));
+    tipos->first();
+    tipos->edit();
+    (*tipos)[QStringLiteral("Fpago")].setValue(1);
+    TWndDatos *d = makeDialog();
+    d->show();
+    ASSERT_TRUE(fpago->findKey({2}));
+    pickedFpago = 2; // left over from an earlier pick
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    d->pick(static_cast<QLineEdit *>(child(d, QStringLiteral("vfpago"))));
+    EXPECT_EQ((*tipos)[QStringLiteral("Fpago")].asFloat(), 1) << "a picker closed without a pick changes nothing";
+    EXPECT_EQ(pickedFpago, 0);
+
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(fpago->findKey({2}));
+        picker->DBGrid1DblClick();
+    });
+    d->pick(static_cast<QLineEdit *>(child(d, QStringLiteral("vfpago"))));
+    EXPECT_EQ((*tipos)[QStringLiteral("Fpago")].asFloat(), 2);
+    tipos->cancel();
+    delete d;
+}
+
+TEST_P(Forms, KeyChecksRefuseEmptyTextKeysAndLetCancelarThrough)
+{
+    controls::ScriptedAsker asker;
+    asker.defaultAnswer = controls::Button::Yes; // "¿ Cancelar edición ?"
+    // a text key
+    actis->append();
+    {
+        TWndDatos d(actis.get());
+        auto *vcodigo = new controls::DBEdit(QStringLiteral("vcodigo"), &d);
+        vcodigo->bind(actis.get(), QStringLiteral("Codigo"));
+        auto *vnombre = new controls::DBEdit(QStringLiteral("vnombre"), &d);
+        vnombre->bind(actis.get(), QStringLiteral("Nombre"));
+        d.body()->addWidget(vcodigo);
+        d.body()->addWidget(vnombre);
+        d.setKeyEdit(vcodigo, false);
+        d.setNameEdit(vnombre);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        for (const char *text : {"", "   "}) {
+            SCOPED_TRACE(text);
+            asker.told.clear();
+            vcodigo->setFocus();
+            vcodigo->selectAll();
+            QTest::keyClick(vcodigo, Qt::Key_Delete);
+            QTest::keyClicks(vcodigo, QString::fromLatin1(text));
+            vnombre->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(asker.told, QStringList{QStringLiteral("Código no válido")});
+            EXPECT_EQ(QApplication::focusWidget(), vcodigo);
+        }
+        // with a key the focus moves on
+        asker.told.clear();
+        vcodigo->selectAll();
+        QTest::keyClicks(vcodigo, QStringLiteral("PILA"));
+        vnombre->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), vnombre);
+
+        // the focus going to Cancelar checks nothing, and Cancelar closes without the message
+        vcodigo->setFocus();
+        vcodigo->selectAll();
+        QTest::keyClick(vcodigo, Qt::Key_Delete);
+        d.cancelar()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), d.cancelar());
+        QTest::mouseClick(d.cancelar(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_EQ(actis->state(), State::Browse);
+    EXPECT_EQ(actis->recordCount(), 1);
+}
+
+TEST_P(Forms, LookupCodesMatchOnlyInTheirOwnLetterCase)
+{
+    controls::ScriptedAsker asker;
+    addTipo(1, QStringLiteral("UNO"));
+    tipos->first();
+    tipos->edit();
+    TWndDatos *d = makeDialog();
+    d->show();
+    QApplication::setActiveWindow(d);
+    auto *vacti = static_cast<QLineEdit *>(child(d, QStringLiteral("vacti")));
+    for (const auto &[typed, ok] : {std::pair{"yoga", false}, std::pair{"Yoga", false}, std::pair{"YOGA", true}}) {
+        SCOPED_TRACE(typed);
+        asker.told.clear();
+        vacti->setFocus();
+        vacti->selectAll();
+        QTest::keyClicks(vacti, QString::fromLatin1(typed));
+        child(d, QStringLiteral("vnombre"))->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asker.told, ok ? QStringList() : QStringList{QStringLiteral("Actividad no válida")});
+        EXPECT_EQ(QApplication::focusWidget() == vacti, !ok);
+    }
+    tipos->cancel();
+    delete d;
 }
 
 KESTROVA_ENGINES(Forms);

@@ -55,6 +55,7 @@ public:
 
     std::unique_ptr<Report> createReport() override
     {
+        ++reportsCreated;
         ReportModel m;
         m.title = QStringLiteral("Recibos");
         m.dataSet = QStringLiteral("q");
@@ -75,6 +76,7 @@ public:
 
     RangeField *from = nullptr, *to = nullptr;
     std::unique_ptr<engine::Query> query;
+    int reportsCreated = 0;
 };
 
 // A dialog whose preparation or run fails the way the database layer fails.
@@ -150,6 +152,7 @@ TEST_P(ReportDialogs, EmptySelectionSaysNoHayInformacionAndOutputsNothing)
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay información")});
     EXPECT_EQ(asker.captions.value(0), QStringLiteral("Aviso"));
     EXPECT_TRUE(outputs.isEmpty());
+    EXPECT_EQ(dlg.reportsCreated, 0) << "the dialog itself tells the empty selection, before any report form";
 
     // the selection stays for another try
     asker.told.clear();
@@ -349,5 +352,115 @@ TEST_P(ReportDialogs, ExportOfAnEmptySelectionWritesTheTitleRowWithoutMessage)
 }
 
 KESTROVA_ENGINES(ReportDialogs);
+
+} // namespace
+
+namespace {
+
+bool visibleWindow(const std::function<bool(QWidget *)> &is)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && is(w))
+            return true;
+    return false;
+}
+
+TEST_P(ReportDialogs, PrintingWithoutPreviewShowsTheProgressWindow)
+{
+    QList<std::pair<OutputKind, bool>> seen;
+    setReportSink([&](const Document &, OutputKind k, const QString &, QString *) {
+        seen << std::pair{k, visibleWindow([](QWidget *w) { return w->objectName() == PrintProgress::objectName(); })};
+        return true;
+    });
+    for (const bool preview : {false, true}) {
+        core::imprvisual = preview;
+        ReportDialogRules rules;
+        rules.run = RunRule::PerSetting;
+        RecibosDlg dlg(rules);
+        dlg.from->setCode(1.0, QString());
+        dlg.to->setCode(3.0, QString());
+        ASSERT_TRUE(dlg.imprimirClick());
+    }
+    EXPECT_EQ(seen, (QList<std::pair<OutputKind, bool>>{{OutputKind::Print, true}, {OutputKind::Preview, false}}));
+    EXPECT_FALSE(visibleWindow([](QWidget *w) { return w->objectName() == PrintProgress::objectName(); }))
+        << "the progress window goes when the print is done";
+}
+
+TEST_P(ReportDialogs, PaperReadWhenShownOrWhenPrintingAndPapelAndVisualizarReadAgain)
+{
+    core::papellist = 2;
+    core::ancholist = 100;
+    core::altolist = 100;
+    core::imprvisual = true;
+    iniValue(QStringLiteral("Listados"), QStringLiteral("Papel"), QStringLiteral("2"));
+    iniValue(QStringLiteral("Listados"), QStringLiteral("Ancho"), QStringLiteral("150"));
+    iniValue(QStringLiteral("Listados"), QStringLiteral("Alto"), QStringLiteral("200"));
+    struct Case {
+        const char *what;
+        PaperRule paper;
+        double w, h;
+    } cases[] = {
+        {"read when shown", PaperRule::RereadWhenShown, 150, 200},
+        {"read when printing", PaperRule::Reread, 160, 220},
+        {"as loaded at start-up", PaperRule::Current, 100, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        iniValue(QStringLiteral("Listados"), QStringLiteral("Ancho"), QStringLiteral("150"));
+        iniValue(QStringLiteral("Listados"), QStringLiteral("Alto"), QStringLiteral("200"));
+        ReportDialogRules rules;
+        rules.paper = c.paper;
+        RecibosDlg dlg(rules);
+        dlg.from->setCode(1.0, QString());
+        dlg.to->setCode(3.0, QString());
+        dlg.show();
+        // the printer settings change while the dialog is open
+        iniValue(QStringLiteral("Listados"), QStringLiteral("Ancho"), QStringLiteral("160"));
+        iniValue(QStringLiteral("Listados"), QStringLiteral("Alto"), QStringLiteral("220"));
+        outputs.clear();
+        ASSERT_TRUE(dlg.imprimirClick());
+        ASSERT_EQ(outputs.size(), 1);
+        EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetWidth(), c.w);
+        EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetHeight(), c.h);
+    }
+
+    // Papel and Visualizar as the file says now, not as loaded at start-up
+    core::papellist = 0;
+    core::imprvisual = true;
+    iniValue(QStringLiteral("Impresion"), QStringLiteral("Visualizar"), QStringLiteral("0"));
+    for (const bool reread : {true, false}) {
+        SCOPED_TRACE(reread ? "read again" : "as loaded");
+        ReportDialogRules rules;
+        rules.run = RunRule::PerSetting;
+        rules.rereadVisual = reread;
+        RecibosDlg dlg(rules);
+        dlg.from->setCode(1.0, QString());
+        dlg.to->setCode(3.0, QString());
+        outputs.clear();
+        ASSERT_TRUE(dlg.imprimirClick());
+        ASSERT_EQ(outputs.size(), 1);
+        EXPECT_EQ(outputs[0].kind, reread ? OutputKind::Print : OutputKind::Preview);
+        EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetWidth(), reread ? 160 : 210);
+    }
+}
+
+TEST_P(ReportDialogs, TheWaitWindowStaysUntilThePreviewEndsWhereTheDialogSaysSo)
+{
+    QList<bool> waiting;
+    setReportSink([&](const Document &, OutputKind, const QString &, QString *) {
+        waiting << visibleWindow([](QWidget *w) { return qobject_cast<Tmsgaviso *>(w) != nullptr; });
+        return true;
+    });
+    for (const bool keep : {true, false}) {
+        ReportDialogRules rules;
+        rules.waitUntilPreviewEnds = keep;
+        RecibosDlg dlg(rules);
+        dlg.from->setCode(1.0, QString());
+        dlg.to->setCode(3.0, QString());
+        ASSERT_TRUE(dlg.imprimirClick());
+        EXPECT_FALSE(visibleWindow([](QWidget *w) { return qobject_cast<Tmsgaviso *>(w) != nullptr; }));
+    }
+    EXPECT_EQ(waiting, (QList<bool>{true, false}));
+}
 
 } // namespace

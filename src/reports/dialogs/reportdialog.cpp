@@ -308,6 +308,22 @@ void TReportDialog::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (hasta_)
         hasta_->setDate(QDate::currentDate());
+    if (rules_.paper == PaperRule::RereadWhenShown) {
+        const PrintSettings s = currentPrintSettings(PaperRule::Reread, rules_.run, QString(), rules_.rereadVisual);
+        shownAncho_ = s.ancho;
+        shownAlto_ = s.alto;
+    }
+}
+
+PrintSettings TReportDialog::printSettings() const
+{
+    PrintSettings s = currentPrintSettings(rules_.paper, rules_.run, rules_.usePrinter ? core::implistados : QString(),
+                                           rules_.rereadVisual);
+    if (rules_.paper == PaperRule::RereadWhenShown && s.papel == 2) {
+        s.ancho = shownAncho_;
+        s.alto = shownAlto_;
+    }
+    return s;
 }
 
 std::optional<std::pair<QDate, QDate>> TReportDialog::period()
@@ -337,19 +353,21 @@ void TReportDialog::tell(const QString &text)
     controls::Asker::instance().tell(text, caption, controls::Icon::Information);
 }
 
-engine::DataSet *TReportDialog::prepareWithWait()
+engine::DataSet *TReportDialog::prepareWithWait(std::unique_ptr<WaitWindow> *keepOpen)
 {
-    WaitWindow wait(this);
+    auto wait = std::make_unique<WaitWindow>(this);
     try {
         engine::DataSet *ds = prepareData();
         if (ds && !ds->active())
             ds->open();
+        if (ds && keepOpen)
+            *keepOpen = std::move(wait);
         return ds;
     } catch (const engine::Abort &) {
         // the handler that aborted already spoke
         return nullptr;
     } catch (const engine::DbError &e) {
-        wait.close();
+        wait->close();
         controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
         return nullptr;
     }
@@ -357,7 +375,9 @@ engine::DataSet *TReportDialog::prepareWithWait()
 
 bool TReportDialog::imprimirClick()
 {
-    engine::DataSet *ds = prepareWithWait();
+    // some dialogs keep the wait window up until their preview has ended
+    std::unique_ptr<WaitWindow> wait;
+    engine::DataSet *ds = prepareWithWait(rules_.waitUntilPreviewEnds ? &wait : nullptr);
     if (!ds)
         return false;
     bool empty = true;
@@ -371,16 +391,18 @@ bool TReportDialog::imprimirClick()
         return false;
     }
     if (empty) {
+        wait.reset();
         tell(rules_.emptyMessage);
         return false;
     }
     std::unique_ptr<Report> report = createReport();
     if (!report)
         return false;
-    const PrintSettings settings =
-        currentPrintSettings(rules_.paper, rules_.run, rules_.usePrinter ? core::implistados : QString());
+    const PrintSettings settings = printSettings();
     QString error;
-    if (!outputReport(*report, settings, this, &error)) {
+    const bool output = outputReport(*report, settings, this, &error);
+    wait.reset();
+    if (!output) {
         if (!error.isEmpty())
             controls::Asker::instance().tell(error, QStringLiteral("Aviso"), controls::Icon::Warning);
         return false;

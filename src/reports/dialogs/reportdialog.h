@@ -121,6 +121,8 @@ struct ReportDialogRules {
     bool usePrinter = true;       // the printer of lists; false: the default printer
     RunRule run = RunRule::AlwaysPreview;
     bool canExport = false;
+    bool rereadVisual = false;         // Papel and Visualizar read again from the program INI file
+    bool waitUntilPreviewEnds = false; // the wait window closes after the report's preview
 };
 
 class TReportDialog : public QDialog {
@@ -146,8 +148,11 @@ protected:
     // The data of the report, ready; nullptr stops without a message (the dialog has
     // already told the user why). Engine errors are shown and stop the operation.
     virtual engine::DataSet *prepareData() = 0;
-    // prepareData under the wait window; a database error is told and gives nullptr.
-    engine::DataSet *prepareWithWait();
+    // prepareData under the wait window; a database error is told and gives nullptr. With
+    // keepOpen the wait window is handed over instead of closing.
+    engine::DataSet *prepareWithWait(std::unique_ptr<WaitWindow> *keepOpen = nullptr);
+    // The print settings of the dialog's rules (the paper read when shown, if so).
+    PrintSettings printSettings() const;
     // The report form bound to its data; nullptr stops.
     virtual std::unique_ptr<Report> createReport() = 0;
     // The dataset exported (the report's by default).
@@ -176,6 +181,7 @@ private:
     QGridLayout *grid_ = nullptr;
     DateField *desde_ = nullptr, *hasta_ = nullptr;
     int gridRow_ = 0;
+    int shownAncho_ = 210, shownAlto_ = 297; // PaperRule::RereadWhenShown
 };
 
 } // namespace reports

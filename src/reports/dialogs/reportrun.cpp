@@ -6,6 +6,8 @@
 #include "platform/settingsfiles.h"
 #include "reports/engine/preview.h"
 
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <cmath>
 
 namespace reports {
@@ -26,6 +28,7 @@ PrintSettings currentPrintSettings(PaperRule paper, RunRule run, const QString &
     s.alto = int(std::lround(core::altolist));
     s.preview = core::imprvisual;
     s.printer = printerName;
+    // RereadWhenShown: the dialog read Ancho and Alto when it was shown and passes them on
     if (paper == PaperRule::Reread || rereadVisual) {
         const platform::SettingsFiles files(core::directoriowindows());
         const platform::IniFile ini = files.programIni();
@@ -83,10 +86,14 @@ bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidg
             *error = QStringLiteral("No hay información");
         return false;
     }
+    if (kind == OutputKind::Print) {
+        PrintProgress progress(parent);
+        if (sink())
+            return sink()(doc, kind, printer, error);
+        return doc.print(printer, error, [&](int page, int pages) { progress.setPage(page, pages); });
+    }
     if (sink())
         return sink()(doc, kind, printer, error);
-    if (kind == OutputKind::Print)
-        return doc.print(printer, error);
     PreviewDialog dlg(std::move(doc), printer, parent);
     dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     dlg.exec();
@@ -101,5 +108,32 @@ bool outputReport(Report &report, const PrintSettings &settings, QWidget *parent
 }
 
 void setReportSink(ReportSink s) { sink() = std::move(s); }
+
+PrintProgress::PrintProgress(QWidget *parent)
+{
+    auto *dlg = new QProgressDialog(QStringLiteral("Imprimiendo informe..."), QString(), 0, 0, parent);
+    dlg->setObjectName(objectName());
+    dlg->setWindowTitle(QStringLiteral("Imprimiendo"));
+    dlg->setCancelButton(nullptr);
+    dlg->setMinimumDuration(0);
+    dlg->setWindowModality(Qt::ApplicationModal);
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    dlg->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    w_ = dlg;
+}
+
+PrintProgress::~PrintProgress() { delete w_; }
+
+void PrintProgress::setPage(int page, int pages)
+{
+    auto *dlg = qobject_cast<QProgressDialog *>(w_.data());
+    if (!dlg)
+        return;
+    dlg->setMaximum(pages);
+    dlg->setValue(page);
+    dlg->setLabelText(QStringLiteral("Imprimiendo página %1 de %2").arg(page).arg(pages));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 } // namespace reports

@@ -4,7 +4,9 @@
 
 #include "reports/engine/report.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 class QWidget;
@@ -15,7 +17,8 @@ namespace reports {
 enum class PaperRule {
     Designed, // the report keeps its designed paper
     Current,  // papellist / ancholist / altolist as loaded at start-up
-    Reread    // the same, but Ancho and Alto are read again from the program INI file
+    Reread,         // the same, but Ancho and Alto are read again from the program INI file
+    RereadWhenShown // Ancho and Alto read again when the dialog is shown (the dialog keeps them)
 };
 // Preview or print.
 enum class RunRule {
@@ -43,8 +46,20 @@ void applyPaper(ReportModel &model, int papel, int ancho, int alto);
 
 enum class OutputKind { Preview, Print };
 
-// Runs the report and previews it (modal) or prints it. False with a message when the
-// report cannot run, has nothing to print or the printer fails.
+// The progress window of a print without preview: "Imprimiendo página X de Y".
+class PrintProgress {
+public:
+    explicit PrintProgress(QWidget *parent = nullptr);
+    ~PrintProgress();
+    void setPage(int page, int pages);
+    static QString objectName() { return QStringLiteral("progreso"); }
+
+private:
+    QPointer<QWidget> w_;
+};
+
+// Runs the report and previews it (modal) or prints it under the progress window. False
+// with a message when the report cannot run, has nothing to print or the printer fails.
 bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidget *parent = nullptr,
                   QString *error = nullptr);
 // The same with the settings applied (paper first, then printer, then preview or print).

@@ -1230,7 +1230,7 @@ bool Document::writePdf(const QString &path, QString *error) const
     return true;
 }
 
-bool Document::print(const QString &printerName, QString *error) const
+bool Document::print(const QString &printerName, QString *error, const std::function<void(int, int)> &progress) const
 {
     if (isEmpty()) {
         if (error)
@@ -1265,6 +1265,8 @@ bool Document::print(const QString &printerName, QString *error) const
                 *error = QStringLiteral("La impresora «%1» ha fallado.").arg(info.printerName());
             return false;
         }
+        if (progress)
+            progress(i + 1, int(pages.size()));
         paintPage(p, i);
     }
     p.end();

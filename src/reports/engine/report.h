@@ -70,8 +70,9 @@ public:
     // Writes every page to a PDF file, atomically. An empty document writes nothing.
     bool writePdf(const QString &path, QString *error = nullptr) const;
     // Prints on the printer of that name (letter case ignored); an unknown or empty
-    // name uses the system's default printer.
-    bool print(const QString &printerName, QString *error = nullptr) const;
+    // name uses the system's default printer. progress(page, pages) runs before each page.
+    bool print(const QString &printerName, QString *error = nullptr,
+               const std::function<void(int, int)> &progress = {}) const;
 };
 
 class Report;
