@@ -3,6 +3,7 @@
 #include "core/mainwindow/screens.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/forms/reportbrw.h"
+#include "reports/predefined/predefined.h"
 #include "core/routines.h"
 #include "engine/table.h"
 #include "reports/engine/model.h"
@@ -19,6 +20,7 @@ void registerReports()
         dlg.exec();
     });
     registerReportBrowser();
+    registerPredefinedReports();
 }
 
 QString prepareReportFolder(const QString &programFolder, QStringList *restored)
