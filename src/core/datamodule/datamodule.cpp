@@ -492,9 +492,14 @@ std::unique_ptr<engine::Table> Tdm1::ownTable(const QString &name, QObject *pare
         throw DbError(ErrorKind::Other, QStringLiteral("Tabla desconocida: %1").arg(name), name);
     auto t = std::make_unique<engine::Table>(*db_, QString::fromLatin1(s->file), parent);
     t->setObjectName(QString::fromLatin1(s->name));
-    addExtraFieldsTo(*t, QString::fromLatin1(s->name));
-    attachCalcFields(*t, QString::fromLatin1(s->name));
+    addModuleFields(*t, QString::fromLatin1(s->name));
     return t;
+}
+
+void Tdm1::addModuleFields(DataSet &ds, const QString &name) const
+{
+    addExtraFieldsTo(ds, name);
+    attachCalcFields(ds, name);
 }
 
 void Tdm1::dm1Create()

@@ -125,6 +125,9 @@ public:
     // walk a table for a while (report dialogs, generation runs) use one so that the
     // shared dataset, and every window bound to it, keeps its order and position.
     std::unique_ptr<engine::Table> ownTable(const QString &name, QObject *parent = nullptr) const;
+    // Gives a dataset (a query over a module table's rows, say) the lookup and calculated
+    // fields of the module's dataset `name`.
+    void addModuleFields(engine::DataSet &ds, const QString &name) const;
 
 private:
     void build();

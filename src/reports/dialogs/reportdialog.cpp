@@ -124,6 +124,8 @@ RangeField::RangeField(const QString &name, const RangeSource &source, QWidget *
     lay->addWidget(label_, 1);
     edit_->installEventFilter(this);
     connect(button_, &QToolButton::clicked, this, [this] { pick(); });
+    // a picker not built yet leaves its button off
+    button_->setEnabled(src_.pickerClass.isEmpty() || core::hasBrowse(src_.pickerClass));
 }
 
 QVariant RangeField::code() const
@@ -193,8 +195,12 @@ void RangeField::pick()
         *src_.pickedNumber = 0;
     if (src_.pickedText)
         src_.pickedText->clear();
+    if (pickByCode_)
+        core::selporcodigo = pickByCode_();
     if (!src_.pickerClass.isEmpty())
         core::abrirventana(src_.pickerClass, true);
+    if (pickByCode_)
+        core::selporcodigo = false;
     const bool picked = (src_.pickedNumber && *src_.pickedNumber != 0) || (src_.pickedText && !src_.pickedText->isEmpty());
     if (picked && src_.table && src_.table->active() && !src_.table->eof()) {
         setCode(src_.table->field(src_.codeField).value(), src_.table->field(src_.nameField).asString());
@@ -220,6 +226,12 @@ bool RangeField::eventFilter(QObject *o, QEvent *e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+void nameRangeControls(RangeField *f, const QString &button, const QString &label)
+{
+    f->button()->setObjectName(button);
+    f->label()->setObjectName(label);
 }
 
 void fillFirstLast(RangeField *from, RangeField *to)

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -97,17 +98,24 @@ public:
     // Runs the picker: the table's picked-key variable cleared, the browse window opened
     // in pick mode; a pick copies the code and the name of the table's current row.
     void pick();
+    // The picker opens in the order of the list: by code when byCode says so, by name
+    // otherwise; afterwards pickers open by name again.
+    void setPickOrder(std::function<bool()> byCode) { pickByCode_ = std::move(byCode); }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     RangeSource src_;
+    std::function<bool()> pickByCode_;
     QLineEdit *edit_;
     QToolButton *button_;
     QLabel *label_;
     bool checking_ = false;
 };
+
+// Names the picker button and the name label of a range field as a dialog's own controls.
+void nameRangeControls(RangeField *f, const QString &button, const QString &label);
 
 // Fills a from/to pair with the first and the last code of the table in its primary
 // order, with their names (the shared table's cursor is not moved).

@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/table.h"
 #include "fixedform.h"
+#include "rangesources.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -186,10 +187,7 @@ void prepareListReport(Report &report, const QString &title, engine::DataSet *li
     report.setDataSet(report.model().dataSet, listed);
     if (core::dm1)
         report.setDataSet(QStringLiteral("params"), core::dm1->params);
-    report.setBeforePrint(QStringLiteral("letra"), [](PrintContext &c) {
-        c.text = c.text.left(1);
-        return true;
-    });
+    firstLetterOnly(report);
     if (title == QLatin1String("Socios-Actividades")) {
         // a member whose period is not one of the six prints no period
         report.setBeforePrint(QStringLiteral("pago"), [listed](PrintContext &c) {

@@ -1,6 +1,9 @@
 #include "predefined.h"
 
+#include "actiprodlg.h"
+#include "articledlgs.h"
 #include "core/forms/forms.h"
+#include "expensedlgs.h"
 #include "listdlg.h"
 
 namespace reports {
@@ -8,6 +11,11 @@ namespace reports {
 void registerPredefinedReports()
 {
     setListDialogOpener(&abririnforme);
+    core::registerDialog(QStringLiteral("Tdlgartfamsto"), []() -> QDialog * { return new Tdlgartfamsto; });
+    core::registerDialog(QStringLiteral("Tdlgartpvp"), []() -> QDialog * { return new Tdlgartpvp; });
+    core::registerDialog(QStringLiteral("Tprovfras"), []() -> QDialog * { return new Tprovfras; });
+    core::registerDialog(QStringLiteral("Tgrupfrasdlg"), []() -> QDialog * { return new Tgrupfrasdlg; });
+    core::registerDialog(QStringLiteral("Tdlgactipro"), []() -> QDialog * { return new Tdlgactipro; });
 }
 
 } // namespace reports
