@@ -4,6 +4,7 @@
 #include "articledlgs.h"
 #include "core/forms/forms.h"
 #include "expensedlgs.h"
+#include "invoicedlgs.h"
 #include "listdlg.h"
 
 namespace reports {
@@ -15,6 +16,8 @@ void registerPredefinedReports()
     core::registerDialog(QStringLiteral("Tdlgartpvp"), []() -> QDialog * { return new Tdlgartpvp; });
     core::registerDialog(QStringLiteral("Tprovfras"), []() -> QDialog * { return new Tprovfras; });
     core::registerDialog(QStringLiteral("Tgrupfrasdlg"), []() -> QDialog * { return new Tgrupfrasdlg; });
+    core::registerDialog(QStringLiteral("Tdlgfactcli"), []() -> QDialog * { return new Tdlgfactcli; });
+    core::registerDialog(QStringLiteral("Tdlgfraclirep"), []() -> QDialog * { return new Tdlgfraclirep; });
     core::registerDialog(QStringLiteral("Tdlgactipro"), []() -> QDialog * { return new Tdlgactipro; });
 }
 
