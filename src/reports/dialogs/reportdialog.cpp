@@ -430,7 +430,9 @@ bool TReportDialog::exportarClick()
     engine::DataSet *out = exportData(ds);
     if (!out)
         return false;
-    return exportWithDialog(*out, windowTitle(), this);
+    return exportPrepared(out);
 }
+
+bool TReportDialog::exportPrepared(engine::DataSet *data) { return exportWithDialog(*data, windowTitle(), this); }
 
 } // namespace reports

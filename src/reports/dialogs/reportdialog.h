@@ -165,6 +165,8 @@ protected:
     virtual std::unique_ptr<Report> createReport() = 0;
     // The dataset exported (the report's by default).
     virtual engine::DataSet *exportData(engine::DataSet *prepared) { return prepared; }
+    // Hands the exported data to the export (the wizard of the report export by default).
+    virtual bool exportPrepared(engine::DataSet *data);
 
     // The period fields, in a row of the body; hastafecha shows today.
     void addPeriod();

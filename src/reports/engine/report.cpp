@@ -738,6 +738,11 @@ void Runner::flushRow()
 
 bool Runner::placeBand(const Band &b)
 {
+    if (!b.enabled) {
+        // a switched-off band's children still follow each of its rows
+        placeChildren(b);
+        return false;
+    }
     if (!bandAllowed(b))
         return false;
     if (!pageOpen_)

@@ -6,6 +6,9 @@
 #include "expensedlgs.h"
 #include "invoicedlgs.h"
 #include "listdlg.h"
+#include "notedlgs.h"
+#include "pendingdlgs.h"
+#include "salesstatsdlgs.h"
 
 namespace reports {
 
@@ -18,6 +21,12 @@ void registerPredefinedReports()
     core::registerDialog(QStringLiteral("Tgrupfrasdlg"), []() -> QDialog * { return new Tgrupfrasdlg; });
     core::registerDialog(QStringLiteral("Tdlgfactcli"), []() -> QDialog * { return new Tdlgfactcli; });
     core::registerDialog(QStringLiteral("Tdlgfraclirep"), []() -> QDialog * { return new Tdlgfraclirep; });
+    core::registerDialog(QStringLiteral("Tdlgalbacli"), []() -> QDialog * { return new Tdlgalbacli; });
+    core::registerDialog(QStringLiteral("Tdlgalbapro"), []() -> QDialog * { return new Tdlgalbapro; });
+    core::registerDialog(QStringLiteral("Tdlgpenrep"), []() -> QDialog * { return new Tdlgpenrep; });
+    core::registerDialog(QStringLiteral("Tdlgpenpedcli"), []() -> QDialog * { return new Tdlgpenpedcli; });
+    core::registerDialog(QStringLiteral("Tdlgvenart"), []() -> QDialog * { return new Tdlgvenart; });
+    core::registerDialog(QStringLiteral("Tdlgventarticli"), []() -> QDialog * { return new Tdlgventarticli; });
     core::registerDialog(QStringLiteral("Tdlgactipro"), []() -> QDialog * { return new Tdlgactipro; });
 }
 
