@@ -140,8 +140,11 @@ TEST_P(InvoiceReports, CounterSaleInvoicesPerMemberWithTheirNotes)
 {
     // member 1's invoices interleave in date with member 3's
     invoice("C", 1, 1, QDate(2024, 1, 2), 10);
-    invoice("C", 2, 3, QDate(2024, 1, 3), 0.05);
+    // each of member 3's invoices: 0,025 + 0,00525 VAT brought to cents = 0,035, then 0,04
+    invoice("C", 2, 3, QDate(2024, 1, 3), 0.025);
     invoice("C", 3, 1, QDate(2024, 1, 4), 20);
+    invoice("C", 5, 3, QDate(2024, 1, 5), 0.025);
+    invoice("C", 6, 3, QDate(2024, 1, 6), 0.025);
     invoice("A", 4, 1, QDate(2024, 1, 4), 999);
     addRow(dm().alb, {{"Serie", QStringLiteral("C")}, {"Albaran", 50.0}, {"Cliente", 1.0}, {"Serief", QStringLiteral("C")},
                       {"Factura", 1.0}, {"Marca", QStringLiteral("F")}});
@@ -153,9 +156,10 @@ TEST_P(InvoiceReports, CounterSaleInvoicesPerMemberWithTheirNotes)
     EXPECT_TRUE(text.contains(QStringLiteral("Facturas de ventas contado")));
     EXPECT_EQ(text.count(QStringLiteral("Total Cliente")), 2) << "one group per member, not per run of dates";
     EXPECT_TRUE(text.contains(QStringLiteral("36,30"))) << "12,10 + 24,20";
-    // 0,05 + 0,0105 -> 0,01: 0,06
-    EXPECT_TRUE(text.contains(QStringLiteral("0,06")));
-    EXPECT_TRUE(text.contains(QStringLiteral("36,36"))) << "the grand total";
+    // three times 0,04; not 0,03025 brought to 0,03 three times
+    EXPECT_TRUE(text.contains(QStringLiteral("0,12")));
+    EXPECT_FALSE(text.contains(QStringLiteral("0,09")));
+    EXPECT_TRUE(text.contains(QStringLiteral("36,42"))) << "the grand total";
     EXPECT_FALSE(text.contains(QStringLiteral("999")));
     EXPECT_TRUE(text.contains(QStringLiteral("CUERDA DE SALTO")));
     EXPECT_EQ(text.count(QStringLiteral("CUERDA DE SALTO")), 1);
@@ -163,7 +167,7 @@ TEST_P(InvoiceReports, CounterSaleInvoicesPerMemberWithTheirNotes)
     ASSERT_TRUE(dlg.imprimirClick());
     text = printed();
     EXPECT_FALSE(text.contains(QStringLiteral("CUERDA DE SALTO")));
-    EXPECT_TRUE(text.contains(QStringLiteral("36,36")));
+    EXPECT_TRUE(text.contains(QStringLiteral("36,42")));
     // an empty period
     dlg.desdefecha()->setDate(QDate(2030, 1, 1));
     dlg.hastafecha()->setDate(QDate(2030, 1, 2));
