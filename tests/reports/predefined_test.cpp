@@ -7,6 +7,8 @@
 #include "reports/predefined/actiprodlg.h"
 #include "reports/predefined/articledlgs.h"
 #include "reports/predefined/expensedlgs.h"
+#include "reports/predefined/predefined.h"
+#include "reports/forms/informesdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -253,6 +255,18 @@ TEST_P(Predefined, ActivityProductionPrintsOneLinePerMemberUnderEachActivity)
     dlg.desdefecha()->setDate(QDate(2025, 1, 1));
     EXPECT_FALSE(dlg.imprimirClick());
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay información")});
+}
+
+TEST_P(Predefined, EveryPredefinedReportOfTheTreeOpens)
+{
+    registerPredefinedReports();
+    // the cash closing and the receipt reports come with the cash and receipt screens
+    const QStringList elsewhere{QStringLiteral("cajas"), QStringLiteral("recialu"), QStringLiteral("recialuacti")};
+    for (const ReportAction &a : reportActions()) {
+        SCOPED_TRACE(a.key.toStdString());
+        if (!elsewhere.contains(a.key))
+            EXPECT_TRUE(actionAvailable(a));
+    }
 }
 
 KESTROVA_ENGINES(Predefined);
