@@ -225,7 +225,9 @@ TEST_F(MainWindowTest, TheTimerRefreshesTheTablesEveryThreeMinutes)
     EXPECT_EQ(w.refreshTimer()->interval(), 180000);
     EXPECT_TRUE(w.refreshTimer()->isActive());
     w.refreshTimer()->setInterval(1);
-    QTest::qWait(30);
+    // a loaded machine may take a while to run the first tick
+    for (int i = 0; i < 500 && refreshes == 0; ++i)
+        QTest::qWait(10);
     EXPECT_GT(refreshes, 0);
 }
 
