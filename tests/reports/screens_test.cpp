@@ -64,10 +64,21 @@ TEST_P(Screens, TreeShowsTheSeededGroupsAndReportsAndGreysThoseNotBuilt)
     EXPECT_EQ(groups, (QStringList{QStringLiteral("Socios"), QStringLiteral("Clientes"), QStringLiteral("Profesores"),
                                    QStringLiteral("Proveedores y gastos"), QStringLiteral("Artículos"), QStringLiteral("Caja")}));
     EXPECT_EQ(reportsSeen, 26);
-    QTreeWidgetItem *albacli = t->topLevelItem(1)->child(4);
-    ASSERT_EQ(albacli->text(0), QStringLiteral("Albaranes-Clientes"));
-    EXPECT_FALSE(albacli->flags() & Qt::ItemIsEnabled) << "its dialog is not built yet";
-    EXPECT_FALSE(dlg.activate(albacli));
+    // a report whose dialog is not built yet is grey and does not open
+    QTreeWidgetItem *cajas = t->topLevelItem(5)->child(0);
+    ASSERT_EQ(cajas->text(0), QStringLiteral("Cierre caja"));
+    if (!core::hasDialog(QStringLiteral("Tdlgcierrecaj"))) {
+        EXPECT_FALSE(cajas->flags() & Qt::ItemIsEnabled) << "its dialog is not built yet";
+        EXPECT_FALSE(dlg.activate(cajas));
+    }
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        for (int j = 0; j < t->topLevelItem(i)->childCount(); ++j) {
+            QTreeWidgetItem *item = t->topLevelItem(i)->child(j);
+            // the node keeps its report's key
+            const ReportAction *a = findReportAction(item->data(0, Qt::UserRole + 3).toString());
+            ASSERT_NE(a, nullptr) << item->text(0).toStdString();
+            EXPECT_EQ(bool(item->flags() & Qt::ItemIsEnabled), actionAvailable(*a)) << item->text(0).toStdString();
+        }
     QTreeWidgetItem *fraclie = t->topLevelItem(1)->child(2);
     ASSERT_EQ(fraclie->text(0), QStringLiteral("Facturas-Clientes"));
 
