@@ -60,7 +60,10 @@ static FieldType typeOf(const QSqlField &f)
 void Query::doOpen()
 {
     query_ = std::make_unique<QSqlQuery>(db_->sql());
-    query_->setForwardOnly(true);
+    // On PostgreSQL a forward-only result is read a row at a time and is lost when
+    // another statement runs on the connection (a lookup, a detail, a report's hook):
+    // there the whole result is read at once.
+    query_->setForwardOnly(db_->dialect() != Dialect::PostgreSQL);
     if (!query_->prepare(sql_))
         throw db_->toError(query_->lastError(), QString());
     for (const auto &p : params_) {
