@@ -106,11 +106,11 @@ QString Filter::toSql(const TableDef &def, bool postgres, QVariantList &binds) c
         bind(v);
         return col + QStringLiteral(" >= ?");
     case Op::StartsWith: {
-        const QString p = value_.toString();
+        const QString p = storableText(value_.toString());
         if (p.isEmpty())
             return QStringLiteral("1=1");
         binds << p;
-        return QStringLiteral("substr(%1, 1, %2) = ?").arg(col).arg(p.size());
+        return QStringLiteral("substr(%1, 1, %2) = ?").arg(col).arg(charCount(p));
     }
     case Op::In: {
         const QVariantList vals = value_.toList();

@@ -5,6 +5,9 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace engine {
 
@@ -31,29 +34,143 @@ void Query::setParam(const QString &name, const QVariant &value)
     params_.append({key, value});
 }
 
-static FieldType typeOf(const QSqlField &f)
+void Query::setFieldType(const QString &name, FieldType type, int size)
 {
+    if (active())
+        close();
+    for (auto &d : givenTypes_) {
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0) {
+            d.type = type;
+            d.size = size;
+            return;
+        }
+    }
+    givenTypes_.append(FieldDef{name, type, size});
+}
+
+namespace {
+
+// A table field's type as a query reads it on either engine: numbers assigned on insert
+// are integers, formatted memos and texts of no width are memos.
+FieldDef asRead(const QString &name, FieldType type, int size)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+        type = FieldType::Integer;
+        break;
+    case FieldType::FmtMemo:
+        type = FieldType::Memo;
+        break;
+    case FieldType::String:
+        if (size <= 0)
+            type = FieldType::Memo;
+        break;
+    default:
+        break;
+    }
+    return FieldDef{name, type, type == FieldType::String ? size : 0};
+}
+
+// A column's type from the type the driver gives it. PostgreSQL gives the column's own
+// type (a smallint is an integer two bytes long, a varchar has its width); counts and
+// sums (bigint, numeric) read as numbers.
+FieldDef fromDriver(const QSqlField &f)
+{
+    const QString name = f.name();
     switch (f.metaType().id()) {
     case QMetaType::Int:
+        return asRead(name, f.length() == 2 ? FieldType::SmallInt : FieldType::Integer, 0);
+    case QMetaType::Short:
+        return asRead(name, FieldType::SmallInt, 0);
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Short:
-        return FieldType::Float; // counts and sums read as numbers
     case QMetaType::Double:
-        return FieldType::Float;
+        return asRead(name, FieldType::Float, 0);
     case QMetaType::QDate:
-        return FieldType::Date;
+        return asRead(name, FieldType::Date, 0);
     case QMetaType::QTime:
-        return FieldType::Time;
+        return asRead(name, FieldType::Time, 0);
     case QMetaType::QDateTime:
-        return FieldType::DateTime;
+        return asRead(name, FieldType::DateTime, 0);
     case QMetaType::Bool:
-        return FieldType::Boolean;
+        return asRead(name, FieldType::Boolean, 0);
     case QMetaType::QByteArray:
-        return FieldType::Blob;
+        return asRead(name, FieldType::Blob, 0);
     default:
-        return FieldType::Memo;
+        return asRead(name, FieldType::String, f.length() > 0 ? f.length() : 0);
+    }
+}
+
+// SQLite stores dates, times and flags as text and integers: a column read from a table
+// takes the declared field's type from the catalogue; any other column reads as text,
+// or as a number when its value is one.
+FieldDef fromSqlite(const QSqlField &f, sqlite3_stmt *st, int col, const Catalog *catalog)
+{
+    const char *table = st ? sqlite3_column_table_name(st, col) : nullptr;
+    const char *origin = st ? sqlite3_column_origin_name(st, col) : nullptr;
+    if (table && origin && catalog) {
+        if (const TableDef *t = catalog->find(QString::fromUtf8(table))) {
+            if (const FieldDef *fd = t->findField(QString::fromUtf8(origin)))
+                return asRead(f.name(), fd->type, fd->size);
+        }
+    }
+    switch (f.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return asRead(f.name(), FieldType::Float, 0);
+    case QMetaType::QByteArray:
+        return asRead(f.name(), FieldType::Blob, 0);
+    default:
+        return asRead(f.name(), FieldType::Memo, 0);
+    }
+}
+
+} // namespace
+
+QList<FieldDef> Query::resultFields() const
+{
+    const QSqlRecord rec = query_->record();
+    sqlite3_stmt *st = nullptr;
+    if (db_->dialect() == Dialect::SQLite) {
+        const QVariant h = query_->result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            st = *static_cast<sqlite3_stmt *const *>(h.constData());
+    }
+    QList<FieldDef> defs;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        auto given = std::find_if(givenTypes_.begin(), givenTypes_.end(), [&](const FieldDef &d) {
+            return d.name.compare(f.name(), Qt::CaseInsensitive) == 0;
+        });
+        if (given != givenTypes_.end())
+            defs.append(FieldDef{f.name(), given->type, given->size});
+        else if (db_->dialect() == Dialect::SQLite)
+            defs.append(fromSqlite(f, st, i, db_->catalog()));
+        else
+            defs.append(fromDriver(f));
+    }
+    return defs;
+}
+
+// A parameter as it is bound: dates, times and flags as the engine stores them, text
+// as it is stored.
+static QVariant paramValue(const QVariant &v, Dialect d)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return toSql(FieldType::Date, v, d);
+    case QMetaType::QTime:
+        return toSql(FieldType::Time, v, d);
+    case QMetaType::QDateTime:
+        return toSql(FieldType::DateTime, v, d);
+    case QMetaType::Bool:
+        return toSql(FieldType::Boolean, v, d);
+    case QMetaType::QString:
+        return storableText(v.toString());
+    default:
+        return v;
     }
 }
 
@@ -67,34 +184,17 @@ void Query::doOpen()
     if (!query_->prepare(sql_))
         throw db_->toError(query_->lastError(), QString());
     for (const auto &p : params_) {
-        QVariant v = p.second;
-        if (db_->dialect() == Dialect::SQLite) {
-            if (v.typeId() == QMetaType::QDate)
-                v = v.toDate().toString(Qt::ISODate);
-            else if (v.typeId() == QMetaType::QDateTime)
-                v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            else if (v.typeId() == QMetaType::Bool)
-                v = v.toBool() ? 1 : 0;
-        }
-        query_->bindValue(p.first, v);
+        query_->bindValue(p.first, paramValue(p.second, db_->dialect()));
     }
     db_->exec(*query_);
-    const QSqlRecord rec = query_->record();
-    // SQLite reports the declared type of the first row only; keep every column as
-    // read and let the field accessors convert.
-    QList<FieldDef> defs;
-    for (int i = 0; i < rec.count(); ++i) {
-        FieldType t = typeOf(rec.field(i));
-        if (db_->dialect() == Dialect::SQLite && t != FieldType::Blob)
-            t = FieldType::Memo;
-        defs.append(FieldDef{rec.fieldName(i), t, 0});
-    }
+    const QList<FieldDef> defs = resultFields();
     // The data fields of an earlier opening stay when the columns are the same, so
     // references to them remain good; calculated and lookup fields always stay, after
     // the data fields.
     bool same = dataFields_ == defs.size();
     for (int i = 0; same && i < defs.size(); ++i)
-        same = fields_[i]->name() == defs[i].name && fields_[i]->type() == defs[i].type;
+        same = fields_[i]->name() == defs[i].name && fields_[i]->type() == defs[i].type
+            && fields_[i]->size() == defs[i].size;
     if (!same) {
         QVector<Field *> extra(fields_.begin() + dataFields_, fields_.end());
         for (int i = 0; i < dataFields_; ++i)
@@ -126,12 +226,7 @@ bool Query::fetchUpTo(int i)
         r.values.resize(fields_.size());
         r.loaded = QBitArray(dataFields_, true);
         for (int c = 0; c < dataFields_; ++c) {
-            QVariant v = query_->value(c);
-            if (v.isNull())
-                v = QVariant();
-            else if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
-                v = QVariant();
-            r.values[c] = v;
+            r.values[c] = fromSql(fields_[c]->type(), query_->value(c));
         }
         rows_.append(std::move(r));
     }

@@ -19,6 +19,10 @@ public:
     QString sql() const { return sql_; }
     void setParam(const QString &name, const QVariant &value);
     void clearParams() { params_.clear(); }
+    // The type of a result column that no table column gives (an expression such as
+    // "max(fecha)" or "sum(cuota)"), the same on every engine. A column read from a table
+    // takes its field's type; other expressions read as text or as numbers.
+    void setFieldType(const QString &name, FieldType type, int size = 0);
     // Rows read from the server so far (the rest are read as the cursor gets there).
     int fetchedRows() const { return rows_.size(); }
 
@@ -31,9 +35,11 @@ protected:
 
 private:
     bool fetchUpTo(int i);
+    QList<FieldDef> resultFields() const;
 
     QString sql_;
     QList<QPair<QString, QVariant>> params_;
+    QList<FieldDef> givenTypes_;
     std::unique_ptr<QSqlQuery> query_;
     QVector<Row> rows_;
     bool done_ = true;

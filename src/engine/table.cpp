@@ -547,7 +547,7 @@ bool Table::locate(const QStringList &fields, const QVariantList &values, int op
         }
         if (isTextType(f->type) && (options & (CaseInsensitive | PartialKey))) {
             const QString s = v.toString();
-            QString expr = (options & PartialKey) ? QStringLiteral("substr(%1, 1, %2)").arg(col).arg(s.size()) : col;
+            QString expr = (options & PartialKey) ? QStringLiteral("substr(%1, 1, %2)").arg(col).arg(charCount(s)) : col;
             if (options & CaseInsensitive) {
                 conds << QStringLiteral("lower(%1) = lower(?)").arg(expr);
             } else {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,45 @@ double valueToDouble(const QVariant &v)
     return v.toDouble();
 }
 
+QString storableText(const QString &s)
+{
+    auto unwanted = [](QChar c) {
+        return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+    };
+    if (std::none_of(s.begin(), s.end(), unwanted))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (!unwanted(c))
+            out += c;
+    return out;
+}
+
+// A high surrogate followed by a low one is one character.
+static bool pairAt(const QString &s, qsizetype i)
+{
+    return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+}
+
+int charCount(const QString &s)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < s.size(); i += pairAt(s, i) ? 2 : 1)
+        ++n;
+    return n;
+}
+
+QString leftChars(const QString &s, int n)
+{
+    if (s.size() <= n)
+        return s;
+    qsizetype i = 0;
+    for (int k = 0; k < n && i < s.size(); ++k)
+        i += pairAt(s, i) ? 2 : 1;
+    return s.left(i);
+}
+
 QVariant coerce(const FieldDef &f, const QVariant &v) { return coerce(f.type, f.size, v); }
 
 QVariant coerce(FieldType type, int size, const QVariant &v)
@@ -138,14 +178,14 @@ QVariant coerce(FieldType type, int size, const QVariant &v)
         return QVariant();
     switch (type) {
     case FieldType::String: {
-        QString s = valueToString(v);
-        if (size > 0 && s.size() > size)
-            s.truncate(size);
+        QString s = storableText(valueToString(v));
+        if (size > 0)
+            s = leftChars(s, size);
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case FieldType::Memo:
     case FieldType::FmtMemo: {
-        const QString s = valueToString(v);
+        const QString s = storableText(valueToString(v));
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case FieldType::Float: {

@@ -12,10 +12,19 @@ namespace engine {
 
 enum class Dialect { SQLite, PostgreSQL };
 
-// Coerces a value to the field's in-memory type; text is cut to the field width, and
-// an empty text, an invalid date or an unconvertible value becomes blank.
+// Coerces a value to the field's in-memory type; text is cleaned (storableText) and cut
+// to the field width in whole characters, and an empty text, an invalid date or an unconvertible value becomes blank.
 QVariant coerce(const FieldDef &f, const QVariant &v);
 QVariant coerce(FieldType type, int size, const QVariant &v);
+
+// Text as it is stored: control characters other than tab, line feed and carriage return
+// are dropped (PostgreSQL refuses a NUL in text).
+QString storableText(const QString &s);
+// The length of a text in characters as SQL counts them (a character outside the basic
+// plane is one character, not two UTF-16 units).
+int charCount(const QString &s);
+// The first n characters of a text, never splitting a character in two.
+QString leftChars(const QString &s, int n);
 
 // The value as it is bound into a statement of the given dialect.
 QVariant toSql(FieldType type, const QVariant &v, Dialect d);

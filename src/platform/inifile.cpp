@@ -52,11 +52,12 @@ QString keyOf(const QString &line, QString *value = nullptr)
 
 // Index range [begin, end) of the lines that belong to a section (after its header), or
 // begin == -1 when absent. The first header with the name counts.
-std::pair<int, int> sectionRange(const QStringList &lines, const QString &section)
+template<class Lines>
+std::pair<int, int> sectionRange(const Lines &lines, const QString &section)
 {
     int begin = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString s = sectionOf(lines[i]);
+        const QString s = sectionOf(lines[i].text);
         if (s.isNull())
             continue;
         if (begin >= 0)
@@ -101,17 +102,33 @@ IniFile::Doc IniFile::load() const
         doc.readable = !f.exists();
         return doc;
     }
-    const QByteArray bytes = f.readAll();
-    QString text = encoding_ == Encoding::Utf8 ? QString::fromUtf8(bytes) : winlatin::decode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
-        doc.eol = QStringLiteral("\n");
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    doc.lines = text.split(QLatin1Char('\n'));
-    if (!doc.lines.isEmpty() && doc.lines.back().isEmpty())
-        doc.lines.removeLast(); // the final line break
+    QByteArray bytes = f.readAll();
+    if (encoding_ == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF")) {
+        doc.bom = bytes.left(3);
+        bytes.remove(0, 3);
+    }
+    bool crlf = false, lf = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype i = start;
+        while (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+            ++i;
+        Line l;
+        l.bytes = bytes.mid(start, i - start);
+        l.text = encoding_ == Encoding::Utf8 ? QString::fromUtf8(l.bytes) : winlatin::decode(l.bytes);
+        l.asRead = true;
+        if (i < bytes.size()) {
+            const qsizetype endSize = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+            l.end = bytes.mid(i, endSize);
+            crlf = crlf || endSize == 2;
+            lf = lf || l.end == "\n";
+            i += endSize;
+        }
+        doc.lines.append(l);
+        start = i;
+    }
+    if (!crlf && lf)
+        doc.eol = "\n";
     return doc;
 }
 
@@ -128,10 +145,17 @@ bool IniFile::save(const Doc &doc)
         lastError_ = QStringLiteral("No se puede crear la carpeta %1").arg(fi.absolutePath());
         return false;
     }
-    QString text;
-    for (const QString &l : doc.lines)
-        text += l + doc.eol;
-    const QByteArray bytes = encoding_ == Encoding::Utf8 ? text.toUtf8() : winlatin::encode(text);
+    QByteArray bytes = doc.bom;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const Line &l = doc.lines[i];
+        if (l.asRead)
+            bytes += l.bytes;
+        else
+            bytes += encoding_ == Encoding::Utf8 ? l.text.toUtf8() : winlatin::encode(l.text);
+        // a last line read without a line end keeps it that way
+        const bool last = i + 1 == doc.lines.size();
+        bytes += !l.end.isEmpty() || (last && l.asRead) ? l.end : doc.eol;
+    }
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         lastError_ = QStringLiteral("No se puede escribir %1: %2").arg(path_, f.errorString());
@@ -149,7 +173,7 @@ bool IniFile::rawValue(const QString &section, const QString &key, QString *out)
     const QString k = key.trimmed();
     for (int i = b; i < e; ++i) {
         QString v;
-        if (sameName(keyOf(doc.lines[i], &v), k)) {
+        if (sameName(keyOf(doc.lines[i].text, &v), k)) {
             *out = v;
             return true;
         }
@@ -258,21 +282,22 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString line = k + QLatin1Char('=') + flatten(value);
     auto [b, e] = sectionRange(doc.lines, section);
     if (b < 0) {
-        doc.lines << QLatin1Char('[') + section.trimmed() + QLatin1Char(']') << line;
+        doc.insert(doc.lines.size(), QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        doc.insert(doc.lines.size(), line);
         return save(doc);
     }
     for (int i = b; i < e; ++i) {
-        const QString existing = keyOf(doc.lines[i]);
+        const QString existing = keyOf(doc.lines[i].text);
         if (sameName(existing, k)) {
-            doc.lines[i] = existing + QLatin1Char('=') + flatten(value); // the file's spelling of the name stays
+            doc.set(i, existing + QLatin1Char('=') + flatten(value)); // the file's spelling of the name stays
             return save(doc);
         }
     }
     // After the section's last non-blank line.
     int at = e;
-    while (at > b && doc.lines[at - 1].trimmed().isEmpty())
+    while (at > b && doc.lines[at - 1].text.trimmed().isEmpty())
         --at;
-    doc.lines.insert(at, line);
+    doc.insert(at, line);
     return save(doc);
 }
 
@@ -308,8 +333,8 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 QStringList IniFile::sections() const
 {
     QStringList out;
-    for (const QString &l : load().lines) {
-        const QString s = sectionOf(l);
+    for (const Line &l : load().lines) {
+        const QString s = sectionOf(l.text);
         if (s.isNull())
             continue;
         bool seen = false;
@@ -327,7 +352,7 @@ QStringList IniFile::keys(const QString &section) const
     const auto [b, e] = sectionRange(doc.lines, section);
     QStringList out;
     for (int i = b < 0 ? e : b; i < e; ++i) {
-        const QString k = keyOf(doc.lines[i]);
+        const QString k = keyOf(doc.lines[i].text);
         if (k.isNull())
             continue;
         bool seen = false;
@@ -364,7 +389,7 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
         return true;
     const QString k = key.trimmed();
     for (int i = b; i < e; ++i) {
-        if (sameName(keyOf(doc.lines[i]), k)) {
+        if (sameName(keyOf(doc.lines[i].text), k)) {
             doc.lines.removeAt(i);
             return save(doc);
         }

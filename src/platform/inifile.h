@@ -11,7 +11,8 @@
 //  - text on disk is single-byte Windows Western text (or UTF-8 for files of our own).
 // Every read looks at the file as it is now and every write rewrites it at once (through a
 // temporary file that replaces it), so nothing holds the file between operations. Lines the
-// program does not know (comments, other sections, unknown keys) survive a rewrite.
+// program does not change (comments, other sections, unknown keys, bytes that are not
+// text) are written back byte for byte, with their own line ends.
 
 #include <QString>
 #include <QStringList>
@@ -54,10 +55,20 @@ public:
     static bool parseFloat(const QString &text, double *out);
 
 private:
+    // A line as read: a line the program does not change is written back byte for byte.
+    struct Line {
+        QString text;     // without its line end
+        QByteArray bytes; // as read, without its line end
+        QByteArray end;   // "\r\n", "\n", "\r", or empty for a last line without one
+        bool asRead = false;
+    };
     struct Doc {
-        QStringList lines;
-        QString eol = QStringLiteral("\r\n");
-        bool readable = true; // false: the file is there but could not be read
+        QList<Line> lines;
+        QByteArray bom;                // a UTF-8 byte order mark the file starts with
+        QByteArray eol = "\r\n";       // the file's line end, for lines written now
+        bool readable = true;          // false: the file is there but could not be read
+        void set(int i, const QString &text) { lines[i] = Line{text, {}, lines[i].end, false}; }
+        void insert(int i, const QString &text) { lines.insert(i, Line{text, {}, {}, false}); }
     };
     Doc load() const;
     bool save(const Doc &doc);

@@ -6,6 +6,7 @@
 #include "platform/winlatin.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -193,6 +194,76 @@ TEST_F(Ini, UnixLineEndsStayAndNamesThatWouldBreakTheFileAreRefused)
     EXPECT_FALSE(ini.writeString(QStringLiteral("A"), QStringLiteral("[k"), QStringLiteral("v")));
     EXPECT_FALSE(ini.writeString(QStringLiteral("A"), QStringLiteral(" "), QStringLiteral("v")));
     EXPECT_EQ(readBytes(path()), QByteArray("[A]\nx=1\ny=dos lineas\n"));
+}
+
+TEST_F(Ini, LinesNotWrittenKeepTheirBytesAndLineEnds)
+{
+    // a UTF-8 file of our own: byte order mark, bytes that are not UTF-8, a NUL, every kind
+    // of line end and no line end at the very end
+    const QByteArray before = QByteArrayLiteral("\xEF\xBB\xBF; motor\r\n"
+                                                "[SYSTEM\\INIT]\n"
+                                                "LOCAL SHARE=FALSE\r\n"
+                                                "ruido=\xFF\xFE\x80 \xC3\r"
+                                                "nulo=a\0b\r\n"
+                                                "[Otra]\n"
+                                                "sin fin=\xC3\xA9");
+    const struct {
+        const char *key;
+        QByteArray after;
+    } cases[] = {
+        {"LOCAL SHARE", QByteArrayLiteral("\xEF\xBB\xBF; motor\r\n"
+                                          "[SYSTEM\\INIT]\n"
+                                          "LOCAL SHARE=TRUE\r\n"
+                                          "ruido=\xFF\xFE\x80 \xC3\r"
+                                          "nulo=a\0b\r\n"
+                                          "[Otra]\n"
+                                          "sin fin=\xC3\xA9")},
+        {"Nueva", QByteArrayLiteral("\xEF\xBB\xBF; motor\r\n"
+                                    "[SYSTEM\\INIT]\n"
+                                    "LOCAL SHARE=FALSE\r\n"
+                                    "ruido=\xFF\xFE\x80 \xC3\r"
+                                    "nulo=a\0b\r\n"
+                                    "Nueva=TRUE\r\n"
+                                    "[Otra]\n"
+                                    "sin fin=\xC3\xA9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        writeBytes(path(), before);
+        IniFile ini(path(), IniFile::Encoding::Utf8);
+        ASSERT_TRUE(ini.writeString(QStringLiteral("SYSTEM\\INIT"), QString::fromLatin1(c.key), QStringLiteral("TRUE")));
+        EXPECT_EQ(readBytes(path()).toHex(' ').toStdString(), c.after.toHex(' ').toStdString());
+    }
+    // a line appended after a last line without a line end starts a line of its own
+    IniFile ini(path(), IniFile::Encoding::Utf8);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Otra"), QStringLiteral("más"), QStringLiteral("sí")));
+    EXPECT_TRUE(readBytes(path()).endsWith("sin fin=\xC3\xA9\r\nm\xC3\xA1s=s\xC3\xAD\r\n"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Otra"), QStringLiteral("sin fin")), QStringLiteral("é"));
+}
+
+TEST_F(Ini, RewritingAnyFileChangesOnlyTheLineItWrites)
+{
+    // Files of random bytes, made mostly of what INI files hold, in both encodings.
+    const QByteArray alphabet = QByteArrayLiteral("[]=; ab\t\r\n\r\n\0\xC3\xA9\xFF\x80\xE2\x82\xAC\xEF\xBB\xBF");
+    QRandomGenerator rng(20240501);
+    for (const IniFile::Encoding enc : {IniFile::Encoding::Utf8, IniFile::Encoding::Windows1252}) {
+        for (int round = 0; round < 25; ++round) {
+            QByteArray noise;
+            const int n = rng.bounded(400);
+            for (int i = 0; i < n; ++i)
+                noise.append(alphabet.at(rng.bounded(int(alphabet.size()))));
+            SCOPED_TRACE(noise.toHex(' ').toStdString());
+            writeBytes(path(), "[K]\r\nclave=1\r\n" + noise);
+            IniFile ini(path(), enc);
+            ASSERT_TRUE(ini.writeString(QStringLiteral("K"), QStringLiteral("clave"), QStringLiteral("2")));
+            ASSERT_EQ(readBytes(path()), "[K]\r\nclave=2\r\n" + noise);
+            // a new section goes after everything the file had
+            ASSERT_TRUE(ini.writeString(QStringLiteral("Zz9"), QStringLiteral("k"), QStringLiteral("v")));
+            const QByteArray after = readBytes(path());
+            ASSERT_TRUE(after.startsWith("[K]\r\nclave=2\r\n" + noise));
+            ASSERT_TRUE(after.endsWith("[Zz9]\r\nk=v\r\n"));
+        }
+    }
 }
 
 TEST_F(Ini, UnwritableFileReportsFailure)

@@ -2,9 +2,12 @@
 
 #include "dm_fixture.h"
 
+#include "engine/query.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace reports;
 using namespace reporttest;
@@ -141,6 +144,31 @@ TEST_P(Export, ExcelKeepsNumbersAndDatesAsSuch)
     EXPECT_EQ(out.value(4), QStringLiteral("1234.5"));
     EXPECT_EQ(out.value(5), QStringLiteral("2024-03-05"));
     EXPECT_EQ(out.value(6), QStringLiteral("#,##0.00"));
+}
+
+TEST_P(Export, AQueryExportsDatesAndAmountsAsItsTablesDo)
+{
+    engine::Query q(*db_);
+    q.setSql(QStringLiteral("SELECT \"Nomcli\", \"Fechafra\", \"Total\" FROM recibos ORDER BY \"Factura\""));
+    QString error;
+    ASSERT_TRUE(exportDataSet(q, ExportFormat::Text, path(QStringLiteral("q.txt")), QStringLiteral("Recibos"), &error))
+        << error.toStdString();
+    const QStringList lines = fromWindows1252(read(path(QStringLiteral("q.txt")))).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”\t05/03/2024\t1.234,5"));
+
+    // the sheet itself: the date and the amount are number cells (5 March 2024 is day 45356)
+    const QString file = path(QStringLiteral("q.xlsx"));
+    ASSERT_TRUE(exportDataSet(q, ExportFormat::Excel, file, QStringLiteral("Recibos"), &error)) << error.toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                            QStringLiteral("import sys, zipfile\n"
+                                                           "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
+                                                           "'xl/worksheets/sheet1.xml').decode())"),
+                                            file});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>45356</v></c>")))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\"( s=\"\\d+\")?><v>1234.5</v></c>"))));
 }
 
 TEST_P(Export, AFailedExportLeavesThePreviousFile)

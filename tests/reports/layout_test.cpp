@@ -156,6 +156,12 @@ TEST(Layout, FilesThatAreNotOurLayoutsGiveAClearMessage)
         {"banda.kri", R"({"format":"kestrova-informe","version":1,"bands":[{"name":"x","type":"nube"}]})", "nube"},
         {"alto.kri", R"({"format":"kestrova-informe","version":1,"bands":[{"name":"x","height":-4}]})", "negativo"},
         {"margenes.kri", R"({"format":"kestrova-informe","version":1,"page":{"marginLeft":150,"marginRight":80}})", "márgenes"},
+        {"rollo.kri", R"({"format":"kestrova-informe","version":1,"page":{"paper":"custom","width":80,"height":400000}})",
+         "tamaño de página 80 × 400000 mm no es de ninguna impresora"},
+        {"sello.kri", R"({"format":"kestrova-informe","version":1,"page":{"paper":"custom","width":0.5,"height":297}})",
+         "tamaño de página"},
+        {"columnas.kri", R"({"format":"kestrova-informe","version":1,"page":{"columns":1e10}})", "número de columnas"},
+        {"huecos.kri", R"({"format":"kestrova-informe","version":1,"page":{"columns":5,"columnGap":50}})", "columnas no dejan sitio"},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.file));
@@ -175,6 +181,35 @@ TEST(Layout, FilesThatAreNotOurLayoutsGiveAClearMessage)
     QString error;
     EXPECT_FALSE(loadLayout(dir.filePath(QStringLiteral("no-existe.kri")), &error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("No se puede abrir"))) << error.toStdString();
+}
+
+TEST(Layout, PagesAndColumnsThatPrintersHaveLoad)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *page;
+        double width, height;
+        int columns;
+    } cases[] = {
+        {R"({"paper":"custom","width":80,"height":1189})", 80, 1189, 1},
+        {R"({"paper":"custom","width":841,"height":1189,"columns":0})", 841, 1189, 1},
+        {R"({"columns":50})", 210, 297, 50},
+        {R"({"paper":"A4","orientation":"landscape","columns":3,"columnGap":4})", 297, 210, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString path = dir.filePath(QStringLiteral("pagina.kri"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(R"({"format":"kestrova-informe","version":1,"page":)") + c.page + "}");
+        f.close();
+        QString error;
+        const auto m = loadLayout(path, &error);
+        ASSERT_TRUE(m.has_value()) << error.toStdString();
+        EXPECT_DOUBLE_EQ(m->page.sheetWidth(), c.width);
+        EXPECT_DOUBLE_EQ(m->page.sheetHeight(), c.height);
+        EXPECT_EQ(m->page.columns, c.columns);
+    }
 }
 
 TEST(Layout, AFailedSaveKeepsThePreviousFile)

@@ -591,6 +591,29 @@ TEST_P(Reports, RowsFromAQueryWithParameters)
     EXPECT_EQ(lineWith(pages, QStringLiteral("Total General")), QStringLiteral("Total General 900,00"));
 }
 
+TEST_P(Reports, AReportOverAQueryPrintsDatesAndAmountsAsOverItsTable)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillGroups(t);
+    engine::Query q(*db_);
+    q.setSql(QStringLiteral("SELECT \"Nombre\", \"Falta\", \"Cuota\", \"Cuota\" * 2 AS doble FROM socios "
+                            "WHERE \"Codigo\" IN (7, 100) ORDER BY \"Codigo\""));
+    q.setFieldType(QStringLiteral("doble"), engine::FieldType::Float);
+    ReportModel m;
+    m.dataSet = QStringLiteral("socios");
+    m.bands = {band(QStringLiteral("detalle"), BandType::Detail, 6,
+                    {field(QStringLiteral("nombre"), 5, 60, QStringLiteral("Nombre")),
+                     field(QStringLiteral("alta"), 70, 30, QStringLiteral("Falta")),
+                     field(QStringLiteral("cuota"), 100, 30, QStringLiteral("Cuota"), QStringLiteral("#,0.00"), HAlign::Right),
+                     field(QStringLiteral("doble"), 140, 30, QStringLiteral("doble"), QStringLiteral("#,0.00"), HAlign::Right)})};
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &q);
+    const QStringList pages = pdfPages(pdf(r));
+    EXPECT_EQ(lineWith(pages, QStringLiteral("Socio007")), QStringLiteral("Socio007 11/03/2024 1.234,50 2.469,00"));
+    EXPECT_EQ(lineWith(pages, QStringLiteral("Socio100")), QStringLiteral("Socio100 12/06/2024 1.000,00 2.000,00"));
+}
+
 TEST_P(Reports, StretchingTextPushesTheRestDownAndFormsPrintOnce)
 {
     // No dataset: a form whose detail prints once.

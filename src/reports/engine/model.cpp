@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <utility>
 
 namespace reports {
@@ -416,12 +417,28 @@ ReportModel fromJson(const QByteArray &data, const QString &fileName)
         p.marginTop = number(page, "marginTop", p.marginTop);
         p.marginRight = number(page, "marginRight", p.marginRight);
         p.marginBottom = number(page, "marginBottom", p.marginBottom);
-        p.columns = int(number(page, "columns", 1));
+        // No printer takes a sheet larger than A0 or smaller than a small label, nor prints
+        // more than a few dozen labels across.
+        constexpr double minSide = 10, maxSide = 1189;
+        constexpr int maxColumns = 50;
+        if (p.paper == Paper::Custom
+            && (p.width < minSide || p.width > maxSide || p.height < minSide || p.height > maxSide))
+            throw ReportError(QStringLiteral("el tamaño de página %1 × %2 mm no es de ninguna impresora "
+                                             "(cada lado, entre %3 y %4 mm)")
+                                  .arg(p.width)
+                                  .arg(p.height)
+                                  .arg(minSide)
+                                  .arg(maxSide));
+        const double columns = number(page, "columns", 1);
+        if (columns > maxColumns)
+            throw ReportError(QStringLiteral("el número de columnas (%1) no es válido: como mucho %2")
+                                  .arg(columns)
+                                  .arg(maxColumns));
+        p.columns = std::max(1, int(columns));
         p.columnGap = number(page, "columnGap", 0);
-        if (p.columns < 1)
-            p.columns = 1;
-        if (p.sheetWidth() - p.marginLeft - p.marginRight <= 0 || p.sheetHeight() - p.marginTop - p.marginBottom <= 0)
-            throw ReportError(QStringLiteral("el tamaño de página o los márgenes no dejan sitio para imprimir"));
+        const double printable = p.sheetWidth() - p.marginLeft - p.marginRight;
+        if (printable - (p.columns - 1) * p.columnGap <= 0 || p.sheetHeight() - p.marginTop - p.marginBottom <= 0)
+            throw ReportError(QStringLiteral("el tamaño de página, los márgenes o las columnas no dejan sitio para imprimir"));
         const QJsonValue bands = root.value(QStringLiteral("bands"));
         if (!bands.isUndefined() && !bands.isArray())
             throw ReportError(QStringLiteral("las bandas deben ser una lista"));
