@@ -154,9 +154,10 @@ TEST_P(Export, AQueryExportsDatesAndAmountsAsItsTablesDo)
     ASSERT_TRUE(exportDataSet(q, ExportFormat::Text, path(QStringLiteral("q.txt")), QStringLiteral("Recibos"), &error))
         << error.toStdString();
     const QStringList lines = fromWindows1252(read(path(QStringLiteral("q.txt")))).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(lines.value(2), QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”\t05/03/2024\t1.234,5"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("IÑAKI ÁLVAREZ € “Ñu”\t05/03/2024\t1.234,50"));
 
-    // the sheet itself: the date and the amount are number cells (5 March 2024 is day 45356)
+    // the sheet itself, under its title row: the date and the amount are number cells (5 March
+    // 2024 is day 45356)
     const QString file = path(QStringLiteral("q.xlsx"));
     ASSERT_TRUE(exportDataSet(q, ExportFormat::Excel, file, QStringLiteral("Recibos"), &error)) << error.toStdString();
     QProcess unzip;
@@ -167,8 +168,8 @@ TEST_P(Export, AQueryExportsDatesAndAmountsAsItsTablesDo)
                                             file});
     ASSERT_TRUE(unzip.waitForFinished(30000));
     const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
-    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>45356</v></c>")))) << sheet.toStdString();
-    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\"( s=\"\\d+\")?><v>1234.5</v></c>"))));
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B3\" s=\"\\d+\"><v>45356</v></c>")))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C3\"( s=\"\\d+\")?><v>1234.5</v></c>"))));
 }
 
 TEST_P(Export, AFailedExportLeavesThePreviousFile)
