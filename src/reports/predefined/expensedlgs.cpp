@@ -22,12 +22,6 @@ const char *kColumns = "\"PROVEEDOR\", \"FACTURA\", \"FECHA\", \"Serie\", \"Vto\
                        "\"Cuotai3\", \"Cuotar1\", \"Cuotar2\", \"Cuotar3\", \"Iva1\", \"Iva2\", \"Iva3\", \"Re1\", "
                        "\"Re2\", \"Re3\", \"Baseexe\", \"Retencion\", \"Fpago\", \"Des\"";
 
-Element bold(Element e)
-{
-    e.font.bold = true;
-    return e;
-}
-
 // The group on the party and its footer; the summary; each with the sums of `fields` at `xs`.
 void addTotals(ReportModel &m, const QString &groupField, const QString &caption, const QString &nameField,
                const QString &footerCaption, const QStringList &fields, const QVector<double> &xs, double width)

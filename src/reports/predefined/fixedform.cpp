@@ -53,6 +53,12 @@ Element dataField(const QString &name, double x, double width, const QString &fi
     return e;
 }
 
+Element bold(Element e)
+{
+    e.font.bold = true;
+    return e;
+}
+
 Element sumOf(const QString &name, double x, double width, const QString &field, const QString &mask)
 {
     Element e = dataField(name, x, width, field, mask, HAlign::Right);

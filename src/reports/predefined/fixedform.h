@@ -52,6 +52,8 @@ Element label(const QString &name, double x, double width, const QString &captio
               HAlign align = HAlign::Left);
 Element dataField(const QString &name, double x, double width, const QString &field, const QString &mask = QString(),
                   HAlign align = HAlign::Left, const QString &dataSet = QString());
+// The element in bold.
+Element bold(Element e);
 // The sum of a field over the rows since its band last printed.
 Element sumOf(const QString &name, double x, double width, const QString &field, const QString &mask = kMoneyMask);
 

@@ -35,12 +35,6 @@ double number(engine::DataSet &ds, const QString &field)
     return d;
 }
 
-Element bold(Element e)
-{
-    e.font.bold = true;
-    return e;
-}
-
 QString money(double v) { return engine::formatNumber(v, kMoneyMask); }
 
 } // namespace

@@ -18,12 +18,6 @@ namespace reports {
 
 namespace {
 
-Element bold(Element e)
-{
-    e.font.bold = true;
-    return e;
-}
-
 void noteTotals(ReportModel &m, const QString &party, const QString &caption, const QString &footer, double x)
 {
     addGroup(m, QStringLiteral("grupo"), party,

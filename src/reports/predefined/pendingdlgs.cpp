@@ -14,12 +14,6 @@ namespace reports {
 
 namespace {
 
-Element bold(Element e)
-{
-    e.font.bold = true;
-    return e;
-}
-
 } // namespace
 
 ReportModel pendingForm()

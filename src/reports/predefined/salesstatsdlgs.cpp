@@ -85,12 +85,6 @@ void add(Sum &s, engine::DataSet &line)
     s.cents += std::llround(line.field(QStringLiteral("importe")).asFloat() * 100.0);
 }
 
-Element bold(Element e)
-{
-    e.font.bold = true;
-    return e;
-}
-
 } // namespace
 
 int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesRange &r, bool summary)
