@@ -1,6 +1,7 @@
 // Kestrova: front desk and office of gyms and sports centres.
 
 #include "commercial/commercial.h"
+#include "comms/comms.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
         };
         utilities.createDataModule = [&] { pieces.createDataModule(); };
         core::registerUtilities(utilities);
+        comms::registerComms(&secrets);
         commercial::registerCommercial();
         members::registerMembers();
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');

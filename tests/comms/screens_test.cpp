@@ -1,0 +1,240 @@
+// The sending screens over the data module: a new message sent before its record is posted
+// (and never twice), the queued send with a failing entry, the e-mail dialog's checks and
+// kept settings, and the letters dialog's conditions.
+
+#include "comms/comms.h"
+#include "comms/forms/combinarworddlg.h"
+#include "comms/forms/maildlg.h"
+#include "comms/forms/smsu.h"
+#include "comms/smsaccount.h"
+#include "controls/dbmemo.h"
+#include "core/mainwindow/screens.h"
+#include "platform/inifile.h"
+#include "reports/dm_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLabel>
+#include <QTableWidget>
+
+using namespace comms;
+
+namespace {
+
+class CommsScreens : public reporttest::DmFixture {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        core::smsusuario = QStringLiteral("gym");
+        core::smscuenta = QStringLiteral("c1");
+        secrets.secrets.insert(QStringLiteral("sms/clave"), QStringLiteral("s3creta"));
+        setSmsSecretStore(&secrets);
+        setSmsGatewayFactory([this] {
+            auto g = std::make_unique<platform::FakeSmsGateway>();
+            g->failingNumbers = failing;
+            g->failSetUp = failSetUp;
+            auto *raw = g.get();
+            gateways.append(raw);
+            return std::unique_ptr<platform::SmsGateway>(new Recorder(std::move(g), calls));
+        });
+    }
+    void TearDown() override
+    {
+        setSmsGatewayFactory({});
+        setSmsSecretStore(nullptr);
+        setSmsPasswordPrompt({});
+        DmFixture::TearDown();
+    }
+
+    // Keeps the calls of every gateway made.
+    struct Recorder : platform::SmsGateway {
+        Recorder(std::unique_ptr<platform::FakeSmsGateway> g, QStringList &calls) : g_(std::move(g)), calls_(calls) {}
+        ~Recorder() override { calls_ << g_->calls; }
+        void setUp(const QString &u, const QString &p, const QString &a, const QString &o) override { g_->setUp(u, p, a, o); }
+        void send(const QString &n, const QString &t) override { g_->send(n, t); }
+        std::unique_ptr<platform::FakeSmsGateway> g_;
+        QStringList &calls_;
+    };
+
+    platform::MemorySecretStore secrets;
+    QSet<QString> failing;
+    bool failSetUp = false;
+    QList<platform::FakeSmsGateway *> gateways;
+    QStringList calls;
+};
+
+TEST_P(CommsScreens, ANewMessageIsSentBeforeItsRecordIsPostedAndNeverTwice)
+{
+    engine::Table &sms = *dm().sms;
+    sms.append();
+    sms[QStringLiteral("Fecha")].setValue(QDate(2024, 5, 1));
+    sms[QStringLiteral("A")].setValue(QStringLiteral("600111222"));
+    sms[QStringLiteral("Texto")].setValue(QString(150, QLatin1Char('x')));
+    {
+        Tdlgsms dlg;
+        EXPECT_EQ(dlg.contador->text(), QStringLiteral("10"));
+        failing = {QStringLiteral("600111222")};
+        dlg.aceptar()->click();
+        EXPECT_EQ(sms.state(), engine::State::Insert) << "a failed send keeps the record unposted";
+        EXPECT_FALSE(asker.told.isEmpty());
+        EXPECT_EQ(asker.told.last(), QStringLiteral("Número no válido: 600111222"));
+        failing.clear();
+        dlg.aceptar()->click();
+        EXPECT_TRUE(dlg.sent());
+        EXPECT_EQ(sms.state(), engine::State::Browse);
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("setUp gym|s3creta|c1|0"), QStringLiteral("send 600111222|") + QString(150, QLatin1Char('x')),
+                                  QStringLiteral("setUp gym|s3creta|c1|0"), QStringLiteral("send 600111222|") + QString(150, QLatin1Char('x'))}));
+    EXPECT_EQ(sms.recordCount(), 1);
+
+    // a post that fails after the message went: OK again only posts
+    calls.clear();
+    sms.append();
+    sms[QStringLiteral("A")].setValue(QStringLiteral("600333444"));
+    sms[QStringLiteral("Texto")].setValue(QStringLiteral("hola"));
+    int posts = 0;
+    sms.beforePost = [&posts](engine::DataSet &) {
+        if (++posts == 1)
+            throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("disco lleno"));
+    };
+    {
+        Tdlgsms dlg;
+        dlg.aceptar()->click();
+        EXPECT_EQ(sms.state(), engine::State::Insert);
+        dlg.aceptar()->click();
+        EXPECT_EQ(sms.state(), engine::State::Browse);
+    }
+    sms.beforePost = nullptr;
+    EXPECT_EQ(calls.count(QStringLiteral("send 600333444|hola")), 1);
+}
+
+TEST_P(CommsScreens, TheQueuedSendKeepsAndTellsTheFailedEntries)
+{
+    engine::Table &q = *dm().tmpsms;
+    q.open(); // the member browser opens and fills it
+    for (const char *n : {"600111222", "600333444", "600555666"}) {
+        q.append();
+        q[QStringLiteral("Fecha")].setValue(QDate(2024, 5, 1));
+        q[QStringLiteral("A")].setValue(QString::fromLatin1(n));
+        q.post();
+    }
+    failing = {QStringLiteral("600333444")};
+    Tdlgsmsv dlg;
+    dlg.mensaje->setPlainText(QString(170, QLatin1Char('y')));
+    EXPECT_EQ(dlg.mensaje->toPlainText().size(), 160) << "one message's length at most";
+    EXPECT_EQ(dlg.contador->text(), QStringLiteral("0"));
+    dlg.aceptarClick();
+    EXPECT_EQ(dm().sms->recordCount(), 2);
+    EXPECT_EQ(q.recordCount(), 1);
+    ASSERT_FALSE(asker.told.isEmpty());
+    EXPECT_TRUE(asker.told.last().contains(QStringLiteral("Se enviaron 2 mensajes; 1 no se pudieron enviar")));
+    EXPECT_TRUE(asker.told.last().contains(QStringLiteral("600333444")));
+}
+
+TEST_P(CommsScreens, AMissingPasswordIsAskedOnceAndKeptInTheKeyring)
+{
+    secrets.secrets.clear();
+    int asked = 0;
+    setSmsPasswordPrompt([&asked]() -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("nueva");
+    });
+    QString error;
+    ASSERT_TRUE(smsAccount(&error).has_value());
+    const auto again = smsAccount(&error);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->password, QStringLiteral("nueva"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(secrets.secrets.value(QStringLiteral("sms/clave")), QStringLiteral("nueva"));
+}
+
+// Records what would have been sent.
+struct Outbox : platform::MailSender {
+    void send(const platform::MailMessage &m) override { sent.append(m); }
+    static QList<platform::MailMessage> sent;
+};
+QList<platform::MailMessage> Outbox::sent;
+
+TEST_P(CommsScreens, TheMailDialogChecksSendsAndKeepsSenderAndClient)
+{
+    core::fichini = QDir(home()).filePath(QStringLiteral("kestrova.ini"));
+    Outbox::sent.clear();
+    Tdlgmail::setSenderFactory([](int) { return std::make_unique<Outbox>(); });
+    {
+        Tdlgmail dlg;
+        EXPECT_TRUE(dlg.desktop->isChecked());
+        dlg.mde->setText(QStringLiteral("recepcion@gym.es"));
+        dlg.masunto->setText(QStringLiteral("Recibo"));
+        EXPECT_FALSE(dlg.benviarClick());
+        EXPECT_EQ(asker.told.last(), QStringLiteral("Imposible enviar email.\n\nMotivo Target email address not specified."));
+        EXPECT_EQ(dlg.masunto->text(), QStringLiteral("Recibo")) << "the fields stay";
+        dlg.mpara->setText(QStringLiteral("socio@example.com"));
+        dlg.mfichero->setText(QStringLiteral("/tmp/r.pdf"));
+        dlg.smtp->setChecked(true);
+        EXPECT_TRUE(dlg.benviarClick());
+        ASSERT_EQ(Outbox::sent.size(), 1);
+        EXPECT_EQ(Outbox::sent[0].body, QStringLiteral("Please see the attached file."));
+    }
+    const platform::IniFile ini(core::fichini);
+    EXPECT_EQ(ini.readString(QStringLiteral("Email"), QStringLiteral("De")), QStringLiteral("recepcion@gym.es"));
+    Tdlgmail again;
+    EXPECT_TRUE(again.smtp->isChecked()) << "the client chosen last time";
+    Tdlgmail::setSenderFactory({});
+}
+
+TEST_P(CommsScreens, RegisteredScreensEnableTheirEntries)
+{
+    registerComms();
+    for (const char *c : {"Tbrwpsms", "Tsmsu", "Tcombinarworddlg"})
+        EXPECT_TRUE(core::Screens::instance().has(QString::fromLatin1(c))) << c;
+}
+
+TEST_P(CommsScreens, LettersGoToTheMembersTheConditionsChoose)
+{
+    engine::Table &a = *dm().alumnos;
+    const struct {
+        double code;
+        const char *name, *town, *active;
+    } members[] = {{1, "ANA", "MADRID", "S"}, {2, "LUIS", "SEVILLA", "S"}, {3, "EVA", "MADRID", "N"}, {4, "PEPE", "MADRID", nullptr}};
+    for (const auto &m : members)
+        addRow(&a, {{"Codigo", m.code}, {"Nombre", QString::fromUtf8(m.name)}, {"POBLACION", QString::fromUtf8(m.town)},
+                    {"Activo", m.active ? QVariant(QString::fromLatin1(m.active)) : QVariant()}});
+    const struct {
+        QList<MergeCondition> conditions;
+        const char *names; // members chosen, or the message's start
+    } cases[] = {
+        {defaultConditions(), "ANA,LUIS,PEPE"},
+        {{{QStringLiteral("Activo"), QStringLiteral("≠"), QStringLiteral("N")}, {QStringLiteral("POBLACION"), QStringLiteral("="), QStringLiteral("MADRID")}},
+         "ANA,PEPE"},
+        {{{QStringLiteral("Codigo"), QStringLiteral("≥"), QStringLiteral("3")}}, "EVA,PEPE"},
+        {{{QStringLiteral("Nombre"), QStringLiteral("empieza por"), QStringLiteral("'; DROP TABLE alumnos; --")}}, ""},
+        {{{QStringLiteral("Codigo"), QStringLiteral("="), QStringLiteral("tres")}}, "«tres» no es un valor válido para Codigo"},
+        {{{QStringLiteral("Clave secreta"), QStringLiteral("="), QStringLiteral("1")}}, "El campo Clave secreta no existe"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.names);
+        engine::Table alumnos(*db_, QStringLiteral("alumnos.db"));
+        alumnos.open();
+        MailMerge m;
+        QStringList names;
+        try {
+            fillLetters(alumnos, c.conditions, QStringLiteral("Gimnasio Olimpo"), m);
+            for (const QStringList &row : m.rows())
+                names << row.value(0);
+            EXPECT_EQ(names.join(QLatin1Char(',')), QString::fromUtf8(c.names));
+        } catch (const engine::DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.names))) << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("alumnos")));
+}
+
+KESTROVA_ENGINES(CommsScreens);
+
+} // namespace
