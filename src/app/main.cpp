@@ -6,6 +6,7 @@
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/datamodule/seed.h"
+#include "core/devices/dispodlg.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/application.h"
 #include "core/mainwindow/mainwindow.h"
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
     // Destroyed in reverse order: the windows, then the data module, then the database.
     std::unique_ptr<engine::Database> db;
     std::unique_ptr<core::Tdm1> dm;
+    std::unique_ptr<core::Tdispodlg> devices;
     std::unique_ptr<core::Twndprincipal> window;
     std::unique_ptr<QSplashScreen> splash;
     QStringList restoredLayouts; // default layouts copied into the report folder by this start
@@ -131,7 +133,11 @@ int main(int argc, char **argv)
             if (!sms.readString(QStringLiteral("General"), QStringLiteral("Clave"), QString()).isEmpty())
                 platform::SmsSettingsStore(platform::SettingsFiles::smsIniPath(home), secrets).load();
         };
-        hooks.loadPrintSettings = [&] { loadPrintSettings(settings); };
+        hooks.loadPrintSettings = [&] {
+            loadPrintSettings(settings);
+            if (core::dispodlg)
+                core::dispodlg->abreTicket();
+        };
         hooks.leeestilo = [] { core::leeestilo(); };
         hooks.refrescartablas = [] {
             if (core::dm1)
@@ -171,7 +177,7 @@ int main(int argc, char **argv)
             if (auto *t = qobject_cast<engine::Table *>(core::dm1->dataset(name)))
                 core::TSelfRefreshTable::attach(t);
     };
-    pieces.createDeviceWindow = [] {};
+    pieces.createDeviceWindow = [&] { devices = std::make_unique<core::Tdispodlg>(); };
 
     core::Startup startup(pieces);
     const core::StartupResult result = startup.run();
