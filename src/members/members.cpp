@@ -10,6 +10,7 @@
 #include "members/forms/codetables.h"
 #include "members/forms/fpagobrw.h"
 #include "members/forms/fpagodlg.h"
+#include "members/forms/fitnessreg.h"
 
 namespace members {
 
@@ -43,6 +44,7 @@ void registerMembers()
     registerCodeTables();
     browse<Tbrwbajas>(QStringLiteral("Tbrwbajas"));
     dialog<Tdlgbaja>(QStringLiteral("Tdlgbaja"));
+    registerFitness();
 }
 
 } // namespace members

@@ -1,0 +1,167 @@
+#include "members/fitness.h"
+
+#include "engine/database.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+namespace members {
+
+QString filtroFiguras()
+{
+    // Metafiles (emf, wmf) cannot be read here, so they are not offered.
+    return QStringLiteral("All (*.gif *.bmp *.ico);;CompuServe GIF Image (*.gif);;Bitmaps (*.bmp);;Icons (*.ico)");
+}
+
+QByteArray bitmapDeImagen(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP"))
+        return {};
+    return bytes;
+}
+
+QByteArray bitmapDeFichero(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return bitmapDeImagen(reader.read());
+}
+
+QList<QPair<int, QString>> medidasDefinidas(engine::DataSet &defmed)
+{
+    QList<QPair<int, QString>> out;
+    if (!defmed.active() || defmed.isEmpty())
+        return out;
+    if (!defmed.editing())
+        defmed.first();
+    for (int n = 1; n <= 20; ++n) {
+        const QString caption = defmed.field(QStringLiteral("Campo%1").arg(n)).asString();
+        if (!caption.trimmed().isEmpty())
+            out.append({n, caption});
+    }
+    return out;
+}
+
+void editarDefmed(engine::Table &defmed)
+{
+    if (defmed.editing())
+        defmed.cancel();
+    if (defmed.isEmpty()) {
+        defmed.append();
+        return;
+    }
+    defmed.first();
+    defmed.edit();
+}
+
+namespace {
+
+std::unique_ptr<engine::Table> linesOf(engine::Database &db, const LineasEscritas &lines, double key)
+{
+    auto t = std::make_unique<engine::Table>(db, lines.file);
+    t->open();
+    t->setIndexName(lines.index);
+    t->setRange({key}, {key});
+    return t;
+}
+
+// Walks to the first line of the range whose row id is in `rids`; false when none is left.
+bool findWritten(engine::Table &t, const QSet<qint64> &rids)
+{
+    t.first();
+    while (!t.eof()) {
+        if (rids.contains(t.currentRid()))
+            return true;
+        t.next();
+    }
+    return false;
+}
+
+} // namespace
+
+void borrarLineasEscritas(engine::Database &db, const LineasEscritas &lines, double key)
+{
+    if (lines.rids.isEmpty())
+        return;
+    auto t = linesOf(db, lines, key);
+    QSet<qint64> left = lines.rids;
+    while (!left.isEmpty() && findWritten(*t, left)) {
+        left.remove(t->currentRid());
+        t->remove();
+    }
+}
+
+void moverLineasEscritas(engine::Database &db, const LineasEscritas &lines, double from, double to)
+{
+    if (lines.rids.isEmpty() || from == to)
+        return;
+    auto t = linesOf(db, lines, from);
+    QSet<qint64> left = lines.rids;
+    while (!left.isEmpty() && findWritten(*t, left)) {
+        left.remove(t->currentRid());
+        t->edit();
+        t->field(lines.keyField).setValue(to);
+        t->post();
+    }
+}
+
+void borrarConLineas(engine::Table &master, engine::Table &lines)
+{
+    engine::Database &db = master.database();
+    db.startTransaction();
+    try {
+        while (!lines.isEmpty()) {
+            lines.first();
+            lines.remove();
+        }
+        master.remove();
+        db.commit();
+    } catch (...) {
+        if (db.inTransaction())
+            db.rollback();
+        try {
+            master.refresh();
+            lines.refresh();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+}
+
+QList<qint64> copiarRutina(engine::Table &lineasEntrenamiento, double rutina, const QString &nombreRutina, int dia)
+{
+    engine::Table src(lineasEntrenamiento.database(), QStringLiteral("lrutinas.db"));
+    src.open();
+    src.setIndexName(QStringLiteral("icodigo"));
+    src.setRange({rutina}, {rutina});
+    QList<qint64> written;
+    engine::Table &dst = lineasEntrenamiento;
+    auto copy = [&](const char *to, const char *from) {
+        dst.field(QString::fromLatin1(to)).setValue(src.field(QString::fromLatin1(from)).value());
+    };
+    for (src.first(); !src.eof(); src.next()) {
+        dst.append();
+        dst.field(QStringLiteral("Dia")).setValue(double(dia));
+        dst.field(QStringLiteral("Rutina")).setValue(rutina);
+        dst.field(QStringLiteral("Nombrer")).setValue(nombreRutina);
+        copy("Ejercicio", "Ejer");
+        copy("Nombree", "Nombre");
+        copy("Tiempo", "Tiempo");
+        copy("Series", "Serie");
+        copy("Repeticiones", "Repet");
+        copy("Carga", "Carga");
+        dst.post();
+        written << dst.currentRid();
+    }
+    return written;
+}
+
+} // namespace members
