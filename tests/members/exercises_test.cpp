@@ -186,20 +186,19 @@ TEST_P(Exercises, NewExerciseTakesTheNextCodeAndRefusesZero)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ejercicios"));
     double proposed = 0;
-    QWidget *focused = nullptr;
+    QString focused;
     whileOpen<members::Tdlgejer>([w] { w->nuevoClick(); }, [&](members::Tdlgejer *d) {
         proposed = dm().ejer->field(QStringLiteral("Codigo")).asFloat();
         EXPECT_EQ(d->pages()->currentIndex(), 0) << "the description page comes first";
         EXPECT_FALSE(d->findChild<QWidget *>(QStringLiteral("scanner1"))->isVisibleTo(d));
-        focused = d->focusWidget();
+        focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
         dm().ejer->field(QStringLiteral("Codigo")).setValue(0.0);
         EXPECT_FALSE(d->checkKey());
     });
     EXPECT_EQ(proposed, 10);
     EXPECT_EQ(core::selejer, 10);
     EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no válido"));
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->objectName(), QStringLiteral("vcodigo"));
+    EXPECT_EQ(focused, QStringLiteral("vcodigo"));
 }
 
 TEST(ExercisePictures, OnlyReadableKindsAreOffered)

@@ -149,6 +149,7 @@ TEST_P(Measures, EditingShowsTheMembersPhotoAndSaysWhenItCannot)
         whileOpen<members::Tdlgmedidas>([w] { w->editarClick(); }, [&](members::Tdlgmedidas *d) {
             EXPECT_FALSE(d->findChild<QWidget *>(QStringLiteral("vcodigo"))->isEnabled());
             EXPECT_FALSE(d->findChild<QWidget *>(QStringLiteral("bacti1"))->isEnabled());
+            ASSERT_NE(d->focusWidget(), nullptr);
             EXPECT_EQ(d->focusWidget()->objectName(), QStringLiteral("fecha"));
             if (code == 7) {
                 EXPECT_EQ(d->foto()->picture().size(), QSize(300, 200));
