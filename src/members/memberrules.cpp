@@ -368,6 +368,23 @@ int contarActivos(Table &alumnos)
     return n;
 }
 
+int llenarColaSms(Table &alumnos, Table &tmpsms, const QSet<int> &rows, const QDate &today)
+{
+    tmpsms.emptyTable();
+    Frozen frozen(alumnos);
+    alumnos.first();
+    for (int row = 0; !alumnos.eof(); ++row, alumnos.next()) {
+        if (!rows.contains(row))
+            continue;
+        tmpsms.append();
+        tmpsms.field(QStringLiteral("Fecha")).setValue(today);
+        tmpsms.field(QStringLiteral("Nombre")).setValue(alumnos.field(QStringLiteral("Nombre")).value());
+        tmpsms.field(QStringLiteral("A")).setValue(alumnos.field(QStringLiteral("TELEFONO")).value());
+        tmpsms.post();
+    }
+    return tmpsms.recordCount();
+}
+
 QString escribirTarjetas(Table &alumnos, const QString &path)
 {
     QByteArray content;

@@ -5,7 +5,9 @@
 // a member, deleting one into the former members, the access-card file, photograph files,
 // and how many records still use an activity or a price table.
 
+#include <QDate>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -101,6 +103,14 @@ int contarActivos(engine::Table &alumnos);
 // ended by CR LF, through a temporary file renamed into place, readable by the owner only.
 // Returns the reason it failed (empty on success); controls are always enabled again.
 QString escribirTarjetas(engine::Table &alumnos, const QString &path);
+
+// ---- text messages
+
+// Empties the SMS queue and fills it with the members of the chosen list rows (0-based
+// positions from the first row of the table as it stands: order and range), in list order:
+// `Fecha` := today, `Nombre` and the first phone `TELEFONO` as the destination `A`. The
+// member table is left past its last row. Returns how many entries the queue holds.
+int llenarColaSms(engine::Table &alumnos, engine::Table &tmpsms, const QSet<int> &rows, const QDate &today);
 
 // ---- photographs
 

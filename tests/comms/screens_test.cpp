@@ -7,7 +7,10 @@
 #include "comms/forms/maildlg.h"
 #include "comms/forms/smsu.h"
 #include "comms/smsaccount.h"
+#include "controls/dbedit.h"
 #include "controls/dbmemo.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 #include "platform/inifile.h"
 #include "reports/dm_fixture.h"
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTableWidget>
 
 using namespace comms;
@@ -112,6 +116,63 @@ TEST_P(CommsScreens, ANewMessageIsSentBeforeItsRecordIsPostedAndNeverTwice)
     }
     sms.beforePost = nullptr;
     EXPECT_EQ(calls.count(QStringLiteral("send 600333444|hola")), 1);
+}
+
+// What the stand-in pickers hand back (0: closed without a pick).
+double pickedMember = 0, pickedSupplier = 0;
+
+TEST_P(CommsScreens, APickedSourceShowsItsNumbersAndCopiarMakesOneTheDestination)
+{
+    addRow(dm().alumnos, {{"Codigo", 5.0}, {"Nombre", QStringLiteral("ANA PEÑA")}, {"TELEFONO", QStringLiteral("911000001")},
+                          {"TELEFONO1", QStringLiteral("600000002")}, {"FAX", QStringLiteral("911000003")}});
+    addRow(dm().pro, {{"CODIGO", 7.0}, {"NOMBRE", QStringLiteral("DEPORTES SUR")}, {"TELEFONO", QStringLiteral("955000001")},
+                      {"TELEFONO1", QStringLiteral("655000002")}});
+    core::registerBrowse(QStringLiteral("Tbrwalum1"), [] {
+        if (pickedMember != 0) // closed without a pick: the variable is left as it was
+            core::selalumno = pickedMember;
+        return nullptr;
+    });
+    core::registerBrowse(QStringLiteral("Tbrwprov"), [] {
+        if (pickedSupplier != 0)
+            core::selprov = pickedSupplier;
+        return nullptr;
+    });
+    engine::Table &sms = *dm().sms;
+    sms.append();
+    Tdlgsms dlg;
+    EXPECT_TRUE(dlg.balumnos->isEnabled());
+    EXPECT_TRUE(dlg.bproveedores->isEnabled());
+    EXPECT_FALSE(dlg.bcontactos->isEnabled()) << "no contact picker in this program";
+    auto text = [&](const char *name) { return dlg.findChild<QLineEdit *>(QString::fromLatin1(name))->text(); };
+    auto copy = [&](const char *name) { dlg.findChild<QPushButton *>(QStringLiteral("copiar_") + QString::fromLatin1(name))->click(); };
+
+    pickedMember = 5;
+    dlg.balumnos->click();
+    EXPECT_EQ(dlg.fuentes->tabText(dlg.fuentes->currentIndex()), QStringLiteral(" Alumnos "));
+    EXPECT_EQ(QStringList({text("atel1"), text("atel2"), text("atel3")}),
+              QStringList({QStringLiteral("911000001"), QStringLiteral("600000002"), QStringLiteral("911000003")}));
+    EXPECT_EQ(sms[QStringLiteral("Nombre")].asString(), QStringLiteral("ANA PEÑA"));
+    copy("atel2");
+    EXPECT_EQ(sms[QStringLiteral("A")].asString(), QStringLiteral("600000002"));
+    EXPECT_EQ(dlg.vdestino->text(), QStringLiteral("600000002"));
+
+    // a picker closed without a pick changes nothing, even with an older pick in its variable
+    core::selprov = 7;
+    pickedSupplier = 0;
+    dlg.bproveedores->click();
+    EXPECT_EQ(dlg.fuentes->tabText(dlg.fuentes->currentIndex()), QStringLiteral(" Proveedores "));
+    EXPECT_TRUE(text("ptel1").isEmpty());
+    EXPECT_EQ(sms[QStringLiteral("Nombre")].asString(), QStringLiteral("ANA PEÑA"));
+
+    pickedSupplier = 7;
+    dlg.bproveedores->click();
+    EXPECT_EQ(sms[QStringLiteral("Nombre")].asString(), QStringLiteral("DEPORTES SUR"));
+    EXPECT_EQ(text("ptel2"), QStringLiteral("655000002"));
+    copy("ptel3"); // an empty number leaves the destination
+    EXPECT_EQ(sms[QStringLiteral("A")].asString(), QStringLiteral("600000002"));
+    copy("ptel1");
+    EXPECT_EQ(sms[QStringLiteral("A")].asString(), QStringLiteral("955000001"));
+    dlg.reject();
 }
 
 TEST_P(CommsScreens, TheQueuedSendKeepsAndTellsTheFailedEntries)

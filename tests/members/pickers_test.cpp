@@ -12,6 +12,8 @@
 #include "members/forms/lettertabs.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QToolButton>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -243,6 +245,66 @@ TEST_P(Pickers, LetterTabsNarrowTheListAndTheActiveCount)
     EXPECT_TRUE(asker.told.last().endsWith(QStringLiteral(": 2"))) << asker.told.last().toStdString();
     w->tabs()->setCurrentIndex(0);
     EXPECT_EQ(rowsShown(w), 3);
+}
+
+TEST_P(Pickers, SendSmsQueuesTheChosenMembersInListOrder)
+{
+    addMember(1, QStringLiteral("DIAZ"), {{"TELEFONO", QStringLiteral("600000001")}});
+    addMember(2, QStringLiteral("CABRERA"), {{"TELEFONO", QStringLiteral("600000002")}});
+    addMember(3, QStringLiteral("CHAVEZ"), {{"TELEFONO", QStringLiteral("600000003")}});
+    addMember(4, QStringLiteral("ABAD"), {{"TELEFONO", QStringLiteral("600000004")}});
+    engine::Table &queue = *dm().tmpsms;
+    queue.open();
+    queue.append();
+    queue.field(QStringLiteral("A")).setValue(QStringLiteral("699999999")); // left from an earlier send
+    queue.post();
+
+    QStringList seen;
+    int opened = 0;
+    core::registerDialog(QStringLiteral("Tdlgsmsv"), [&] {
+        ++opened;
+        seen.clear();
+        for (queue.first(); !queue.eof(); queue.next())
+            seen << queue.field(QStringLiteral("Fecha")).asDate().toString(Qt::ISODate) + QLatin1Char(' ')
+                    + queue.field(QStringLiteral("Nombre")).asString() + QLatin1Char(' ')
+                    + queue.field(QStringLiteral("A")).asString();
+        auto *d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::reject);
+        return d;
+    });
+    core::abrirventana(QStringLiteral("Tbrwalum1"), false);
+    auto *w = qobject_cast<members::Tbrwalum1 *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    auto *button = w->findChild<QToolButton *>(QStringLiteral("sms"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    auto choose = [&](std::initializer_list<int> rows) {
+        w->grid()->selectionModel()->clearSelection();
+        for (int r : rows)
+            w->grid()->selectionModel()->select(w->grid()->model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+
+    // code order; the rows are chosen out of order, the queue follows the list
+    choose({3, 0});
+    button->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(seen, (QStringList{today + QStringLiteral(" DIAZ 600000001"), today + QStringLiteral(" ABAD 600000004")}));
+    EXPECT_TRUE(dm().alumnos->eof()) << "the list stands past its last member";
+
+    // a letter tab: the rows count from the first member of that letter
+    w->tabs()->setCurrentIndex(members::LetterTabs::letters().indexOf(QStringLiteral("C")));
+    ASSERT_EQ(rowsShown(w), 2);
+    choose({1});
+    button->click();
+    EXPECT_EQ(seen, (QStringList{today + QStringLiteral(" CHAVEZ 600000003")}));
+
+    // nothing chosen: an empty queue and no dialog
+    choose({});
+    button->click();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(queue.isEmpty());
 }
 
 KESTROVA_ENGINES(Pickers);

@@ -59,6 +59,31 @@ bool sendNow(const QString &number, const QString &text)
     return true;
 }
 
+// The sources of a number: the picker, the key it hands back, the table it leaves on the
+// chosen record, the name field and the numbers shown on the page.
+struct Phone {
+    const char *label;
+    const char *field;
+};
+struct Source {
+    const char *button, *page, *group;
+    char prefix;
+    const char *picker;
+    double *picked;
+    engine::Table *core::Tdm1::*table;
+    const char *key, *name;
+    QList<Phone> phones;
+};
+const Source kSources[] = {
+    {"Alumnos", " Alumnos ", " Teléfonos padres / familiares ", 'a', "Tbrwalum1", &core::selalumno, &core::Tdm1::alumnos,
+     "Codigo", "Nombre", {{"#1", "TELEFONO"}, {"#2", "TELEFONO1"}, {"#3", "FAX"}}},
+    {"Contactos", " Contactos ", nullptr, 'c', "Tbrwcontacto", &core::selcontacto, &core::Tdm1::contactos, "Codigo",
+     "Nombre", {{"Tel #1", "Telefono"}, {"Tel #2", "Telefono1"}, {"Fax", "Fax"}, {"Tel #3", "Telefono2"}, {"Tel #4", "Telefono3"}}},
+    {"Proveedores", " Proveedores ", nullptr, 'p', "Tbrwprov", &core::selprov, &core::Tdm1::pro, "CODIGO", "NOMBRE",
+     {{"Tel #1", "TELEFONO"}, {"Tel #2", "TELEFONO1"}, {"Fax", "FAX"}}},
+};
+static_assert(std::size(kSources) == Tdlgsms::kSourceCount);
+
 QString countText(const QString &text) { return QString::number(smsCharsLeft(text)); }
 
 } // namespace
@@ -212,30 +237,47 @@ Tdlgsms::Tdlgsms(QWidget *parent) : core::TWndDatos(core::dm1 ? core::dm1->sms :
     }
     // where the number comes from; a source whose picker is not part of the program stays disabled
     auto *sources = new QHBoxLayout;
-    balumnos = new QPushButton(QStringLiteral("Alumnos"), this);
-    balumnos->setObjectName(QStringLiteral("balumnos"));
-    bcontactos = new QPushButton(QStringLiteral("Contactos"), this);
-    bcontactos->setObjectName(QStringLiteral("bcontactos"));
-    bproveedores = new QPushButton(QStringLiteral("Proveedores"), this);
-    bproveedores->setObjectName(QStringLiteral("bproveedores"));
-    balumnos->setEnabled(core::hasBrowse(QStringLiteral("Tbrwalum1")));
-    bcontactos->setEnabled(core::hasBrowse(QStringLiteral("Tbrwcontactos")));
-    bproveedores->setEnabled(core::hasBrowse(QStringLiteral("Tbrwpro")));
-    sources->addWidget(balumnos);
-    sources->addWidget(bcontactos);
-    sources->addWidget(bproveedores);
     fuentes = new QTabWidget(this);
     fuentes->setObjectName(QStringLiteral("fuentes"));
-    const char *pages[] = {" Alumnos ", " Contactos ", " Proveedores "};
-    for (const char *p : pages) {
-        auto *w = new QWidget(fuentes);
-        new QVBoxLayout(w);
-        fuentes->addTab(w, QString::fromUtf8(p));
+    for (int i = 0; i < kSourceCount; ++i) {
+        const Source &src = kSources[i];
+        auto *b = new QPushButton(QString::fromLatin1(src.button), this);
+        b->setObjectName(QStringLiteral("b") + QString::fromLatin1(src.button).toLower());
+        b->setEnabled(core::hasBrowse(QString::fromLatin1(src.picker)));
+        connect(b, &QPushButton::clicked, this, [this, i] { pickSource(i); });
+        sources->addWidget(b);
+        (i == 0 ? balumnos : i == 1 ? bcontactos : bproveedores) = b;
+
+        auto *page = new QWidget(fuentes);
+        page->setObjectName(QStringLiteral("p") + QString::fromLatin1(src.button).toLower());
+        auto *outer = new QVBoxLayout(page);
+        QWidget *box = page;
+        if (src.group) {
+            box = new QGroupBox(QString::fromUtf8(src.group), page);
+            outer->addWidget(box);
+        }
+        auto *g = new QGridLayout(box);
+        if (!src.group)
+            outer->addLayout(g);
+        QList<QLineEdit *> &edits = numeros_[i];
+        for (int k = 0; k < src.phones.size(); ++k) {
+            const QString name = QStringLiteral("%1tel%2").arg(QLatin1Char(src.prefix)).arg(k + 1);
+            auto *e = new QLineEdit(box);
+            e->setObjectName(name);
+            e->setReadOnly(true);
+            auto *copy = new QPushButton(QStringLiteral("Copiar"), box);
+            copy->setObjectName(QStringLiteral("copiar_") + name);
+            copy->setFocusPolicy(Qt::NoFocus);
+            connect(copy, &QPushButton::clicked, this, [this, e] { copiarNumero(e->text()); });
+            g->addWidget(new QLabel(QString::fromUtf8(src.phones[k].label), box), k, 0);
+            g->addWidget(e, k, 1);
+            g->addWidget(copy, k, 2);
+            edits << e;
+        }
+        outer->addStretch();
+        fuentes->addTab(page, QString::fromUtf8(src.page));
     }
     fuentes->setVisible(false);
-    connect(balumnos, &QPushButton::clicked, this, [this] { pickSource(0); });
-    connect(bcontactos, &QPushButton::clicked, this, [this] { pickSource(1); });
-    connect(bproveedores, &QPushButton::clicked, this, [this] { pickSource(2); });
 
     auto *row = new QHBoxLayout;
     row->addLayout(form, 1);
@@ -274,12 +316,39 @@ void Tdlgsms::bplantillaClick()
     vtexto->setFocus();
 }
 
+// The picker leaves the chosen key in its variable (0: nothing chosen); the name goes into
+// the message and the numbers onto the source's page, each with its "Copiar".
 void Tdlgsms::pickSource(int page)
 {
-    static const char *classes[] = {"Tbrwalum1", "Tbrwcontactos", "Tbrwpro"};
-    core::abrirventana(QString::fromLatin1(classes[page]), true);
+    const Source &src = kSources[page];
+    *src.picked = 0;
+    core::abrirventana(QString::fromLatin1(src.picker), true);
     fuentes->setVisible(true);
     fuentes->setCurrentIndex(page);
+    if (*src.picked == 0 || !core::dm1)
+        return;
+    QStringList fields{QString::fromLatin1(src.name)};
+    for (const Phone &p : src.phones)
+        fields << QString::fromLatin1(p.field);
+    try {
+        const QVariantList values = (core::dm1->*src.table)->lookup({QString::fromLatin1(src.key)}, {*src.picked}, fields);
+        if (values.isEmpty())
+            return;
+        for (int k = 0; k < numeros_[page].size(); ++k)
+            numeros_[page][k]->setText(values.value(k + 1).toString().trimmed());
+        if (table() && table()->editing())
+            table()->field(QStringLiteral("Nombre")).setValue(values.value(0));
+    } catch (const engine::DbError &e) {
+        tellError(e.message());
+    }
+}
+
+void Tdlgsms::copiarNumero(const QString &number)
+{
+    if (number.isEmpty() || !table() || !table()->editing())
+        return;
+    table()->field(QStringLiteral("A")).setValue(number);
+    vdestino->setFocus();
 }
 
 void Tdlgsms::done(int r)

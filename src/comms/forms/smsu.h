@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -60,6 +61,13 @@ public:
 
     void bplantillaClick();
     bool sent() const { return sent_; }
+    // Members, contacts and suppliers: a picker each and a page of its numbers.
+    static constexpr int kSourceCount = 3;
+    // Opens the source's picker; the chosen one's name goes into the message, its numbers
+    // onto the page.
+    void pickSource(int page);
+    // "Copiar": the number becomes the destination.
+    void copiarNumero(const QString &number);
 
 protected:
     void done(int r) override;
@@ -67,8 +75,8 @@ protected:
 private:
     void showCount();
     void typeKey(int key, const QString &text);
-    void pickSource(int page);
     bool sent_ = false;
+    QList<QLineEdit *> numeros_[kSourceCount];
 };
 
 class Tdlgsmsv : public QDialog {

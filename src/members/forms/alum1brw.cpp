@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,9 +68,11 @@ Tbrwalum1::Tbrwalum1(QWidget *parent) : core::Tbrwstd(alumSetup(), parent)
     auto *vfoto = button(QStringLiteral("vfoto"), QStringLiteral("Ver fotografia socio"), QStringLiteral("Foto"));
     auto *scliente = button(QStringLiteral("scliente"), QStringLiteral("Sumar clientes"), QStringLiteral("Activos"));
     auto *tarjeta = button(QStringLiteral("tarjeta"), QStringLiteral("Preprar ficheros tarjetas socios"), QStringLiteral("Tarjetas"));
-    // their windows come with the receipts, the forecast, the messages and the labels
-    for (QToolButton *b : {irecibo, prevision, sms, prnetiq, vfoto})
+    // their windows come with the receipts, the forecast and the labels
+    for (QToolButton *b : {irecibo, prevision, prnetiq, vfoto})
         b->setEnabled(false);
+    sms->setEnabled(core::hasDialog(QStringLiteral("Tdlgsmsv")));
+    connect(sms, &QToolButton::clicked, this, [this] { smsClick(); });
     connect(imprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
     connect(scliente, &QToolButton::clicked, this, [this] { sclienteClick(); });
     connect(tarjeta, &QToolButton::clicked, this, [this] { tarjetaClick(); });
@@ -241,6 +244,30 @@ void Tbrwalum1::sclienteClick()
     }
     controls::Asker::instance().tell(QStringLiteral("Nº de socios activos actualmente: %1").arg(n),
                                      QStringLiteral("Socios activos"), controls::Icon::Information);
+}
+
+void Tbrwalum1::smsClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t || !core::dm1)
+        return;
+    QSet<int> rows;
+    for (const QModelIndex &i : grid_->selectionModel()->selectedRows())
+        rows.insert(i.row());
+    engine::Table &queue = *core::dm1->tmpsms;
+    int n = 0;
+    try {
+        if (!queue.active())
+            queue.open();
+        n = llenarColaSms(*t, queue, rows, QDate::currentDate());
+    } catch (const engine::DbError &e) {
+        if (queue.editing())
+            queue.cancel();
+        warn(e.message());
+        return;
+    }
+    if (n > 0)
+        core::abrirdialogo(QStringLiteral("Tdlgsmsv"));
 }
 
 void Tbrwalum1::tarjetaClick()

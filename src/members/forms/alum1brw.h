@@ -1,7 +1,8 @@
 #pragma once
 // The member browser ("Socios") and the one member picker of the program (`selalumno`).
 // Beside new, edit and delete (into the former members) it prints the member card,
-// counts the active members and writes the access-card file.
+// fills the SMS queue with the chosen members, counts the active members and writes the
+// access-card file.
 
 #include "core/forms/brwstd.h"
 
@@ -22,6 +23,8 @@ public:
     void TabSet1Change();
     void imprimirClick();
     void sclienteClick();
+    // "Enviar sms": the chosen members into the queue, then the queued send.
+    void smsClick();
     void tarjetaClick();
 
 protected:
