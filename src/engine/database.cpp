@@ -227,7 +227,10 @@ QSqlQuery &Database::prepared(const QString &sqlText)
     if (it != statements_.end())
         return **it;
     auto *q = new QSqlQuery(db_);
-    q->setForwardOnly(true);
+    // On PostgreSQL a forward-only result is read a row at a time and is cut short by the
+    // next statement on the connection, such as the savepoint released after each
+    // statement inside a transaction: there the whole result is read at once.
+    q->setForwardOnly(params_.dialect != Dialect::PostgreSQL);
     if (!q->prepare(sqlText)) {
         const DbError e = toError(q->lastError(), QString());
         delete q;

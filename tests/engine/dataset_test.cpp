@@ -397,6 +397,28 @@ TEST_P(Engine, RolledBackTransactionLeavesNothing)
     EXPECT_EQ(o.recordCount(), 2);
 }
 
+TEST_P(Engine, ATableOpenedInsideATransactionReadsItsWholeView)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    for (int i = 1; i <= 5; ++i)
+        addSocio(t, i, QStringLiteral("S%1").arg(i));
+    db_->startTransaction();
+    Table w(*db_, QStringLiteral("socios.db"));
+    w.open();
+    w.setRange({2.0}, {4.0});
+    QStringList seen;
+    while (!w.isEmpty()) { // each row deleted in turn, as a booking walks its lines
+        w.first();
+        seen << w[QStringLiteral("Nombre")].asString();
+        w.remove();
+    }
+    db_->commit();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4")}));
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), 2);
+}
+
 TEST_P(Engine, KeyViolationInsideATransactionDoesNotSpoilIt)
 {
     Table t(*db_, QStringLiteral("caja"));
