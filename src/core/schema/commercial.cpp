@@ -322,7 +322,7 @@ TableDef lincom()
         .str("Nserie", 1)
         .flt("Pcoste")
         .flt("Dto")
-        .str("Refp", 10)
+        .str("Refp", 15)
         .flt("Numlin")
         .str("Ref", 15);
     t.key({"Proveedor", "Albaran", "Numlin"});

@@ -1,0 +1,395 @@
+#include "commercial/purchasebooking.h"
+
+#include "commercial/rules.h"
+#include "controls/asker.h"
+#include "core/routines.h"
+#include "engine/database.h"
+#include "engine/table.h"
+
+#include <QDate>
+#include <QVariantList>
+
+namespace commercial {
+
+namespace {
+
+const QString kArticulos = QStringLiteral("articulo.DB");
+const QString kArtprov = QStringLiteral("artprov");
+const QString kLineas = QStringLiteral("lincom.db");
+
+void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
+
+// Why a booking stopped; empty when a dataset's error handler has already said it.
+QString motivo(const std::exception &e)
+{
+    if (dynamic_cast<const engine::Abort *>(&e))
+        return QString();
+    if (const auto *db = dynamic_cast<const engine::DbError *>(&e)) {
+        switch (db->kind()) {
+        case engine::ErrorKind::RecordLocked:
+            return QStringLiteral("Registro está bloqueado por otro usuario");
+        case engine::ErrorKind::KeyViolation:
+            return QStringLiteral("Código ya existe");
+        case engine::ErrorKind::Other:
+            return db->message();
+        }
+    }
+    return QString::fromUtf8(e.what());
+}
+
+void avisar(const QString &texto, const QString &razon)
+{
+    warn(razon.isEmpty() ? texto : texto + QLatin1Char('\n') + razon);
+}
+
+double num(const engine::DataSet &t, const char *field) { return t.field(QString::fromLatin1(field)).asFloat(); }
+QString str(const engine::DataSet &t, const char *field) { return t.field(QString::fromLatin1(field)).asString(); }
+void put(engine::DataSet &t, const char *field, const QVariant &v) { t.field(QString::fromLatin1(field)).setValue(v); }
+bool esS(const engine::DataSet &t, const char *field) { return str(t, field) == QLatin1String("S"); }
+
+// The note's part in its lines' bookings.
+struct Nota {
+    double proveedor = 0;
+    QDate fecha;
+    bool stock = false, pedidos = false;
+    double iva[3] = {0, 0, 0};
+
+    explicit Nota(const engine::DataSet &com)
+        : proveedor(num(com, "Proveedor")), fecha(com.field(QStringLiteral("Fecha")).asDate()),
+          stock(esS(com, "Stock")), pedidos(esS(com, "Pedidos"))
+    {
+        for (int k = 0; k < 3; ++k)
+            iva[k] = com.field(QStringLiteral("Iva%1").arg(k + 1)).asFloat();
+    }
+    // The band (1..3) of a line's rate, 0 when the note has no such rate.
+    int banda(double tipo) const { return bandaIva(tipo, iva[0], iva[1], iva[2]); }
+};
+
+// The line's values as they stand in `lcom` now.
+LineaAnterior lineaActual(const engine::DataSet &lcom)
+{
+    LineaAnterior l;
+    l.ref = str(lcom, "Ref");
+    l.cantidad = num(lcom, "Cantidad");
+    l.precio = num(lcom, "Precio");
+    l.pcoste = num(lcom, "Pcoste");
+    l.iva = num(lcom, "Iva");
+    l.importe = num(lcom, "importe");
+    return l;
+}
+
+// Whether the line moves anything besides the VAT bases.
+bool mueveExistencias(const LineaAnterior &antes, const LineaAnterior &linea)
+{
+    return linea.ref != antes.ref || linea.cantidad != antes.cantidad || linea.precio != antes.precio
+        || linea.pcoste != antes.pcoste;
+}
+
+bool mismoImporte(double a, double b) { return core::redondea(a, 2) == core::redondea(b, 2); }
+
+double noNegativo(double v) { return v < 0 ? 0 : v; }
+
+// Adds `importe` to the base of the line rate's band (nothing when the note has no such rate).
+void sumarBase(engine::DataSet &com, const Nota &nota, double tipo, double importe)
+{
+    const int b = nota.banda(tipo);
+    if (importe == 0 || b == 0)
+        return;
+    const QString base = QStringLiteral("Base%1").arg(b);
+    com.field(base).setValue(core::redondea(com.field(base).asFloat() + importe, 2));
+}
+
+// Takes a purchase of `cantidad` units of the article `art` stands on back out of its
+// stock (and back onto its supplier orders), when the note moves stock and the article
+// keeps it.
+void devolverExistencias(engine::Table &art, const Nota &nota, double cantidad, bool pedidosSinNegativos)
+{
+    if (!nota.stock || !esS(art, "Cstock"))
+        return;
+    art.edit();
+    put(art, "Stock", num(art, "Stock") - cantidad);
+    if (nota.pedidos) {
+        const double p = num(art, "Pedipr") + cantidad;
+        put(art, "Pedipr", pedidosSinNegativos ? noNegativo(p) : p);
+    }
+    art.post();
+}
+
+// A record being edited, to be put back as it was after a rollback.
+struct Registro {
+    engine::State state = engine::State::Browse;
+    QVariantList values;
+    QStringList keyFields;
+    QVariantList key;
+};
+
+Registro recordar(engine::Table &t)
+{
+    Registro r;
+    r.state = t.state();
+    if (!t.editing())
+        return r;
+    for (int i = 0; i < t.dataFieldCount(); ++i)
+        r.values << t.field(i).value();
+    r.keyFields = t.def().primaryKey;
+    for (const QString &k : r.keyFields)
+        r.key << t.field(k).value();
+    return r;
+}
+
+void reponer(engine::Table &t, const Registro &r)
+{
+    if (t.editing())
+        t.cancel();
+    t.refresh();
+    if (r.state == engine::State::Insert)
+        t.append();
+    else if (r.state == engine::State::Edit && t.locate(r.keyFields, r.key))
+        t.edit();
+    if (!t.editing())
+        return;
+    for (int i = 0; i < r.values.size(); ++i)
+        if (t.field(i).value() != r.values[i])
+            t.field(i).setValue(r.values[i]);
+}
+
+} // namespace
+
+LineaAnterior lineaAnterior(const engine::DataSet &lcom)
+{
+    if (lcom.state() == engine::State::Insert)
+        return {};
+    return lineaActual(lcom);
+}
+
+double costeMedio(double stock, double pcostem, double cantidad, double importe, double pcoste)
+{
+    if (stock <= 0)
+        return cantidad != 0 ? core::redondea(importe / cantidad, 2) : pcoste;
+    if (stock + cantidad == 0)
+        return pcoste;
+    return core::redondea((stock * pcostem + importe) / (cantidad + stock), 2);
+}
+
+AlbaranCompra::AlbaranCompra(engine::Table &com, engine::Table &lcom) : com_(com), lcom_(lcom) {}
+
+std::optional<PreguntaPvp> AlbaranCompra::preguntaPvp(const LineaAnterior &antes)
+{
+    const LineaAnterior linea = lineaActual(lcom_);
+    if (linea.ref.isEmpty() || !mueveExistencias(antes, linea))
+        return std::nullopt;
+    try {
+        const Nota nota(com_);
+        engine::Table art(com_.database(), kArticulos);
+        art.open();
+        if (!art.findKey({linea.ref}) || mismoImporte(num(art, "Pventa"), linea.precio))
+            return std::nullopt;
+        PreguntaPvp p;
+        p.ref = str(art, "Ref");
+        p.nombre = str(art, "Nombre");
+        p.pventa = num(art, "Pventa");
+        p.pcostem = num(art, "Pcostem");
+        p.upcoste = num(art, "Upcoste");
+        p.pedicl = num(art, "Pedicl");
+        // the stock the line finds once its old quantity of the same article is undone
+        p.stock = num(art, "Stock");
+        if (antes.ref == linea.ref && nota.stock && esS(art, "Cstock"))
+            p.stock -= antes.cantidad;
+        p.nuevoPventa = linea.precio;
+        p.nuevoPcostem = costeMedio(p.stock, p.pcostem, linea.cantidad, linea.importe, linea.pcoste);
+        p.nuevoUpcoste = linea.pcoste;
+        p.nuevoStock = p.stock + linea.cantidad;
+        return p;
+    } catch (const std::exception &) {
+        // the booking meets the same error and reports it
+        return std::nullopt;
+    }
+}
+
+bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double> nuevoPvp)
+{
+    engine::Database &db = com_.database();
+    const Nota nota(com_);
+    const LineaAnterior linea = lineaActual(lcom_);
+    if (nota.banda(linea.iva) == 0) {
+        warn(QStringLiteral("Tipo de IVA no válido"));
+        return false;
+    }
+    const Registro lineaTecleada = recordar(lcom_), notaAntes = recordar(com_);
+    try {
+        db.startTransaction();
+        try {
+            engine::Table art(db, kArticulos), artp(db, kArtprov);
+            art.open();
+            artp.open();
+            if (mueveExistencias(antes, linea)) {
+                // what the line booked before goes back
+                if (!antes.ref.isEmpty() && art.findKey({antes.ref}))
+                    devolverExistencias(art, nota, antes.cantidad, true);
+                // and the line is booked anew
+                if (!linea.ref.isEmpty() && art.findKey({linea.ref})) {
+                    art.edit();
+                    if (nuevoPvp && !mismoImporte(num(art, "Pventa"), linea.precio))
+                        put(art, "Pventa", *nuevoPvp);
+                    put(art, "Upcoste", linea.pcoste);
+                    const double stock = num(art, "Stock");
+                    put(art, "Pcostem", costeMedio(stock, num(art, "Pcostem"), linea.cantidad, linea.importe, linea.pcoste));
+                    if (esS(art, "Cstock") && nota.stock) {
+                        put(art, "Stock", stock + linea.cantidad);
+                        if (nota.pedidos)
+                            put(art, "Pedipr", noNegativo(num(art, "Pedipr") - linea.cantidad));
+                    }
+                    art.post();
+
+                    // the supplier's price row, unless it holds a later purchase
+                    if (artp.findKey({linea.ref, nota.proveedor})) {
+                        const QDate ultima = artp.field(QStringLiteral("Ultcompra")).asDate();
+                        if (!(ultima.isValid() && ultima > nota.fecha)) {
+                            artp.edit();
+                            put(artp, "Pventa", linea.precio);
+                            put(artp, "Dto", num(lcom_, "Dto"));
+                            put(artp, "Pcoste", linea.pcoste);
+                            put(artp, "Ultcompra", nota.fecha);
+                            put(artp, "Refp", str(lcom_, "Refp"));
+                            artp.post();
+                        }
+                    } else {
+                        artp.append();
+                        put(artp, "Proveedor", nota.proveedor);
+                        put(artp, "Ref", linea.ref);
+                        put(artp, "Refp", str(lcom_, "Refp"));
+                        put(artp, "Pventa", linea.precio);
+                        put(artp, "Dto", num(lcom_, "Dto"));
+                        put(artp, "Pcoste", linea.pcoste);
+                        put(artp, "Ultcompra", nota.fecha);
+                        artp.post();
+                    }
+                }
+            }
+            // the note's VAT bases
+            if (!com_.editing())
+                com_.edit();
+            sumarBase(com_, nota, antes.iva, -antes.importe);
+            sumarBase(com_, nota, linea.iva, linea.importe);
+            lcom_.post();
+            com_.post();
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        avisar(QStringLiteral("error al grabar linea"), motivo(e));
+        try {
+            if (lcom_.editing())
+                lcom_.cancel(); // the line first, so that moving the note does not post it
+            reponer(com_, notaAntes);
+            reponer(lcom_, lineaTecleada);
+        } catch (const std::exception &again) {
+            avisar(QStringLiteral("error al grabar linea"), motivo(again));
+        }
+        return false;
+    }
+    try {
+        com_.edit();
+    } catch (const std::exception &e) {
+        avisar(QStringLiteral("El albarán no ha quedado en edición"), motivo(e));
+    }
+    return true;
+}
+
+bool AlbaranCompra::borrarLinea()
+{
+    engine::Database &db = com_.database();
+    const Registro notaAntes = recordar(com_);
+    try {
+        if (lcom_.isEmpty())
+            return false;
+        const Nota nota(com_);
+        const LineaAnterior linea = lineaActual(lcom_);
+        db.startTransaction();
+        try {
+            engine::Table art(db, kArticulos);
+            art.open();
+            if (!linea.ref.isEmpty() && art.findKey({linea.ref}))
+                devolverExistencias(art, nota, linea.cantidad, false);
+            if (!com_.editing())
+                com_.edit();
+            sumarBase(com_, nota, linea.iva, -linea.importe);
+            lcom_.remove();
+            com_.post();
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        avisar(QStringLiteral("No se ha borrado la línea"), motivo(e));
+        try {
+            reponer(com_, notaAntes);
+            lcom_.refresh();
+        } catch (const std::exception &again) {
+            warn(motivo(again));
+        }
+        return false;
+    }
+    try {
+        lcom_.refresh();
+        com_.edit();
+    } catch (const std::exception &e) {
+        warn(motivo(e));
+    }
+    return true;
+}
+
+bool AlbaranCompra::borrarAlbaran()
+{
+    engine::Database &db = com_.database();
+    try {
+        if (com_.isEmpty())
+            return false;
+        if (!str(com_, "Factura").trimmed().isEmpty()) {
+            warn(QStringLiteral("Albaran ya está facturado"));
+            return false;
+        }
+        const Nota nota(com_);
+        const QVariantList clave{nota.proveedor, com_.field(QStringLiteral("Albaran")).value()};
+        db.startTransaction();
+        try {
+            engine::Table art(db, kArticulos), lineas(db, kLineas);
+            art.open();
+            lineas.open();
+            lineas.setRange(clave, clave);
+            while (!lineas.isEmpty()) {
+                lineas.first();
+                const QString ref = str(lineas, "Ref");
+                if (!ref.isEmpty() && art.findKey({ref}))
+                    devolverExistencias(art, nota, num(lineas, "Cantidad"), false);
+                lineas.remove();
+            }
+            com_.remove();
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        avisar(QStringLiteral("No se ha borrado el albarán"), motivo(e));
+        try {
+            com_.refresh();
+            lcom_.refresh();
+        } catch (const std::exception &again) {
+            warn(motivo(again));
+        }
+        return false;
+    }
+    try {
+        com_.refresh();
+        lcom_.refresh();
+    } catch (const std::exception &e) {
+        warn(motivo(e));
+    }
+    return true;
+}
+
+} // namespace commercial
