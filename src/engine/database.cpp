@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <sqlite3.h>
 
 namespace engine {
@@ -124,7 +125,7 @@ void Database::connectDb()
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
         QDir().mkpath(QFileInfo(params_.path).absolutePath());
         db_.setDatabaseName(params_.path);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(1, params_.lockTimeoutMs)));
     } else {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName_);
         db_.setHostName(params_.host);
@@ -317,6 +318,7 @@ void Database::commit()
         return;
     execDirect(QStringLiteral("COMMIT"));
     inTransaction_ = false;
+    releaseTransactionLocks();
 }
 
 void Database::rollback()
@@ -324,6 +326,7 @@ void Database::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    releaseTransactionLocks();
     execDirect(QStringLiteral("ROLLBACK"));
     invalidateLookups();
     emit rolledBack();
@@ -781,22 +784,39 @@ int Database::pruneChanges(int keepSeconds)
 
 // ---------------------------------------------------------------- record locks
 
+QString Database::lockKey(const QString &sqlName, qint64 rid) const
+{
+    return identity() + lockScope_ + QLatin1Char('|') + sqlName + QLatin1Char('|') + QString::number(rid);
+}
+
+qint64 Database::advisoryKey(const QString &sqlName, qint64 rid) const
+{
+    return (static_cast<qint64>(stableHash(params_.schema + QLatin1Char('.') + sqlName)) << 32)
+           | static_cast<qint64>(static_cast<quint32>(rid));
+}
+
+void Database::separateLockRegistry()
+{
+    lockScope_ = QStringLiteral("#%1").arg(connName_);
+}
+
+// A lock is refused to any holder but its own. Inside a transaction a released lock passes
+// to the transaction and is held until commit or rollback: another workstation must not
+// edit a record whose change it cannot see yet. The same transaction may take it again.
 bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
 {
-    const QString key = identity() + QLatin1Char('|') + sqlName + QLatin1Char('|') + QString::number(rid);
+    const QString key = lockKey(sqlName, rid);
     {
         QMutexLocker g(&lockMutex);
         auto &t = lockTable();
         auto it = t.find(key);
         if (it != t.end())
-            return it.value() == owner;
+            return it.value() == owner || (it.value() == this && inTransaction_);
         t.insert(key, owner);
     }
     if (params_.dialect == Dialect::PostgreSQL) {
-        const qint64 k = (static_cast<qint64>(stableHash(params_.schema + QLatin1Char('.') + sqlName)) << 32)
-                         | static_cast<qint64>(static_cast<quint32>(rid));
         QSqlQuery &q = prepared(QStringLiteral("SELECT pg_try_advisory_lock(?)"));
-        q.bindValue(0, k);
+        q.bindValue(0, advisoryKey(sqlName, rid));
         bool ok = false;
         try {
             exec(q);
@@ -816,25 +836,49 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
 
 void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owner)
 {
-    const QString key = identity() + QLatin1Char('|') + sqlName + QLatin1Char('|') + QString::number(rid);
+    const QString key = lockKey(sqlName, rid);
     {
         QMutexLocker g(&lockMutex);
         auto &t = lockTable();
         auto it = t.find(key);
         if (it == t.end() || it.value() != owner)
             return;
+        if (inTransaction_) {
+            it.value() = this;
+            transactionLocks_.append({sqlName, rid});
+            return;
+        }
         t.erase(it);
     }
-    if (params_.dialect == Dialect::PostgreSQL) {
-        const qint64 k = (static_cast<qint64>(stableHash(params_.schema + QLatin1Char('.') + sqlName)) << 32)
-                         | static_cast<qint64>(static_cast<quint32>(rid));
-        QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(?)"));
-        q.bindValue(0, k);
-        try {
-            exec(q);
-            q.finish();
-        } catch (...) {
+    releaseAdvisoryLock(sqlName, rid);
+}
+
+void Database::releaseAdvisoryLock(const QString &sqlName, qint64 rid)
+{
+    if (params_.dialect != Dialect::PostgreSQL || lost_)
+        return;
+    QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(?)"));
+    q.bindValue(0, advisoryKey(sqlName, rid));
+    try {
+        exec(q);
+        q.finish();
+    } catch (...) {
+    }
+}
+
+void Database::releaseTransactionLocks()
+{
+    const auto held = std::exchange(transactionLocks_, {});
+    for (const auto &[sqlName, rid] : held) {
+        {
+            QMutexLocker g(&lockMutex);
+            auto &t = lockTable();
+            auto it = t.find(lockKey(sqlName, rid));
+            if (it == t.end() || it.value() != this)
+                continue;
+            t.erase(it);
         }
+        releaseAdvisoryLock(sqlName, rid);
     }
 }
 

@@ -97,10 +97,14 @@ public:
     // waits on it); a reader left behind is told `everything`. Returns the rows removed.
     int pruneChanges(int keepSeconds = 3600);
 
-    // Record locks, held by an owner until released; refused to any other holder,
-    // in this process and (on PostgreSQL) on every other workstation.
+    // Record locks, held by an owner until released (inside a transaction: until commit or
+    // rollback); refused to any other holder, in this process and (on PostgreSQL) on every
+    // other workstation.
     bool lockRecord(const QString &sqlName, qint64 rid, const void *owner);
     void unlockRecord(const QString &sqlName, qint64 rid, const void *owner);
+    // Keeps this connection's record locks apart from the other connections of the process,
+    // as another program's are.
+    void separateLockRegistry();
 
     // Values of another table by exact key match, cached until the table is written.
     QVariant lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
@@ -143,6 +147,10 @@ signals:
 private:
     void connectDb();
     void rollbackQuietly();
+    QString lockKey(const QString &sqlName, qint64 rid) const;
+    qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
+    void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
+    void releaseTransactionLocks();
     // A schema object: its name as the database's catalogue lists it, and what creates it.
     struct SchemaObject {
         QString name;
@@ -162,6 +170,9 @@ private:
     bool inTransaction_ = false;
     int savepointSeq_ = 0;
     QElapsedTimer lastPrune_;
+    QString lockScope_;
+    QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts
+    bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QHash<QString, QSqlQuery *> statements_;
     QHash<QString, sqlite3_stmt *> sqliteStatements_;
     LookupSource *findLookupSource(const QString &table, const QStringList &keyFields, const QString *results,

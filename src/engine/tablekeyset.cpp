@@ -847,8 +847,11 @@ Row *Table::doRow(int i)
 
 Row Table::fetchOne(qint64 rid, bool *found)
 {
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ?")
-                                      .arg(dataColumns(), q(def_->sqlName)));
+    // On PostgreSQL a row another workstation changed and has not committed is refused as
+    // locked; inside a transaction the row stays locked until it ends.
+    const QString lock = db_->dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ?%3")
+                                      .arg(dataColumns(), q(def_->sqlName), lock));
     qq.bindValue(0, rid);
     db_->exec(qq, def_->sqlName);
     Row r;

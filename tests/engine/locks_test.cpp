@@ -1,0 +1,198 @@
+// Several workstations on one database: record locks held to the end of a booking, bounded
+// waits, a start that never waits on another desk's booking.
+
+#include "db_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class Locks : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("articulos.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .flt(QStringLiteral("Stock"))
+                  .nameIndex(QStringLiteral("ICODIGO"), {QStringLiteral("Codigo")})
+                  .key({QStringLiteral("Codigo")}));
+        c.add(TableDef(QStringLiteral("lista.db")).flt(QStringLiteral("Codigo")).work());
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped())
+            return;
+        Table t(*db_, QStringLiteral("articulos.db"));
+        t.open();
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(1);
+        t[QStringLiteral("Stock")].setValue(10);
+        t.post();
+        params_.lockTimeoutMs = 300; // the other workstations give up quickly
+    }
+
+    // Another workstation: on PostgreSQL with record locks of its own, as another program's.
+    std::unique_ptr<Database> workstation()
+    {
+        auto db = connect();
+        if (pg())
+            db->separateLockRegistry();
+        return db;
+    }
+
+    static void expectLocked(const std::function<void()> &f)
+    {
+        try {
+            f();
+            ADD_FAILURE() << "not refused";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), ErrorKind::RecordLocked) << e.message().toStdString();
+        }
+    }
+
+    static double stock(Database &db)
+    {
+        Table t(db, QStringLiteral("articulos.db"));
+        t.open();
+        return t.findKey({1}) ? t[QStringLiteral("Stock")].asFloat() : -1;
+    }
+
+    // One sale through the booking path: the article's stock is lowered in a transaction.
+    static void sell(Database &db, Table &t)
+    {
+        db.startTransaction();
+        try {
+            if (!t.findKey({1}))
+                throw DbError(ErrorKind::Other, QStringLiteral("no article"));
+            t.edit();
+            t[QStringLiteral("Stock")].setValue(t[QStringLiteral("Stock")].asFloat() - 1);
+            t.post();
+        } catch (...) {
+            if (t.editing())
+                t.cancel();
+            db.rollback();
+            throw;
+        }
+    }
+};
+
+TEST_P(Locks, ALockIsHeldUntilTheBookingEndsAgainstAnotherWorkstation)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    auto other = workstation();
+    Table a(*db_, QStringLiteral("articulos.db"));
+    Table b(*other, QStringLiteral("articulos.db"));
+    a.open();
+    b.open();
+
+    // an edit outside a booking keeps the other out until it ends
+    a.edit();
+    expectLocked([&] { b.edit(); });
+    a.cancel();
+    b.edit();
+    b.cancel();
+
+    // inside a booking the lock outlives the post, and the same booking may edit again
+    db_->startTransaction();
+    a.edit();
+    a[QStringLiteral("Stock")].setValue(9);
+    a.post();
+    expectLocked([&] { b.edit(); });
+    Table again(*db_, QStringLiteral("articulos.db"));
+    again.open();
+    again.edit();
+    again[QStringLiteral("Stock")].setValue(8);
+    again.post();
+    expectLocked([&] { b.edit(); });
+    db_->commit();
+
+    b.edit();
+    EXPECT_EQ(b[QStringLiteral("Stock")].asFloat(), 8) << "reads the committed value";
+    b.cancel();
+
+    // a rolled back booking frees its locks too
+    db_->startTransaction();
+    a.edit();
+    a.post();
+    expectLocked([&] { b.remove(); });
+    db_->rollback();
+    b.edit();
+    b.cancel();
+
+    // a row changed without a record lock (emptying the table) is refused until committed
+    db_->startTransaction();
+    a.emptyTable();
+    expectLocked([&] { b.edit(); });
+    db_->rollback();
+    b.edit();
+    b.cancel();
+}
+
+TEST_P(Locks, TwoWorkstationsSellingOneArticleAtOnceLowerTheStockTwice)
+{
+    auto other = workstation();
+    Table a(*db_, QStringLiteral("articulos.db"));
+    Table b(*other, QStringLiteral("articulos.db"));
+    a.open();
+    b.open();
+
+    sell(*db_, a);
+    expectLocked([&] { sell(*other, b); });
+    expectLocked([&] { b.edit(); }); // also before it starts its own booking
+    db_->commit();
+    sell(*other, b);
+    other->commit();
+
+    EXPECT_EQ(stock(*db_), 8);
+    EXPECT_EQ(stock(*other), 8);
+}
+
+TEST_P(Locks, AWaitOnAnotherWorkstationsBookingEndsInRecordLocked)
+{
+    auto other = workstation();
+    Table a(*db_, QStringLiteral("articulos.db"));
+    Table b(*other, QStringLiteral("articulos.db"));
+    a.open();
+    b.open();
+
+    db_->startTransaction();
+    a.append();
+    a[QStringLiteral("Codigo")].setValue(5);
+    a.post();
+    b.append();
+    b[QStringLiteral("Codigo")].setValue(5);
+    expectLocked([&] { b.post(); });
+    EXPECT_EQ(b.state(), State::Insert) << "nothing typed is lost";
+    db_->rollback();
+    b.post();
+    EXPECT_EQ(stock(*db_), 10);
+}
+
+TEST_P(Locks, AWorkstationStartsAtOnceWhileAnotherHoldsABookingOpen)
+{
+    Table a(*db_, QStringLiteral("articulos.db"));
+    a.open();
+    db_->startTransaction();
+    ASSERT_TRUE(a.findKey({1}));
+    a.edit();
+    a[QStringLiteral("Stock")].setValue(3);
+    a.post();
+    a.append();
+    a[QStringLiteral("Codigo")].setValue(2);
+    a.post();
+
+    std::unique_ptr<Database> starting;
+    ASSERT_NO_THROW(starting = connect()); // creates what it lacks: its work table
+    EXPECT_EQ(stock(*starting), 10);
+    Table work(*starting, QStringLiteral("lista.db"));
+    EXPECT_NO_THROW(work.open());
+    db_->commit();
+    EXPECT_EQ(stock(*starting), 3);
+}
+
+KESTROVA_ENGINES(Locks);
+
+} // namespace
