@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -104,10 +105,17 @@ QString Database::nextConnectionName()
 Database::Database(const ConnectionParams &params, const Catalog *catalog)
     : params_(params), catalog_(catalog), connName_(nextConnectionName())
 {
-    connectDb();
+    try {
+        connectDb();
+    } catch (...) {
+        disconnectDb();
+        throw;
+    }
 }
 
-Database::~Database()
+Database::~Database() { disconnectDb(); }
+
+void Database::disconnectDb()
 {
     qDeleteAll(statements_);
     statements_.clear();
@@ -117,13 +125,80 @@ Database::~Database()
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connName_);
+    releaseProgramLock();
+}
+
+// ---------------------------------------------------------------- one program per embedded database
+
+namespace {
+// The lock file of each embedded database this program has open, shared by its connections.
+struct ProgramLock {
+    QLockFile *file = nullptr;
+    int users = 0;
+};
+QHash<QString, ProgramLock> &programLocks()
+{
+    static QHash<QString, ProgramLock> h;
+    return h;
+}
+} // namespace
+
+// Two programs on one SQLite file would share no record locks (the last post would win),
+// so the file is opened by one program at a time; its connections share the lock.
+void Database::takeProgramLock()
+{
+    const QString path = QFileInfo(params_.path).absoluteFilePath();
+    QMutexLocker g(&lockMutex);
+    auto &locks = programLocks();
+    auto it = locks.find(path);
+    if (it == locks.end()) {
+        auto *file = new QLockFile(path + QStringLiteral(".lock"));
+        file->setStaleLockTime(0); // never stale by age; a holder that died frees it
+        if (!file->tryLock(0)) {
+            const bool held = file->error() == QLockFile::LockFailedError;
+            delete file;
+            if (held)
+                throw DbError(ErrorKind::Other,
+                              QStringLiteral("La base de datos %1 está abierta en otro programa. Ciérrelo antes de "
+                                             "abrirla en este.")
+                                  .arg(QDir::toNativeSeparators(path)));
+            return; // a folder where no lock can be made: the database tells what it allows
+        }
+        it = locks.insert(path, ProgramLock{file, 0});
+    }
+    ++it->users;
+    programLockPath_ = path;
+}
+
+void Database::releaseProgramLock()
+{
+    if (programLockPath_.isEmpty())
+        return;
+    QMutexLocker g(&lockMutex);
+    auto &locks = programLocks();
+    auto it = locks.find(programLockPath_);
+    programLockPath_.clear();
+    if (it != locks.end() && --it->users <= 0) {
+        delete it->file;
+        locks.erase(it);
+    }
+}
+
+// ---------------------------------------------------------------- connection
+
+QString Database::place() const
+{
+    if (params_.dialect == Dialect::SQLite)
+        return QDir::toNativeSeparators(QFileInfo(params_.path).absoluteFilePath());
+    return QStringLiteral("%1:%2/%3").arg(params_.host).arg(params_.port).arg(params_.dbname);
 }
 
 void Database::connectDb()
 {
     if (params_.dialect == Dialect::SQLite) {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
         QDir().mkpath(QFileInfo(params_.path).absolutePath());
+        takeProgramLock();
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
         db_.setDatabaseName(params_.path);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(1, params_.lockTimeoutMs)));
     } else {
@@ -137,11 +212,39 @@ void Database::connectDb()
         // noticed by the keepalives instead of never.
         db_.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;"
                                              "keepalives_interval=10;keepalives_count=3")
-                                  .arg(std::max(2, params_.connectTimeout)));
+                                  .arg(connectTimeout()));
     }
     if (!db_.open())
-        throw DbError(ErrorKind::Other,
-                      QStringLiteral("No se puede abrir la base de datos: %1").arg(db_.lastError().text()));
+        throw openError();
+    openSession();
+}
+
+int Database::connectTimeout() const { return std::max(2, params_.connectTimeout); }
+
+DbError Database::openError() const
+{
+    const QSqlError err = db_.lastError();
+    const QString text = (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed();
+    if (params_.dialect == Dialect::PostgreSQL && text.contains(QLatin1String("timeout expired")))
+        return DbError(ErrorKind::Other, QStringLiteral("El servidor de base de datos %1 no ha respondido en %2 segundos: %3")
+                                             .arg(place())
+                                             .arg(connectTimeout())
+                                             .arg(text));
+    const QString sentence = knownFailure(text);
+    return DbError(ErrorKind::Other,
+                   (sentence.isEmpty() ? QStringLiteral("No se puede abrir la base de datos %1").arg(place()) : sentence)
+                       + QStringLiteral(": ") + text);
+}
+
+QSqlDatabase &Database::sql()
+{
+    ensureConnected();
+    return db_;
+}
+
+// What every session needs, on the first connection and on a reconnection.
+void Database::openSession()
+{
     if (params_.dialect == Dialect::SQLite) {
         execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
         execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -150,12 +253,66 @@ void Database::connectDb()
         execDirect(QStringLiteral("SET client_min_messages TO warning"));
         // a wait on another workstation's lock ends in "record locked"
         execDirect(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, params_.lockTimeoutMs)));
+        // the server notices a workstation that died and frees its locks
+        execDirect(QStringLiteral("SET tcp_keepalives_idle = 30"));
+        execDirect(QStringLiteral("SET tcp_keepalives_interval = 10"));
+        execDirect(QStringLiteral("SET tcp_keepalives_count = 3"));
         if (!params_.schema.isEmpty()) {
             execDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quote(params_.schema)));
             execDirect(QStringLiteral("SET search_path TO %1").arg(quote(params_.schema)));
         }
     }
 }
+
+// A workstation whose server went away reconnects on its next operation.
+void Database::ensureConnected()
+{
+    if (!lost_)
+        return;
+    qDeleteAll(statements_);
+    statements_.clear();
+    invalidateLookups();
+    db_.close();
+    if (!db_.open()) {
+        const QSqlError err = db_.lastError();
+        throw DbError(ErrorKind::Other,
+                      QStringLiteral("No hay conexión con el servidor de base de datos %1. Compruebe que el servidor "
+                                     "está en marcha y la red; si sigue igual, reinicie el programa: %2")
+                          .arg(place(), (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed()));
+    }
+    lost_ = false;
+    openSession();
+}
+
+// After a failed statement on PostgreSQL: whether the connection itself is gone. A
+// statement the server refused carries its SQL state; a broken connection carries none
+// (or a connection or shutdown state), and then a probe tells.
+bool Database::connectionLost(const QSqlError &err)
+{
+    if (params_.dialect != Dialect::PostgreSQL || lost_)
+        return lost_;
+    const QString code = err.nativeErrorCode();
+    if (!code.isEmpty() && !code.startsWith(QLatin1String("08")) && !code.startsWith(QLatin1String("57P")))
+        return false;
+    QSqlQuery probe(db_);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    if (probe.lastError().nativeErrorCode() == QLatin1String("25P02"))
+        return false; // a transaction spoilt by the failure, not a lost connection
+    lost_ = true;
+    if (inTransaction_) {
+        // the server undid the transaction; its record locks went with the session
+        inTransaction_ = false;
+        {
+            QMutexLocker g(&lockMutex);
+            for (const auto &[sqlName, rid] : std::exchange(transactionLocks_, {}))
+                lockTable().remove(lockKey(sqlName, rid));
+        }
+        emit rolledBack();
+    }
+    return true;
+}
+
 
 QString Database::quote(const QString &ident) const
 {
@@ -174,8 +331,16 @@ const TableDef &Database::tableDef(const QString &name) const
 
 // ---------------------------------------------------------------- statements and errors
 
-DbError Database::toError(const QSqlError &err, const QString &table) const
+DbError Database::toError(const QSqlError &err, const QString &table)
 {
+    if (connectionLost(err)) {
+        const QString text = (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed();
+        return DbError(ErrorKind::Other,
+                       QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1; lo que no se "
+                                      "había guardado no se ha guardado, y la próxima operación volverá a conectar: %2")
+                           .arg(place(), text),
+                       table);
+    }
     const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     const QString code = err.nativeErrorCode();
     if (params_.dialect == Dialect::SQLite) {
@@ -219,11 +384,44 @@ DbError Database::toError(const QSqlError &err, const QString &table) const
         if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
             return DbError(ErrorKind::RecordLocked, QStringLiteral("Record locked"), table);
     }
-    return DbError(ErrorKind::Other, QStringLiteral("Error de base de datos: %1").arg(text.trimmed()), table);
+    QString sentence = knownFailure(text);
+    if (sentence.isEmpty())
+        sentence = table.isEmpty() ? QStringLiteral("Error de la base de datos %1").arg(place())
+                                   : QStringLiteral("Error de la base de datos %1 en la tabla %2").arg(place(), table);
+    return DbError(ErrorKind::Other, sentence + QStringLiteral(": ") + text.trimmed(), table);
+}
+
+// Driver and SQLite failures in a Spanish sentence naming what failed; the caller adds the
+// driver's own text after it. Empty when the text is none of them.
+QString Database::knownFailure(const QString &driverText) const
+{
+    struct Known {
+        const char *text;
+        const char *sentence; // %1: the database file or server
+    };
+    static const Known known[] = {
+        {"no connection to the server", "No hay conexión con el servidor de base de datos %1"},
+        {"server closed the connection", "El servidor de base de datos %1 ha cerrado la conexión"},
+        {"terminating connection", "El servidor de base de datos %1 ha cerrado la conexión"},
+        {"could not connect to server", "No se puede conectar con el servidor de base de datos %1"},
+        {"connection to server", "No se puede conectar con el servidor de base de datos %1"},
+        {"password authentication failed", "El servidor de base de datos %1 no acepta el usuario o la contraseña"},
+        {"attempt to write a readonly database", "No se puede escribir en la base de datos %1: es de solo lectura"},
+        {"unable to open database file", "No se puede abrir el archivo de la base de datos %1"},
+        {"file is not a database", "El archivo %1 no es una base de datos"},
+        {"database disk image is malformed", "El archivo de la base de datos %1 está dañado"},
+        {"database or disk is full", "No queda sitio en el disco de la base de datos %1"},
+        {"disk I/O error", "Error de lectura o escritura en el disco de la base de datos %1"},
+    };
+    for (const Known &k : known)
+        if (driverText.contains(QLatin1String(k.text), Qt::CaseInsensitive))
+            return QString::fromUtf8(k.sentence).arg(place());
+    return QString();
 }
 
 QSqlQuery &Database::prepared(const QString &sqlText)
 {
+    ensureConnected();
     auto it = statements_.find(sqlText);
     if (it != statements_.end())
         return **it;
@@ -252,6 +450,8 @@ void Database::exec(QSqlQuery &q, const QString &table)
     if (!q.exec()) {
         const DbError e = toError(q.lastError(), table);
         q.finish();
+        if (lost_)
+            throw e; // the savepoint went with the connection
         if (guard) {
             execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
             execDirect(QStringLiteral("RELEASE SAVEPOINT ") + sp);
@@ -289,6 +489,7 @@ sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)
 
 void Database::execDirect(const QString &sqlText, const QString &table)
 {
+    ensureConnected();
     QSqlQuery q(db_);
     if (!q.exec(sqlText))
         throw toError(q.lastError(), table);
@@ -519,6 +720,7 @@ QStringList Database::obsoleteObjectSql(const TableDef &def, const QSet<QString>
 
 QSet<QString> Database::existingObjects()
 {
+    ensureConnected();
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     const QString sqlText =
@@ -604,6 +806,7 @@ void Database::rollbackQuietly()
 
 bool Database::tableExists(const QString &sqlName)
 {
+    ensureConnected();
     QSqlQuery q(db_);
     if (params_.dialect == Dialect::SQLite) {
         q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? "
@@ -623,6 +826,7 @@ bool Database::tableExists(const QString &sqlName)
 
 QStringList Database::indexNames(const QString &sqlName)
 {
+    ensureConnected();
     QSqlQuery q(db_);
     if (params_.dialect == Dialect::SQLite) {
         q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? "

@@ -70,7 +70,8 @@ public:
     const Catalog *catalog() const { return catalog_; }
     void setCatalog(const Catalog *c) { catalog_ = c; }
     const TableDef &tableDef(const QString &name) const; // throws when not declared
-    QSqlDatabase &sql() { return db_; }
+    // The connection (reconnected first when the server went away).
+    QSqlDatabase &sql();
     QString identity() const { return params_.identity(); }
 
     // Creates every missing table, index and change trigger of the catalogue, and this
@@ -127,7 +128,11 @@ public:
     // spoil the rest of the transaction.
     void exec(QSqlQuery &q, const QString &table = QString());
     void execDirect(const QString &sqlText, const QString &table = QString());
-    DbError toError(const QSqlError &err, const QString &table) const;
+    // A failure as the screens need it: key violation, record locked, or anything else in a
+    // Spanish sentence followed by the driver's text. Notices a lost server connection.
+    DbError toError(const QSqlError &err, const QString &table);
+    // The database file, or the server, as messages name it.
+    QString place() const;
 
     QString quote(const QString &ident) const;
     // Names of what the declaration gives a table: the table, its indexes and its change
@@ -146,6 +151,15 @@ signals:
 
 private:
     void connectDb();
+    void disconnectDb();
+    void openSession();
+    void ensureConnected();
+    int connectTimeout() const;
+    DbError openError() const;
+    bool connectionLost(const QSqlError &err);
+    QString knownFailure(const QString &driverText) const;
+    void takeProgramLock();
+    void releaseProgramLock();
     void rollbackQuietly();
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
@@ -171,6 +185,7 @@ private:
     int savepointSeq_ = 0;
     QElapsedTimer lastPrune_;
     QString lockScope_;
+    QString programLockPath_; // SQLite: the file this connection holds for the program
     QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QHash<QString, QSqlQuery *> statements_;

@@ -1,0 +1,242 @@
+// Opening the database and losing it: one program per embedded file, a server that never
+// answers, a server connection that goes away, failures told in Spanish.
+
+#include "db_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <arpa/inet.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+Catalog oneTable()
+{
+    Catalog c;
+    c.add(TableDef(QStringLiteral("socios.db")).flt(QStringLiteral("Codigo")).key({QStringLiteral("Codigo")}));
+    return c;
+}
+
+void addRow(Database &db, double code)
+{
+    Table t(db, QStringLiteral("socios.db"));
+    t.open();
+    t.append();
+    t[QStringLiteral("Codigo")].setValue(code);
+    t.post();
+}
+
+int rows(Database &db)
+{
+    Table t(db, QStringLiteral("socios.db"));
+    t.open();
+    return t.recordCount();
+}
+
+// What a second program prints when it opens the file named by KESTROVA_SECOND_PROGRAM.
+const char *const kSecondProgram = "KESTROVA_SECOND_PROGRAM";
+
+TEST(OneProgram, ASecondProgramOpeningTheSameFileIsRefusedByNameAndTheFirstGoesOn)
+{
+    testutil::ensureApp();
+    const QString asSecond = qEnvironmentVariable(kSecondProgram);
+    if (!asSecond.isEmpty()) {
+        try {
+            Database db(ConnectionParams::sqlite(asSecond));
+            std::cout << "ABIERTA" << std::endl;
+        } catch (const DbError &e) {
+            std::cout << e.message().toStdString() << std::endl;
+        }
+        return;
+    }
+    auto secondProgram = [](const QString &path) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kSecondProgram), path);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OneProgram.ASecondProgramOpeningTheSameFileIsRefusedByNameAndTheFirstGoesOn")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kestrova.sqlite"));
+    const Catalog catalog = oneTable();
+    auto first = std::make_unique<Database>(ConnectionParams::sqlite(path), &catalog);
+    first->ensureSchema();
+    addRow(*first, 1);
+    auto sameProgram = std::make_unique<Database>(ConnectionParams::sqlite(path), &catalog);
+    EXPECT_EQ(rows(*sameProgram), 1) << "one program may open the file more than once";
+
+    const QString told = secondProgram(path);
+    EXPECT_TRUE(told.contains(QStringLiteral("está abierta en otro programa"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))) << told.toStdString();
+
+    addRow(*first, 2);
+    EXPECT_EQ(rows(*first), 2);
+
+    first.reset();
+    EXPECT_FALSE(secondProgram(path).contains(QStringLiteral("ABIERTA"))) << "still open by this program";
+    sameProgram.reset();
+    EXPECT_TRUE(secondProgram(path).contains(QStringLiteral("ABIERTA"))) << "free once this program closed it";
+}
+
+TEST(Connection, AServerThatNeverAnswersEndsInTheTimeoutMessage)
+{
+    testutil::ensureApp();
+    // a socket that accepts connections (the system's backlog does) and never answers
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+
+    const ConnectionParams p = ConnectionParams::postgres(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=kestrova user=kestrova connect_timeout=2").arg(port));
+    EXPECT_EQ(p.connectTimeout, 2);
+    EXPECT_EQ(ConnectionParams::postgres(QStringLiteral("host=x")).connectTimeout, 10) << "the default";
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        Database db(p);
+        ADD_FAILURE() << "connected";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("El servidor de base de datos 127.0.0.1:%1/kestrova no ha respondido en 2 segundos: ").arg(port)))
+            << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 8000);
+    ::close(s);
+}
+
+TEST(Connection, DriverFailuresAreToldInSpanishWithTheDriversText)
+{
+    testutil::ensureApp();
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.sqlite"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString place = QDir::toNativeSeparators(QFileInfo(junk).absoluteFilePath());
+    try {
+        Database db(ConnectionParams::sqlite(junk));
+        ADD_FAILURE() << "opened";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El archivo %1 no es una base de datos: file is not a database").arg(place));
+    }
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(4096, 'x')) << "the file is left as it was";
+
+    // a folder where the file should be
+    const QString folder = dir.filePath(QStringLiteral("carpeta.sqlite"));
+    QDir().mkpath(folder);
+    try {
+        Database db(ConnectionParams::sqlite(folder));
+        ADD_FAILURE() << "opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se puede abrir el archivo de la base de datos %1: ")
+                                               .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()))))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("unable to open database file"))) << e.message().toStdString();
+    }
+
+    const QString good = dir.filePath(QStringLiteral("buena.sqlite"));
+    Database db(ConnectionParams::sqlite(good));
+    const QString where = QDir::toNativeSeparators(QFileInfo(good).absoluteFilePath());
+    const struct {
+        const char *driverText;
+        QString expected;
+    } cases[] = {
+        {"attempt to write a readonly database",
+         QStringLiteral("No se puede escribir en la base de datos %1: es de solo lectura: attempt to write a readonly database")
+             .arg(where)},
+        {"no connection to the server",
+         QStringLiteral("No hay conexión con el servidor de base de datos %1: no connection to the server").arg(where)},
+        {"database disk image is malformed",
+         QStringLiteral("El archivo de la base de datos %1 está dañado: database disk image is malformed").arg(where)},
+        {"no such column: x", QStringLiteral("Error de la base de datos %1 en la tabla socios: no such column: x").arg(where)},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.driverText);
+        EXPECT_EQ(db.toError(QSqlError(text, text), QStringLiteral("socios")).message(), c.expected);
+    }
+}
+
+class ServerLoss : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override { c = oneTable(); }
+
+    // Ends this workstation's server connection from another one, as a server restart does.
+    void dropConnection()
+    {
+        QSqlQuery q(db_->sql());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
+        const qint64 pid = q.value(0).toLongLong();
+        q.finish();
+        auto other = connect();
+        QSqlQuery k(other->sql());
+        ASSERT_TRUE(k.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+        for (int i = 0; i < 200; ++i) { // until the server has let it go
+            ASSERT_TRUE(k.exec(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = %1").arg(pid)));
+            if (!k.next())
+                return;
+            QThread::msleep(10);
+        }
+    }
+};
+
+TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    addRow(*db_, 1);
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+
+    dropConnection();
+    try {
+        t.refresh();
+        ADD_FAILURE() << "the lost connection went unnoticed";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")))
+            << e.message().toStdString();
+    }
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), 1);
+    addRow(*db_, 2);
+
+    // inside a booking: what it wrote is undone, and the program goes on
+    db_->startTransaction();
+    addRow(*db_, 3);
+    dropConnection();
+    EXPECT_THROW(addRow(*db_, 4), DbError);
+    EXPECT_FALSE(db_->inTransaction());
+    EXPECT_EQ(rows(*db_), 2);
+    db_->startTransaction();
+    addRow(*db_, 5);
+    db_->commit();
+    EXPECT_EQ(rows(*db_), 3);
+}
+
+KESTROVA_ENGINES(ServerLoss);
+
+} // namespace
