@@ -313,7 +313,6 @@ bool Database::connectionLost(const QSqlError &err)
     return true;
 }
 
-
 QString Database::quote(const QString &ident) const
 {
     QString s = ident;
