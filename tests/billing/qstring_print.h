@@ -1,0 +1,7 @@
+#pragma once
+// Texts shown readably in failed expectations.
+
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
