@@ -82,6 +82,9 @@ QString rellenaceros(const QString &text, int n);
 // for an invalid birth date or one after today.
 int calculaedad(const QDate &birth, const QDate &today = QDate::currentDate());
 
+// The name of a month in Spanish capitals, "ENERO" to "DICIEMBRE" (1 to 12); "" otherwise.
+QString nombremes(int month);
+
 // Reads the form style ("formularios.ini", section "FlatAll", key "Estilo", default
 // empty) into `estiloform`; a file that cannot be read leaves it as it was.
 void leeestilo();

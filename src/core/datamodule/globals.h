@@ -53,6 +53,10 @@ inline QString seloficina;   // bank register: office
 inline QString selentidadb;  // the centre's own bank accounts: entity
 inline QString selinforme;   // user-designed report layouts (file name)
 
+// ---- the last member receipt saved by the receipt dialog (series and number)
+inline QString ultserie;
+inline double ultrecibo = 0;
+
 // ---- folders
 inline QString dirprograma; // program folder, with a trailing separator
 inline QString dirapp;      // program folder, without a trailing separator

@@ -1,0 +1,309 @@
+#include "billing/contador.h"
+#include "billing/generacion.h"
+#include "billing_fixture.h"
+
+using billing::Generacion;
+using billing::TipoGeneracion;
+using billingtest::SocioDef;
+
+namespace {
+
+// Members covering every combination of payment kind, January flag, active flag and fee.
+struct Caso {
+    double codigo;
+    QString eb;
+    bool enero;
+    bool activo;
+    int cuota; // 0: no fee, 1: positive, -1: below zero
+};
+
+class Generation : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        double codigo = 0;
+        for (const char *eb : {"B", "E"})
+            for (bool enero : {true, false})
+                for (bool activo : {true, false})
+                    for (int cuota : {0, 1, -1}) {
+                        Caso c{++codigo, QString::fromLatin1(eb), enero, activo, cuota};
+                        casos << c;
+                        SocioDef s{c.codigo, QStringLiteral("SOCIO %1").arg(c.codigo)};
+                        s.eb = c.eb;
+                        s.activo = activo ? QStringLiteral("S") : QStringLiteral("N");
+                        s.acti1 = cuota == 0 ? QString() : QStringLiteral("MUS");
+                        s.acti2 = cuota == 0 ? QString() : QStringLiteral("AER");
+                        s.dto1 = cuota < 0 ? 100 : 0;
+                        s.meses = (enero ? QStringLiteral("S") : QStringLiteral("N")) + QStringLiteral("NNNNNNNNNNN");
+                        addSocio(s);
+                    }
+        setReciboa(100);
+    }
+    double cuota(const Caso &c) const
+    {
+        if (c.cuota == 0)
+            return 0;
+        const double precios = c.eb == QLatin1String("B") ? 28 + 18 : 30 + 20;
+        return c.cuota > 0 ? precios : precios - 100;
+    }
+    QList<Caso> casos;
+};
+
+Generacion domiciliacion()
+{
+    Generacion g;
+    g.desde = 1;
+    g.hasta = 9999;
+    g.fecha = QDate(2026, 3, 15);
+    g.hoy = QDate(2026, 3, 20);
+    g.mes = 1; // January flags decide; March names the pending lines
+    return g;
+}
+
+} // namespace
+
+TEST_P(Generation, DirectDebitChargesBankMembersFlaggedForTheMonth)
+{
+    const auto r = billing::generarRecibos(dm(), domiciliacion());
+
+    QList<Caso> cobrados;
+    for (const Caso &c : casos)
+        if (c.eb == QLatin1String("B") && c.enero && c.cuota > 0)
+            cobrados << c;
+    const auto recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), cobrados.size());
+    EXPECT_EQ(r.recibos, cobrados.size());
+    EXPECT_EQ(r.socios, casos.size());
+    EXPECT_EQ(r.negativos, 2); // bank members flagged for January whose discount passes the prices
+    // numbered from the counter in code order, the counter left at the last one
+    for (int i = 0; i < cobrados.size(); ++i) {
+        const QVariantMap &rec = recibos[i];
+        SCOPED_TRACE(cobrados[i].codigo);
+        EXPECT_EQ(rec["Factura"].toDouble(), 101 + i);
+        EXPECT_EQ(rec["Cliente"].toDouble(), cobrados[i].codigo);
+        EXPECT_EQ(rec["Serie"].toString(), QStringLiteral("A"));
+        EXPECT_EQ(rec["Total"].toDouble(), cuota(cobrados[i]));
+        EXPECT_EQ(rec["Pendiente"].toDouble(), cuota(cobrados[i]));
+        EXPECT_EQ(rec["Fechafra"].toDate(), QDate(2026, 3, 15));
+        EXPECT_EQ(rec["Vto"].toDate(), QDate(2026, 3, 15));
+        EXPECT_EQ(rec["Eb"].toString(), QStringLiteral("B"));
+        EXPECT_EQ(rec["Nomcli"].toString(), QStringLiteral("SOCIO %1").arg(cobrados[i].codigo));
+        EXPECT_EQ(rec["Des1"].toString(), QStringLiteral("MUSCULACION"));
+        EXPECT_EQ(rec["Des2"].toString(), QStringLiteral("AEROBIC"));
+        EXPECT_EQ(rec["Acti1"].toString(), QStringLiteral("MUS"));
+        EXPECT_EQ(rec["Acti2"].toString(), QStringLiteral("AER"));
+        EXPECT_EQ(rec["Enletra"].toString(), QStringLiteral("cuarenta y seis  euros"));
+    }
+    EXPECT_EQ(reciboa(), 100 + cobrados.size());
+    EXPECT_EQ(r.primero, 101);
+    EXPECT_EQ(r.ultimo, 100 + cobrados.size());
+
+    // Pending entries for the active ones only, dated today, lines naming the receipt's month.
+    QList<QVariantMap> pendientes = rows(QStringLiteral("penda"));
+    QList<double> esperados;
+    for (int i = 0; i < cobrados.size(); ++i)
+        if (cobrados[i].activo)
+            esperados << 101 + i;
+    ASSERT_EQ(pendientes.size(), esperados.size());
+    EXPECT_EQ(r.pendientes, esperados.size());
+    for (int i = 0; i < esperados.size(); ++i) {
+        const QVariantMap &p = pendientes[i];
+        EXPECT_EQ(p["Factura"].toDouble(), esperados[i]);
+        EXPECT_EQ(p["Fechafra"].toDate(), QDate(2026, 3, 20));
+        EXPECT_EQ(p["Vto"].toDate(), QDate(2026, 3, 20));
+        EXPECT_EQ(p["Eb"].toString(), QStringLiteral("B"));
+        EXPECT_EQ(p["Total"].toDouble(), 46);
+        EXPECT_EQ(p["Pendiente"].toDouble(), 46);
+        EXPECT_EQ(p["Descripcion"].toString(), QStringLiteral("MUSCULACION MARZO"));
+        EXPECT_EQ(p["Descripcion1"].toString(), QStringLiteral("AEROBIC MARZO"));
+        EXPECT_TRUE(p["Descripcion2"].toString().isEmpty());
+    }
+}
+
+TEST_P(Generation, PendingEntryKeepsTheReceiptNumberWhenTheFirstActivityIsEmpty)
+{
+    SocioDef s{500, QStringLiteral("SIN PRIMERA")};
+    s.acti1.clear();
+    s.acti2 = QStringLiteral("AER");
+    addSocio(s);
+    Generacion g = domiciliacion();
+    g.desde = g.hasta = 500;
+    billing::generarRecibos(dm(), g);
+    const auto p = rows(QStringLiteral("penda"));
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0]["Descripcion"].toString(), QStringLiteral("N/Recibo: 101"));
+    EXPECT_EQ(p[0]["Descripcion1"].toString(), QStringLiteral("AEROBIC MARZO"));
+}
+
+TEST_P(Generation, NoMonthChosenWritesNothing)
+{
+    Generacion g = domiciliacion();
+    g.mes = 0;
+    const auto r = billing::generarRecibos(dm(), g);
+    EXPECT_EQ(r.recibos, 0);
+    EXPECT_TRUE(rows(QStringLiteral("pena")).isEmpty());
+    EXPECT_EQ(reciboa(), 100);
+}
+
+TEST_P(Generation, CashChargesActiveCashMembersFlaggedForThisMonth)
+{
+    Generacion g;
+    g.tipo = TipoGeneracion::Efectivo;
+    g.desde = 1;
+    g.hasta = 9999;
+    g.fecha = QDate(2026, 2, 27); // another month than today: today's flags count
+    g.hoy = QDate(2026, 1, 2);
+    g.concepto = QStringLiteral("CUOTA MES DE ENERO");
+    const auto r = billing::generarRecibos(dm(), g);
+
+    QList<Caso> cobrados;
+    for (const Caso &c : casos)
+        if (c.activo && c.eb == QLatin1String("E") && c.enero && c.cuota > 0)
+            cobrados << c;
+    const auto recibos = rows(QStringLiteral("pena"));
+    const auto pendientes = rows(QStringLiteral("penda"));
+    ASSERT_EQ(recibos.size(), cobrados.size());
+    ASSERT_EQ(pendientes.size(), cobrados.size());
+    EXPECT_EQ(r.pendientes, cobrados.size());
+    for (int i = 0; i < cobrados.size(); ++i) {
+        EXPECT_EQ(recibos[i]["Cliente"].toDouble(), cobrados[i].codigo);
+        EXPECT_EQ(recibos[i]["Total"].toDouble(), 50);
+        EXPECT_EQ(recibos[i]["Descripcion"].toString(), QStringLiteral("CUOTA MES DE ENERO"));
+        EXPECT_EQ(recibos[i]["Des1"].toString(), QStringLiteral("MUSCULACION"));
+        EXPECT_EQ(recibos[i]["Eb"].toString(), QStringLiteral("E"));
+        EXPECT_EQ(recibos[i]["Enletra"].toString(), QStringLiteral("cincuenta  euros"));
+        const QVariantMap &p = pendientes[i];
+        EXPECT_EQ(p["Factura"].toDouble(), recibos[i]["Factura"].toDouble());
+        EXPECT_EQ(p["Descripcion"].toString(), QStringLiteral("N/Recibo: %1").arg(101 + i));
+        EXPECT_EQ(p["Fechafra"].toDate(), g.fecha);
+        EXPECT_EQ(p["Vto"].toDate(), g.fecha);
+        EXPECT_EQ(p["Total"].toDouble(), 50);
+        EXPECT_EQ(p["Pendiente"].toDouble(), 50);
+        EXPECT_TRUE(p["Eb"].toString().isEmpty());
+        EXPECT_TRUE(p["Descripcion1"].toString().isEmpty());
+    }
+    EXPECT_EQ(reciboa(), 100 + cobrados.size());
+}
+
+TEST_P(Generation, CashFixedAmountChargesEveryActiveMember)
+{
+    Generacion g;
+    g.tipo = TipoGeneracion::Efectivo;
+    g.desde = 1;
+    g.hasta = 9999;
+    g.fecha = g.hoy = QDate(2026, 5, 4);
+    g.importeFijo = true;
+    g.fijo = 15.5;
+    g.conActividades = false;
+    billing::generarRecibos(dm(), g);
+    QList<double> activos;
+    for (const Caso &c : casos)
+        if (c.activo)
+            activos << c.codigo;
+    const auto recibos = rows(QStringLiteral("pena"));
+    QList<double> clientes;
+    for (const QVariantMap &rec : recibos) {
+        clientes << rec["Cliente"].toDouble();
+        EXPECT_EQ(rec["Total"].toDouble(), 15.5);
+        EXPECT_TRUE(rec["Des1"].toString().isEmpty()); // activity names not wanted
+        EXPECT_TRUE(rec["Acti1"].toString().isEmpty()); // not charged from the fee
+    }
+    EXPECT_EQ(clientes, activos); // bank members too
+    EXPECT_EQ(rows(QStringLiteral("penda")).size(), activos.size());
+
+    g.fijo = 0;
+    setReciboa(0);
+    billing::generarRecibos(dm(), g);
+    EXPECT_EQ(rows(QStringLiteral("pena")).size(), recibos.size()) << "a fixed amount of 0 writes nothing";
+    EXPECT_EQ(reciboa(), 0);
+}
+
+TEST_P(Generation, OnlyTheCodeRangeIsCharged)
+{
+    Generacion g = domiciliacion();
+    g.desde = 2;
+    g.hasta = 4;
+    billing::generarRecibos(dm(), g);
+    const auto recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), 1); // member 5 would pay too, but is outside
+    EXPECT_EQ(recibos[0]["Cliente"].toDouble(), 2);
+}
+
+TEST_P(Generation, AFailingRunLeavesNothingWritten)
+{
+    for (int i = 0; i < 600; i += 1) {
+        SocioDef s{1000.0 + i, QStringLiteral("MASIVO %1").arg(i)};
+        addSocio(s);
+    }
+    Generacion g = domiciliacion();
+    g.desde = 1000;
+    g.hasta = 1999;
+    int visto = 0;
+    EXPECT_THROW(billing::generarRecibos(dm(), g,
+                                         [&](int hechos, int total, double, const QString &) {
+                                             visto = hechos;
+                                             EXPECT_EQ(total, 600);
+                                             if (hechos == 500)
+                                                 throw std::runtime_error("parado");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(visto, 500);
+    EXPECT_TRUE(rows(QStringLiteral("pena")).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("penda")).isEmpty());
+    EXPECT_EQ(reciboa(), 100);
+    EXPECT_FALSE(db_->inTransaction());
+
+    // The counter is free again: the next run numbers from it.
+    const auto r = billing::generarRecibos(dm(), g);
+    EXPECT_EQ(r.recibos, 600);
+    EXPECT_EQ(r.primero, 101);
+    EXPECT_EQ(reciboa(), 700);
+}
+
+TEST_P(Generation, TwoWorkstationsNeverShareANumber)
+{
+    if (!pg())
+        GTEST_SKIP() << "the embedded database is opened by one program at a time";
+    billing::ContadorRecibos::esperaBloqueoMs = 50;
+    auto db2 = connect();
+    core::Tdm1 otra(*db2);
+    Generacion g = domiciliacion();
+    bool probado = false;
+    // While this run holds the counter, the other workstation's run cannot number.
+    billing::generarRecibos(dm(), g, [&](int hechos, int, double, const QString &) {
+        if (hechos != 3)
+            return;
+        probado = true;
+        EXPECT_THROW(billing::generarRecibos(otra, g), engine::DbError);
+    });
+    EXPECT_TRUE(probado);
+    billing::generarRecibos(otra, g);
+    billing::ContadorRecibos::esperaBloqueoMs = 3000;
+
+    QList<double> numeros;
+    for (const QVariantMap &rec : rows(QStringLiteral("pena")))
+        numeros << rec["Factura"].toDouble();
+    std::sort(numeros.begin(), numeros.end());
+    ASSERT_EQ(numeros.size(), 4);
+    EXPECT_EQ(numeros, (QList<double>{101, 102, 103, 104}));
+    EXPECT_EQ(reciboa(), 104);
+}
+
+TEST_P(Generation, MembersAlreadyChargedThisMonthAreCounted)
+{
+    Generacion g = domiciliacion();
+    EXPECT_EQ(billing::sociosYaCobrados(dm(), g), 0);
+    billing::generarRecibos(dm(), g);
+    EXPECT_EQ(billing::sociosYaCobrados(dm(), g), 2);
+    g.fecha = QDate(2026, 4, 1);
+    EXPECT_EQ(billing::sociosYaCobrados(dm(), g), 0) << "another month";
+    g.fecha = QDate(2026, 3, 31);
+    g.tipo = TipoGeneracion::Efectivo;
+    g.hoy = QDate(2026, 1, 10);
+    EXPECT_EQ(billing::sociosYaCobrados(dm(), g), 0) << "cash receipts are another kind";
+}
+
+KESTROVA_ENGINES(Generation);
