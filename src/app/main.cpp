@@ -26,6 +26,7 @@
 #include "platform/programs.h"
 #include "platform/secretstore.h"
 #include "platform/settingsfiles.h"
+#include "billing/billing.h"
 #include "members/members.h"
 #include "reports/reports.h"
 
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
         utilities.createDataModule = [&] { pieces.createDataModule(); };
         core::registerUtilities(utilities);
         comms::registerComms(&secrets);
+        billing::registerBilling();
         commercial::registerCommercial();
         members::registerMembers();
         core::dirprograma = QDir(home).absolutePath() + QLatin1Char('/');

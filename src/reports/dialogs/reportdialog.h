@@ -8,6 +8,7 @@
 // or a filled work table; never SQL made from typed text) and its report form
 // (createReport); the base does the rest.
 
+#include "core/forms/rangefield.h"
 #include "reportrun.h"
 
 #include <QDate>
@@ -65,61 +66,11 @@ public:
     static QDate dayZero() { return QDate(1899, 12, 30); }
 };
 
-// ---- a code field of a from/to range: the edit, its picker button and the name label.
-struct RangeSource {
-    engine::Table *table = nullptr; // the data-module table the codes belong to
-    QString codeField;              // "Codigo", "CODIGO", "Ref" ...
-    QString nameField;              // "Nombre", "NOMBRE" ...
-    bool numeric = true;            // numeric codes or text references
-    QString pickerClass;            // browse window opened in pick mode ("Tbrwalum1" ...)
-    double *pickedNumber = nullptr; // its picked-key variable
-    QString *pickedText = nullptr;
-    QString notFound;               // "Cliente inexistente" ...
-};
-
-class RangeField : public QWidget {
-    Q_OBJECT
-public:
-    RangeField(const QString &name, const RangeSource &source, QWidget *parent = nullptr);
-
-    QLineEdit *edit() const { return edit_; }
-    QToolButton *button() const { return button_; }
-    QLabel *label() const { return label_; }
-    const RangeSource &source() const { return src_; }
-
-    // The code as a query parameter: a number for numeric codes (the text read with the
-    // decimal comma), the text for references; an invalid QVariant when the text is not
-    // a code.
-    QVariant code() const;
-    void setCode(const QVariant &code, const QString &name);
-    // Looks the typed code up: shows its name, or the message and keeps the focus here.
-    // True when found.
-    bool check();
-    // Runs the picker: the table's picked-key variable cleared, the browse window opened
-    // in pick mode; a pick copies the code and the name of the table's current row.
-    void pick();
-    // The picker opens in the order of the list: by code when byCode says so, by name
-    // otherwise; afterwards pickers open by name again.
-    void setPickOrder(std::function<bool()> byCode) { pickByCode_ = std::move(byCode); }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
-private:
-    RangeSource src_;
-    std::function<bool()> pickByCode_;
-    QLineEdit *edit_;
-    QToolButton *button_;
-    QLabel *label_;
-    bool checking_ = false;
-};
-
-// Names the picker button and the name label of a range field as a dialog's own controls.
-void nameRangeControls(RangeField *f, const QString &button, const QString &label);
-
-// Fills a from/to pair with the first and the last code of the table in its primary
-// order, with their names (the shared table's cursor is not moved).
-void fillFirstLast(RangeField *from, RangeField *to);
+// ---- the code fields of a from/to range live in the core forms.
+using core::fillFirstLast;
+using core::nameRangeControls;
+using core::RangeField;
+using core::RangeSource;
 
 // ---- the dialog base
 struct ReportDialogRules {

@@ -1,0 +1,11 @@
+#pragma once
+// What the billing subsystem hands the program at start-up.
+
+namespace billing {
+
+// Registers the billing screens: the receipt dialog ("Tdlgreci", opened by the member
+// browser and the receipts browser) and the two receipt-generation dialogs of the menu
+// ("Tdlggenab" for direct debit, "Tdlggens" for cash).
+void registerBilling();
+
+} // namespace billing

@@ -1,0 +1,145 @@
+#include "billing/recibos.h"
+
+#include "billing/contador.h"
+#include "billing/letras.h"
+#include "core/datamodule/datamodule.h"
+#include "core/routines.h"
+#include "engine/table.h"
+
+#include <optional>
+
+using engine::Table;
+
+namespace billing {
+
+namespace {
+
+// Puts `pena` back into the state it had before a failed save, with the same values.
+void restaurar(Table &pena, bool nuevo, const QVector<QVariant> &valores)
+{
+    if (pena.editing())
+        return; // the post itself failed: nothing to undo
+    if (nuevo) {
+        pena.append();
+    } else {
+        const QStringList clave{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Autonum")};
+        QVariantList v;
+        for (const QString &f : clave)
+            v << valores.value(pena.field(f).index());
+        if (!pena.locate(clave, v))
+            return;
+        pena.edit();
+    }
+    for (int i = 0; i < pena.dataFieldCount(); ++i)
+        if (pena.field(i).type() != engine::FieldType::AutoInc)
+            pena.field(i).setValue(valores.value(i));
+}
+
+} // namespace
+
+void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
+{
+    if (!pena.editing())
+        throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("El recibo no se está editando"));
+    const bool nuevo = pena.state() == engine::State::Insert;
+    QVector<QVariant> valores;
+    for (int i = 0; i < pena.dataFieldCount(); ++i)
+        valores << pena.field(i).value();
+
+    engine::Database &db = dm.database();
+    db.startTransaction();
+    try {
+        std::optional<ContadorRecibos> contador;
+        if (nuevo) {
+            contador.emplace(dm);
+            pena.field(QStringLiteral("Factura")).setAsFloat(contador->siguiente());
+        }
+        const double total = core::redondea(pena.field(QStringLiteral("Total")).asFloat(), 2);
+        pena.field(QStringLiteral("Total")).setAsFloat(total);
+        pena.field(QStringLiteral("Pendiente")).setAsFloat(pagado ? 0 : total);
+        pena.field(QStringLiteral("Enletra")).setValue(total != 0 ? QVariant(importeEnLetras(total)) : QVariant());
+        const QString serie = pena.field(QStringLiteral("Serie")).asString();
+        const double factura = pena.field(QStringLiteral("Factura")).asFloat();
+        const double cliente = pena.field(QStringLiteral("Cliente")).asFloat();
+        const QDate fecha = pena.field(QStringLiteral("Fechafra")).asDate();
+        const QString nomcli = pena.field(QStringLiteral("Nomcli")).asString();
+        pena.post();
+
+        // Its pending entry.
+        auto penda = dm.ownTable(QStringLiteral("penda"));
+        penda->open();
+        const bool habia = penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente")},
+                                         {serie, factura, cliente});
+        const double totalAntes = habia ? penda->field(QStringLiteral("Total")).asFloat() : 0;
+        const double pendienteAntes = habia ? penda->field(QStringLiteral("Pendiente")).asFloat() : 0;
+        if (habia)
+            penda->edit();
+        else
+            penda->append();
+        auto copia = [&](const char *campo, const char *de) {
+            penda->field(QLatin1String(campo)).setValue(pena.field(QLatin1String(de)).value());
+        };
+        copia("Serie", "Serie");
+        copia("Cliente", "Cliente");
+        copia("Factura", "Factura");
+        copia("Fechafra", "Fechafra");
+        copia("Vto", "Vto");
+        copia("Descripcion", "Descripcion");
+        copia("Total", "Total");
+        copia("Pendiente", "Pendiente");
+        copia("Nomcli", "Nomcli");
+        penda->post();
+
+        // Its own cash-book line: the remittance's carry a remittance number, the desk's
+        // account kind "C".
+        auto caixa = dm.ownTable(QStringLiteral("caixa"));
+        caixa->setIndexName(QStringLiteral("sernum"));
+        caixa->open();
+        caixa->setRange({QStringLiteral("C"), factura, serie}, {QStringLiteral("C"), factura, serie});
+        double propioAntes = 0;
+        for (caixa->first(); !caixa->eof();) {
+            if (caixa->field(QStringLiteral("Tipocta")).asString() == QLatin1String("A")
+                && caixa->field(QStringLiteral("Remesa")).asFloat() == 0) {
+                propioAntes += caixa->field(QStringLiteral("Debe")).asFloat();
+                caixa->remove();
+            } else {
+                caixa->next();
+            }
+        }
+        if (pagado) {
+            const double cobradoFuera = habia ? qMax(0.0, totalAntes - pendienteAntes - propioAntes) : 0.0;
+            const double importe = core::redondea(total - cobradoFuera, 2);
+            if (importe != 0) {
+                caixa->cancelRange();
+                caixa->append();
+                caixa->field(QStringLiteral("Tipo")).setAsString(QStringLiteral("C"));
+                caixa->field(QStringLiteral("Concept"))
+                    .setAsString(QStringLiteral("COB REC Nº ") + serie.trimmed() + QString::number(qint64(factura))
+                                 + QLatin1Char(' ') + nomcli);
+                caixa->field(QStringLiteral("Fecha")).setAsDate(fecha);
+                caixa->field(QStringLiteral("Debe")).setAsFloat(importe);
+                caixa->field(QStringLiteral("Cuenta")).setAsString(core::calculasubcuenta(cliente, db));
+                caixa->field(QStringLiteral("Tipocta")).setAsString(QStringLiteral("A"));
+                caixa->field(QStringLiteral("Serie")).setAsString(serie);
+                caixa->field(QStringLiteral("Fpago")).setAsFloat(1);
+                caixa->field(QStringLiteral("Numero")).setAsFloat(factura);
+                caixa->post();
+            }
+        }
+        if (contador)
+            contador->guardar();
+        db.commit();
+    } catch (...) {
+        try {
+            db.rollback();
+        } catch (...) {
+        } // the error that stopped the save is the one to tell
+        try {
+            restaurar(pena, nuevo, valores);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace billing

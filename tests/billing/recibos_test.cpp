@@ -1,0 +1,190 @@
+#include "billing/contador.h"
+#include "billing/recibos.h"
+#include "billing_fixture.h"
+
+using billingtest::SocioDef;
+
+namespace {
+
+class ReceiptSave : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        addSocio(SocioDef{2, QStringLiteral("ANA PEÑA"), QStringLiteral("E")});
+        setReciboa(100);
+        pena = dm().pena;
+    }
+    // A new receipt as the member browser starts it, number provisional.
+    void nuevo(double total)
+    {
+        pena->append();
+        pena->field(QStringLiteral("Serie")).setAsString(QStringLiteral("A"));
+        pena->field(QStringLiteral("Factura")).setAsFloat(100);
+        pena->field(QStringLiteral("Cliente")).setAsFloat(2);
+        pena->field(QStringLiteral("Nomcli")).setAsString(QStringLiteral("ANA PEÑA"));
+        pena->field(QStringLiteral("Fechafra")).setAsDate(QDate(2026, 6, 1));
+        pena->field(QStringLiteral("Vto")).setAsDate(QDate(2026, 6, 1));
+        pena->field(QStringLiteral("Descripcion")).setAsString(QStringLiteral("JUNIO"));
+        pena->field(QStringLiteral("Total")).setAsFloat(total);
+    }
+    void editar(double factura, double total)
+    {
+        ASSERT_TRUE(pena->locate(QStringLiteral("Factura"), factura));
+        pena->edit();
+        pena->field(QStringLiteral("Total")).setAsFloat(total);
+    }
+    // Cash-book lines of the receipt as (account kind, remittance, amount).
+    QList<std::tuple<QString, double, double>> lineas(double factura)
+    {
+        QList<std::tuple<QString, double, double>> out;
+        for (const QVariantMap &l : rows(QStringLiteral("caixa")))
+            if (l["Numero"].toDouble() == factura && l["Tipo"].toString() == QLatin1String("C"))
+                out << std::make_tuple(l["Tipocta"].toString(), l["Remesa"].toDouble(), l["Debe"].toDouble());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void lineaAjena(double factura, const char *tipocta, double remesa, double debe)
+    {
+        addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", factura}, {"Tipocta", tipocta},
+                            {"Remesa", remesa}, {"Debe", debe}, {"Fecha", QDate(2026, 6, 2)}});
+    }
+    engine::Table *pena = nullptr;
+};
+
+} // namespace
+
+TEST_P(ReceiptSave, ANewPaidReceiptTakesTheNextNumberItsEntryAndItsLine)
+{
+    nuevo(45.5);
+    billing::guardarRecibo(dm(), *pena, true);
+
+    EXPECT_EQ(pena->state(), engine::State::Browse);
+    EXPECT_EQ(reciboa(), 101);
+    const auto recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), 1);
+    EXPECT_EQ(recibos[0]["Factura"].toDouble(), 101) << "the counter + 1, not the provisional number";
+    EXPECT_EQ(recibos[0]["Pendiente"].toDouble(), 0);
+    EXPECT_EQ(recibos[0]["Enletra"].toString(), QStringLiteral("cuarenta y cinco con cincuenta  euros"));
+
+    const auto pendientes = rows(QStringLiteral("penda"));
+    ASSERT_EQ(pendientes.size(), 1);
+    EXPECT_EQ(pendientes[0]["Factura"].toDouble(), 101);
+    EXPECT_EQ(pendientes[0]["Serie"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(pendientes[0]["Cliente"].toDouble(), 2);
+    EXPECT_EQ(pendientes[0]["Total"].toDouble(), 45.5);
+    EXPECT_EQ(pendientes[0]["Pendiente"].toDouble(), 0);
+    EXPECT_EQ(pendientes[0]["Descripcion"].toString(), QStringLiteral("JUNIO"));
+    EXPECT_EQ(pendientes[0]["Nomcli"].toString(), QStringLiteral("ANA PEÑA"));
+    EXPECT_EQ(pendientes[0]["Fechafra"].toDate(), QDate(2026, 6, 1));
+
+    const auto caja = rows(QStringLiteral("caixa"));
+    ASSERT_EQ(caja.size(), 1);
+    EXPECT_EQ(caja[0]["Tipo"].toString(), QStringLiteral("C"));
+    EXPECT_EQ(caja[0]["Concept"].toString(), QStringLiteral("COB REC Nº A101 ANA PEÑA"));
+    EXPECT_EQ(caja[0]["Fecha"].toDate(), QDate(2026, 6, 1));
+    EXPECT_EQ(caja[0]["Debe"].toDouble(), 45.5);
+    EXPECT_EQ(caja[0]["Cuenta"].toString(), QStringLiteral("430002"));
+    EXPECT_EQ(caja[0]["Tipocta"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(caja[0]["Serie"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(caja[0]["Fpago"].toDouble(), 1);
+    EXPECT_EQ(caja[0]["Numero"].toDouble(), 101);
+}
+
+TEST_P(ReceiptSave, RepeatedSavesKeepOneEntryAndAtMostOneOwnLine)
+{
+    nuevo(40);
+    billing::guardarRecibo(dm(), *pena, false); // not paid yet
+    EXPECT_TRUE(lineas(101).isEmpty());
+    ASSERT_EQ(rows(QStringLiteral("penda")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("penda"))[0]["Pendiente"].toDouble(), 40);
+    EXPECT_EQ(rows(QStringLiteral("pena"))[0]["Pendiente"].toDouble(), 40);
+
+    lineaAjena(101, "A", 7, 1); // a remittance's line
+    lineaAjena(999, "A", 0, 2); // another receipt's line
+    editar(101, 42);
+    billing::guardarRecibo(dm(), *pena, true);
+    editar(101, 44);
+    billing::guardarRecibo(dm(), *pena, true);
+
+    const auto pendientes = rows(QStringLiteral("penda"));
+    ASSERT_EQ(pendientes.size(), 1);
+    EXPECT_EQ(pendientes[0]["Total"].toDouble(), 44);
+    EXPECT_EQ(pendientes[0]["Pendiente"].toDouble(), 0);
+    using L = std::tuple<QString, double, double>;
+    EXPECT_EQ(lineas(101), (QList<L>{L{QStringLiteral("A"), 0, 44}, L{QStringLiteral("A"), 7, 1}}));
+    EXPECT_EQ(lineas(999).size(), 1);
+    EXPECT_EQ(reciboa(), 101) << "editing takes no number";
+
+    editar(101, 44);
+    billing::guardarRecibo(dm(), *pena, false); // unticked: pending again, own line gone
+    EXPECT_EQ(rows(QStringLiteral("penda"))[0]["Pendiente"].toDouble(), 44);
+    EXPECT_EQ(rows(QStringLiteral("pena"))[0]["Pendiente"].toDouble(), 44);
+    EXPECT_EQ(lineas(101), (QList<L>{L{QStringLiteral("A"), 7, 1}}));
+}
+
+TEST_P(ReceiptSave, APaymentCoversOnlyWhatWasStillPending)
+{
+    nuevo(50);
+    billing::guardarRecibo(dm(), *pena, false);
+    // The desk collected 20: its line, and the entry lowered to 30.
+    lineaAjena(101, "C", 0, 20);
+    engine::Table *penda = dm().penda;
+    penda->refresh();
+    ASSERT_TRUE(penda->locate(QStringLiteral("Factura"), 101.0));
+    penda->edit();
+    penda->field(QStringLiteral("Pendiente")).setAsFloat(30);
+    penda->post();
+
+    editar(101, 50);
+    billing::guardarRecibo(dm(), *pena, true);
+    using L = std::tuple<QString, double, double>;
+    EXPECT_EQ(lineas(101), (QList<L>{L{QStringLiteral("A"), 0, 30}, L{QStringLiteral("C"), 0, 20}}));
+}
+
+TEST_P(ReceiptSave, AFailureUndoesTheSaveAndKeepsTheValues)
+{
+    billing::ContadorRecibos::esperaBloqueoMs = 0;
+    // The settings record held elsewhere: a new receipt cannot be numbered.
+    auto otro = dm().ownTable(QStringLiteral("params"));
+    otro->open();
+    otro->edit();
+    nuevo(45);
+    pena->field(QStringLiteral("Descripcion")).setAsString(QStringLiteral("ESCRITO"));
+    EXPECT_THROW(billing::guardarRecibo(dm(), *pena, true), engine::DbError);
+    EXPECT_EQ(pena->state(), engine::State::Insert);
+    EXPECT_EQ(pena->field(QStringLiteral("Descripcion")).asString(), QStringLiteral("ESCRITO"));
+    EXPECT_EQ(pena->field(QStringLiteral("Total")).asFloat(), 45);
+    EXPECT_TRUE(rows(QStringLiteral("pena")).isEmpty());
+    otro->cancel();
+    billing::guardarRecibo(dm(), *pena, true); // saved once the record is free
+    EXPECT_EQ(rows(QStringLiteral("pena")).size(), 1);
+
+    // A pending entry held elsewhere: the receipt's own post is undone too.
+    auto entrada = dm().ownTable(QStringLiteral("penda"));
+    entrada->open();
+    entrada->first();
+    entrada->edit();
+    editar(101, 60);
+    EXPECT_THROW(billing::guardarRecibo(dm(), *pena, true), engine::DbError);
+    EXPECT_EQ(pena->state(), engine::State::Edit);
+    EXPECT_EQ(pena->field(QStringLiteral("Total")).asFloat(), 60);
+    EXPECT_EQ(rows(QStringLiteral("pena"))[0]["Total"].toDouble(), 45);
+    EXPECT_EQ(rows(QStringLiteral("caixa")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("caixa"))[0]["Debe"].toDouble(), 45);
+    entrada->cancel();
+    pena->cancel();
+    billing::ContadorRecibos::esperaBloqueoMs = 3000;
+}
+
+TEST_P(ReceiptSave, AReceiptOfZeroHasNoAmountInWords)
+{
+    nuevo(0);
+    pena->field(QStringLiteral("Enletra")).setAsString(QStringLiteral("viejo"));
+    billing::guardarRecibo(dm(), *pena, false);
+    EXPECT_TRUE(rows(QStringLiteral("pena"))[0]["Enletra"].toString().isEmpty());
+}
+
+KESTROVA_ENGINES(ReceiptSave);
