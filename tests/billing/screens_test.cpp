@@ -10,6 +10,9 @@
 #include "core/forms/forms.h"
 #include "core/forms/rangefield.h"
 #include "core/mainwindow/screens.h"
+#include "members/forms/alum1brw.h"
+#include "reports/dialogs/reportrun.h"
+#include "reports/layouts/storedlayouts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using billingtest::SocioDef;
 using controls::Button;
@@ -235,6 +240,47 @@ TEST_P(Screens, CashDialogChecksTheFixedAmountAndReportsAFailedRun)
     const auto recibos = rows(QStringLiteral("pena"));
     ASSERT_EQ(recibos.size(), 2); // every active member, whatever the payment
     EXPECT_EQ(recibos[0]["Total"].toDouble(), 1012.5);
+}
+
+TEST_P(Screens, MemberBrowserCashReceiptOpensTheDialogAndPrintsTheSavedReceipt)
+{
+    billing::registerBilling();
+    const QString home = qEnvironmentVariable("KESTROVA_HOME");
+    core::dirprograma = home + QLatin1Char('/');
+    reports::installDefaultLayouts(home);
+    QList<reports::OutputKind> salidas;
+    reports::setReportSink([&](const reports::Document &, reports::OutputKind k, const QString &, QString *) {
+        salidas << k;
+        return true;
+    });
+    members::Tbrwalum1 w;
+    w.show();
+    EXPECT_TRUE(w.findChild<QToolButton *>(QStringLiteral("irecibo"))->isEnabled());
+    dm().alumnos->setIndexName(QString());
+    ASSERT_TRUE(dm().alumnos->findKey({2.0}));
+    QString abierto;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        abierto = d->objectName();
+        d->done(QDialog::Accepted);
+    });
+    w.ireciboClick();
+    reports::setReportSink({});
+    EXPECT_EQ(abierto, QStringLiteral("Tdlgreci"));
+    EXPECT_EQ(core::ultserie, QStringLiteral("A"));
+    EXPECT_EQ(core::ultrecibo, 101);
+    const auto recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), 1);
+    EXPECT_EQ(recibos[0]["Factura"].toDouble(), 101);
+    EXPECT_EQ(recibos[0]["Descripcion"].toString(), core::nombremes(QDate::currentDate().month()));
+    EXPECT_EQ(recibos[0]["Fechafra"].toDate(), QDate::currentDate());
+    EXPECT_EQ(recibos[0]["Total"].toDouble(), 50);
+    EXPECT_EQ(recibos[0]["Acti2"].toString(), QStringLiteral("AER"));
+    EXPECT_EQ(salidas.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(dm().pena->hasRange());
+    EXPECT_EQ(dm().pena->indexName(), QString());
 }
 
 KESTROVA_ENGINES(Screens);

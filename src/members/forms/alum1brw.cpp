@@ -68,11 +68,14 @@ Tbrwalum1::Tbrwalum1(QWidget *parent) : core::Tbrwstd(alumSetup(), parent)
     auto *vfoto = button(QStringLiteral("vfoto"), QStringLiteral("Ver fotografia socio"), QStringLiteral("Foto"));
     auto *scliente = button(QStringLiteral("scliente"), QStringLiteral("Sumar clientes"), QStringLiteral("Activos"));
     auto *tarjeta = button(QStringLiteral("tarjeta"), QStringLiteral("Preprar ficheros tarjetas socios"), QStringLiteral("Tarjetas"));
-    // their windows come with the receipts, the forecast and the labels
-    for (QToolButton *b : {irecibo, prevision, prnetiq, vfoto})
+    // their windows come with the forecast and the labels
+    for (QToolButton *b : {prevision, prnetiq, vfoto})
         b->setEnabled(false);
     sms->setEnabled(core::hasDialog(QStringLiteral("Tdlgsmsv")));
     connect(sms, &QToolButton::clicked, this, [this] { smsClick(); });
+    // the receipt dialog comes with the billing screens
+    irecibo->setEnabled(core::hasDialog(QStringLiteral("Tdlgreci")));
+    connect(irecibo, &QToolButton::clicked, this, [this] { ireciboClick(); });
     connect(imprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
     connect(scliente, &QToolButton::clicked, this, [this] { sclienteClick(); });
     connect(tarjeta, &QToolButton::clicked, this, [this] { tarjetaClick(); });
@@ -225,6 +228,69 @@ void Tbrwalum1::imprimirClick()
         }
         t->setIndexName(index);
         t->first();
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+}
+
+void Tbrwalum1::ireciboClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t || !core::dm1 || !core::hasDialog(QStringLiteral("Tdlgreci")))
+        return;
+    core::ultserie.clear();
+    core::ultrecibo = 0;
+    engine::Table *pena = core::dm1->pena;
+    try {
+        core::reposicionar(*t);
+        if (t->eof())
+            return;
+        core::dm1->params->first();
+        const QDate hoy = QDate::currentDate();
+        pena->append();
+        auto set = [&](const QString &field, const QVariant &v) { pena->field(field).setValue(v); };
+        set(QStringLiteral("Cliente"), t->field(QStringLiteral("Codigo")).value());
+        set(QStringLiteral("Serie"), QStringLiteral("A"));
+        // provisional: the dialog numbers the receipt when it is saved
+        set(QStringLiteral("Factura"), core::dm1->params->field(QStringLiteral("Reciboa")).asFloat() + 1);
+        set(QStringLiteral("Fechafra"), hoy);
+        set(QStringLiteral("Vto"), hoy);
+        set(QStringLiteral("Eb"), QStringLiteral("E"));
+        set(QStringLiteral("Descripcion"), core::nombremes(hoy.month()));
+        set(QStringLiteral("Nomcli"), t->field(QStringLiteral("Nombre")).value());
+        for (int k = 1; k <= 4; ++k) {
+            set(QStringLiteral("Des%1").arg(k), t->field(QStringLiteral("nacti%1").arg(k)).value());
+            set(QStringLiteral("Acti%1").arg(k), t->field(QStringLiteral("Acti%1").arg(k)).value());
+        }
+        set(QStringLiteral("Total"), t->field(QStringLiteral("cuota")).value());
+        core::abrirdialogo(QStringLiteral("Tdlgreci"));
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    } catch (const engine::Abort &) {
+    }
+    if (pena->editing())
+        pena->cancel();
+    if (core::ultserie.isEmpty() || core::ultrecibo == 0)
+        return;
+    try {
+        const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
+        pena->setIndexName(QStringLiteral("serfac"));
+        pena->setRange({core::ultserie, core::ultrecibo}, {core::ultserie, core::ultrecibo});
+        pena->first();
+        if (!pena->eof() && !layout.isEmpty()) {
+            reports::StoredLayoutOptions o;
+            o.settings = reports::currentPrintSettings(reports::PaperRule::Designed, reports::RunRule::PerSetting,
+                                                       core::impfacturas, true);
+            QString error;
+            if (!reports::runStoredLayout(layout, o, this, &error))
+                warn(error);
+        }
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+    try {
+        pena->cancelRange();
+        pena->setIndexName(QString());
     } catch (const engine::DbError &e) {
         warn(e.message());
     }

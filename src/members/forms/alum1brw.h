@@ -22,6 +22,9 @@ public:
     void borrarClick() override;
     void TabSet1Change();
     void imprimirClick();
+    // A cash receipt for the current member: the receipt dialog on a new receipt, then the
+    // saved receipt printed with the layout PARAMS `Precibo` names.
+    void ireciboClick();
     void sclienteClick();
     // "Enviar sms": the chosen members into the queue, then the queued send.
     void smsClick();
