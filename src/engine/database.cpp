@@ -445,6 +445,9 @@ void Database::exec(QSqlQuery &q, const QString &table)
     if (guard) {
         sp = QStringLiteral("kes_sp%1").arg(++savepointSeq_);
         execDirect(QStringLiteral("SAVEPOINT ") + sp);
+        // A forward-only result is fetched row by row as it is read, and the RELEASE below
+        // would discard the rows not read yet: take the whole result at once instead.
+        q.setForwardOnly(false);
     }
     if (!q.exec()) {
         const DbError e = toError(q.lastError(), table);

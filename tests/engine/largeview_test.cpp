@@ -167,6 +167,29 @@ TEST_P(LargeView, WalksJumpsAndSearchesAsTheWholeViewInEveryOrder)
     }
 }
 
+// A booking walks tables inside its transaction: every page of the view is read whole
+// there too (statements run between two pages must not cut a page short).
+TEST_P(LargeView, AWalkInsideATransactionReadsEveryRow)
+{
+    const QVector<int> order = expectedOrder(QStringLiteral("INOMBRE"));
+    Table t(*db_, QStringLiteral("accesos.db"));
+    t.setIndexName(QStringLiteral("INOMBRE"));
+    t.open();
+    db_->startTransaction();
+    int n = 0;
+    for (t.first(); !t.eof() && n < 600; t.next()) {
+        ASSERT_EQ(code(t), order[n]) << "at position " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, 600);
+    t.last();
+    for (int k = 0; k < 300; ++k) {
+        ASSERT_EQ(code(t), order[kRows - 1 - k]) << "from the end, step " << k;
+        t.prior();
+    }
+    db_->rollback();
+}
+
 TEST_P(LargeView, FindNearestLandsWhereTheWholeViewSays)
 {
     const QVector<int> order = expectedOrder(QStringLiteral("INOMBRE"));
