@@ -1,9 +1,13 @@
 #include "comms.h"
 
+#include "core/forms/maildocument.h"
+
 #include "forms/combinarworddlg.h"
 #include "forms/maildlg.h"
 #include "forms/smsu.h"
 #include "smsaccount.h"
+
+#include <QApplication>
 
 namespace comms {
 
@@ -15,6 +19,12 @@ void registerComms(platform::SecretStore *secrets)
     }
     registerSms();
     registerMailMerge();
+    // the receipts and invoices send their PDF copies through the e-mail dialog
+    core::registerMailDialog([](const core::MailDocument &m) {
+        Tdlgmail dlg(QApplication::activeWindow());
+        dlg.fill(m);
+        dlg.exec();
+    });
 }
 
 } // namespace comms

@@ -73,7 +73,11 @@ QByteArray SmtpMailSender::buildMessage(const MailMessage &m, const QByteArray &
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     out += "--" + boundary + "\r\n";
     out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    out += base64Lines(m.body.toUtf8());
+    // text travels with CR LF line ends whatever the editor gave
+    QString body = m.body;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    out += base64Lines(body.toUtf8());
     if (!m.attachment.isEmpty()) {
         QFile f(m.attachment);
         if (!f.open(QIODevice::ReadOnly))

@@ -7,21 +7,27 @@
 #include "comms/forms/maildlg.h"
 #include "comms/forms/smsu.h"
 #include "comms/smsaccount.h"
+#include "comms/ziparchive.h"
 #include "controls/dbedit.h"
 #include "controls/dbmemo.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
+#include "core/forms/maildocument.h"
 #include "core/mainwindow/screens.h"
 #include "platform/inifile.h"
 #include "reports/dm_fixture.h"
+#include "reports/export/exportdata.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTableWidget>
 
 using namespace comms;
@@ -249,6 +255,39 @@ TEST_P(CommsScreens, TheMailDialogChecksSendsAndKeepsSenderAndClient)
     Tdlgmail::setSenderFactory({});
 }
 
+TEST_P(CommsScreens, AnotherScreenSendsItsDocumentThroughTheMailDialog)
+{
+    core::fichini = QDir(home()).filePath(QStringLiteral("kestrova.ini"));
+    Outbox::sent.clear();
+    Tdlgmail::setSenderFactory([](int) { return std::make_unique<Outbox>(); });
+    registerComms();
+    ASSERT_TRUE(core::hasMailDialog());
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *dlg = qobject_cast<Tdlgmail *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->mpara->text() + QLatin1Char('|') + dlg->mfichero->text();
+        dlg->smtp->setChecked(true);
+        dlg->benviar->click();
+        EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open after sending";
+        dlg->bcerrar->click();
+    });
+    EXPECT_TRUE(core::enviarPorEmail(core::mensajeDocumento(core::Documento::Factura, QStringLiteral("17"),
+                                                            QStringLiteral("gym@olimpo.es"), QStringLiteral("ana@example.com"),
+                                                            QStringLiteral("/tmp/17.pdf"), QStringLiteral("OLIMPO"))));
+    EXPECT_EQ(shown, QStringLiteral("ana@example.com|/tmp/17.pdf"));
+    ASSERT_EQ(Outbox::sent.size(), 1);
+    const platform::MailMessage &m = Outbox::sent[0];
+    EXPECT_EQ(m.from, QStringLiteral("gym@olimpo.es"));
+    EXPECT_EQ(m.to, QStringLiteral("ana@example.com"));
+    EXPECT_EQ(m.subject, QStringLiteral("FRA Nº 17"));
+    // the text as the dialog's editor holds it, one line break per line
+    EXPECT_EQ(m.body, QStringLiteral("Apreciado Sres:\nEn el fichero adjunto les remitimos nuestra Factura nº 17\n\n"
+                                     "Reciban un cordial saludo\nOLIMPO"));
+    EXPECT_EQ(m.attachment, QStringLiteral("/tmp/17.pdf"));
+    Tdlgmail::setSenderFactory({});
+}
+
 TEST_P(CommsScreens, RegisteredScreensEnableTheirEntries)
 {
     registerComms();
@@ -294,6 +333,70 @@ TEST_P(CommsScreens, LettersGoToTheMembersTheConditionsChoose)
         }
     }
     EXPECT_TRUE(db_->tableExists(QStringLiteral("alumnos")));
+}
+
+TEST_P(CommsScreens, VistaPreliminarWritesTheLettersOfTheChosenMembersAndOpensThem)
+{
+    QTemporaryDir word, temp;
+    ASSERT_TRUE(word.isValid() && temp.isValid());
+    const QString oldWord = core::dirword, oldTemp = core::dirtemporal;
+    core::dirword = word.path();
+    core::dirtemporal = temp.path();
+    QStringList opened;
+    reports::setFileOpener([&opened](const QString &path) { opened << path; });
+
+    QString error;
+    ASSERT_TRUE(writeZip(word.filePath(QStringLiteral("carta.docx")),
+                         {{QStringLiteral("word/document.xml"),
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                           "<w:p><w:fldSimple w:instr=\" MERGEFIELD nombre \"><w:r><w:t>N</w:t></w:r></w:fldSimple></w:p>"
+                           "<w:p><w:fldSimple w:instr=\" MERGEFIELD direccion \"><w:r><w:t>D</w:t></w:r></w:fldSimple></w:p>"
+                           "<w:p><w:fldSimple w:instr=\" MERGEFIELD nombreempresa \"><w:r><w:t>E</w:t></w:r></w:fldSimple></w:p>"
+                           "<w:sectPr/></w:body></w:document>"}},
+                         &error))
+        << error.toStdString();
+    engine::Table *params = dm().params;
+    params->first();
+    params->edit();
+    params->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Gimnasio Olimpo"));
+    params->post();
+    addRow(dm().alumnos, {{"Codigo", 1.0}, {"Nombre", QStringLiteral("ANA")}, {"DOMICILIO", QStringLiteral("C/ Sol\n1")},
+                          {"Activo", QStringLiteral("S")}});
+    addRow(dm().alumnos, {{"Codigo", 2.0}, {"Nombre", QStringLiteral("EVA")}, {"Activo", QStringLiteral("N")}});
+
+    Tcombinarworddlg dlg;
+    dlg.Edit1->setText(QStringLiteral("carta.docx"));
+    dlg.lbxDataSource->setCurrentRow(1); // tab-separated text cannot carry the line break
+    dlg.bvista->click();
+    ASSERT_EQ(opened, QStringList{word.filePath(QStringLiteral("carta combinada.docx"))}) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dlg.lbxDataSource->currentRow(), 0) << "the kind the merge used";
+    EXPECT_EQ(dlg.estado->text(), QStringLiteral("Done!"));
+    QList<ZipEntry> entries;
+    ASSERT_TRUE(readZip(opened[0], &entries, &error)) << error.toStdString();
+    QString body;
+    for (const ZipEntry &e : entries)
+        if (e.name == QLatin1String("word/document.xml"))
+            body = QString::fromUtf8(e.data);
+    EXPECT_TRUE(body.contains(QStringLiteral(">ANA</w:t>"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral(">Gimnasio Olimpo</w:t>")));
+    EXPECT_TRUE(body.contains(QStringLiteral(">C/ Sol</w:t><w:br/><w:t xml:space=\"preserve\">1</w:t>")));
+    EXPECT_FALSE(body.contains(QStringLiteral("EVA"))) << "not an active member";
+    EXPECT_TRUE(QDir(temp.path()).isEmpty()) << "the data source is gone";
+
+    // nobody chosen, then a template outside the documents folder: told, nothing opened
+    dlg.setConditions({{QStringLiteral("Nombre"), QStringLiteral("="), QStringLiteral("NADIE")}});
+    dlg.bvista->click();
+    EXPECT_EQ(asker.told.last(), QStringLiteral("No records, nothing to do."));
+    dlg.setConditions(defaultConditions());
+    dlg.Edit1->setText(QStringLiteral("../carta.docx"));
+    dlg.bvista->click();
+    EXPECT_TRUE(asker.told.last().startsWith(QStringLiteral("Escriba solo el nombre de la plantilla")));
+    EXPECT_EQ(opened.size(), 1);
+
+    reports::setFileOpener({});
+    core::dirword = oldWord;
+    core::dirtemporal = oldTemp;
 }
 
 KESTROVA_ENGINES(CommsScreens);

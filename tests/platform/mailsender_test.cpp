@@ -67,6 +67,8 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         m = email.message_from_bytes(envelope.content, policy=email.policy.default)
         body = m.get_body(('plain',)).get_content()
+        assert '\n' not in body.replace('\r\n', ''), 'text lines must end in CR LF'
+        body = body.replace('\r\n', '\n')
         att = next(m.iter_attachments())
         open(folder + '/adjunto', 'wb').write(att.get_payload(decode=True))
         with open(folder + '/recibido.txt', 'w', encoding='utf-8') as f:
@@ -127,6 +129,21 @@ protected:
     int port = 0;
     platform::SmtpAccount account;
 };
+
+TEST(SmtpMessage, TheTextGoesWithCrLfLineEndsWhateverItWasGiven)
+{
+    MailMessage m;
+    m.from = QStringLiteral("a@b.es");
+    m.to = QStringLiteral("c@d.es");
+    m.body = QStringLiteral("uno\ndos\r\ntres\rcuatro\n\nfin");
+    const QByteArray msg = platform::SmtpMailSender::buildMessage(m, "XYZ");
+    const int start = msg.indexOf("base64\r\n\r\n") + 10;
+    const int end = msg.indexOf("--XYZ", start);
+    ASSERT_GT(start, 10);
+    ASSERT_GT(end, start);
+    EXPECT_EQ(QByteArray::fromBase64(msg.mid(start, end - start).replace("\r\n", "")),
+              QByteArray("uno\r\ndos\r\ntres\r\ncuatro\r\n\r\nfin"));
+}
 
 TEST_F(Smtp, SendsOverStartTlsWithLoginAndTheMessageReadsBack)
 {

@@ -6,6 +6,7 @@
 #include "core/mainwindow/screens.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "reports/engine/exportarpdf.h" // isBareFileName
 #include "reports/export/exportdata.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ QString Tcombinarworddlg::bvistaClick()
 {
     // the template is a bare file name in the documents folder
     const QString name = Edit1->text().trimmed();
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")) {
+    if (!reports::isBareFileName(name)) {
         warn(QStringLiteral("Escriba solo el nombre de la plantilla, sin carpeta: se busca en %1").arg(core::dirword));
         return QString();
     }

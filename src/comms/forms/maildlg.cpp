@@ -141,6 +141,15 @@ void Tdlgmail::bcuentaClick()
     dlg.exec();
 }
 
+void Tdlgmail::fill(const core::MailDocument &m)
+{
+    mde->setText(m.de);
+    mpara->setText(m.para);
+    masunto->setText(m.asunto);
+    mtexto->setPlainText(m.texto);
+    mfichero->setText(m.fichero);
+}
+
 int Tdlgmail::cliente() const { return smtp->isChecked() ? 1 : 0; }
 
 void Tdlgmail::bselecClick()

@@ -4,6 +4,7 @@
 // desktop's mail program or sends it directly by SMTP; the dialog stays open afterwards, and
 // on a failure with its fields as they were.
 
+#include "core/forms/maildocument.h"
 #include "platform/mailsender.h"
 #include "platform/secretstore.h"
 
@@ -32,6 +33,8 @@ public:
     QRadioButton *desktop = nullptr, *smtp = nullptr; // the choice `cliente`
     QPushButton *bselec = nullptr, *benviar = nullptr, *bcerrar = nullptr, *bcuenta = nullptr;
 
+    // The caller's message: sender, recipient, subject, text and attachment.
+    void fill(const core::MailDocument &m);
     // 0: the desktop's mail program; 1: direct SMTP.
     int cliente() const;
     // Sends as the dialog says; false when a message was shown instead.
