@@ -1,0 +1,31 @@
+#include "billing/lineacaja.h"
+
+#include "core/routines.h"
+#include "engine/dataset.h"
+
+namespace billing {
+
+void escribeLineaCaja(engine::DataSet &caixa, const LineaCaja &l)
+{
+    caixa.append();
+    try {
+        caixa.field(QStringLiteral("Fecha")).setValue(l.fecha);
+        caixa.field(QStringLiteral("Concept")).setValue(l.concepto);
+        caixa.field(QStringLiteral("Debe")).setValue(core::redondea(l.debe, 2));
+        if (l.haber != 0)
+            caixa.field(QStringLiteral("Haber")).setValue(core::redondea(l.haber, 2));
+        caixa.field(QStringLiteral("Cuenta")).setValue(l.cuenta);
+        caixa.field(QStringLiteral("Tipo")).setValue(l.tipo);
+        caixa.field(QStringLiteral("Tipocta")).setValue(l.tipocta);
+        caixa.field(QStringLiteral("Serie")).setValue(l.serie);
+        caixa.field(QStringLiteral("Numero")).setValue(l.numero);
+        caixa.field(QStringLiteral("Fpago")).setValue(l.fpago);
+        caixa.post();
+    } catch (...) {
+        if (caixa.editing())
+            caixa.cancel();
+        throw;
+    }
+}
+
+} // namespace billing

@@ -1,0 +1,205 @@
+#include "commercial/cobroventa.h"
+
+#include "billing/lineacaja.h"
+#include "commercial/ventas.h"
+#include "core/datamodule/datamodule.h"
+#include "core/routines.h"
+#include "engine/database.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace commercial {
+
+namespace {
+
+double num(const engine::DataSet &ds, const char *f) { return ds.field(QString::fromLatin1(f)).asFloat(); }
+QString str(const engine::DataSet &ds, const char *f) { return ds.field(QString::fromLatin1(f)).asString(); }
+void put(engine::DataSet &ds, const char *f, const QVariant &v) { ds.field(QString::fromLatin1(f)).setValue(v); }
+
+double cuatro(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+QString numeroTexto(double n)
+{
+    return n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : QString::number(n);
+}
+
+// The sold passes go onto the member's passes: more uses on one held, else a new one.
+void pasaBonos(core::Tdm1 &dm, double cliente, const QString &serie, double albaran)
+{
+    auto lineas = dm.ownTable(QStringLiteral("lalb"));
+    lineas->open();
+    lineas->setRange({serie, albaran}, {serie, albaran});
+    auto bonos = dm.ownTable(QStringLiteral("lsocbon"));
+    bonos->open();
+    for (lineas->first(); !lineas->eof(); lineas->next()) {
+        if (str(*lineas, "Bono") != QLatin1String("S"))
+            continue;
+        const QString ref = str(*lineas, "Ref").trimmed();
+        bool ok = false;
+        const double codigob = ref.toDouble(&ok);
+        if (!ok)
+            throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("Bono no existe: ") + ref);
+        const double cantidad = num(*lineas, "Cantidad");
+        if (bonos->findKey({cliente, codigob})) {
+            bonos->edit();
+            put(*bonos, "Max", num(*bonos, "Max") + cantidad);
+        } else {
+            bonos->append();
+            put(*bonos, "Codigo", cliente);
+            put(*bonos, "Codigob", codigob);
+            put(*bonos, "Max", cantidad);
+        }
+        bonos->post();
+    }
+}
+
+} // namespace
+
+double costeVenta(engine::DataSet &lineas)
+{
+    double coste = 0;
+    for (lineas.first(); !lineas.eof(); lineas.next())
+        coste += num(lineas, "impcoste");
+    return core::redondea(coste, 2);
+}
+
+void preparaFactura(core::Tdm1 &dm)
+{
+    engine::Table &fcli = *dm.fcli;
+    const engine::DataSet &alb = *dm.alb;
+    fcli.cancelRange();
+    fcli.append();
+    put(fcli, "Serie", QStringLiteral("C"));
+    put(fcli, "Factura", num(*dm.params, "FACTURAC"));
+    put(fcli, "Fecha", QDate::currentDate());
+    put(fcli, "Cliente", num(alb, "Cliente"));
+    put(fcli, "Nombre", str(alb, "Nombre"));
+    for (const char *f : {"Base1", "Base2", "Base3", "Iva1", "Iva2", "Iva3", "Re1", "Re2", "Re3"})
+        put(fcli, f, num(alb, f));
+    put(fcli, "Fpago1", 1.0);
+    put(fcli, "Icobro1", num(fcli, "total"));
+    put(fcli, "Icobro2", 0.0);
+}
+
+QString compruebaCobro(const engine::DataSet &fcli)
+{
+    const double acobrar = cuatro(num(fcli, "acobrar"));
+    const double pagado = cuatro(cuatro(num(fcli, "Icobro1")) + cuatro(num(fcli, "Icobro2")));
+    const double pendiente = cuatro(num(fcli, "pendiente"));
+    // more paid than there is to collect would leave a negative pending part
+    if (acobrar != cuatro(pagado + pendiente) || (pendiente < 0 && acobrar >= 0))
+        return QStringLiteral("Importe de cobro no válido");
+    return QString();
+}
+
+QString descripcionTicket(const QString &serie, double factura)
+{
+    QString s = serie;
+    while (s.startsWith(QLatin1Char(' ')))
+        s.remove(0, 1);
+    return QStringLiteral("TICKET Nº:") + s + numeroTexto(factura);
+}
+
+QString registrarVenta(core::Tdm1 &dm, double costeventa)
+{
+    engine::Table &fcli = *dm.fcli;
+    engine::Table &alb = *dm.alb;
+    const QString no = compruebaCobro(fcli);
+    if (!no.isEmpty())
+        return no;
+    QString resultado;
+    try {
+        Transaccion t(dm.database());
+        const QString serie = str(fcli, "Serie");
+        const double factura = num(fcli, "Factura");
+        const QDate fecha = fcli.field(QStringLiteral("Fecha")).asDate();
+        const double cliente = num(fcli, "Cliente");
+        // 1. the sale is invoiced (and takes the invoice's customer)
+        if (!alb.editing())
+            alb.edit();
+        put(alb, "Cliente", cliente);
+        put(alb, "Nombre", str(fcli, "Nombre"));
+        put(alb, "Serief", serie);
+        put(alb, "Factura", factura);
+        put(alb, "Fechafac", fecha);
+        put(alb, "Marca", QStringLiteral("F"));
+        alb.post();
+        // 2. the passes sold
+        pasaBonos(dm, cliente, str(alb, "Serie"), num(alb, "Albaran"));
+        // 3, 4. the payments that go to the cash desk
+        std::unique_ptr<engine::Table> caixa;
+        for (int k = 1; k <= 2; ++k) {
+            const double importe = num(fcli, k == 1 ? "Icobro1" : "Icobro2");
+            if (importe == 0)
+                continue;
+            const double fpago = num(fcli, k == 1 ? "Fpago1" : "Fpago2");
+            const QVariant caja = dm.database().lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")},
+                                                            {fpago}, QStringLiteral("Caja"));
+            if (caja.toString() != QLatin1String("S"))
+                continue;
+            if (!caixa) {
+                caixa = dm.ownTable(QStringLiteral("caixa"));
+                caixa->open();
+            }
+            billing::LineaCaja l;
+            l.fecha = fecha;
+            l.concepto = QStringLiteral("VENTA CONTADO Nº ") + numeroTexto(factura);
+            l.debe = importe;
+            l.cuenta = core::calculasubcuenta(cliente, dm.database());
+            l.tipo = QStringLiteral("F");
+            l.tipocta = QStringLiteral("C");
+            l.serie = serie;
+            l.numero = factura;
+            l.fpago = fpago;
+            billing::escribeLineaCaja(*caixa, l);
+        }
+        // 5. the unpaid part is collected later like a member's receipt
+        const double pendiente = num(fcli, "pendiente");
+        if (pendiente > 0) {
+            auto penda = dm.ownTable(QStringLiteral("penda"));
+            penda->open();
+            penda->append();
+            put(*penda, "Cliente", cliente);
+            put(*penda, "Nomcli", str(fcli, "Nombre"));
+            put(*penda, "Fechafra", fecha);
+            put(*penda, "Vto", fecha);
+            put(*penda, "Descripcion", descripcionTicket(serie, factura));
+            put(*penda, "Factura", factura);
+            put(*penda, "Serie", serie);
+            put(*penda, "Pendiente", pendiente);
+            put(*penda, "Total", num(fcli, "total"));
+            penda->post();
+        }
+        // 6. the counter passes a number typed above it
+        engine::Table &params = *dm.params;
+        params.edit();
+        if (num(params, "FACTURAC") <= factura)
+            put(params, "FACTURAC", factura + 1);
+        params.post();
+        // 7. the invoice record, last
+        put(fcli, "Benef", core::redondea(num(fcli, "tbase") - costeventa, 2));
+        fcli.post();
+        t.commit();
+    } catch (const std::exception &e) {
+        for (engine::DataSet *ds : {static_cast<engine::DataSet *>(&alb), static_cast<engine::DataSet *>(dm.params)})
+            try {
+                if (ds->editing())
+                    ds->cancel();
+            } catch (...) {
+            }
+        const QString r = razon(e);
+        resultado = r.isEmpty() ? QStringLiteral(" ") : r;
+    }
+    for (engine::DataSet *ds : {static_cast<engine::DataSet *>(dm.params), static_cast<engine::DataSet *>(&alb),
+                                static_cast<engine::DataSet *>(dm.caixa)})
+        try {
+            ds->refresh();
+        } catch (...) {
+        }
+    return resultado;
+}
+
+} // namespace commercial

@@ -1,0 +1,328 @@
+#include "commercial/ventas.h"
+
+#include "commercial/rules.h"
+#include "core/datamodule/datamodule.h"
+#include "core/routines.h"
+#include "engine/database.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+
+#include <QDate>
+
+namespace commercial {
+
+namespace {
+const QString kRef = QStringLiteral("Ref");
+const QString kStock = QStringLiteral("Stock");
+const QString kSerie = QStringLiteral("Serie");
+const QString kAlbaran = QStringLiteral("Albaran");
+} // namespace
+
+// ---------------------------------------------------------------- transactions
+
+Transaccion::Transaccion(engine::Database &db) : db_(db) { db_.startTransaction(); }
+
+Transaccion::~Transaccion()
+{
+    if (!open_)
+        return;
+    try {
+        db_.rollback();
+    } catch (...) {
+    }
+}
+
+void Transaccion::commit()
+{
+    db_.commit();
+    open_ = false;
+}
+
+QString razon(const std::exception &e)
+{
+    if (dynamic_cast<const engine::Abort *>(&e))
+        return QString();
+    if (const auto *db = dynamic_cast<const engine::DbError *>(&e)) {
+        switch (db->kind()) {
+        case engine::ErrorKind::RecordLocked:
+            return QStringLiteral("Registro está bloqueado por otro usuario");
+        case engine::ErrorKind::KeyViolation:
+            return QStringLiteral("Código ya existe");
+        case engine::ErrorKind::Other:
+            return db->message();
+        }
+    }
+    return QString::fromUtf8(e.what());
+}
+
+// ---------------------------------------------------------------- lines
+
+LineaVenta LineaVenta::de(const engine::DataSet &linea)
+{
+    LineaVenta l;
+    l.ref = linea.field(kRef).asString();
+    l.cantidad = linea.field(QStringLiteral("Cantidad")).asFloat();
+    l.importe = linea.field(QStringLiteral("importe")).asFloat();
+    l.iva = linea.field(QStringLiteral("Iva")).asFloat();
+    l.bono = linea.field(QStringLiteral("Bono")).asString() == QLatin1String("S");
+    return l;
+}
+
+RegistroLineas::RegistroLineas(engine::Database &db)
+    : art_(std::make_unique<engine::Table>(db, QStringLiteral("articulo.DB"))),
+      barras_(std::make_unique<engine::Table>(db, QStringLiteral("articulo.DB"))),
+      bonos_(std::make_unique<engine::Table>(db, QStringLiteral("bonos.db")))
+{
+    art_->open();
+    barras_->setIndexName(QStringLiteral("IBARRAS"));
+    barras_->open();
+    bonos_->open();
+}
+
+RegistroLineas::~RegistroLineas() = default;
+
+int RegistroLineas::banda(const engine::DataSet &cab, double iva)
+{
+    return bandaIva(iva, cab.field(QStringLiteral("Iva1")).asFloat(), cab.field(QStringLiteral("Iva2")).asFloat(),
+                    cab.field(QStringLiteral("Iva3")).asFloat());
+}
+
+QString RegistroLineas::compruebaLinea(const engine::DataSet &cab, const LineaVenta &l)
+{
+    return banda(cab, l.iva) == 0 ? QStringLiteral("Tipo de IVA no válido") : QString();
+}
+
+engine::Table *RegistroLineas::articulo(const QString &ref)
+{
+    if (ref.isEmpty() || !art_->findKey({ref}))
+        return nullptr;
+    return art_.get();
+}
+
+Referencia RegistroLineas::busca(const QString &texto, const engine::DataSet &params)
+{
+    Referencia r;
+    const double ivan = params.field(QStringLiteral("IVAN")).asFloat();
+    engine::Table *art = nullptr;
+    if (!texto.isEmpty()) {
+        if (art_->findKey({texto}))
+            art = art_.get();
+        else if (barras_->findKey({texto}))
+            art = barras_.get();
+    }
+    if (art) {
+        r.tipo = Referencia::Tipo::Articulo;
+        r.ref = art->field(kRef).asString();
+        r.nombre = art->field(QStringLiteral("Nombre")).asString();
+        r.precio = art->field(QStringLiteral("Pventa")).asFloat();
+        r.pcoste = art->field(QStringLiteral("Pcostem")).asFloat();
+        // the settings field "iva" + the article's letter; the normal rate when none is named
+        r.iva = tipoIva(art->field(QStringLiteral("Iva")).asString().trimmed().toUpper(), ivan,
+                        params.field(QStringLiteral("IVAR")).asFloat(), params.field(QStringLiteral("IVAS")).asFloat());
+        r.stock = art->field(kStock).asFloat();
+        r.cstock = art->field(QStringLiteral("Cstock")).asString() == QLatin1String("S");
+        return r;
+    }
+    bool numero = false;
+    const double codigo = texto.trimmed().toDouble(&numero);
+    if (numero && bonos_->findKey({codigo})) {
+        r.tipo = Referencia::Tipo::Bono;
+        r.ref = texto;
+        r.nombre = bonos_->field(QStringLiteral("Nombre")).asString();
+        r.precio = bonos_->field(QStringLiteral("Pvp")).asFloat();
+        r.cantidad = bonos_->field(QStringLiteral("Unidades")).asFloat();
+        r.iva = ivan;
+    }
+    return r;
+}
+
+void RegistroLineas::mueveStock(const LineaVenta &l, double signo)
+{
+    if (l.bono || l.ref.isEmpty() || l.cantidad == 0)
+        return;
+    engine::Table *art = articulo(l.ref);
+    if (!art)
+        return;
+    art->edit(); // reads the row again under its lock, held until the transaction ends
+    if (art->field(QStringLiteral("Cstock")).asString() != QLatin1String("S")) {
+        art->cancel();
+        return;
+    }
+    art->field(kStock).setValue(art->field(kStock).asFloat() + signo * l.cantidad);
+    art->post();
+}
+
+void RegistroLineas::mueveBanda(engine::DataSet &cab, const LineaVenta &l, double signo)
+{
+    if (l.importe == 0)
+        return;
+    const int b = banda(cab, l.iva);
+    if (b == 0)
+        return;
+    engine::Field &base = cab.field(QStringLiteral("Base%1").arg(b));
+    base.setValue(core::redondea(base.asFloat() + signo * l.importe, 2));
+}
+
+void RegistroLineas::quita(engine::DataSet &cab, const LineaVenta &l)
+{
+    mueveStock(l, +1);
+    mueveBanda(cab, l, -1);
+}
+
+void RegistroLineas::pone(engine::DataSet &cab, const LineaVenta &l)
+{
+    mueveStock(l, -1);
+    mueveBanda(cab, l, +1);
+}
+
+namespace {
+
+// After a failure: nothing stays in edit, so that reading the tables again posts nothing.
+void sueltaEdicion(std::initializer_list<engine::DataSet *> sets)
+{
+    for (engine::DataSet *ds : sets) {
+        try {
+            if (ds->editing())
+                ds->cancel();
+        } catch (...) {
+        }
+    }
+}
+
+template <typename F>
+QString enTransaccion(engine::Database &db, std::initializer_list<engine::DataSet *> sets, F pasos)
+{
+    try {
+        Transaccion t(db);
+        pasos();
+        t.commit();
+        return QString();
+    } catch (const std::exception &e) {
+        sueltaEdicion(sets);
+        const QString r = razon(e);
+        return r.isEmpty() ? QStringLiteral(" ") : r; // a blank reason: the handler has spoken
+    }
+}
+
+} // namespace
+
+QString grabarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet &cab, const LineaVenta &antes, bool bono)
+{
+    LineaVenta nueva = LineaVenta::de(lineas);
+    nueva.bono = bono;
+    const QString no = RegistroLineas::compruebaLinea(cab, nueva);
+    if (!no.isEmpty())
+        return no;
+    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+        lineas.field(QStringLiteral("Bono")).setValue(bono ? QStringLiteral("S") : QStringLiteral("N"));
+        lineas.post();
+        r.quita(cab, antes);
+        r.pone(cab, nueva);
+        cab.post();
+    });
+}
+
+QString borrarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet &cab)
+{
+    const LineaVenta l = LineaVenta::de(lineas);
+    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+        if (!cab.editing())
+            cab.edit();
+        r.quita(cab, l);
+        lineas.remove();
+        cab.post();
+    });
+}
+
+QString anularVenta(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab)
+{
+    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+        if (lineas.editing())
+            lineas.cancel();
+        for (lineas.first(); !lineas.isEmpty(); lineas.first()) {
+            LineaVenta l = LineaVenta::de(lineas);
+            l.importe = 0; // the header goes too
+            r.quita(cab, l);
+            lineas.remove();
+        }
+        if (cab.state() == engine::State::Insert) {
+            cab.cancel();
+            return;
+        }
+        if (cab.editing())
+            cab.cancel();
+        cab.remove();
+    });
+}
+
+// ---------------------------------------------------------------- the counter sale
+
+std::unique_ptr<engine::Table> lineasVenta(core::Tdm1 &dm, engine::DataSet &cab)
+{
+    auto t = dm.ownTable(QStringLiteral("lalb"));
+    t->setObjectName(QStringLiteral("lalb2"));
+    t->setMaster(&cab, {kSerie, kAlbaran});
+    t->open();
+    return t;
+}
+
+void nuevaventa(core::Tdm1 &dm)
+{
+    // the highest series "C" number as the database holds it now, other workstations' too
+    auto alb2 = dm.ownTable(QStringLiteral("alb"));
+    alb2->open();
+    alb2->setRange({QStringLiteral("C")}, {QStringLiteral("C")});
+    alb2->last();
+    const double numero = alb2->isEmpty() ? 1 : alb2->field(kAlbaran).asFloat() + 1;
+    engine::DataSet *p = dm.params;
+    engine::Table *alb = dm.alb;
+    alb->append();
+    alb->field(kSerie).setValue(QStringLiteral("C"));
+    alb->field(kAlbaran).setValue(numero);
+    alb->field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+    alb->field(QStringLiteral("Cliente")).setValue(1.0);
+    alb->field(QStringLiteral("Nombre")).setValue(QStringLiteral("CLIENTES CONTADO"));
+    alb->field(QStringLiteral("Iva1")).setValue(p->field(QStringLiteral("IVAN")).asFloat());
+    alb->field(QStringLiteral("Iva2")).setValue(p->field(QStringLiteral("IVAR")).asFloat());
+    alb->field(QStringLiteral("Iva3")).setValue(p->field(QStringLiteral("IVAS")).asFloat());
+}
+
+// ---------------------------------------------------------------- the column flow
+
+PasoColumna flujoColumna(int columna, EventoColumna evento, const EstadoLinea &e)
+{
+    using namespace colventa;
+    PasoColumna paso;
+    if (evento == EventoColumna::Entrar) {
+        int destino = columna;
+        if (!e.validada)
+            destino = Ref;
+        else if (columna == Concepto && !e.refVacia)
+            destino = e.anterior == Ref ? Cantidad : Ref;
+        else if (columna == Importe)
+            destino = Ref;
+        paso.columna = destino;
+        paso.accion = destino == Ref ? AccionColumna::Invalidar : AccionColumna::Ninguna;
+        return paso;
+    }
+    switch (columna) {
+    case Ref:
+        paso.accion = AccionColumna::BuscarReferencia;
+        break;
+    case Cantidad:
+        if (!e.bono && !e.refVacia)
+            paso.accion = AccionColumna::AvisarStock;
+        break;
+    case Pcoste:
+        paso.columna = Ref;
+        paso.accion = e.insertando   ? AccionColumna::GrabarYNueva
+                      : e.modificada ? AccionColumna::Grabar
+                                     : AccionColumna::Volver;
+        break;
+    default:
+        break;
+    }
+    return paso;
+}
+
+} // namespace commercial

@@ -1,0 +1,187 @@
+// Booking a counter sale: what each way of paying writes to the sale, the member's passes,
+// the cash book, the pending entries, the invoice counter and the invoices; a booking that
+// fails writes nothing.
+
+#include "sale_fixture.h"
+
+#include "commercial/cobroventa.h"
+
+namespace shoptest {
+
+namespace {
+
+struct Row {
+    QList<QVariant> v;
+    bool operator==(const Row &o) const { return v == o.v; }
+};
+void PrintTo(const Row &r, std::ostream *os)
+{
+    for (const QVariant &x : r.v)
+        *os << x.toString().toStdString() << "|";
+}
+
+} // namespace
+
+class SaleBooking : public SaleFixture {
+protected:
+    // A sale of 2 x A1 (20,00) and the pass 7 (10 x 3,00), both at 21 %: total 60,50, cost 8.
+    void sell(double cliente = 1)
+    {
+        startSale();
+        ASSERT_EQ(book(true, QStringLiteral("A1"), 2, 10, 21), QString());
+        lineas->append();
+        lineas->field(QStringLiteral("Numlin")).setValue(++numlin);
+        for (auto [f, v] : {std::pair{"Ref", QVariant("7")}, {"Cantidad", 10.0}, {"Precio", 3.0}, {"Iva", 21.0},
+                            {"Pcoste", 0.0}})
+            lineas->field(QString::fromLatin1(f)).setValue(v);
+        ASSERT_EQ(commercial::grabarLinea(*registro, *lineas, *dm().alb, {}, true), QString());
+        afterStep(QString());
+        lineas->first();
+        lineas->edit();
+        lineas->field(QStringLiteral("Pcoste")).setValue(4.0);
+        ASSERT_EQ(commercial::grabarLinea(*registro, *lineas, *dm().alb, commercial::LineaVenta::de(*lineas), false),
+                  QString());
+        afterStep(QString());
+        dm().alb->post();
+        coste = commercial::costeVenta(*lineas);
+        commercial::preparaFactura(dm());
+        if (cliente != 1) {
+            dm().fcli->field(QStringLiteral("Cliente")).setValue(cliente);
+            dm().fcli->field(QStringLiteral("Nombre")).setValue(QStringLiteral("ANA PEREZ"));
+        }
+    }
+    void pay(double f1, double i1, double f2 = 1, double i2 = 0)
+    {
+        dm().fcli->field(QStringLiteral("Fpago1")).setValue(f1);
+        dm().fcli->field(QStringLiteral("Icobro1")).setValue(i1);
+        dm().fcli->field(QStringLiteral("Fpago2")).setValue(f2);
+        dm().fcli->field(QStringLiteral("Icobro2")).setValue(i2);
+    }
+    QList<Row> rows(const char *table, std::initializer_list<const char *> fields)
+    {
+        engine::Table t(*db_, QString::fromLatin1(table));
+        t.open();
+        QList<Row> out;
+        for (t.first(); !t.eof(); t.next()) {
+            Row r;
+            for (const char *f : fields) {
+                const engine::Field &x = t.field(QString::fromLatin1(f));
+                r.v << (x.type() == engine::FieldType::String ? QVariant(x.asString())
+                        : x.type() == engine::FieldType::Float ? QVariant(x.asFloat())
+                                                               : x.value());
+            }
+            out << r;
+        }
+        return out;
+    }
+    QList<Row> caixa() { return rows("caixa", {"Tipo", "Concept", "Debe", "Cuenta", "Tipocta", "Serie", "Fpago", "Numero"}); }
+    QList<Row> penda() { return rows("pendientea.DB", {"Cliente", "Nomcli", "Descripcion", "Factura", "Serie", "Pendiente", "Total"}); }
+    QList<Row> bonos() { return rows("lalubonos.db", {"Codigo", "Codigob", "Max"}); }
+    QList<Row> facturas() { return rows("factucli.DB", {"Serie", "Factura", "Cliente", "Benef", "Icobro1", "Icobro2"}); }
+    QList<Row> ventas() { return rows("cabalb.DB", {"Albaran", "Cliente", "Marca", "Serief", "Factura"}); }
+    double contador() { return dm().params->field(QStringLiteral("FACTURAC")).asFloat(); }
+    void setContador(double n)
+    {
+        dm().params->edit();
+        dm().params->field(QStringLiteral("FACTURAC")).setValue(n);
+        dm().params->post();
+    }
+    static Row r(std::initializer_list<QVariant> v) { return Row{QList<QVariant>(v)}; }
+    static Row caja(double debe, double fpago, double numero = 1)
+    {
+        return r({"F", QStringLiteral("VENTA CONTADO Nº %1").arg(numero), debe, "430001", "C", "C", fpago, numero});
+    }
+
+    double coste = 0;
+};
+
+TEST_P(SaleBooking, EachWayOfPayingWritesItsRows)
+{
+    const double total = 60.5;
+    const struct {
+        const char *what;
+        double f1, i1, f2, i2;
+        QList<Row> caixa, penda;
+    } cases[] = {
+        {"all by method 1", 1, total, 1, 0, {caja(total, 1)}, {}},
+        {"1 + 2", 1, 20, 3, 40.5, {caja(20, 1), caja(40.5, 3)}, {}},
+        {"part pending", 1, 20.25, 1, 0, {caja(20.25, 1)},
+         {r({1.0, "CLIENTES CONTADO", QStringLiteral("TICKET Nº:C1"), 1.0, "C", 40.25, total})}},
+        {"nothing paid", 1, 0, 1, 0, {}, {r({1.0, "CLIENTES CONTADO", QStringLiteral("TICKET Nº:C1"), 1.0, "C", total, total})}},
+        {"no cash desk", 2, total, 1, 0, {}, {}},
+        {"card and transfer", 3, 30, 2, 30.5, {caja(30, 3)}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        sell();
+        pay(c.f1, c.i1, c.f2, c.i2);
+        EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+        EXPECT_EQ(caixa(), c.caixa);
+        EXPECT_EQ(penda(), c.penda);
+        EXPECT_EQ(bonos(), (QList<Row>{r({1.0, 7.0, 10.0})}));
+        EXPECT_EQ(contador(), 2);
+        EXPECT_EQ(facturas(), (QList<Row>{r({"C", 1.0, 1.0, 50.0 - 8.0, c.i1, c.i2})}));
+        EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "F", "C", 1.0})}));
+        EXPECT_EQ(dm().alb->field(QStringLiteral("Marca")).asString(), QStringLiteral("F"));
+    }
+}
+
+TEST_P(SaleBooking, APassHeldGetsMoreUsesAndTheInvoiceCustomerReachesTheSale)
+{
+    addRow(dm().lsocbon, {{"Codigo", 7.0}, {"Codigob", 7.0}, {"Max", 5.0}, {"Utilizado", 3.0}});
+    sell(7); // the customer changed in the payment dialog, in memory only
+    EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "", "", 0.0})}));
+    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+    EXPECT_EQ(rows("lalubonos.db", {"Codigo", "Codigob", "Max", "Utilizado"}), (QList<Row>{r({7.0, 7.0, 15.0, 3.0})}));
+    EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 7.0, "F", "C", 1.0})}));
+    EXPECT_EQ(caixa(), (QList<Row>{r({"F", "VENTA CONTADO Nº 1", 60.5, "430007", "C", "C", 1.0, 1.0})}));
+}
+
+TEST_P(SaleBooking, ANumberAboveTheCounterMovesItALowerOneLeavesIt)
+{
+    for (const auto &[typed, counterAfter] : {std::pair{10.0, 11.0}, std::pair{3.0, 5.0}}) {
+        restart();
+        setContador(5);
+        sell();
+        dm().fcli->field(QStringLiteral("Factura")).setValue(typed);
+        EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+        EXPECT_EQ(contador(), counterAfter) << typed;
+        EXPECT_EQ(penda().size(), 0);
+    }
+}
+
+TEST_P(SaleBooking, WrongAmountsOrADuplicateNumberWriteNothing)
+{
+    addRow(dm().fcli, {{"Serie", "C"}, {"Factura", 1.0}, {"Cliente", 9.0}}); // already taken
+    sell();
+    pay(1, 61); // more than the total
+    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
+    EXPECT_EQ(dm().fcli->state(), engine::State::Insert);
+    pay(1, 30, 3, 30.5);
+    const QList<Row> invoicesBefore = facturas();
+    EXPECT_FALSE(commercial::registrarVenta(dm(), coste).isEmpty());
+    EXPECT_EQ(dm().fcli->state(), engine::State::Insert); // the dialog may try again
+    EXPECT_EQ(facturas(), invoicesBefore);
+    EXPECT_TRUE(caixa().isEmpty());
+    EXPECT_TRUE(penda().isEmpty());
+    EXPECT_TRUE(bonos().isEmpty());
+    EXPECT_EQ(contador(), 1);
+    EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "", "", 0.0})}));
+    EXPECT_NE(dm().alb->field(QStringLiteral("Marca")).asString(), QStringLiteral("F"));
+    // another number books it
+    dm().fcli->field(QStringLiteral("Factura")).setValue(2.0);
+    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+    EXPECT_EQ(caixa().size(), 2);
+    EXPECT_EQ(contador(), 3);
+}
+
+TEST(SaleAmounts, TheTicketDescriptionOfAPendingEntry)
+{
+    EXPECT_EQ(commercial::descripcionTicket(QStringLiteral("C"), 12), QStringLiteral("TICKET Nº:C12"));
+    EXPECT_EQ(commercial::descripcionTicket(QStringLiteral("  C"), 7), QStringLiteral("TICKET Nº:C7"));
+}
+
+KESTROVA_ENGINES(SaleBooking);
+
+} // namespace shoptest
