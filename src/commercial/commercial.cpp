@@ -5,6 +5,7 @@
 #include "commercial/forms/famdlg.h"
 #include "commercial/forms/frasprov.h"
 #include "commercial/forms/partydlg.h"
+#include "commercial/forms/vardlg.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 
@@ -18,6 +19,7 @@ void registerCommercial()
     registerFamilies();
     registerParties();
     registerPurchases();
+    registerCounterSale();
 }
 
 } // namespace commercial

@@ -1,0 +1,273 @@
+// The counter-sale screen and its payment dialog driven as the operator does: lines by
+// barcode, reference and pass, the column flow, closing rules, booking, ticket and Esc.
+
+#include "sale_fixture.h"
+
+#include "commercial/cobroventa.h"
+#include "commercial/forms/vardlg.h"
+#include "commercial/ticket.h"
+#include "controls/dbgrid.h"
+#include "core/devices/dispodlg.h"
+#include "pty_pair.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest/QTest>
+
+namespace shoptest {
+
+class CounterSale : public SaleFixture {
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        commercial::ventacontado = true;
+        core::pulsoescape = false;
+        core::hayticket = false;
+    }
+
+    // Types a line the keyboard's way: the reference, leaving it, the quantity, leaving the cost.
+    void typeLine(commercial::Tdlgvar &d, const QString &ref, double cantidad = -1)
+    {
+        engine::Table *l = d.lineas();
+        if (!l->editing())
+            l->append();
+        l->field(QStringLiteral("Ref")).setValue(ref);
+        d.columnaSalida(commercial::colventa::Ref);
+        if (cantidad >= 0) {
+            l->field(QStringLiteral("Cantidad")).setValue(cantidad);
+            d.columnaSalida(commercial::colventa::Cantidad);
+        }
+        d.columnaSalida(commercial::colventa::Pcoste);
+        QCoreApplication::processEvents();
+    }
+    double num(engine::DataSet *ds, const char *f) { return ds->field(QString::fromLatin1(f)).asFloat(); }
+    int count(const char *table)
+    {
+        engine::Table t(*db_, QString::fromLatin1(table));
+        t.open();
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            ++n;
+        return n;
+    }
+    // Runs `act` on the payment dialog once it is shown modally.
+    void onPayment(std::function<void(commercial::Tdlgvar1 *)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            QPointer<QWidget> m = QApplication::activeModalWidget();
+            auto *p = qobject_cast<commercial::Tdlgvar1 *>(m.data());
+            ASSERT_NE(p, nullptr);
+            act(p);
+            if (m && m->isVisible())
+                qobject_cast<QDialog *>(m.data())->reject();
+        });
+    }
+};
+
+TEST_P(CounterSale, LinesByBarcodeReferenceAndPassBookedAsTheyAreCompleted)
+{
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    ASSERT_EQ(d.lineas()->state(), engine::State::Insert);
+    // a barcode becomes the article's reference, with its price and rate
+    d.lineas()->field(QStringLiteral("Ref")).setValue(QStringLiteral("8400001"));
+    d.columnaSalida(commercial::colventa::Ref);
+    EXPECT_TRUE(d.validada());
+    EXPECT_EQ(d.lineas()->field(QStringLiteral("Ref")).asString(), QStringLiteral("A1"));
+    EXPECT_EQ(num(d.lineas(), "Precio"), 10);
+    EXPECT_EQ(num(d.lineas(), "Iva"), 21);
+    EXPECT_EQ(d.stockPanel()->text(), QStringLiteral("10"));
+    d.lineas()->field(QStringLiteral("Cantidad")).setValue(2.0);
+    d.columnaSalida(commercial::colventa::Cantidad);
+    d.columnaSalida(commercial::colventa::Pcoste);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stock(QStringLiteral("A1")), 8);
+    EXPECT_EQ(bases(), (QList<double>{20, 0, 0}));
+    EXPECT_EQ(d.lineas()->state(), engine::State::Insert); // the next line
+    // a pass: its units and price
+    typeLine(d, QStringLiteral("7"));
+    EXPECT_EQ(bases(), (QList<double>{50, 0, 0}));
+    EXPECT_EQ(stock(QStringLiteral("A1")), 8);
+    // unknown: told, never posted
+    d.lineas()->field(QStringLiteral("Ref")).setValue(QStringLiteral("ZZ"));
+    d.columnaSalida(commercial::colventa::Ref);
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Artículo no existe / Bono no existe"));
+    EXPECT_FALSE(d.validada());
+    d.columnaSalida(commercial::colventa::Pcoste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("linalb.DB"), 2);
+    // more than the stock: a warning, the line still goes
+    asker.told.clear();
+    typeLine(d, QStringLiteral("A3"), 5);
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Stock insuficiente")});
+    EXPECT_EQ(stock(QStringLiteral("A3")), -2);
+    EXPECT_EQ(bases(), (QList<double>{50, 25, 0}));
+    // F3 deletes the line in hand after asking
+    d.lineas()->cancel();
+    d.lineas()->last();
+    asker.answers << controls::Button::Yes;
+    d.bborrarClick();
+    EXPECT_EQ(asker.asked.value(0), QStringLiteral("¿ Eliminar linea en curso ?"));
+    EXPECT_EQ(stock(QStringLiteral("A3")), 3);
+    EXPECT_EQ(count("linalb.DB"), 2);
+    // Esc does not end the sale; Cancelar discards it and gives the stock back
+    core::pulsoescape = true;
+    d.reject();
+    EXPECT_FALSE(core::pulsoescape);
+    EXPECT_EQ(count("cabalb.DB"), 1);
+    d.reject();
+    EXPECT_EQ(count("cabalb.DB"), 0);
+    EXPECT_EQ(count("linalb.DB"), 0);
+    EXPECT_EQ(stock(QStringLiteral("A1")), 10);
+}
+
+TEST_P(CounterSale, ChangingALineMovesStockAndBandByTheDifference)
+{
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 2);
+    d.lineas()->cancel();
+    d.lineas()->first();
+    // the operator changes the quantity of the posted line (its reference is checked again first)
+    d.lineas()->edit();
+    d.columnaSalida(commercial::colventa::Ref);
+    d.lineas()->field(QStringLiteral("Cantidad")).setValue(5.0);
+    d.columnaSalida(commercial::colventa::Pcoste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stock(QStringLiteral("A1")), 5);
+    EXPECT_EQ(bases(), (QList<double>{50, 0, 0}));
+    // an unchanged reference keeps the price typed over the article's
+    d.lineas()->edit();
+    d.lineas()->field(QStringLiteral("Precio")).setValue(8.0);
+    d.columnaSalida(commercial::colventa::Ref);
+    EXPECT_EQ(num(d.lineas(), "Precio"), 8);
+    d.columnaSalida(commercial::colventa::Pcoste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bases(), (QList<double>{40, 0, 0}));
+    // a rate of no band is refused and the line stays in hand
+    d.lineas()->edit();
+    d.columnaSalida(commercial::colventa::Ref);
+    d.lineas()->field(QStringLiteral("Iva")).setValue(7.0);
+    d.columnaSalida(commercial::colventa::Pcoste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Tipo de IVA no válido"));
+    EXPECT_TRUE(d.lineas()->editing());
+    EXPECT_EQ(bases(), (QList<double>{40, 0, 0}));
+    d.lineas()->cancel();
+}
+
+TEST_P(CounterSale, AcceptingBooksThePaymentAndStartsTheNextSale)
+{
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 2);
+    typeLine(d, QStringLiteral("7"));
+    bool shown = false;
+    onPayment([&](commercial::Tdlgvar1 *p) {
+        shown = true;
+        EXPECT_EQ(num(dm().fcli, "total"), 60.5);
+        EXPECT_EQ(num(dm().fcli, "Icobro1"), 60.5);
+        EXPECT_FALSE(p->findChild<QWidget *>(QStringLiteral("icobro2"))->isEnabled());
+        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        EXPECT_TRUE(p->isVisible()); // stays open to print
+        EXPECT_FALSE(p->findChild<QPushButton *>(QStringLiteral("aceptar"))->isVisible());
+        EXPECT_EQ(p->findChild<QPushButton *>(QStringLiteral("cancelar"))->text(), QStringLiteral("Cerrar"));
+        EXPECT_TRUE(p->findChild<QPushButton *>(QStringLiteral("imprimefra"))->isVisible());
+        EXPECT_FALSE(p->findChild<QPushButton *>(QStringLiteral("imprimeticket"))->isVisible()); // no printer
+        p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    });
+    d.accept();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(count("factucli.DB"), 1);
+    EXPECT_EQ(count("caixa"), 1);
+    EXPECT_EQ(count("lalubonos.db"), 1);
+    // the next sale is in hand, numbered after the booked one
+    EXPECT_EQ(num(dm().alb, "Albaran"), 2);
+    EXPECT_EQ(dm().alb->state(), engine::State::Insert);
+    // closing with a sale without lines removes its header
+    d.accept();
+    EXPECT_EQ(count("cabalb.DB"), 1);
+}
+
+TEST_P(CounterSale, ACancelledPaymentKeepsTheSaleAndItsCustomer)
+{
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 1);
+    onPayment([&](commercial::Tdlgvar1 *p) {
+        dm().fcli->field(QStringLiteral("Cliente")).setValue(7.0); // another customer, then cancel
+        p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    });
+    d.accept();
+    EXPECT_EQ(count("factucli.DB"), 0);
+    EXPECT_EQ(dm().alb->field(QStringLiteral("Cliente")).asFloat(), 1);
+    EXPECT_EQ(dm().alb->state(), engine::State::Edit); // the same sale goes on
+    EXPECT_EQ(dm().params->field(QStringLiteral("FACTURAC")).asFloat(), 1);
+    onPayment([&](commercial::Tdlgvar1 *p) {
+        EXPECT_EQ(num(dm().fcli, "Cliente"), 1);
+        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    });
+    d.accept();
+    EXPECT_EQ(count("factucli.DB"), 1);
+    EXPECT_EQ(dm().params->field(QStringLiteral("FACTURAC")).asFloat(), 2);
+}
+
+TEST_P(CounterSale, TheTicketReachesThePrinterAndAStalledPrinterLeavesTheSaleBooked)
+{
+    testutil::PtyPair pty;
+    if (!pty.ok())
+        GTEST_SKIP() << "socat is not available";
+    ASSERT_TRUE(pty.openReader());
+    core::Tdispodlg devices;
+    core::hayticket = true;
+    ASSERT_TRUE(devices.configuraTicket(pty.writerEnd(), QStringLiteral("9600"), 8, 1));
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 3);
+    QByteArray want;
+    onPayment([&](commercial::Tdlgvar1 *p) {
+        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        ASSERT_TRUE(p->findChild<QPushButton *>(QStringLiteral("imprimeticket"))->isVisible());
+        want = commercial::bytesTicket(commercial::leeTicket(dm()));
+        p->findChild<QPushButton *>(QStringLiteral("imprimeticket"))->click();
+        QByteArray got = pty.read(want.size());
+        const QRegularExpression moment(QStringLiteral("\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d"));
+        EXPECT_EQ(QString::fromLatin1(got).replace(moment, QStringLiteral("X")),
+                  QString::fromLatin1(want).replace(moment, QStringLiteral("X")));
+        EXPECT_TRUE(got.contains("3,00 CAMISETA"));
+        // the printer stops taking bytes: the message comes, the sale stays booked
+        devices.ticket.setWriteTimeout(300);
+        const int fill = ::open(QFile::encodeName(pty.writerEnd()).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fill, 0);
+        // fill every buffer on the way until nothing more goes in
+        const QByteArray block(256, ' ');
+        for (int round = 0, wrote = 1; round < 50 && wrote > 0; ++round) {
+            wrote = 0;
+            while (::write(fill, block.constData(), size_t(block.size())) > 0)
+                ++wrote;
+            QThread::msleep(50);
+        }
+        ::close(fill);
+        asker.told.clear();
+        p->findChild<QPushButton *>(QStringLiteral("imprimeticket"))->click();
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error en la impresora de tickets: la impresora no responde")});
+        p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    });
+    d.accept();
+    EXPECT_EQ(count("factucli.DB"), 1);
+    EXPECT_FALSE(want.isEmpty());
+    core::hayticket = false;
+}
+
+KESTROVA_ENGINES(CounterSale);
+
+} // namespace shoptest
