@@ -5,12 +5,14 @@
 #include "comms/comms.h"
 #include "comms/forms/combinarworddlg.h"
 #include "comms/forms/maildlg.h"
+#include "comms/forms/psmsbrw.h"
 #include "comms/forms/smsu.h"
 #include "comms/smsaccount.h"
 #include "comms/ziparchive.h"
 #include "controls/dbedit.h"
 #include "controls/dbmemo.h"
 #include "core/datamodule/globals.h"
+#include "core/forms/browse.h"
 #include "core/forms/forms.h"
 #include "core/forms/maildocument.h"
 #include "core/mainwindow/screens.h"
@@ -19,6 +21,7 @@
 #include "reports/export/exportdata.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -179,6 +182,90 @@ TEST_P(CommsScreens, APickedSourceShowsItsNumbersAndCopiarMakesOneTheDestination
     copy("ptel1");
     EXPECT_EQ(sms[QStringLiteral("A")].asString(), QStringLiteral("955000001"));
     dlg.reject();
+}
+
+TEST_P(CommsScreens, ATemplatePickedInTheListFillsTheMessageAndANewOneIsNoPick)
+{
+    registerComms();
+    addRow(dm().psms, {{"Codigo", 1.0}, {"Nombre", QStringLiteral("BIENVENIDA")}, {"Texto", QStringLiteral("Hola y bienvenido")}});
+    engine::Table &sms = *dm().sms;
+    sms.append();
+    Tdlgsms dlg;
+    // in the picker: the first template, double click
+    QTimer::singleShot(0, [] {
+        auto *picker = qobject_cast<core::Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        picker->table()->first();
+        picker->DBGrid1DblClick();
+    });
+    dlg.bplantillaClick();
+    EXPECT_EQ(sms[QStringLiteral("Texto")].asString(), QStringLiteral("Hola y bienvenido"));
+    EXPECT_EQ(sms[QStringLiteral("Plantilla")].asString(), QStringLiteral("1"));
+    EXPECT_EQ(dlg.contador->text(), QStringLiteral("143"));
+
+    // in the picker: a new template (code 2, proposed), kept, then the picker closed
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+        auto *picker = qobject_cast<core::Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        QTimer::singleShot(0, [&proposed] {
+            auto *d = qobject_cast<Tdlgpsms *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            proposed = d->table()->field(QStringLiteral("Codigo")).asString();
+            d->table()->field(QStringLiteral("Nombre")).setValue(QStringLiteral("CIERRE"));
+            d->table()->field(QStringLiteral("Texto")).setValue(QStringLiteral("Cerramos el lunes"));
+            d->aceptar()->click();
+        });
+        picker->nuevoClick();
+        picker->close();
+    });
+    dlg.bplantillaClick();
+    EXPECT_EQ(proposed, QStringLiteral("2"));
+    EXPECT_EQ(dm().psms->lookup(QStringLiteral("Codigo"), 2.0, QStringLiteral("Texto")).toString(), QStringLiteral("Cerramos el lunes"));
+    EXPECT_EQ(sms[QStringLiteral("Texto")].asString(), QStringLiteral("Hola y bienvenido")) << "a new template is no pick";
+    dlg.reject();
+
+    // a template's code may not be 0
+    engine::Table &psms = *dm().psms;
+    psms.append();
+    Tdlgpsms edit;
+    EXPECT_FALSE(edit.checkKey());
+    EXPECT_EQ(asker.told.last(), QStringLiteral("Codigo no válido"));
+    psms.cancel();
+}
+
+TEST_P(CommsScreens, TheSentMessagesWindowSendsAgainStartsANewOneAndDeletes)
+{
+    registerComms();
+    engine::Table &sms = *dm().sms;
+    addRow(&sms, {{"Fecha", QDate(2024, 5, 1)}, {"A", QStringLiteral("600111222")}, {"Texto", QStringLiteral("Hola")}});
+    Tsmsu w;
+    sms.first();
+    EXPECT_TRUE(w.reenviarClick());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("setUp gym|s3creta|c1|0"), QStringLiteral("send 600111222|Hola")}));
+    EXPECT_EQ(sms.recordCount(), 1) << "sending again writes nothing";
+
+    // "Nuevo": a message of today; cancelled with changes, it asks and sends nothing
+    calls.clear();
+    QDate fecha;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Tdlgsms *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        fecha = sms[QStringLiteral("Fecha")].asDate();
+        sms[QStringLiteral("A")].setValue(QStringLiteral("600999888"));
+        asker.answers = {controls::Button::Yes};
+        d->reject();
+    });
+    w.nuevo->click();
+    EXPECT_EQ(fecha, QDate::currentDate());
+    EXPECT_EQ(asker.asked.value(0), QStringLiteral("¿ Cancelar edición ?"));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(sms.recordCount(), 1);
+
+    sms.first();
+    asker.answers = {controls::Button::Yes};
+    w.borrar->click();
+    EXPECT_TRUE(sms.isEmpty());
 }
 
 TEST_P(CommsScreens, TheQueuedSendKeepsAndTellsTheFailedEntries)

@@ -35,6 +35,13 @@ core::BrowseSetup psmsBrowseSetup()
 
 Tbrwpsms::Tbrwpsms(QWidget *parent) : core::Tbrwstd(psmsBrowseSetup(), parent) { setObjectName(QStringLiteral("brwpsms")); }
 
+void Tbrwpsms::nuevoClick()
+{
+    const double picked = core::selpsms;
+    core::Tbrwstd::nuevoClick();
+    core::selpsms = picked;
+}
+
 Tdlgpsms::Tdlgpsms(QWidget *parent) : core::TWndDatos(core::dm1 ? core::dm1->psms : nullptr, parent)
 {
     setObjectName(QStringLiteral("dlgpsms"));
@@ -52,7 +59,7 @@ Tdlgpsms::Tdlgpsms(QWidget *parent) : core::TWndDatos(core::dm1 ? core::dm1->psm
     form->addRow(QStringLiteral("Nombre"), vnombre);
     form->addRow(QStringLiteral("Texto"), vtexto);
     body()->addLayout(form);
-    setKeyEdit(vcodigo, true);
+    setKeyEdit(vcodigo, true, QStringLiteral("Codigo no válido"));
     setNameEdit(vnombre);
 }
 

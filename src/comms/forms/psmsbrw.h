@@ -11,6 +11,8 @@ class Tbrwpsms : public core::Tbrwstd {
     Q_OBJECT
 public:
     explicit Tbrwpsms(QWidget *parent = nullptr);
+    // A new template is not a pick: the picker hands back only a template chosen in the list.
+    void nuevoClick() override;
 };
 
 class Tdlgpsms : public core::TWndDatos {
