@@ -669,6 +669,17 @@ QVector<Database::SchemaObject> Database::tableObjects(const TableDef &def) cons
                                .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexRef(name), t,
                                     c.join(QStringLiteral(", ")))}});
     }
+    if (!pg) {
+        // a new row's counter is 1 + the highest stored: with an index that is one seek, not
+        // a scan of the whole table on every insert
+        for (const FieldDef &f : def.fields) {
+            if (f.type != FieldType::AutoInc)
+                continue;
+            const QString name = indexName(QStringLiteral("ai_") + f.name);
+            out.append({name, {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                   .arg(indexRef(name), t, quote(f.name))}});
+        }
+    }
     if (!def.temporary) {
         // every write appends the row id to the change log
         if (pg) {

@@ -176,6 +176,10 @@ QStringList TableMaintenance::expectedIndexes(const TableDef &d) const
         out << expectedIndexName(d, QStringLiteral("pk"));
     for (const IndexDef &i : d.indexes)
         out << expectedIndexName(d, i.name);
+    if (db_.dialect() == Dialect::SQLite) // the counters' own indexes
+        for (const FieldDef &f : d.fields)
+            if (f.type == FieldType::AutoInc)
+                out << expectedIndexName(d, QStringLiteral("ai_") + f.name);
     return out;
 }
 
@@ -282,7 +286,7 @@ TableFacts TableMaintenance::facts(const QString &table)
     f.fields = int(d.fields.size());
     for (const FieldDef &fd : d.fields)
         f.recordSize += fieldWidth(fd);
-    f.indexes = int(expectedIndexes(d).size());
+    f.indexes = int(d.indexes.size()) + (d.primaryKey.isEmpty() ? 0 : 1); // the declared ones
     f.codePage = 65001; // both engines store UTF-8
     try {
         if (db_.dialect() == Dialect::SQLite) {
