@@ -453,6 +453,15 @@ TEST_P(CommsScreens, VistaPreliminarWritesTheLettersOfTheChosenMembersAndOpensTh
     addRow(dm().alumnos, {{"Codigo", 2.0}, {"Nombre", QStringLiteral("EVA")}, {"Activo", QStringLiteral("N")}});
 
     Tcombinarworddlg dlg;
+    // the fields a condition may name, for reference: sorted, no notes or pictures
+    QStringList fields;
+    for (int r = 0; r < dlg.lcampos->count(); ++r)
+        fields << dlg.lcampos->item(r)->text();
+    QStringList sorted = fields;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(fields, sorted);
+    EXPECT_TRUE(fields.contains(QStringLiteral("Activo")) && fields.contains(QStringLiteral("Falta")));
+    EXPECT_FALSE(fields.contains(QStringLiteral("NOTAS")) || fields.contains(QStringLiteral("Foto")));
     dlg.Edit1->setText(QStringLiteral("carta.docx"));
     dlg.lbxDataSource->setCurrentRow(1); // tab-separated text cannot carry the line break
     dlg.bvista->click();
