@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace controls {
@@ -28,8 +29,14 @@ void DBGrid::init()
     connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
     connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
     connect(model_, &QAbstractItemModel::modelReset, this, [this, release] {
-        applyWidths();
+        // widths the user set (or a stored layout put back) survive a new range or order
+        if (!userWidths_)
+            applyWidths();
         release();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!applyingWidths_)
+            userWidths_ = true;
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, release);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, release);
@@ -70,6 +77,7 @@ void DBGrid::setDataSet(engine::DataSet *ds)
 void DBGrid::setColumns(const QList<GridColumn> &columns)
 {
     model_->setColumns(columns);
+    userWidths_ = false;
     applyWidths();
     followDataSet(model_->currentRow());
 }
@@ -83,6 +91,8 @@ void DBGrid::addColumn(const QString &field, const QString &title, int width)
 
 void DBGrid::applyWidths()
 {
+    applyingWidths_ = true;
+    const auto done = qScopeGuard([this] { applyingWidths_ = false; });
     const int charWidth = fontMetrics().averageCharWidth();
     const QList<GridColumn> &cols = model_->columns();
     for (int i = 0; i < cols.size(); ++i) {

@@ -78,6 +78,8 @@ private:
     int structural_ = 0;
     int ellipsisColumn_ = -1;
     int lastColumn_ = -1;
+    bool applyingWidths_ = false;
+    bool userWidths_ = false; // the user resized a column: a model reset keeps the widths
     QToolButton *ellipsis_ = nullptr;
 
 protected:

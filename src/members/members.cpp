@@ -8,6 +8,7 @@
 #include "members/forms/alumdlg1.h"
 #include "members/forms/bajasbrw.h"
 #include "members/forms/codetables.h"
+#include "members/forms/deskscreens.h"
 #include "members/forms/fpagobrw.h"
 #include "members/forms/fpagodlg.h"
 #include "members/forms/fitnessreg.h"
@@ -45,6 +46,7 @@ void registerMembers()
     browse<Tbrwbajas>(QStringLiteral("Tbrwbajas"));
     dialog<Tdlgbaja>(QStringLiteral("Tdlgbaja"));
     registerFitness();
+    registerDeskScreens();
 }
 
 } // namespace members

@@ -3,10 +3,16 @@
 // builders for activities, price tables and members.
 
 #include "reports/dm_fixture.h"
+#include "core/forms/browse.h"
 #include "core/forms/forms.h"
 #include "members/members.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace memberstest {
@@ -34,6 +40,40 @@ protected:
     }
 
     QMdiArea *area() const { return area_.get(); }
+
+    // Runs `act` on the picker once it is shown, then opens the class as a picker.
+    void pick(const QString &cls, const std::function<void(core::Twndbrowers *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *picker = qobject_cast<core::Twndbrowers *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            EXPECT_TRUE(picker->pickMode());
+            act(picker);
+            if (picker->isVisible())
+                picker->close();
+        });
+        core::abrirventana(cls, true);
+    }
+    // Runs `act` on the modal dialog the next call opens.
+    static void onNextDialog(const std::function<void(QDialog *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(d);
+        });
+    }
+    // The browse window of the class, opened from the menu.
+    template <class W>
+    W *openWindow(const QString &cls)
+    {
+        area_->show();
+        core::abrirventana(cls, false);
+        for (QMdiSubWindow *s : area_->subWindowList())
+            if (auto *w = qobject_cast<W *>(s->widget()))
+                return w;
+        return nullptr;
+    }
 
     // A price table whose cash and bank prices of periodicity n are base*n and base*n+1.
     void addPriceTable(const QString &code, double monthlyCash, double monthlyBank = 0)

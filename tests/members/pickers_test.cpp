@@ -23,28 +23,6 @@ namespace {
 
 class Pickers : public memberstest::MembersFixture {
 protected:
-    // Runs `act` on the picker once it is shown, then opens the class as a picker.
-    void pick(const QString &cls, const std::function<void(Twndbrowers *)> &act)
-    {
-        QTimer::singleShot(0, [act] {
-            auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
-            ASSERT_NE(picker, nullptr);
-            EXPECT_TRUE(picker->pickMode());
-            act(picker);
-            if (picker->isVisible())
-                picker->close();
-        });
-        core::abrirventana(cls, true);
-    }
-    // Runs `act` on the modal dialog the next call opens.
-    static void onNextDialog(const std::function<void(QDialog *)> &act)
-    {
-        QTimer::singleShot(0, [act] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            act(d);
-        });
-    }
     int rowsShown(Twndbrowers *w) { return w->grid()->model()->rowCount(); }
 };
 

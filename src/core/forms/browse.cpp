@@ -271,7 +271,8 @@ void Twndbrowers::nuevoClick()
                 indiceClick();
             }
             t->last();
-            const double next = t->isEmpty() ? 1 : t->field(setup_.keyField).asFloat() + 1;
+            const double next = setup_.nextCode ? setup_.nextCode()
+                                                 : (t->isEmpty() ? 1 : t->field(setup_.keyField).asFloat() + 1);
             if (setup_.pickedNumber)
                 *setup_.pickedNumber = next;
             t->append();

@@ -40,6 +40,8 @@ struct BrowseSetup {
     double *pickedNumber = nullptr; // the picked-key variable of the table
     QString *pickedText = nullptr;
     bool focusGridAfterNew = false;
+    // The code proposed for a new record (numeric keys); unset: the highest code + 1.
+    std::function<double()> nextCode;
 };
 
 class Twndbrowers : public QWidget {

@@ -1,0 +1,123 @@
+#include "passrules.h"
+
+#include "engine/database.h"
+#include "engine/errors.h"
+#include "engine/table.h"
+#include "members/grouprules.h"
+
+#include <QVariantList>
+#include <cmath>
+
+namespace members {
+
+using engine::Table;
+
+namespace {
+
+const QString kLalubonos = QStringLiteral("lalubonos.db");
+const QString kMax = QStringLiteral("Max");
+const QString kUtilizado = QStringLiteral("Utilizado");
+
+bool quedanUsos(const Table &t) { return t.field(kMax).asFloat() > t.field(kUtilizado).asFloat(); }
+
+// A refusal of the booking with the message for the user.
+struct Rechazo {
+    QString message;
+};
+
+} // namespace
+
+double proponerCodigoBono(engine::Database &db)
+{
+    const double top = std::max(mayorValor(db, QStringLiteral("bonos.db"), QStringLiteral("Codigo")),
+                                mayorValor(db, kLalubonos, QStringLiteral("Codigob")));
+    return std::floor(top) + 1;
+}
+
+EstadoBono comprobarBono(engine::Database &db, double socio, double bono)
+{
+    Table bonos(db, QStringLiteral("bonos.db"));
+    bonos.open();
+    if (bono == 0 || !bonos.findKey({bono}))
+        return EstadoBono::NoExiste;
+    Table lalu(db, kLalubonos);
+    lalu.open();
+    if (!lalu.findKey({socio, bono}))
+        return EstadoBono::SinBono;
+    return quedanUsos(lalu) ? EstadoBono::Valido : EstadoBono::Finalizado;
+}
+
+QString mensajeBono(EstadoBono estado)
+{
+    switch (estado) {
+    case EstadoBono::Valido:
+        return QString();
+    case EstadoBono::NoExiste:
+        return QStringLiteral("Bono no existe");
+    case EstadoBono::SinBono:
+        return QStringLiteral(" Socio sin bono o no es valido ");
+    case EstadoBono::Finalizado:
+        return QStringLiteral(" Este bono ha finalizado. Debe adquirir otro ");
+    }
+    return QString();
+}
+
+QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido)
+{
+    const bool inserting = accesog.state() == engine::State::Insert;
+    QVariantList typed;
+    for (int i = 0; i < accesog.dataFieldCount(); ++i)
+        typed << accesog.field(i).value();
+    const double socio = accesog.field(QStringLiteral("Socio")).asFloat();
+    const double bono = accesog.field(QStringLiteral("Bono")).asFloat();
+
+    try {
+        db.startTransaction();
+    } catch (const engine::DbError &e) {
+        return e.message();
+    }
+    QString reason;
+    Table lalu(db, kLalubonos);
+    try {
+        accesog.post();
+        if (bonoElegido) {
+            lalu.open();
+            if (!lalu.findKey({socio, bono}))
+                throw Rechazo{mensajeBono(EstadoBono::SinBono)};
+            // edit reads the row again under its lock: a use spent at another desk is seen
+            lalu.edit();
+            if (!quedanUsos(lalu))
+                throw Rechazo{mensajeBono(EstadoBono::Finalizado)};
+            lalu.field(kUtilizado).setValue(lalu.field(kUtilizado).asFloat() + 1);
+            lalu.post();
+        }
+        db.commit();
+        return QString();
+    } catch (const Rechazo &r) {
+        reason = r.message;
+    } catch (const engine::Abort &) {
+        reason = QStringLiteral("-");
+    } catch (const engine::DbError &e) {
+        reason = e.message();
+    }
+    if (lalu.active() && lalu.editing())
+        lalu.cancel();
+    db.rollback();
+    // the access row goes back to what was typed, still to be saved
+    try {
+        if (!accesog.editing()) {
+            if (inserting) {
+                accesog.append();
+            } else {
+                accesog.edit();
+            }
+            for (int i = 0; i < typed.size(); ++i)
+                accesog.field(i).setValue(typed[i]);
+        }
+    } catch (const engine::DbError &) {
+    } catch (const engine::Abort &) {
+    }
+    return reason;
+}
+
+} // namespace members
