@@ -2,6 +2,7 @@
 
 #include "commercial/forms/artbrw.h"
 #include "commercial/forms/artdlg.h"
+#include "commercial/forms/combrw.h"
 #include "commercial/forms/famdlg.h"
 #include "commercial/forms/frasprov.h"
 #include "commercial/forms/partydlg.h"
@@ -20,6 +21,7 @@ void registerCommercial()
     registerParties();
     registerPurchases();
     registerCounterSale();
+    registerPurchaseNotes();
 }
 
 } // namespace commercial

@@ -171,6 +171,123 @@ double costeMedio(double stock, double pcostem, double cantidad, double importe,
     return core::redondea((stock * pcostem + importe) / (cantidad + stock), 2);
 }
 
+namespace {
+
+// The rate of an article's VAT letter in PARAMS.
+double tipoDeArticulo(engine::Database &db, const QString &letra)
+{
+    engine::Table params(db, QStringLiteral("PARAMS.DB"));
+    params.open();
+    params.first();
+    return tipoIva(letra.trimmed().toUpper(), num(params, "IVAN"), num(params, "IVAR"), num(params, "IVAS"));
+}
+
+// Name and rate of the line's article, when it exists.
+void datosDelArticulo(engine::DataSet &lcom, engine::Table &art)
+{
+    put(lcom, "Concepto", art.field(QStringLiteral("Nombre")).value());
+    put(lcom, "Iva", tipoDeArticulo(lcom.database(), str(art, "Iva")));
+}
+
+void datosDelProveedor(engine::DataSet &lcom, const engine::Table &artp)
+{
+    put(lcom, "Precio", num(artp, "Pventa"));
+    put(lcom, "Dto", num(artp, "Dto"));
+    put(lcom, "Pcoste", num(artp, "Pcoste"));
+}
+
+} // namespace
+
+QString mensaje(Salida s)
+{
+    switch (s) {
+    case Salida::NoExiste:
+        return QStringLiteral("Referencia no existe");
+    case Salida::NoValida:
+        return QStringLiteral("referencia no válida");
+    case Salida::IvaNoValido:
+        return QStringLiteral("Tipo de IVA no válido");
+    case Salida::Sigue:
+        break;
+    }
+    return QString();
+}
+
+Salida salirReferencia(engine::DataSet &lcom, const engine::DataSet &com, const QString &refAlAbrir)
+{
+    const QString ref = str(lcom, "Ref").trimmed();
+    if (ref.isEmpty())
+        return Salida::Sigue;
+    engine::Table art(lcom.database(), kArticulos);
+    art.open();
+    if (!art.findKey({ref}))
+        return Salida::NoExiste;
+    if (str(art, "Ref") == refAlAbrir)
+        return Salida::Sigue;
+    put(lcom, "Ref", art.field(QStringLiteral("Ref")).value());
+    put(lcom, "Precio", num(art, "Pventa"));
+    put(lcom, "Pcoste", num(art, "Upcoste"));
+    datosDelArticulo(lcom, art);
+    engine::Table artp(lcom.database(), kArtprov);
+    artp.open();
+    if (artp.findKey({str(art, "Ref"), num(com, "Proveedor")})) {
+        put(lcom, "Refp", artp.field(QStringLiteral("Refp")).value());
+        datosDelProveedor(lcom, artp);
+    }
+    return Salida::Sigue;
+}
+
+Salida salirRefProveedor(engine::DataSet &lcom, const engine::DataSet &com)
+{
+    const QString ref = str(lcom, "Ref").trimmed(), refp = str(lcom, "Refp").trimmed();
+    if (!ref.isEmpty())
+        return Salida::Sigue;
+    if (refp.isEmpty())
+        return Salida::NoValida;
+    engine::Table artp(lcom.database(), kArtprov);
+    artp.open();
+    if (!artp.locate({QStringLiteral("Proveedor"), QStringLiteral("Refp")}, {num(com, "Proveedor"), refp}))
+        return Salida::NoValida;
+    put(lcom, "Ref", artp.field(QStringLiteral("Ref")).value());
+    datosDelProveedor(lcom, artp);
+    engine::Table art(lcom.database(), kArticulos);
+    art.open();
+    if (art.findKey({str(artp, "Ref")}))
+        datosDelArticulo(lcom, art);
+    return Salida::Sigue;
+}
+
+Salida comprobarLinea(const engine::DataSet &lcom, const engine::DataSet &com)
+{
+    const QString ref = str(lcom, "Ref").trimmed();
+    if (ref.isEmpty())
+        return Salida::NoValida;
+    engine::Table art(lcom.database(), kArticulos);
+    art.open();
+    if (!art.findKey({ref}))
+        return Salida::NoExiste;
+    return Nota(com).banda(num(lcom, "Iva")) == 0 ? Salida::IvaNoValido : Salida::Sigue;
+}
+
+bool salirDto(engine::DataSet &lcom)
+{
+    if (num(lcom, "Dto") == 0)
+        return true;
+    put(lcom, "Pcoste", netoDescuento(num(lcom, "Precio"), num(lcom, "Dto")));
+    return false;
+}
+
+void salirPrecio(engine::DataSet &lcom, double precioAlEntrar)
+{
+    const double precio = num(lcom, "Precio");
+    if (precio == precioAlEntrar)
+        return;
+    if (num(lcom, "Dto") != 0)
+        put(lcom, "Pcoste", netoDescuento(precio, num(lcom, "Dto")));
+    else if (num(lcom, "Pcoste") == precioAlEntrar)
+        put(lcom, "Pcoste", precio);
+}
+
 AlbaranCompra::AlbaranCompra(engine::Table &com, engine::Table &lcom) : com_(com), lcom_(lcom) {}
 
 std::optional<PreguntaPvp> AlbaranCompra::preguntaPvp(const LineaAnterior &antes)
@@ -212,7 +329,7 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
     const Nota nota(com_);
     const LineaAnterior linea = lineaActual(lcom_);
     if (nota.banda(linea.iva) == 0) {
-        warn(QStringLiteral("Tipo de IVA no válido"));
+        warn(mensaje(Salida::IvaNoValido));
         return false;
     }
     const Registro lineaTecleada = recordar(lcom_), notaAntes = recordar(com_);

@@ -44,6 +44,35 @@ struct PreguntaPvp {
     double nuevoPventa = 0, nuevoPcostem = 0, nuevoUpcoste = 0, nuevoStock = 0;
 };
 
+// ---- the line dialog's rules, on the line being edited in `lcom` of the note `com`
+
+// Leaving the article reference: an empty one, or the one the line had when the dialog
+// opened (`refAlAbrir`), changes nothing; an article not in articulo.DB is NoExiste; any
+// other fills the line from the article (name, sale price as P.v.p., last cost, the
+// rate of its VAT letter) and then from the note's supplier's price row for it, when
+// there is one (supplier reference, price, discount, net cost).
+enum class Salida { Sigue, NoExiste, NoValida, IvaNoValido };
+// The message of a refusal: "Referencia no existe", "referencia no válida", "Tipo de IVA
+// no válido".
+QString mensaje(Salida s);
+Salida salirReferencia(engine::DataSet &lcom, const engine::DataSet &com, const QString &refAlAbrir);
+// Leaving the supplier reference: with no reference at all NoValida; with only the
+// supplier's one, the note's supplier's price row with it fills the line (its article,
+// price, discount and net cost, and the article's name and rate), NoValida when that
+// supplier has no such row; with an article reference nothing happens.
+Salida salirRefProveedor(engine::DataSet &lcom, const engine::DataSet &com);
+// Whether the line may be saved: it names an article (NoValida without a reference,
+// NoExiste when articulo.DB has no such article) and its rate is one of the note's
+// (IvaNoValido).
+Salida comprobarLinea(const engine::DataSet &lcom, const engine::DataSet &com);
+// Leaving the discount: with one the net cost is the price less it and cannot be typed;
+// returns whether the net cost may be typed.
+bool salirDto(engine::DataSet &lcom);
+// Leaving the price or the net cost with the price changed from `precioAlEntrar`: with a
+// discount the net cost is computed again; without one it follows the price only when it
+// still equalled the old price.
+void salirPrecio(engine::DataSet &lcom, double precioAlEntrar);
+
 // The bookings of one purchase note: `com` the headers (standing on the note), `lcom`
 // its lines (a detail of `com`). Articles and supplier prices are read and written
 // through tables of the booking's own, so that no window's cursor moves; the caller

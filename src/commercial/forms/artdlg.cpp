@@ -1,5 +1,6 @@
 #include "commercial/forms/artdlg.h"
 
+#include "commercial/forms/formhelpers.h"
 #include "commercial/forms/fotoview.h"
 #include "commercial/pictures.h"
 #include "commercial/rules.h"
@@ -31,27 +32,11 @@
 
 namespace commercial {
 
+using namespace commercial::forms;
+
 namespace {
 
-void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
-
 const QString kRef = QStringLiteral("Ref"), kDto = QStringLiteral("Dto"), kPventa = QStringLiteral("Pventa");
-
-controls::DBEdit *edit(QWidget *parent, engine::DataSet *t, const char *field, bool upper = false)
-{
-    auto *e = new controls::DBEdit(QStringLiteral("v") + QString::fromLatin1(field).toLower(), parent);
-    e->bind(t, QString::fromLatin1(field));
-    e->setUpperCase(upper);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 // Key violations of the supplier prices have their own message.
 engine::ErrorAction artpPostError(engine::DataSet &, const engine::DbError &e)
@@ -60,18 +45,6 @@ engine::ErrorAction artpPostError(engine::DataSet &, const engine::DbError &e)
         return engine::ErrorAction::Fail;
     warn(QStringLiteral("Referencia proveedor ya existe"));
     return engine::ErrorAction::Abort;
-}
-
-bool runSafely(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const engine::DbError &e) {
-        warn(e.message());
-    }
-    return false;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "commercial/forms/frasprov.h"
 
+#include "commercial/forms/formhelpers.h"
 #include "commercial/purchases.h"
 #include "controls/asker.h"
 #include "controls/dbedit.h"
@@ -33,57 +34,11 @@
 
 namespace commercial {
 
+using namespace commercial::forms;
+
 namespace {
 
 const QString kTodos = QStringLiteral("TODOS LOS PROVEEDORES");
-
-void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
-
-bool runSafely(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const engine::DbError &e) {
-        warn(e.message());
-    }
-    return false;
-}
-
-controls::DBEdit *edit(QWidget *parent, engine::DataSet *t, const char *field, bool upper = false)
-{
-    auto *e = new controls::DBEdit(QStringLiteral("v") + QString::fromLatin1(field).toLower(), parent);
-    e->bind(t, QString::fromLatin1(field));
-    e->setUpperCase(upper);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A field's leave check that runs once the focus has settled.
-void onLeave(QObject *owner, controls::DBEdit *e, std::function<void()> check)
-{
-    QObject::connect(e, &controls::DBEdit::exited, owner, [owner, check] {
-        QPointer<QObject> o(owner);
-        QTimer::singleShot(0, owner, [o, check] {
-            if (o)
-                check();
-        });
-    });
-}
-
-bool cancelando()
-{
-    const QWidget *f = QApplication::focusWidget();
-    return f && f->objectName() == QLatin1String("cancelar");
-}
 
 } // namespace
 
