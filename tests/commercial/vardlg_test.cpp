@@ -9,6 +9,12 @@
 #include "controls/dbgrid.h"
 #include "core/devices/dispodlg.h"
 #include "pty_pair.h"
+#include "reports/engine/preview.h"
+#include "reports/layouts/storedlayouts.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+
+#include <QProcess>
 
 #include <QApplication>
 #include <QLabel>
@@ -73,7 +79,12 @@ protected:
 
 TEST_P(CounterSale, LinesByBarcodeReferenceAndPassBookedAsTheyAreCompleted)
 {
+    // the menu entry "Ventas Contado" opens it
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tdlgvar")));
+    EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgvar1")));
     commercial::Tdlgvar d;
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint); // no close box
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Ventas Contado"));
     d.DBGrid1Enter();
     ASSERT_EQ(d.lineas()->state(), engine::State::Insert);
     // a barcode becomes the article's reference, with its price and rate
@@ -266,6 +277,50 @@ TEST_P(CounterSale, TheTicketReachesThePrinterAndAStalledPrinterLeavesTheSaleBoo
     EXPECT_EQ(count("factucli.DB"), 1);
     EXPECT_FALSE(want.isEmpty());
     core::hayticket = false;
+}
+
+
+TEST_P(CounterSale, TheInvoicePrintsThisSaleWithItsLayoutOrOpensTheReportGenerator)
+{
+    qputenv("KESTROVA_HOME", QFile::encodeName(home()));
+    reports::installDefaultLayouts(home());
+    core::imprvisual = true;
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}}); // another invoice, first in order
+    bool generator = false;
+    core::registerBrowse(QStringLiteral("Tbrwreport"), [&generator] {
+        generator = true;
+        return new QWidget;
+    });
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 2);
+    QString text;
+    onPayment([&](commercial::Tdlgvar1 *p) {
+        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<reports::PreviewDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            const QString pdf = QDir(home()).filePath(QStringLiteral("f.pdf"));
+            ASSERT_TRUE(preview->document().writePdf(pdf));
+            QProcess pt;
+            pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            pt.waitForFinished(10000);
+            text = QString::fromUtf8(pt.readAllStandardOutput());
+            preview->reject();
+        });
+        p->findChild<QPushButton *>(QStringLiteral("imprimefra"))->click();
+        EXPECT_FALSE(generator);
+        dm().params->edit();
+        dm().params->field(QStringLiteral("PfacturaC")).setValue(QString());
+        dm().params->post();
+        p->findChild<QPushButton *>(QStringLiteral("imprimefra"))->click();
+        EXPECT_TRUE(generator);
+        p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    });
+    d.accept();
+    EXPECT_TRUE(text.contains(QStringLiteral("CAMISETA"))) << text.toStdString() << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ANA PEREZ"))) << text.toStdString();
+    qunsetenv("KESTROVA_HOME");
 }
 
 KESTROVA_ENGINES(CounterSale);

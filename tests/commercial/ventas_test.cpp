@@ -159,6 +159,51 @@ TEST_P(SaleLines, TwoWorkstationsSellingOneArticleLowerItsStockTwice)
     EXPECT_EQ(stock(QStringLiteral("A1")), 8);
 }
 
+TEST_P(SaleLines, AnArticleBeingSoldElsewhereIsWaitedForNotOverwritten)
+{
+    startSale();
+    // the first workstation is booking a line of A1 and has not committed yet
+    db_->startTransaction();
+    registro->pone(*dm().alb, {QStringLiteral("A1"), 1, 10, 21, false});
+    // the second, whose booker read A1's stock before, books a line of A1 meanwhile
+    engine::ConnectionParams p = params_;
+    p.lockTimeoutMs = 200;
+    engine::Database other(p, &catalog_);
+    commercial::RegistroLineas segundo(other);
+    engine::Table alb(other, QStringLiteral("cabalb.DB"));
+    alb.open();
+    alb.append();
+    alb.field(QStringLiteral("Serie")).setValue(QStringLiteral("C"));
+    alb.field(QStringLiteral("Albaran")).setValue(99.0);
+    alb.field(QStringLiteral("Iva1")).setValue(21.0);
+    engine::Table lin(other, QStringLiteral("linalb.DB"));
+    for (const char *f : {"pneto", "importe", "impcoste"})
+        lin.addCalcField(QString::fromLatin1(f), engine::FieldType::Float);
+    lin.onCalcFields = core::lalbCalcFields;
+    lin.open();
+    auto line = [&] {
+        if (!alb.editing())
+            alb.edit();
+        lin.append();
+        for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 99.0}, {"Numlin", 1.0}, {"Ref", "A1"},
+                            {"Cantidad", 1.0}, {"Precio", 10.0}, {"Iva", 21.0}})
+            lin.field(QString::fromLatin1(f)).setValue(v);
+        return commercial::grabarLinea(segundo, lin, alb, {}, false);
+    };
+    try {
+        alb.post(); // waits for nothing: a new header
+    } catch (const engine::DbError &) {
+        // SQLite: one writer at a time, the header waits too
+    }
+    EXPECT_FALSE(line().isEmpty()); // refused while the first holds the article
+    dm().alb->cancel();
+    db_->commit();
+    if (alb.editing())
+        alb.post();
+    EXPECT_EQ(line(), QString());
+    EXPECT_EQ(stock(QStringLiteral("A1")), 8); // both sales counted
+}
+
 TEST_P(SaleLines, AReferenceIsAnArticleThenABarcodeThenAPass)
 {
     addRow(dm().art, {{"Ref", "7"}, {"Nombre", "ARTICULO SIETE"}, {"Pventa", 1.0}, {"Iva", "X"}});
