@@ -1,0 +1,23 @@
+#pragma once
+// Deleting member receipts with everything booked for them: their pending entries, their
+// collections and their cash-book lines (type "C" of the receipt's series and number).
+// One transaction: a failure anywhere deletes nothing.
+
+#include <QString>
+
+namespace core {
+class Tdm1;
+}
+
+namespace billing {
+
+// Receipts of the series numbered from `desde` to `hasta` (both included).
+int contarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta);
+
+// Deletes the receipts of the series numbered from `desde` to `hasta` with their pending
+// entries, collections and cash-book lines; returns how many receipts went. The receipt
+// counter is not changed, so the numbers are not given out again. A database error rolls
+// everything back and is raised again.
+int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta);
+
+} // namespace billing

@@ -1,0 +1,90 @@
+#include "billing/forms/borrarrecibosdlg.h"
+
+#include "billing/borrarrecibos.h"
+#include "controls/asker.h"
+#include "core/datamodule/datamodule.h"
+#include "engine/table.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace billing {
+
+namespace {
+
+const QString kSerie = QStringLiteral("A");
+
+// The receipt number typed in an edit; false (after telling which) when it is not one.
+bool numero(QLineEdit *edit, const QString &etiqueta, double &out)
+{
+    bool ok = false;
+    const qlonglong n = edit->text().trimmed().toLongLong(&ok);
+    if (!ok || n < 0) {
+        controls::Asker::instance().tell(
+            QStringLiteral("\"%1\" debe ser un número de recibo (un número entero).").arg(etiqueta),
+            QStringLiteral("Aviso"), controls::Icon::Warning);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    out = double(n);
+    return true;
+}
+
+} // namespace
+
+Tdlgborrarrecibos::Tdlgborrarrecibos(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tdlgborrarrecibos"));
+    setWindowTitle(QStringLiteral("Borrar recibos"));
+    auto *form = new QFormLayout;
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    form->addRow(QStringLiteral("Desde"), Edit1);
+    form->addRow(QStringLiteral("Hasta"), Edit2);
+    Button1 = new QPushButton(QStringLiteral("Proceder"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addWidget(Button1, 0, Qt::AlignRight);
+    connect(Button1, &QPushButton::clicked, this, &Tdlgborrarrecibos::Button1Click);
+}
+
+void Tdlgborrarrecibos::Button1Click()
+{
+    double desde = 0, hasta = 0;
+    if (!numero(Edit1, QStringLiteral("Desde"), desde) || !numero(Edit2, QStringLiteral("Hasta"), hasta))
+        return;
+    core::Tdm1 &dm = *core::dm1;
+    controls::Asker &asker = controls::Asker::instance();
+    try {
+        const int n = contarRecibos(dm, kSerie, desde, hasta);
+        if (n > 0
+            && asker.ask(QStringLiteral("Se van a borrar %1 recibos de la serie %2 (del %3 al %4) con sus pendientes, "
+                                        "cobros y apuntes de caja. ¿Continuar?")
+                             .arg(n)
+                             .arg(kSerie)
+                             .arg(qlonglong(desde))
+                             .arg(qlonglong(hasta)),
+                         QStringLiteral("Confirmación"), controls::Icon::Question,
+                         {controls::Button::Yes, controls::Button::No}, controls::Button::No)
+                   != controls::Button::Yes)
+            return;
+        if (n > 0)
+            borrarRecibos(dm, kSerie, desde, hasta);
+    } catch (const engine::DbError &e) {
+        asker.tell(QStringLiteral("No se ha borrado ningún recibo.\n") + e.message(), QStringLiteral("Error"),
+                   controls::Icon::Critical);
+        return;
+    }
+    for (engine::Table *t : {dm.pena, dm.penda, dm.coba, dm.caixa})
+        if (t && t->active())
+            t->refresh();
+    accept();
+}
+
+} // namespace billing

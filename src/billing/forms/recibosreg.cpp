@@ -1,0 +1,16 @@
+#include "billing/forms/recibosreg.h"
+
+#include "billing/forms/borrarrecibosdlg.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+
+namespace billing {
+
+void registerReceiptScreens()
+{
+    core::registerDialog(QStringLiteral("Tdlgborrarrecibos"), [] { return new Tdlgborrarrecibos; });
+    core::Screens::instance().add(QStringLiteral("Tdlgborrarrecibos"),
+                                  [] { core::abrirdialogo(QStringLiteral("Tdlgborrarrecibos")); });
+}
+
+} // namespace billing

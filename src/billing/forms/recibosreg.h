@@ -1,0 +1,8 @@
+#pragma once
+// The receipt screens of the menu: receipts browser, printing, deletion by range.
+
+namespace billing {
+
+void registerReceiptScreens();
+
+} // namespace billing

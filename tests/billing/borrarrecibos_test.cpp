@@ -1,0 +1,124 @@
+#include "billing/borrarrecibos.h"
+#include "billing_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+class ReceiptDeletion : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        setReciboa(30);
+        // Receipts A10..A13 and B11; A11 was remitted (collection and line of the
+        // remittance), A12 collected at the desk, A13 has two pending entries.
+        for (double n : {10.0, 11.0, 12.0, 13.0})
+            recibo("A", n);
+        recibo("B", 11);
+        for (double n : {10.0, 11.0, 12.0, 13.0, 13.0})
+            addRow(dm().penda, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 1.0}, {"Total", 30.0}});
+        addRow(dm().penda, {{"Serie", "B"}, {"Factura", 11.0}, {"Cliente", 1.0}});
+        cobro("A", 11, 7);
+        cobro("A", 12, 0);
+        cobro("B", 11, 0);
+        linea("C", "A", 11, 7);
+        linea("C", "A", 12, 0);
+        linea("C", "B", 12, 0); // another series numbered inside the range
+        linea("F", "A", 12, 0); // a sale numbered inside the range
+        linea("C", "A", 14, 0); // outside the range
+    }
+    void recibo(const char *serie, double n)
+    {
+        addRow(dm().pena, {{"Serie", serie}, {"Factura", n}, {"Cliente", 1.0}, {"Total", 30.0},
+                           {"Pendiente", 30.0}, {"Fechafra", QDate(2026, 6, 1)}});
+    }
+    void cobro(const char *serie, double n, double remesa)
+    {
+        addRow(dm().coba, {{"Serie", serie}, {"Factura", n}, {"Importe", 30.0}, {"Remesa", remesa},
+                           {"Fecha", QDate(2026, 6, 2)}});
+    }
+    void linea(const char *tipo, const char *serie, double n, double remesa)
+    {
+        addRow(dm().caixa, {{"Tipo", tipo}, {"Serie", serie}, {"Numero", n}, {"Remesa", remesa}, {"Debe", 30.0},
+                            {"Fecha", QDate(2026, 6, 2)}});
+    }
+    // What a table holds, as sorted "serie+number" (cash book: "tipo serie+number").
+    QStringList claves(const QString &dataset, const char *numero = "Factura")
+    {
+        QStringList out;
+        for (const QVariantMap &r : rows(dataset)) {
+            QString k = r["Serie"].toString() + QString::number(r[QLatin1String(numero)].toDouble());
+            if (r.contains(QStringLiteral("Tipo")))
+                k.prepend(r["Tipo"].toString() + QLatin1Char(' '));
+            out << k;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    struct Contenido {
+        QStringList pena, penda, coba, caixa;
+        bool operator==(const Contenido &) const = default;
+    };
+    Contenido contenido()
+    {
+        return {claves("pena"), claves("penda"), claves("coba"), claves("caixa", "Numero")};
+    }
+};
+
+} // namespace
+
+TEST_P(ReceiptDeletion, ARangeTakesItsReceiptsEntriesCollectionsAndTheirCashLinesOnly)
+{
+    EXPECT_EQ(billing::contarRecibos(dm(), QStringLiteral("A"), 11, 13), 3);
+    EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), 11, 13), 3);
+    const Contenido c = contenido();
+    EXPECT_EQ(c.pena, (QStringList{"A10", "B11"}));
+    EXPECT_EQ(c.penda, (QStringList{"A10", "B11"}));
+    EXPECT_EQ(c.coba, (QStringList{"B11"}));
+    EXPECT_EQ(c.caixa, (QStringList{"C A14", "C B12", "F A12"}));
+    EXPECT_EQ(reciboa(), 30); // the numbers are not given out again
+}
+
+TEST_P(ReceiptDeletion, RangesOfOneReceiptNoneOrInverted)
+{
+    struct Caso {
+        double desde, hasta;
+        int recibos;
+        QStringList pena;
+    };
+    const Caso casos[] = {
+        {12, 12, 1, {"A10", "A11", "A13", "B11"}}, // one receipt, as the browser deletes it
+        {20, 25, 0, {"A10", "A11", "A13", "B11"}}, // no receipt there
+        {13, 10, 0, {"A10", "A11", "A13", "B11"}}, // inverted: nothing
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.desde);
+        EXPECT_EQ(billing::contarRecibos(dm(), QStringLiteral("A"), k.desde, k.hasta), k.recibos);
+        EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), k.desde, k.hasta), k.recibos);
+        EXPECT_EQ(claves("pena"), k.pena);
+    }
+    EXPECT_EQ(claves("caixa", "Numero"), (QStringList{"C A11", "C A14", "C B12", "F A12"}));
+}
+
+TEST_P(ReceiptDeletion, ALockedRowLeavesEverything)
+{
+    const Contenido antes = contenido();
+    // A collection, then a cash-book line held by another user: the receipts and entries
+    // deleted before them come back.
+    for (const char *dataset : {"coba", "caixa"}) {
+        SCOPED_TRACE(dataset);
+        auto otro = dm().ownTable(QString::fromLatin1(dataset));
+        otro->open();
+        ASSERT_TRUE(otro->locate({QStringLiteral("Serie"), QStringLiteral("Remesa")}, {QStringLiteral("A"), 0.0}));
+        otro->edit();
+        EXPECT_THROW(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), engine::DbError);
+        EXPECT_EQ(contenido(), antes);
+        otro->cancel();
+    }
+    EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), 4);
+}
+
+KESTROVA_ENGINES(ReceiptDeletion);

@@ -1,0 +1,99 @@
+// The "Borrar recibos" dialog.
+
+#include "billing/billing.h"
+#include "billing/forms/borrarrecibosdlg.h"
+#include "billing_fixture.h"
+#include "core/mainwindow/screens.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using controls::Button;
+
+namespace {
+
+class DeletionDialog : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        for (double n : {10.0, 11.0, 12.0}) {
+            addRow(dm().pena, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 1.0}, {"Total", 30.0}});
+            addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", n}, {"Fecha", QDate(2026, 6, 1)}});
+        }
+        dm().pena->first();
+    }
+    int recibos() { return rows(QStringLiteral("pena")).size(); }
+    void proceder(const QString &desde, const QString &hasta)
+    {
+        dlg.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(desde);
+        dlg.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(hasta);
+        dlg.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    }
+    billing::Tdlgborrarrecibos dlg;
+};
+
+} // namespace
+
+TEST_P(DeletionDialog, IsOnTheMenu)
+{
+    billing::registerBilling();
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tdlgborrarrecibos")));
+}
+
+TEST_P(DeletionDialog, AsksHowManyGoAndNoDeletesNothing)
+{
+    asker.answers = {Button::No};
+    proceder(QStringLiteral("11"), QStringLiteral("12"));
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_TRUE(asker.asked[0].contains(QStringLiteral("2 recibos"))) << asker.asked[0].toStdString();
+    EXPECT_EQ(recibos(), 3);
+    EXPECT_EQ(dlg.result(), 0);
+
+    asker.answers = {Button::Yes};
+    proceder(QStringLiteral("11"), QStringLiteral("12"));
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(rows(QStringLiteral("caixa")).size(), 1);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    // The shared receipts table no longer shows the deleted ones.
+    int n = 0;
+    for (dm().pena->first(); !dm().pena->eof(); dm().pena->next())
+        ++n;
+    EXPECT_EQ(n, 1);
+}
+
+TEST_P(DeletionDialog, ANumberThatIsNotWholeIsRefusedAndAnEmptyRangeAsksNothing)
+{
+    for (const auto &[desde, hasta] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"", "12"}, {"10", "abc"}, {"10.5", "12"}, {"-1", "12"}}) {
+        SCOPED_TRACE(desde);
+        asker.told.clear();
+        proceder(QString::fromLatin1(desde), QString::fromLatin1(hasta));
+        ASSERT_EQ(asker.told.size(), 1);
+        EXPECT_TRUE(asker.told[0].contains(QStringLiteral("número entero")));
+        EXPECT_EQ(dlg.result(), 0);
+    }
+    EXPECT_TRUE(asker.asked.isEmpty());
+    proceder(QStringLiteral("12"), QStringLiteral("10")); // inverted: nothing to delete, closes
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_EQ(recibos(), 3);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_P(DeletionDialog, AFailureIsShownAndDeletesNothing)
+{
+    auto otro = dm().ownTable(QStringLiteral("caixa"));
+    otro->open();
+    otro->edit();
+    asker.answers = {Button::Yes};
+    proceder(QStringLiteral("10"), QStringLiteral("12"));
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("No se ha borrado ningún recibo.")));
+    EXPECT_EQ(recibos(), 3);
+    EXPECT_EQ(dlg.result(), 0);
+    otro->cancel();
+}
+
+KESTROVA_ENGINES(DeletionDialog);
