@@ -24,15 +24,17 @@ protected:
             addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", n}, {"Fecha", QDate(2026, 6, 1)}});
         }
         dm().pena->first();
+        dlg_ = std::make_unique<billing::Tdlgborrarrecibos>();
     }
     int recibos() { return rows(QStringLiteral("pena")).size(); }
     void proceder(const QString &desde, const QString &hasta)
     {
-        dlg.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(desde);
-        dlg.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(hasta);
-        dlg.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        dlg().findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(desde);
+        dlg().findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(hasta);
+        dlg().findChild<QPushButton *>(QStringLiteral("Button1"))->click();
     }
-    billing::Tdlgborrarrecibos dlg;
+    billing::Tdlgborrarrecibos &dlg() { return *dlg_; }
+    std::unique_ptr<billing::Tdlgborrarrecibos> dlg_; // after the application exists
 };
 
 } // namespace
@@ -50,13 +52,13 @@ TEST_P(DeletionDialog, AsksHowManyGoAndNoDeletesNothing)
     ASSERT_EQ(asker.asked.size(), 1);
     EXPECT_TRUE(asker.asked[0].contains(QStringLiteral("2 recibos"))) << asker.asked[0].toStdString();
     EXPECT_EQ(recibos(), 3);
-    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(dlg().result(), 0);
 
     asker.answers = {Button::Yes};
     proceder(QStringLiteral("11"), QStringLiteral("12"));
     EXPECT_EQ(recibos(), 1);
     EXPECT_EQ(rows(QStringLiteral("caixa")).size(), 1);
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg().result(), QDialog::Accepted);
     // The shared receipts table no longer shows the deleted ones.
     int n = 0;
     for (dm().pena->first(); !dm().pena->eof(); dm().pena->next())
@@ -73,13 +75,13 @@ TEST_P(DeletionDialog, ANumberThatIsNotWholeIsRefusedAndAnEmptyRangeAsksNothing)
         proceder(QString::fromLatin1(desde), QString::fromLatin1(hasta));
         ASSERT_EQ(asker.told.size(), 1);
         EXPECT_TRUE(asker.told[0].contains(QStringLiteral("número entero")));
-        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(dlg().result(), 0);
     }
     EXPECT_TRUE(asker.asked.isEmpty());
     proceder(QStringLiteral("12"), QStringLiteral("10")); // inverted: nothing to delete, closes
     EXPECT_TRUE(asker.asked.isEmpty());
     EXPECT_EQ(recibos(), 3);
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg().result(), QDialog::Accepted);
 }
 
 TEST_P(DeletionDialog, AFailureIsShownAndDeletesNothing)
@@ -92,7 +94,7 @@ TEST_P(DeletionDialog, AFailureIsShownAndDeletesNothing)
     ASSERT_EQ(asker.told.size(), 1);
     EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("No se ha borrado ningún recibo.")));
     EXPECT_EQ(recibos(), 3);
-    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(dlg().result(), 0);
     otro->cancel();
 }
 
