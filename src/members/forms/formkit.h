@@ -1,11 +1,14 @@
 #pragma once
 // Small builders the member screens share: a bound edit, the "..." picker button beside
-// a field, a push button that keeps out of the tab order, and the warning box.
+// a field, a push button that keeps out of the tab order, the warning box and a database
+// step whose error is shown.
 
 #include "controls/asker.h"
 #include "controls/dbedit.h"
+#include "engine/errors.h"
 
 #include <QPushButton>
+#include <functional>
 
 namespace members {
 
@@ -39,6 +42,19 @@ inline QPushButton *barButton(QWidget *parent, const QString &name, const QStrin
 inline void avisar(const QString &text)
 {
     controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning);
+}
+
+// Runs a database step; an error is shown (a silent abort says nothing) and gives false.
+inline bool runSafely(const std::function<void()> &op)
+{
+    try {
+        op();
+        return true;
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &e) {
+        avisar(e.message());
+    }
+    return false;
 }
 
 } // namespace members

@@ -59,18 +59,6 @@ core::BrowseSetup profSetup()
     return s;
 }
 
-bool runSafely(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const engine::DbError &e) {
-        avisar(e.message());
-    }
-    return false;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- teachers

@@ -1,0 +1,284 @@
+// Passes and the access window: the checks of a pass at the desk, choosing a pass in the
+// grid, by the picker or by typing it, the use counted on OK (once, even from two desks),
+// the code of a new pass definition, and lockers.
+
+#include "members_fixture.h"
+#include "core/forms/dialog.h"
+#include "core/mainwindow/screens.h"
+#include "engine/table.h"
+#include "members/forms/lockers.h"
+#include "members/forms/passes.h"
+#include "members/passrules.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+using members::EstadoBono;
+
+class Passes : public memberstest::MembersFixture {
+protected:
+    void SetUp() override
+    {
+        MembersFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addMember(1, QStringLiteral("ANA"), {{"Barra", QStringLiteral("0001")}});
+        addMember(2, QStringLiteral("LUIS"));
+        addRow(dm().bonos, {{"Codigo", 3.0}, {"Nombre", QStringLiteral("DIEZ SESIONES")}, {"Unidades", 10.0}});
+        addRow(dm().bonos, {{"Codigo", 4.0}, {"Nombre", QStringLiteral("CINCO SESIONES")}, {"Unidades", 5.0}});
+        addHolding(1, 3, 10, 9);
+        addHolding(1, 4, 5, 5);
+    }
+    void addHolding(double member, double pass, double max, double used)
+    {
+        addRow(dm().lsocbon, {{"Codigo", member}, {"Codigob", pass}, {"Max", max}, {"Utilizado", used}});
+    }
+    double used(double member, double pass)
+    {
+        engine::Table t(*db_, QStringLiteral("lalubonos.db"));
+        t.open();
+        return t.findKey({member, pass}) ? t.field(QStringLiteral("Utilizado")).asFloat() : -1;
+    }
+    // Access rows stored: member and pass of each.
+    QList<QPair<double, double>> accesses()
+    {
+        QList<QPair<double, double>> out;
+        engine::Table t(*db_, QStringLiteral("acceso.db"));
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            out << qMakePair(t.field(QStringLiteral("Socio")).asFloat(), t.field(QStringLiteral("Bono")).asFloat());
+        return out;
+    }
+    // Runs the access window from the menu; `act` works in it while it is open.
+    void access(const std::function<void(members::Tdlgaccesobonos *)> &act)
+    {
+        onNextDialog([act](QDialog *d) {
+            auto *w = qobject_cast<members::Tdlgaccesobonos *>(d);
+            ASSERT_NE(w, nullptr);
+            act(w);
+            if (w->isVisible())
+                w->reject();
+        });
+        ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tdlgaccesobonos")));
+    }
+    bool enterMember(members::Tdlgaccesobonos *w, const QVariant &code)
+    {
+        dm().accesog->field(QStringLiteral("Socio")).setValue(code);
+        return w->checkLookup(w->findChild<QLineEdit *>(QStringLiteral("valumno")));
+    }
+};
+
+TEST_P(Passes, ChecksOfAPassAtTheDesk)
+{
+    addHolding(2, 4, 0, 0);
+    const struct {
+        double member, pass;
+        EstadoBono state;
+        const char *message;
+    } cases[] = {
+        {1, 3, EstadoBono::Valido, ""},
+        {1, 4, EstadoBono::Finalizado, " Este bono ha finalizado. Debe adquirir otro "},
+        {2, 3, EstadoBono::SinBono, " Socio sin bono o no es valido "},
+        {2, 4, EstadoBono::Finalizado, " Este bono ha finalizado. Debe adquirir otro "},
+        {0, 3, EstadoBono::SinBono, " Socio sin bono o no es valido "},
+        {1, 9, EstadoBono::NoExiste, "Bono no existe"},
+        {1, 0, EstadoBono::NoExiste, "Bono no existe"},
+    };
+    for (const auto &c : cases) {
+        const EstadoBono s = members::comprobarBono(*db_, c.member, c.pass);
+        EXPECT_EQ(s, c.state) << c.member << "/" << c.pass;
+        EXPECT_EQ(members::mensajeBono(s), QString::fromLatin1(c.message));
+    }
+}
+
+TEST_P(Passes, ChosenPassCountsOneUseUntilItIsSpent)
+{
+    access([&](members::Tdlgaccesobonos *w) {
+        EXPECT_EQ(core::selbono, 0) << "no pass chosen on opening";
+        EXPECT_FALSE(w->lalu()->active()) << "an empty grid until a member is entered";
+        ASSERT_TRUE(enterMember(w, 1.0));
+        EXPECT_EQ(w->lalu()->rowCount(), 2);
+        EXPECT_EQ(dm().accesog->field(QStringLiteral("Barras")).asString(), QStringLiteral("0001"));
+        ASSERT_TRUE(w->lalu()->findKey({1.0, 3.0}));
+        w->masClick();
+        EXPECT_EQ(asker.told.value(0), QStringLiteral(" Bono seleccionado 3"));
+        w->accept();
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(used(1, 3), 10);
+    EXPECT_EQ(accesses(), (QList<QPair<double, double>>{{1, 3}}));
+
+    asker.told.clear();
+    access([&](members::Tdlgaccesobonos *w) {
+        ASSERT_TRUE(enterMember(w, 1.0));
+        ASSERT_TRUE(w->lalu()->findKey({1.0, 3.0}));
+        w->masClick();
+        EXPECT_EQ(asker.told.value(0), QStringLiteral(" Bono completado. Debe adquirir otro "));
+        EXPECT_EQ(core::selbono, 0);
+        dm().accesog->field(QStringLiteral("Bono")).setValue(3.0);
+        EXPECT_FALSE(w->vbonoExit());
+        EXPECT_EQ(asker.told.value(1), QStringLiteral(" Este bono ha finalizado. Debe adquirir otro "));
+        asker.answers = {controls::Button::Yes};
+    });
+    EXPECT_EQ(used(1, 3), 10);
+    EXPECT_EQ(accesses().size(), 1) << "the cancelled access is not stored";
+}
+
+TEST_P(Passes, MemberMustExistAndChangingItClearsTheChoice)
+{
+    access([&](members::Tdlgaccesobonos *w) {
+        for (const QVariant &code : {QVariant(0.0), QVariant(), QVariant(7.0)}) {
+            asker.told.clear();
+            EXPECT_FALSE(enterMember(w, code)) << code.toString().toStdString();
+            EXPECT_EQ(asker.told.value(0), QStringLiteral("Socio no existe"));
+        }
+        ASSERT_TRUE(enterMember(w, 1.0));
+        ASSERT_TRUE(w->lalu()->findKey({1.0, 3.0}));
+        w->masClick();
+        EXPECT_EQ(core::selbono, 3);
+        ASSERT_TRUE(enterMember(w, 2.0));
+        EXPECT_EQ(core::selbono, 0) << "another member: the pass chosen no longer counts";
+        EXPECT_EQ(dm().accesog->field(QStringLiteral("Bono")).asFloat(), 0);
+        EXPECT_TRUE(w->lalu()->isEmpty()) << "the grid lists the new member's passes";
+        EXPECT_TRUE(dm().accesog->field(QStringLiteral("Barras")).asString().isEmpty());
+        w->masClick();
+        EXPECT_EQ(asker.told.last(), QStringLiteral(" Bono completado. Debe adquirir otro ")) << "an empty grid";
+        w->accept();
+    });
+    EXPECT_EQ(accesses(), (QList<QPair<double, double>>{{2, 0}})) << "an access without a pass counts no use";
+    EXPECT_EQ(used(1, 3), 9);
+}
+
+TEST_P(Passes, TypedPassThatPassesItsChecksIsChosen)
+{
+    access([&](members::Tdlgaccesobonos *w) {
+        ASSERT_TRUE(enterMember(w, 1.0));
+        dm().accesog->field(QStringLiteral("Bono")).setValue(9.0);
+        EXPECT_FALSE(w->vbonoExit());
+        EXPECT_EQ(asker.told.value(0), QStringLiteral("Bono no existe"));
+        dm().accesog->field(QStringLiteral("Bono")).setValue(3.0);
+        EXPECT_TRUE(w->vbonoExit());
+        EXPECT_EQ(core::selbono, 3);
+        w->accept();
+    });
+    EXPECT_EQ(used(1, 3), 10);
+}
+
+TEST_P(Passes, PickerChoosesThePass)
+{
+    access([&](members::Tdlgaccesobonos *w) {
+        ASSERT_TRUE(enterMember(w, 1.0));
+        QTimer::singleShot(0, [] {
+            auto *picker = qobject_cast<core::Twndbrowers *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->claveChange(QStringLiteral("3"));
+            picker->DBGrid1DblClick();
+        });
+        w->bbonoClick();
+        EXPECT_EQ(core::selbono, 3);
+        EXPECT_EQ(dm().accesog->field(QStringLiteral("Bono")).asFloat(), 3);
+        w->accept();
+    });
+    EXPECT_EQ(used(1, 3), 10);
+}
+
+TEST_P(Passes, TwoDesksNeverSpendTheLastUseTwice)
+{
+    auto db2 = connect();
+    // both desks have read the pass with one use left
+    engine::Table seen1(*db_, QStringLiteral("lalubonos.db")), seen2(*db2, QStringLiteral("lalubonos.db"));
+    seen1.open();
+    seen2.open();
+    ASSERT_TRUE(seen1.findKey({1.0, 3.0}));
+    ASSERT_TRUE(seen2.findKey({1.0, 3.0}));
+    EXPECT_EQ(seen2.field(QStringLiteral("Utilizado")).asFloat(), 9);
+
+    engine::Table acc1(*db_, QStringLiteral("acceso.db")), acc2(*db2, QStringLiteral("acceso.db"));
+    for (engine::Table *a : {&acc1, &acc2}) {
+        a->open();
+        a->append();
+        a->field(QStringLiteral("Socio")).setValue(1.0);
+        a->field(QStringLiteral("Bono")).setValue(3.0);
+        a->field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+    }
+    EXPECT_EQ(members::registrarAcceso(*db_, acc1, true), QString());
+    EXPECT_EQ(members::registrarAcceso(*db2, acc2, true), QStringLiteral(" Este bono ha finalizado. Debe adquirir otro "));
+    EXPECT_EQ(acc2.state(), engine::State::Insert) << "the refused access stays as typed";
+    EXPECT_EQ(acc2.field(QStringLiteral("Bono")).asFloat(), 3);
+    EXPECT_EQ(used(1, 3), 10);
+    EXPECT_EQ(accesses(), (QList<QPair<double, double>>{{1, 3}}));
+    acc2.cancel();
+
+    // a member who holds no such pass: nothing stored either
+    acc2.append();
+    acc2.field(QStringLiteral("Socio")).setValue(2.0);
+    acc2.field(QStringLiteral("Bono")).setValue(3.0);
+    EXPECT_EQ(members::registrarAcceso(*db2, acc2, true), QStringLiteral(" Socio sin bono o no es valido "));
+    EXPECT_EQ(accesses().size(), 1);
+    acc2.cancel();
+}
+
+TEST_P(Passes, NewPassCodeIsAboveEveryPassMembersHold)
+{
+    addHolding(2, 8, 10, 0);
+    auto *w = openWindow<core::Twndbrowers>(QStringLiteral("Tbrwbonos"));
+    ASSERT_NE(w, nullptr);
+    w->indice()->setCurrentIndex(1);
+    w->indiceClick();
+    double proposed = 0;
+    onNextDialog([&](QDialog *d) {
+        proposed = dm().bonos->field(QStringLiteral("Codigo")).asFloat();
+        d->reject();
+    });
+    w->nuevoClick();
+    EXPECT_EQ(proposed, 9);
+}
+
+TEST_P(Passes, PassDefinitionCodeZeroIsRefused)
+{
+    dm().bonos->append();
+    members::Tdlgbonos d;
+    d.show();
+    dm().bonos->field(QStringLiteral("Codigo")).setValue(0.0);
+    EXPECT_FALSE(d.checkKey());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no válido"));
+    d.reject();
+}
+
+TEST_P(Passes, LockerNeedsAMemberThatExists)
+{
+    addRow(dm().taquillas, {{"Codigo", 4.0}, {"Tipo", QStringLiteral("A")}, {"Socio", 1.0}});
+    auto *w = openWindow<core::Twndbrowers>(QStringLiteral("Tbrwtaquilla"));
+    ASSERT_NE(w, nullptr);
+    onNextDialog([&](QDialog *d) {
+        EXPECT_EQ(dm().taquillas->field(QStringLiteral("Codigo")).asFloat(), 5) << "highest number + 1";
+        EXPECT_EQ(core::seltaquilla, 5);
+        auto *dlg = qobject_cast<core::TWndDatos *>(d);
+        auto *vsocio = d->findChild<QLineEdit *>(QStringLiteral("vsocio"));
+        const struct {
+            QVariant member;
+            bool ok;
+        } cases[] = {{QVariant(), false}, {0.0, false}, {9.0, false}, {2.0, true}};
+        for (const auto &c : cases) {
+            asker.told.clear();
+            dm().taquillas->field(QStringLiteral("Socio")).setValue(c.member);
+            EXPECT_EQ(dlg->checkLookup(vsocio), c.ok) << c.member.toString().toStdString();
+            EXPECT_EQ(asker.told.value(0), c.ok ? QString() : QStringLiteral("Socio no válido"));
+        }
+        EXPECT_EQ(dm().taquillas->field(QStringLiteral("nomsocio")).asString(), QStringLiteral("LUIS"));
+        d->accept();
+    });
+    w->nuevoClick();
+    ASSERT_TRUE(dm().taquillas->findKey({5.0}));
+    dm().taquillas->edit();
+    members::Tdlgtaquilla d;
+    d.show();
+    EXPECT_FALSE(d.findChild<QLineEdit *>(QStringLiteral("vcodigo"))->isEnabled()) << "a locker keeps its number";
+    d.reject();
+}
+
+KESTROVA_ENGINES(Passes);
+
+} // namespace
