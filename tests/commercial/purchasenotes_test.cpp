@@ -5,13 +5,18 @@
 #include "commercial/forms/comdlg.h"
 #include "controls/dbcheckbox.h"
 #include "controls/dbgrid.h"
+#include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
+#include "core/routines.h"
+#include "platform/settingsfiles.h"
 #include "purchase_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -382,6 +387,22 @@ TEST_P(PurchaseNotes, TheBrowserFiltersBySupplierAndDeletesNotes)
     EXPECT_EQ(dm().com->recordCount(), 2);
     w.close();
     EXPECT_TRUE(dm().com->indexName().isEmpty());
+}
+
+TEST_P(PurchaseNotes, TheMenuEntryOpensTheBrowserOnceAndKeepsItsPlace)
+{
+    QMdiArea area;
+    core::setMainArea(&area);
+    ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tbrwcom")));
+    ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tbrwcom")));
+    ASSERT_EQ(area.subWindowList().size(), 1) << "one window per class";
+    QWidget *w = area.subWindowList().first()->widget();
+    EXPECT_EQ(core::formClass(w), QStringLiteral("Tbrwcom"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Albaranes de Compra"));
+    area.closeAllSubWindows();
+    core::setMainArea(nullptr);
+    const platform::SettingsFiles files(core::directoriowindows());
+    EXPECT_FALSE(files.layoutIni().readString(QStringLiteral("brwcom"), QStringLiteral("Ventana")).isEmpty());
 }
 
 KESTROVA_ENGINES(PurchaseNotes);
