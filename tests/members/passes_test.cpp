@@ -279,6 +279,23 @@ TEST_P(Passes, LockerNeedsAMemberThatExists)
     d.reject();
 }
 
+TEST_P(Passes, MenuEntriesOpenTheirWindows)
+{
+    area()->show();
+    const char *const browsers[] = {"Tbrwprof", "Tbrwhorasprof", "Tbrwgrupos", "Tbrwbonos", "Tbrwtaquilla"};
+    for (const char *cls : browsers)
+        EXPECT_TRUE(core::Screens::instance().open(QString::fromLatin1(cls))) << cls;
+    EXPECT_EQ(area()->subWindowList().size(), 5);
+    area()->closeAllSubWindows();
+    access([&](members::Tdlgaccesobonos *) {
+        EXPECT_EQ(dm().accesog->state(), engine::State::Insert) << "the menu appends the access row first";
+        EXPECT_EQ(dm().accesog->field(QStringLiteral("Fecha")).asDate(), QDate::currentDate());
+        EXPECT_FALSE(dm().accesog->field(QStringLiteral("Hora")).isNull());
+        asker.answers = {controls::Button::Yes};
+    });
+    EXPECT_TRUE(accesses().isEmpty()) << "cancelled: no access stored";
+}
+
 KESTROVA_ENGINES(Passes);
 
 } // namespace
