@@ -41,6 +41,23 @@ QString reasonOf(const QSerialPort &p)
     }
 }
 
+QString reasonOfErrno(int e)
+{
+    switch (e) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("sin permiso para usar el puerto");
+    case EBUSY:
+        return QStringLiteral("el puerto está en uso");
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+        return QStringLiteral("el dispositivo no responde");
+    default:
+        return QStringLiteral("error del puerto (%1)").arg(QString::fromLocal8Bit(std::strerror(e)));
+    }
+}
+
 QString pathOf(const QString &name) { return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name; }
 
 } // namespace
@@ -91,7 +108,7 @@ bool SerialPort::open(QString *error)
     // A terminal takes line settings; a printer's plain device or a pipe only bytes.
     const int probe = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0) {
-        setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        setError(error, QStringLiteral("%1: %2").arg(path, reasonOfErrno(errno)));
         return false;
     }
     if (!::isatty(probe)) {
@@ -165,7 +182,7 @@ bool SerialPort::writePlain(const QByteArray &bytes, QString *error)
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+            setError(error, reasonOfErrno(errno));
             return false;
         }
         const qint64 left = deadline.remainingTime();
@@ -176,7 +193,7 @@ bool SerialPort::writePlain(const QByteArray &bytes, QString *error)
             return false;
         }
         if (r < 0 && errno != EINTR) {
-            setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+            setError(error, reasonOfErrno(errno));
             return false;
         }
     }

@@ -96,6 +96,15 @@ TEST(SerialPort, APlainCharacterDeviceOrPipeTakesTheBytesWithoutLineSettings)
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("lp0"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        // nobody at the other end: a printer that does not answer
+        platform::SerialSettings s;
+        s.portName = fifo;
+        SerialPort port(s);
+        QString error;
+        EXPECT_FALSE(port.open(&error));
+        EXPECT_EQ(error, fifo + QStringLiteral(": el dispositivo no responde"));
+    }
     QByteArray got;
     std::thread reader([&] {
         QFile in(fifo);

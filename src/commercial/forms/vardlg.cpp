@@ -1,5 +1,7 @@
 #include "commercial/forms/vardlg.h"
 
+#include "commercial/forms/formhelpers.h"
+
 #include "commercial/cobroventa.h"
 #include "commercial/ticket.h"
 #include "controls/asker.h"
@@ -36,10 +38,8 @@ namespace {
 
 const QString kRef = QStringLiteral("Ref");
 
-void tell(const QString &text, const QString &caption = QStringLiteral("Aviso"))
-{
-    controls::Asker::instance().tell(text, caption, controls::Icon::Warning);
-}
+void tell(const QString &text) { forms::warn(text); }
+void tellError(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Error"), controls::Icon::Warning); }
 
 // Runs a step on the datasets; a database error is told, a silent abort is not.
 bool seguro(const std::function<void()> &op)
@@ -67,14 +67,10 @@ controls::DBEdit *edit(QWidget *parent, engine::DataSet *ds, const QString &name
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString())
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
+    QPushButton *b = forms::button(parent, name, text);
     b->setToolTip(hint);
     return b;
 }
-
-QString trimmed(const QString &s) { return s.trimmed(); }
 
 } // namespace
 
@@ -821,9 +817,9 @@ void Tdlgvar1::imprimeticketClick()
             return;
         QString error = QStringLiteral("el puerto no está abierto");
         if (!core::dispodlg || !enviaTicket(piezasTicket(d), core::dispodlg->ticket, &error))
-            tell(core::errorTicket(error), QStringLiteral("Error"));
+            tellError(core::errorTicket(error));
     } catch (const std::exception &e) {
-        tell(core::errorTicket(razon(e)), QStringLiteral("Error"));
+        tellError(core::errorTicket(razon(e)));
     }
 }
 
