@@ -7,8 +7,15 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <memory>
 
 namespace members {
+
+void dosDecimales(engine::DataSet &ds, const QStringList &fields)
+{
+    for (const QString &f : fields)
+        ds.field(f).displayFormat = QStringLiteral("#,0.00");
+}
 
 QString filtroFiguras()
 {

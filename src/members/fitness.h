@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 
@@ -18,6 +19,9 @@ class Table;
 } // namespace engine
 
 namespace members {
+
+// Numbers of the fitness tables (weights, measures, times, loads) show with two decimals.
+void dosDecimales(engine::DataSet &ds, const QStringList &fields);
 
 // ---- exercise pictures
 // The picture kinds an exercise slot loads (GIF, bitmap, icon), as an open-file filter.

@@ -37,6 +37,7 @@ const QList<MenuEntry> &menuEntries()
         {kAux, QStringLiteral("Tipos de profesiones"), H::Browse, QStringLiteral("Tbrwtipoprof")},
         {kAux, QStringLiteral("Definir medidas"), H::Dialog, QStringLiteral("Tdlgdefmed")},
         {kAux, QStringLiteral("Pesos y medidas"), H::Browse, QStringLiteral("Tbrwmedida")},
+        {kAux, QStringLiteral("Entrenamientos socios"), H::Browse, QStringLiteral("Tbrwentre")},
         {kAux, QStringLiteral("Taquillas"), H::Browse, QStringLiteral("Tbrwtaquilla")},
         {kAux, QStringLiteral("Tipos de contactos"), H::Browse, QStringLiteral("Tbrwtipocon")},
         {kAux, QStringLiteral("Plantillas SMS"), H::Browse, QStringLiteral("Tbrwpsms")},

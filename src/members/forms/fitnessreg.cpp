@@ -2,6 +2,8 @@
 
 #include "exercises.h"
 #include "measures.h"
+#include "routines.h"
+#include "trainings.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 
@@ -32,6 +34,11 @@ void registerFitness()
     core::Screens::instance().add(QStringLiteral("Tdlgdefmed"), [] { abrirDefmed(); });
     browse<Tbrwmedida>(QStringLiteral("Tbrwmedida"));
     dialog<Tdlgmedidas>(QStringLiteral("Tdlgmedidas"));
+    browse<Tbrwrutina>(QStringLiteral("Tbrwrutina"));
+    dialog<Tdlgrutinas>(QStringLiteral("Tdlgrutinas"));
+    dialog<Tdlgrutinas1>(QStringLiteral("Tdlgrutinas1"));
+    browse<Tbrwentre>(QStringLiteral("Tbrwentre"));
+    dialog<Tdlgentre>(QStringLiteral("Tdlgentre"));
 }
 
 } // namespace members

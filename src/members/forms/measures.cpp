@@ -29,8 +29,6 @@ namespace members {
 
 namespace {
 
-const QString kNumberMask = QStringLiteral("#,0.00");
-
 void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
 
 // Weight and measures show with two decimals.
@@ -38,9 +36,10 @@ void numberFormats(engine::Table *t)
 {
     if (!t)
         return;
-    t->field(QStringLiteral("Peso")).displayFormat = kNumberMask;
+    QStringList fields{QStringLiteral("Peso")};
     for (int n = 1; n <= 20; ++n)
-        t->field(QStringLiteral("Campo%1").arg(n)).displayFormat = kNumberMask;
+        fields << QStringLiteral("Campo%1").arg(n);
+    dosDecimales(*t, fields);
 }
 
 core::BrowseSetup medidaSetup()
