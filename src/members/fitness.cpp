@@ -71,7 +71,7 @@ void editarDefmed(engine::Table &defmed)
 
 namespace {
 
-std::unique_ptr<engine::Table> linesOf(engine::Database &db, const LineasEscritas &lines, double key)
+std::unique_ptr<engine::Table> linesOf(engine::Database &db, const TablaLineas &lines, double key)
 {
     auto t = std::make_unique<engine::Table>(db, lines.file);
     t->open();
@@ -98,7 +98,7 @@ void borrarLineasEscritas(engine::Database &db, const LineasEscritas &lines, dou
 {
     if (lines.rids.isEmpty())
         return;
-    auto t = linesOf(db, lines, key);
+    auto t = linesOf(db, lines.tabla, key);
     QSet<qint64> left = lines.rids;
     while (!left.isEmpty() && findWritten(*t, left)) {
         left.remove(t->currentRid());
@@ -110,24 +110,27 @@ void moverLineasEscritas(engine::Database &db, const LineasEscritas &lines, doub
 {
     if (lines.rids.isEmpty() || from == to)
         return;
-    auto t = linesOf(db, lines, from);
+    auto t = linesOf(db, lines.tabla, from);
     QSet<qint64> left = lines.rids;
     while (!left.isEmpty() && findWritten(*t, left)) {
         left.remove(t->currentRid());
         t->edit();
-        t->field(lines.keyField).setValue(to);
+        t->field(lines.tabla.keyField).setValue(to);
         t->post();
     }
 }
 
-void borrarConLineas(engine::Table &master, engine::Table &lines)
+void borrarConLineas(engine::Table &master, const QString &keyField, const TablaLineas &lines, engine::DataSet *shown)
 {
     engine::Database &db = master.database();
+    const double key = master.field(keyField).asFloat();
     db.startTransaction();
     try {
-        while (!lines.isEmpty()) {
-            lines.first();
-            lines.remove();
+        // every line as stored, also those another workstation wrote after this one read them
+        auto t = linesOf(db, lines, key);
+        while (!t->isEmpty()) {
+            t->first();
+            t->remove();
         }
         master.remove();
         db.commit();
@@ -136,11 +139,12 @@ void borrarConLineas(engine::Table &master, engine::Table &lines)
             db.rollback();
         try {
             master.refresh();
-            lines.refresh();
         } catch (const std::exception &) {
         }
         throw;
     }
+    if (shown)
+        shown->refresh();
 }
 
 QList<qint64> copiarRutina(engine::Table &lineasEntrenamiento, double rutina, const QString &nombreRutina, int dia)

@@ -38,11 +38,16 @@ QList<QPair<int, QString>> medidasDefinidas(engine::DataSet &defmed);
 void editarDefmed(engine::Table &defmed);
 
 // ---- lines of routines and trainings
-// Rows of a lines table, by row id, written for a document still being made.
-struct LineasEscritas {
-    QString file;     // the lines table ("lrutinas.db", "entrenamientos_socios.db")
-    QString index;    // its index whose leading field is the document key
+// Where the lines of a document are: their table, and its index whose leading field is
+// the document key (the key field of the lines).
+struct TablaLineas {
+    QString file;     // "lrutinas.db", "entrenamientos_socios.db"
+    QString index;    // empty: the primary index
     QString keyField; // the document key in the lines
+};
+// Lines written for a document still being made, by row id.
+struct LineasEscritas {
+    TablaLineas tabla;
     QSet<qint64> rids;
 };
 // Removes the lines written (when the new document is not kept).
@@ -50,9 +55,10 @@ void borrarLineasEscritas(engine::Database &db, const LineasEscritas &lines, dou
 // Gives the lines written the document's new key (the key was changed before saving).
 void moverLineasEscritas(engine::Database &db, const LineasEscritas &lines, double from, double to);
 
-// Deletes the current record of `master` and every line of it in `lines` (a detail of
-// `master`), in one transaction; the datasets are read again either way. Throws what failed.
-void borrarConLineas(engine::Table &master, engine::Table &lines);
+// Deletes the current record of `master` (its key in `keyField`) and every line of it, read
+// from the database, in one transaction; `shown` (the lines on screen) is read again.
+// Throws what failed, with nothing deleted.
+void borrarConLineas(engine::Table &master, const QString &keyField, const TablaLineas &lines, engine::DataSet *shown);
 
 // Appends the lines of a routine, in the routine's order, to a training's lines of one day
 // and posts each (the master link gives the member). Returns the row ids written.

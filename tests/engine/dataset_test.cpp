@@ -440,6 +440,32 @@ TEST_P(Engine, KeyViolationInsideATransactionDoesNotSpoilIt)
     EXPECT_EQ(t.recordCount(), 3);
 }
 
+TEST_P(Engine, ReadsInsideATransactionSeeEveryRow)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    for (int i = 1; i <= 4; ++i)
+        addSocio(t, i, QStringLiteral("S%1").arg(i), i <= 3 ? QStringLiteral("A") : QStringLiteral("B"));
+    // a fresh dataset reading its rows for the first time inside the transaction
+    Table r(*db_, QStringLiteral("socios.db"));
+    r.open();
+    r.setIndexName(QStringLiteral("ITIPO"));
+    db_->startTransaction();
+    r.setRange({QStringLiteral("A")}, {QStringLiteral("A")});
+    EXPECT_EQ(names(r), (QStringList{"S1", "S2", "S3"}));
+    int removed = 0;
+    while (!r.isEmpty() && removed < 10) {
+        r.first();
+        r.remove();
+        ++removed;
+    }
+    db_->commit();
+    EXPECT_EQ(removed, 3) << "each delete reads what is left";
+    Table after(*db_, QStringLiteral("socios.db"));
+    after.open();
+    EXPECT_EQ(names(after), QStringList{"S4"});
+}
+
 TEST_P(Engine, AChangeFromAnotherConnectionIsReadFromTheChangeLogByRow)
 {
     auto db2 = connect();

@@ -54,6 +54,8 @@ core::BrowseSetup rutinaSetup()
     return s;
 }
 
+TablaLineas lineasRutina() { return {QStringLiteral("lrutinas.db"), QStringLiteral("icodigo"), QStringLiteral("Codigo")}; }
+
 } // namespace
 
 // ---- browse window
@@ -72,7 +74,7 @@ void Tbrwrutina::borrarClick()
         core::reposicionar(*t);
         if (t->isEmpty() || t->eof() || !core::confirmaborrar())
             return;
-        borrarConLineas(*t, *core::dm1->lrutinas);
+        borrarConLineas(*t, QStringLiteral("Codigo"), lineasRutina(), core::dm1->lrutinas);
     } catch (const engine::Abort &) {
     } catch (const std::exception &e) {
         tellError(e);
@@ -144,7 +146,7 @@ Tdlgrutinas::Tdlgrutinas(QWidget *parent) : core::TWndDatos(core::dm1->rutinas, 
     setKeyEdit(vcodigo, true);
     setNameEdit(vnombre);
     isNew_ = t->state() == engine::State::Insert;
-    written_ = {QStringLiteral("lrutinas.db"), QStringLiteral("icodigo"), QStringLiteral("Codigo"), {}};
+    written_ = {lineasRutina(), {}};
     linesKey_ = t->field(QStringLiteral("Codigo")).asFloat();
     resize(620, 520);
 }

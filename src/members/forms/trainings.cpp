@@ -34,6 +34,8 @@ namespace {
 
 const QString kLines = QStringLiteral("entrenamientos_socios.db");
 
+TablaLineas lineasEntrenamiento() { return {kLines, QString(), QStringLiteral("Socio")}; }
+
 void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
 
 void tellError(const std::exception &e)
@@ -106,7 +108,7 @@ void Tbrwentre::borrarClick()
         core::reposicionar(*t);
         if (t->isEmpty() || t->eof() || !core::confirmaborrar())
             return;
-        borrarConLineas(*t, *core::dm1->lentre);
+        borrarConLineas(*t, QStringLiteral("Socio"), lineasEntrenamiento(), core::dm1->lentre);
     } catch (const engine::Abort &) {
     } catch (const std::exception &e) {
         tellError(e);
@@ -138,7 +140,7 @@ Tdlgentre::Tdlgentre(QWidget *parent) : core::TWndDatos(core::dm1->entre, parent
     body()->addLayout(head);
 
     isNew_ = t->state() == engine::State::Insert;
-    written_ = {kLines, QString(), QStringLiteral("Socio"), {}};
+    written_ = {lineasEntrenamiento(), {}};
     linesKey_ = t->field(QStringLiteral("Socio")).asFloat();
 
     pc1_ = new QTabWidget;
