@@ -65,20 +65,25 @@ Tbrwrutina::Tbrwrutina(QWidget *parent) : core::Twndbrowers(rutinaSetup(), paren
     setObjectName(QStringLiteral("brwrutina"));
 }
 
-void Tbrwrutina::borrarClick()
+void borrarDocumento(engine::Table *t, const QString &keyField, const TablaLineas &lines, engine::DataSet *shown)
 {
-    engine::Table *t = setup_.table;
-    if (!t || !core::dm1)
+    if (!t)
         return;
     try {
         core::reposicionar(*t);
         if (t->isEmpty() || t->eof() || !core::confirmaborrar())
             return;
-        borrarConLineas(*t, QStringLiteral("Codigo"), lineasRutina(), core::dm1->lrutinas);
+        borrarConLineas(*t, keyField, lines, shown);
     } catch (const engine::Abort &) {
     } catch (const std::exception &e) {
         tellError(e);
     }
+}
+
+void Tbrwrutina::borrarClick()
+{
+    if (core::dm1)
+        borrarDocumento(setup_.table, QStringLiteral("Codigo"), lineasRutina(), core::dm1->lrutinas);
 }
 
 // ---- routine dialog

@@ -13,6 +13,10 @@ class DBGrid;
 
 namespace members {
 
+// The browse windows' delete of a routine or a training: after confirmation, the current
+// record with every line of it (a failure is told and deletes nothing).
+void borrarDocumento(engine::Table *t, const QString &keyField, const TablaLineas &lines, engine::DataSet *shown);
+
 class Tbrwrutina : public core::Twndbrowers {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "trainings.h"
 
+#include "routines.h"
+
 #include "controls/asker.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
@@ -101,18 +103,8 @@ void Tbrwentre::nuevoClick()
 
 void Tbrwentre::borrarClick()
 {
-    engine::Table *t = setup_.table;
-    if (!t || !core::dm1)
-        return;
-    try {
-        core::reposicionar(*t);
-        if (t->isEmpty() || t->eof() || !core::confirmaborrar())
-            return;
-        borrarConLineas(*t, QStringLiteral("Socio"), lineasEntrenamiento(), core::dm1->lentre);
-    } catch (const engine::Abort &) {
-    } catch (const std::exception &e) {
-        tellError(e);
-    }
+    if (core::dm1)
+        borrarDocumento(setup_.table, QStringLiteral("Socio"), lineasEntrenamiento(), core::dm1->lentre);
 }
 
 // ---- training dialog
