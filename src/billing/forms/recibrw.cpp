@@ -1,0 +1,413 @@
+#include "billing/forms/recibrw.h"
+
+#include "billing/borrarrecibos.h"
+#include "controls/asker.h"
+#include "controls/dbgrid.h"
+#include "controls/dbnavigator.h"
+#include "controls/toolbutton.h"
+#include "core/datamodule/datamodule.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/forms.h"
+#include "core/forms/maildocument.h"
+#include "core/routines.h"
+#include "engine/table.h"
+#include "members/forms/formkit.h"
+#include "reports/layouts/storedlayouts.h"
+#include "reports/dialogs/reportrun.h"
+#include "reports/engine/model.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace billing {
+
+namespace {
+
+const QString kTodos = QStringLiteral("TODOS LOS SOCIOS");
+
+// The whole number a box holds (0 when it holds none).
+double numeroTecleado(const QString &text)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    return ok ? double(n) : 0;
+}
+
+void avisoError(const QString &text)
+{
+    controls::Asker::instance().tell(text, QStringLiteral("Error"), controls::Icon::Critical);
+}
+
+// Runs a database step; a failure is told and gives false.
+template <class F> bool seguro(F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const engine::DbError &e) {
+        avisoError(e.message());
+    } catch (const engine::Abort &) {
+    }
+    return false;
+}
+
+} // namespace
+
+Tbrwreci::Tbrwreci(QWidget *parent) : QWidget(parent), t_(core::dm1->pena)
+{
+    setObjectName(QStringLiteral("Tbrwreci"));
+    setWindowTitle(QStringLiteral("Recibos de socios - Efectivo"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+
+    auto *tb = new QToolBar(this);
+    auto *borrar = controls::addToolButton(tb, QStringLiteral("borrar"), QStringLiteral("Suprimir"), QStringLiteral("-"));
+    auto *editar = controls::addToolButton(tb, QStringLiteral("editar"), QStringLiteral("Editar"), QStringLiteral("Editar"));
+    recibo_ = controls::addToolButton(tb, QStringLiteral("recibo"), QStringLiteral("Visualizar recibo"),
+                                      QStringLiteral("Ver"));
+    auto *imprimir = controls::addToolButton(tb, QStringLiteral("imprimir"), QStringLiteral("Imprimir recibo"),
+                                             QStringLiteral("Imprimir"));
+    bemail_ = controls::addToolButton(tb, QStringLiteral("bemail"), QStringLiteral("Enviar recibo por email"),
+                                      QStringLiteral("Email"));
+    auto *nav = new controls::DBNavigator(QStringLiteral("dbnav"), tb);
+    nav->setVisibleButtons({controls::DBNavigator::First, controls::DBNavigator::Prior, controls::DBNavigator::Next,
+                            controls::DBNavigator::Last});
+    nav->setDataSet(t_);
+    tb->addWidget(nav);
+    lay->addWidget(tb);
+
+    auto *bar = new QWidget(this);
+    auto *bl = new QHBoxLayout(bar);
+    indice_ = new QComboBox(bar);
+    indice_->setObjectName(QStringLiteral("indice"));
+    indice_->addItems({QStringLiteral("Recibo"), QStringLiteral("Socio")});
+    mserie_ = new QLineEdit(QStringLiteral("A"), bar);
+    mserie_->setObjectName(QStringLiteral("mserie"));
+    mserie_->setEnabled(false);
+    mserie_->setMaximumWidth(30);
+    mremesa_ = new QLineEdit(QStringLiteral("0"), bar);
+    mremesa_->setObjectName(QStringLiteral("mremesa"));
+    mremesa_->setMaxLength(7);
+    mremesa_->setMaximumWidth(80);
+    codcli_ = new QLineEdit(QStringLiteral("0"), bar);
+    codcli_->setObjectName(QStringLiteral("codcli"));
+    codcli_->setMaxLength(7);
+    codcli_->setMaximumWidth(80);
+    codcli_->setToolTip(QStringLiteral("Pulse F2 para consultar cliente"));
+    nomcli_ = new QLineEdit(kTodos, bar);
+    nomcli_->setObjectName(QStringLiteral("nomcli"));
+    nomcli_->setReadOnly(true);
+    bcliente_ = members::barButton(bar, QStringLiteral("bcliente"), QStringLiteral("Consultar socio"));
+    btodos_ = members::barButton(bar, QStringLiteral("btodos"), QStringLiteral("Todos los clientes"));
+    bl->addWidget(indice_);
+    bl->addWidget(mserie_);
+    bl->addWidget(new QLabel(QStringLiteral("Recibo"), bar));
+    bl->addWidget(mremesa_);
+    bl->addWidget(new QLabel(QStringLiteral("Socio"), bar));
+    bl->addWidget(codcli_);
+    bl->addWidget(nomcli_, 1);
+    bl->addWidget(bcliente_);
+    bl->addWidget(btodos_);
+    lay->addWidget(bar);
+
+    grid_ = new controls::DBGrid(QStringLiteral("dbgrid1"), this);
+    grid_->setDataSet(t_);
+    grid_->setColumns({{QStringLiteral("Serie"), QStringLiteral("S"), 30},
+                       {QStringLiteral("Factura"), QStringLiteral("Recibo"), 80},
+                       {QStringLiteral("Fechafra"), QStringLiteral("Fecha"), 90},
+                       {QStringLiteral("Cliente"), QStringLiteral("Socio"), 70},
+                       {QStringLiteral("Nomcli"), QStringLiteral("Nombre"), 220},
+                       {QStringLiteral("Descripcion"), QStringLiteral("Concepto"), 220},
+                       {QStringLiteral("Total"), QStringLiteral("Total"), 80}});
+    grid_->setReadOnly(true);
+    grid_->setRowSelect(true);
+    lay->addWidget(grid_, 1);
+
+    // The preview window and the e-mail dialog belong to other screens: their buttons work
+    // once those are in the program.
+    recibo_->setEnabled(core::hasDialog(QStringLiteral("Tverrecibodlg")));
+    bemail_->setEnabled(core::hasMailDialog());
+
+    connect(indice_, &QComboBox::activated, this, [this] { indiceClick(); });
+    connect(borrar, &QToolButton::clicked, this, &Tbrwreci::borrarClick);
+    connect(editar, &QToolButton::clicked, this, &Tbrwreci::editarClick);
+    connect(recibo_, &QToolButton::clicked, this, &Tbrwreci::reciboClick);
+    connect(imprimir, &QToolButton::clicked, this, &Tbrwreci::imprimirClick);
+    connect(bemail_, &QToolButton::clicked, this, &Tbrwreci::bemailClick);
+    connect(bcliente_, &QPushButton::clicked, this, &Tbrwreci::bclienteClick);
+    connect(btodos_, &QPushButton::clicked, this, &Tbrwreci::btodosClick);
+    connect(grid_, &controls::DBGrid::recordDoubleClicked, this, &Tbrwreci::editarClick);
+    connect(grid_, &controls::DBGrid::enterPressed, this, &Tbrwreci::editarClick);
+    connect(grid_, &controls::DBGrid::minusPressed, this, &Tbrwreci::borrarClick);
+    connect(mremesa_, &QLineEdit::returnPressed, this, [this] { grid_->setFocus(Qt::TabFocusReason); });
+    connect(codcli_, &QLineEdit::returnPressed, this, [this] { grid_->setFocus(Qt::TabFocusReason); });
+    for (QWidget *w : {static_cast<QWidget *>(mremesa_), static_cast<QWidget *>(codcli_),
+                       static_cast<QWidget *>(nomcli_)})
+        w->installEventFilter(this);
+    resize(820, 480);
+}
+
+void Tbrwreci::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    indice_->setCurrentIndex(0);
+    indiceClick();
+    seguro([this] { t_->first(); });
+    grid_->setFocus();
+}
+
+void Tbrwreci::closeEvent(QCloseEvent *e)
+{
+    seguro([this] {
+        t_->clearFilter();
+        t_->setIndexName(QString());
+        t_->cancelRange();
+    });
+    QWidget::closeEvent(e);
+}
+
+bool Tbrwreci::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == codcli_ || watched == nomcli_) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+        bclienteClick();
+        return true;
+    }
+    if ((watched == codcli_ || watched == mremesa_) && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            QPointer<Tbrwreci> self(this);
+            const bool socio = watched == codcli_;
+            QTimer::singleShot(0, this, [self, socio] {
+                if (self)
+                    socio ? self->codcliExit() : self->mremesaExit();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tbrwreci::indiceClick()
+{
+    codcli_->setEnabled(false);
+    nomcli_->setEnabled(false);
+    bcliente_->setEnabled(false);
+    codcli_->setText(QStringLiteral("0"));
+    nomcli_->setText(kTodos);
+    mremesa_->setText(QStringLiteral("0"));
+    mremesa_->setEnabled(false);
+    if (indice_->currentIndex() == 0) {
+        seguro([this] { t_->setIndexName(QStringLiteral("serfac")); });
+        mremesa_->setEnabled(true);
+        mremesa_->setFocus();
+    } else {
+        seguro([this] { t_->setIndexName(QStringLiteral("pencli")); });
+        codcli_->setEnabled(true);
+        nomcli_->setEnabled(true);
+        bcliente_->setEnabled(true);
+        codcli_->setFocus();
+    }
+}
+
+void Tbrwreci::mremesaExit()
+{
+    const double numero = numeroTecleado(mremesa_->text());
+    seguro([&] {
+        if (numero != 0)
+            t_->findKey({mserie_->text(), numero}); // none: the grid stays where it was
+        else
+            t_->cancelRange();
+    });
+    grid_->setFocus();
+}
+
+void Tbrwreci::mostrarSocio(double codigo, const QString &nombre)
+{
+    codcli_->setText(QString::number(qint64(codigo)));
+    nomcli_->setText(nombre);
+}
+
+void Tbrwreci::soloSocio(double codigo)
+{
+    seguro([&] {
+        t_->setRange({codigo}, {codigo});
+        t_->first();
+    });
+    grid_->setFocus();
+}
+
+void Tbrwreci::codcliExit()
+{
+    if (!codcli_->isEnabled())
+        return;
+    const double codigo = numeroTecleado(codcli_->text());
+    if (codigo == 0) {
+        nomcli_->setText(kTodos);
+        seguro([this] { t_->cancelRange(); });
+        grid_->setFocus();
+        return;
+    }
+    engine::Table *alumnos = core::dm1->alumnos;
+    bool found = false;
+    seguro([&] { found = alumnos->locate(QStringLiteral("Codigo"), codigo); });
+    if (!found) {
+        controls::Asker::instance().tell(QStringLiteral("Socio inexistente"), QStringLiteral("Aviso"),
+                                         controls::Icon::Warning);
+        codcli_->setFocus();
+        return;
+    }
+    mostrarSocio(codigo, alumnos->field(QStringLiteral("Nombre")).asString());
+    soloSocio(codigo);
+}
+
+void Tbrwreci::bclienteClick()
+{
+    core::selalumno = 0;
+    core::abrirventana(QStringLiteral("Tbrwalum1"), true);
+    if (core::selalumno == 0) {
+        codcli_->setFocus();
+        return;
+    }
+    engine::Table *alumnos = core::dm1->alumnos;
+    mostrarSocio(alumnos->field(QStringLiteral("Codigo")).asFloat(), alumnos->field(QStringLiteral("Nombre")).asString());
+    soloSocio(core::selalumno);
+}
+
+void Tbrwreci::btodosClick()
+{
+    seguro([this] { t_->cancelRange(); });
+    codcli_->setText(QStringLiteral("0"));
+    nomcli_->setText(kTodos);
+}
+
+bool Tbrwreci::enRecibo()
+{
+    bool ok = false;
+    seguro([&] {
+        core::reposicionar(*t_);
+        ok = !t_->eof() && !t_->isEmpty();
+    });
+    return ok;
+}
+
+void Tbrwreci::editarClick()
+{
+    if (!enRecibo() || t_->field(QStringLiteral("Pendiente")).asFloat() == 0)
+        return;
+    if (!seguro([this] { t_->edit(); }))
+        return;
+    core::abrirdialogo(QStringLiteral("Tdlgreci"));
+    if (t_->editing())
+        seguro([this] { t_->cancel(); });
+}
+
+void Tbrwreci::reciboClick()
+{
+    if (enRecibo() && core::hasDialog(QStringLiteral("Tverrecibodlg")))
+        core::abrirdialogo(QStringLiteral("Tverrecibodlg"));
+}
+
+void Tbrwreci::borrarClick()
+{
+    if (!enRecibo() || !core::confirmaborrar())
+        return;
+    const QString serie = t_->field(QStringLiteral("Serie")).asString();
+    const double factura = t_->field(QStringLiteral("Factura")).asFloat();
+    try {
+        borrarRecibos(*core::dm1, serie, factura, factura);
+    } catch (const engine::DbError &e) {
+        avisoError(QStringLiteral("Error al borrar recibo\n") + e.message());
+        return;
+    }
+    seguro([this] { t_->refresh(); });
+}
+
+void Tbrwreci::imprimirClick()
+{
+    if (!enRecibo())
+        return;
+    indice_->setCurrentIndex(0);
+    indiceClick();
+    const QString serie = t_->field(QStringLiteral("Serie")).asString();
+    const double factura = t_->field(QStringLiteral("Factura")).asFloat();
+    const double cliente = t_->field(QStringLiteral("Cliente")).asFloat();
+    seguro([&] {
+        const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
+        t_->setIndexName(QStringLiteral("serfac"));
+        t_->setRange({serie, factura}, {serie, factura});
+        t_->first();
+        if (!layout.isEmpty() && core::dm1->alumnos->locate(QStringLiteral("Codigo"), cliente)) {
+            reports::StoredLayoutOptions o;
+            // the preview setting is read again for every receipt
+            o.settings = reports::currentPrintSettings(reports::PaperRule::Designed, reports::RunRule::PerSetting,
+                                                       core::impfacturas, true);
+            QString error;
+            if (!reports::runStoredLayout(layout, o, this, &error))
+                avisoError(error);
+        }
+    });
+    seguro([&] {
+        t_->cancelRange();
+        t_->findKey({serie, factura});
+    });
+}
+
+void Tbrwreci::bemailClick()
+{
+    if (!enRecibo() || !core::hasMailDialog())
+        return;
+    const QString serie = t_->field(QStringLiteral("Serie")).asString();
+    const double factura = t_->field(QStringLiteral("Factura")).asFloat();
+    const double cliente = t_->field(QStringLiteral("Cliente")).asFloat();
+    const QString numero = QString::number(qint64(factura));
+    QString para;
+    bool socio = false;
+    seguro([&] { socio = core::dm1->alumnos->locate(QStringLiteral("Codigo"), cliente); });
+    if (socio)
+        para = core::dm1->alumnos->field(QStringLiteral("EMAIL")).asString();
+    else // never another member's address
+        controls::Asker::instance().tell(QStringLiteral("Cliente no existe"), QStringLiteral("Aviso"),
+                                         controls::Icon::Warning);
+    QString pdf;
+    const QString indice = t_->indexName();
+    seguro([&] {
+        // the PDF holds this one receipt, as printing does
+        t_->setIndexName(QStringLiteral("serfac"));
+        t_->setRange({serie, factura}, {serie, factura});
+        t_->first();
+        const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
+        try {
+            pdf = reports::exportStoredLayoutPdf(layout, numero + QStringLiteral(".pdf"), false);
+        } catch (const reports::ReportError &e) {
+            avisoError(e.message());
+        }
+    });
+    // back to the view the window showed
+    seguro([&] {
+        t_->cancelRange();
+        t_->setIndexName(indice);
+        const double codigo = numeroTecleado(codcli_->text());
+        if (indice_->currentIndex() == 1 && codigo != 0)
+            t_->setRange({codigo}, {codigo});
+        t_->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {serie, factura});
+    });
+    if (pdf.isEmpty())
+        return;
+    engine::Table *params = core::dm1->params;
+    core::enviarPorEmail(core::mensajeDocumento(core::Documento::Recibo, numero,
+                                                params->field(QStringLiteral("EMAIL")).asString(), para, pdf,
+                                                params->field(QStringLiteral("NOMBRE")).asString()));
+}
+
+} // namespace billing

@@ -1,0 +1,220 @@
+// The receipts browser.
+
+#include "billing/billing.h"
+#include "billing/forms/recibrw.h"
+#include "billing_fixture.h"
+#include "controls/dbgrid.h"
+#include "core/forms/forms.h"
+#include "core/forms/maildocument.h"
+#include "core/mainwindow/screens.h"
+#include "reports/dialogs/reportrun.h"
+#include "reports/layouts/storedlayouts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using billingtest::SocioDef;
+using controls::Button;
+
+namespace {
+
+class ReceiptsBrowser : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        addSocio(SocioDef{2, QStringLiteral("ANA PEÑA"), QStringLiteral("E")});
+        addSocio(SocioDef{5, QStringLiteral("LUIS BANCO")});
+        // A101 and A103 of member 2 (A103 paid), A102 of member 5, A104 of a member gone.
+        recibo(101, 2, 30);
+        recibo(102, 5, 20);
+        recibo(103, 2, 0);
+        recibo(104, 9, 15);
+        addRow(dm().penda, {{"Serie", "A"}, {"Factura", 102.0}, {"Cliente", 5.0}});
+        addRow(dm().coba, {{"Serie", "A"}, {"Factura", 102.0}, {"Remesa", 3.0}});
+        addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", 102.0}, {"Fecha", QDate(2026, 6, 2)}});
+        billing::registerBilling();
+        w_ = std::make_unique<billing::Tbrwreci>();
+        w_->show();
+    }
+    void TearDown() override
+    {
+        if (w_)
+            w_->close();
+        w_.reset();
+        BillingFixture::TearDown();
+    }
+    void recibo(double n, double socio, double pendiente)
+    {
+        addRow(dm().pena, {{"Serie", "A"}, {"Factura", n}, {"Cliente", socio}, {"Total", 30.0},
+                           {"Pendiente", pendiente}, {"Fechafra", QDate(2026, 6, 1)}});
+    }
+    template <class T> T *c(const char *name) { return w_->findChild<T *>(QString::fromLatin1(name)); }
+    void teclear(const char *edit, const QString &text)
+    {
+        c<QLineEdit>(edit)->setText(text);
+        if (QByteArray(edit) == "codcli")
+            w_->codcliExit();
+        else
+            w_->mremesaExit();
+    }
+    double actual() { return dm().pena->field(QStringLiteral("Factura")).asFloat(); }
+    // The receipt numbers the browser shows, in its order.
+    QList<double> visibles()
+    {
+        engine::Table *t = dm().pena;
+        const double aqui = actual();
+        QList<double> out;
+        for (t->first(); !t->eof(); t->next())
+            out << t->field(QStringLiteral("Factura")).asFloat();
+        t->locate(QStringLiteral("Factura"), aqui);
+        return out;
+    }
+    std::unique_ptr<billing::Tbrwreci> w_;
+};
+
+} // namespace
+
+TEST_P(ReceiptsBrowser, IsOnTheMenuAndOpensOnTheReceiptNumberView)
+{
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tbrwreci")));
+    EXPECT_EQ(c<QComboBox>("indice")->currentText(), QStringLiteral("Recibo"));
+    EXPECT_EQ(dm().pena->indexName(), QStringLiteral("serfac"));
+    EXPECT_FALSE(c<QLineEdit>("mserie")->isEnabled());
+    EXPECT_FALSE(c<QLineEdit>("codcli")->isEnabled());
+    EXPECT_EQ(actual(), 101);
+}
+
+TEST_P(ReceiptsBrowser, ANumberIsFoundAndAnUnknownOneLeavesTheGridWhereItWas)
+{
+    teclear("mremesa", QStringLiteral("103"));
+    EXPECT_EQ(actual(), 103);
+    teclear("mremesa", QStringLiteral("999"));
+    EXPECT_EQ(actual(), 103);
+    teclear("mremesa", QStringLiteral("abc"));
+    EXPECT_EQ(visibles(), (QList<double>{101, 102, 103, 104}));
+}
+
+TEST_P(ReceiptsBrowser, AMemberViewThenEveryMemberAgain)
+{
+    c<QComboBox>("indice")->setCurrentIndex(1);
+    w_->indiceClick();
+    EXPECT_EQ(dm().pena->indexName(), QStringLiteral("pencli"));
+    EXPECT_FALSE(c<QLineEdit>("mremesa")->isEnabled());
+
+    teclear("codcli", QStringLiteral("7"));
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Socio inexistente")});
+    EXPECT_EQ(visibles().size(), 4);
+
+    teclear("codcli", QStringLiteral("2"));
+    EXPECT_EQ(c<QLineEdit>("nomcli")->text(), QStringLiteral("ANA PEÑA"));
+    EXPECT_EQ(visibles(), (QList<double>{101, 103}));
+
+    c<QPushButton>("btodos")->click(); // every member's, in member order
+    EXPECT_EQ(visibles(), (QList<double>{101, 103, 102, 104}));
+    EXPECT_EQ(c<QLineEdit>("codcli")->text(), QStringLiteral("0"));
+    EXPECT_EQ(c<QLineEdit>("nomcli")->text(), QStringLiteral("TODOS LOS SOCIOS"));
+}
+
+TEST_P(ReceiptsBrowser, OnlyAReceiptStillPendingOpensInTheReceiptDialog)
+{
+    QList<double> abiertos;
+    core::registerDialog(QStringLiteral("Tdlgreci"), [&] {
+        abiertos << actual();
+        EXPECT_EQ(dm().pena->state(), engine::State::Edit);
+        return new QDialog;
+    });
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    teclear("mremesa", QStringLiteral("103")); // paid
+    w_->editarClick();
+    teclear("mremesa", QStringLiteral("102"));
+    w_->editarClick();
+    EXPECT_EQ(abiertos, QList<double>{102});
+    EXPECT_EQ(dm().pena->state(), engine::State::Browse);
+}
+
+TEST_P(ReceiptsBrowser, DeletingAReceiptTakesItsCascadeAndAFailureLeavesEverything)
+{
+    teclear("mremesa", QStringLiteral("102"));
+    auto otro = dm().ownTable(QStringLiteral("coba"));
+    otro->open();
+    otro->edit();
+    asker.defaultAnswer = Button::Yes;
+    w_->borrarClick();
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("Error al borrar recibo")));
+    EXPECT_EQ(rows(QStringLiteral("pena")).size(), 4);
+    EXPECT_EQ(rows(QStringLiteral("penda")).size(), 1);
+    otro->cancel();
+
+    w_->borrarClick();
+    EXPECT_EQ(visibles(), (QList<double>{101, 103, 104}));
+    EXPECT_TRUE(rows(QStringLiteral("penda")).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("caixa")).isEmpty());
+}
+
+TEST_P(ReceiptsBrowser, PrintingFromTheMemberViewPrintsThatReceiptAndGoesBackToTheNumberView)
+{
+    const QString home = qEnvironmentVariable("KESTROVA_HOME");
+    core::dirprograma = home + QLatin1Char('/');
+    reports::installDefaultLayouts(home);
+    QList<double> impresos;
+    reports::setReportSink([&](const reports::Document &, reports::OutputKind, const QString &, QString *) {
+        impresos << actual();
+        return true;
+    });
+    c<QComboBox>("indice")->setCurrentIndex(1);
+    w_->indiceClick();
+    teclear("codcli", QStringLiteral("2"));
+    dm().pena->last(); // A103
+    w_->imprimirClick();
+    // a receipt whose member is gone prints nothing
+    teclear("mremesa", QStringLiteral("104"));
+    w_->imprimirClick();
+    reports::setReportSink({});
+    EXPECT_EQ(impresos, QList<double>{103}) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(c<QComboBox>("indice")->currentText(), QStringLiteral("Recibo"));
+    EXPECT_EQ(dm().pena->indexName(), QStringLiteral("serfac"));
+    EXPECT_EQ(visibles().size(), 4);
+    EXPECT_EQ(actual(), 104);
+}
+
+TEST_P(ReceiptsBrowser, AnEmailForAMemberGoneHasNoRecipient)
+{
+    const QString home = qEnvironmentVariable("KESTROVA_HOME");
+    core::dirprograma = home + QLatin1Char('/');
+    reports::installDefaultLayouts(home);
+    QList<core::MailDocument> enviados;
+    core::registerMailDialog([&](const core::MailDocument &m) { enviados << m; });
+    w_->close();
+    w_ = std::make_unique<billing::Tbrwreci>(); // the button follows the mail dialog
+    w_->show();
+    EXPECT_TRUE(c<QToolButton>("bemail")->isEnabled());
+    dm().alumnos->edit();
+    dm().alumnos->field(QStringLiteral("EMAIL")).setAsString(QStringLiteral("otro@socio.es"));
+    dm().alumnos->post();
+    teclear("mremesa", QStringLiteral("104"));
+    w_->bemailClick();
+    core::registerMailDialog({});
+    ASSERT_EQ(enviados.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Cliente no existe")});
+    EXPECT_TRUE(enviados[0].para.isEmpty());
+    EXPECT_EQ(enviados[0].asunto, QStringLiteral("RECIBO Nº 104"));
+    EXPECT_TRUE(enviados[0].fichero.endsWith(QStringLiteral("exportar/104.pdf")));
+    EXPECT_TRUE(QFile::exists(enviados[0].fichero));
+    EXPECT_FALSE(dm().pena->hasRange());
+    EXPECT_EQ(actual(), 104);
+}
+
+KESTROVA_ENGINES(ReceiptsBrowser);
