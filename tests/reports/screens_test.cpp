@@ -4,6 +4,7 @@
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 #include "dm_fixture.h"
+#include "reports/designer/forms/designerwnd.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/forms/reportbrw.h"
 #include "reports/layouts/storedlayouts.h"
@@ -355,8 +356,8 @@ TEST_P(Screens, CtrlDeleteInTheGridDeletesNoLayout)
 TEST_P(Screens, PreviewPrintAndPickMode)
 {
     Tbrwreport w;
-    EXPECT_FALSE(w.findChild<QToolButton *>(QStringLiteral("nuevo"))->isEnabled());
-    EXPECT_FALSE(w.findChild<QToolButton *>(QStringLiteral("editar"))->isEnabled());
+    EXPECT_TRUE(w.findChild<QToolButton *>(QStringLiteral("nuevo"))->isEnabled());
+    EXPECT_TRUE(w.findChild<QToolButton *>(QStringLiteral("editar"))->isEnabled());
 
     // an empty list
     w.previaClick();
@@ -380,10 +381,13 @@ TEST_P(Screens, PreviewPrintAndPickMode)
     EXPECT_EQ(outputs[1].printer, QStringLiteral("Documentos"));
     EXPECT_TRUE(documentText(outputs[1].doc, home()).join(QString()).contains(QStringLiteral("RAÚL GIL")));
 
-    // outside pick mode a double-click does not pick
+    // outside pick mode a double-click does not pick: it opens the layout in the designer
     core::selinforme.clear();
+    QString designed;
+    designer::DesignerWindow::setRunHook([&designed](designer::DesignerWindow &d) { designed = d.filePath(); });
     w.DBGrid1DblClick();
     EXPECT_TRUE(core::selinforme.isEmpty());
+    EXPECT_EQ(designed, QDir(folder).filePath(QStringLiteral("grupos.qr2")));
 
     // a picker hands the file name back and closes
     core::enseleccion = true;
@@ -391,9 +395,12 @@ TEST_P(Screens, PreviewPrintAndPickMode)
     EXPECT_TRUE(picker->pickMode());
     EXPECT_FALSE(core::enseleccion);
     ASSERT_TRUE(standOn(QStringLiteral("facturab.qr2")));
+    designed.clear();
     picker->DBGrid1DblClick();
     EXPECT_EQ(core::selinforme, QStringLiteral("facturab.qr2"));
+    EXPECT_TRUE(designed.isEmpty()) << "a picker picks";
     delete picker;
+    designer::DesignerWindow::setRunHook({});
 }
 
 TEST_P(Screens, ALayoutWhoseDataCannotBeOpenedGivesAMessage)

@@ -14,7 +14,7 @@ namespace reports {
 namespace {
 
 const QString kFormat = QStringLiteral("kestrova-informe");
-constexpr int kVersion = 1;
+constexpr int kVersion = 2; // 2: calculated elements and totals of expressions
 
 template <typename E>
 struct Names {
@@ -51,7 +51,8 @@ const Names<ElementKind> kindNames{{{ElementKind::Text, QStringLiteral("text")},
                                     {ElementKind::System, QStringLiteral("system")},
                                     {ElementKind::Image, QStringLiteral("image")},
                                     {ElementKind::Shape, QStringLiteral("shape")},
-                                    {ElementKind::Barcode, QStringLiteral("barcode")}}};
+                                    {ElementKind::Barcode, QStringLiteral("barcode")},
+                                    {ElementKind::Calculated, QStringLiteral("calculated")}}};
 const Names<SystemData> systemNames{{{SystemData::Date, QStringLiteral("date")},
                                      {SystemData::Time, QStringLiteral("time")},
                                      {SystemData::DateTime, QStringLiteral("dateTime")},
@@ -164,6 +165,8 @@ QJsonObject elementJson(const Element &e)
         o.insert(QStringLiteral("field"), e.field);
     if (!e.mask.isEmpty())
         o.insert(QStringLiteral("mask"), e.mask);
+    if (!e.expression.isEmpty())
+        o.insert(QStringLiteral("expression"), e.expression);
     switch (e.kind) {
     case ElementKind::System:
         o.insert(QStringLiteral("system"), systemNames.name(e.system));
@@ -213,6 +216,7 @@ Element elementFrom(const QJsonObject &o)
     e.dataSet = text(o, "dataSet");
     e.field = text(o, "field");
     e.mask = text(o, "mask");
+    e.expression = text(o, "expression");
     e.system = systemNames.value(o.value(QStringLiteral("system")), SystemData::Date, where);
     e.resetAfterPrint = flag(o, "resetAfterPrint", true);
     e.shape = shapeNames.value(o.value(QStringLiteral("shape")), ShapeKind::Rectangle, where);
@@ -351,6 +355,9 @@ const Element *ReportModel::findElement(const QString &name) const
 }
 
 QString bandTypeName(BandType t) { return bandNames.name(t); }
+
+QJsonObject elementToJson(const Element &e) { return elementJson(e); }
+Element elementFromJson(const QJsonObject &o) { return elementFrom(o); }
 
 // ---------------------------------------------------------------- JSON
 

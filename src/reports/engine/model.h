@@ -4,6 +4,7 @@
 // datasets and fields only; it never holds SQL or scripts.
 
 #include <QColor>
+#include <QJsonObject>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -66,6 +67,7 @@ enum class ElementKind {
     Image,   // a picture file, a blob field or a picture set while printing
     Shape,   // lines, boxes, ellipses
     Barcode, // Code 128 or EAN-13 drawn from a field or a fixed text
+    Calculated, // the value of an expression over the row's fields
 };
 
 enum class SystemData { Date, Time, DateTime, PageNumber, PageOfPages, Title, RecordNumber };
@@ -85,6 +87,8 @@ struct Element {
     QString field;   // field, summed field, barcode data field; a picture's blob field, or its
                      // text field naming a file (bare name) in the picture folder
     QString mask;    // "#,0.00", "#,0", "0.00" for numbers; "dd/MM/yy" and the like for dates
+    QString expression; // calculated elements: what they show; sums and counts: what they total
+                        // (in place of the field; a count takes the rows where it holds)
     SystemData system = SystemData::Date;
     bool resetAfterPrint = true; // sums and counts start again after their band prints
 
@@ -169,5 +173,10 @@ std::optional<ReportModel> loadLayout(const QString &path, QString *error = null
 QString readLayoutTitle(const QString &path);
 
 QString bandTypeName(BandType t);
+
+// One element as the layout files keep it (the designer's clipboard uses the same form).
+QJsonObject elementToJson(const Element &e);
+// Throws ReportError when the object is not a valid element.
+Element elementFromJson(const QJsonObject &o);
 
 } // namespace reports

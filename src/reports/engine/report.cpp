@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "expression.h"
+
 #include "engine/dataset.h"
 #include "engine/errors.h"
 #include "engine/values.h"
@@ -98,28 +100,28 @@ QString formatAmount(double v, const QString &mask)
     return engine::formatNumber(v, mask);
 }
 
-// A group expression: a field name, or copy(field,start,length) as the old forms wrote it.
-struct Expr {
-    QString field;
-    int start = 0; // 0: the whole value
-    int length = 0;
-};
-
-Expr parseExpr(const QString &text)
+// A field's value as expressions see it: a number, a text, a date, true/false or blank.
+QVariant expressionValue(const QVariant &v, engine::FieldType type)
 {
-    static const QRegularExpression copyRe(
-        QStringLiteral("^\\s*copy\\s*\\(\\s*([^,\\s]+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    Expr e;
-    const auto m = copyRe.match(text);
-    if (m.hasMatch()) {
-        e.field = m.captured(1);
-        e.start = m.captured(2).toInt();
-        e.length = m.captured(3).toInt();
-    } else {
-        e.field = text.trimmed();
+    using engine::FieldType;
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (isNumeric(type))
+        return engine::valueToDouble(v);
+    switch (type) {
+    case FieldType::Date:
+        return engine::valueToDate(v);
+    case FieldType::DateTime:
+        return engine::valueToDateTime(v);
+    case FieldType::Time:
+        return engine::valueToTime(v).toString(QStringLiteral("HH:mm"));
+    case FieldType::Boolean:
+        return v.toBool();
+    case FieldType::Blob:
+        return QVariant();
+    default:
+        return engine::valueToString(v);
     }
-    return e;
 }
 
 const QString kPageTotal = QStringLiteral("\x01total\x01");
@@ -163,8 +165,7 @@ private:
     struct Group {
         const Band *header = nullptr;
         const Band *footer = nullptr;
-        Expr expr;
-        int exprField = -1;
+        Expression expr;
     };
     struct Agg {
         double sum = 0;
@@ -182,7 +183,11 @@ private:
     engine::DataSet *otherDataSet(const QString &name) const;
     engine::Field *liveField(const QString &dsName, const QString &field) const;
     QVariant fieldValue(const Element &e, const Band &b, engine::FieldType *type, QString *fmt);
-    QString groupKey(const Group &g) const;
+    QString groupKey(const Group &g);
+    // Parses an expression and checks the fields it reads (those of the report's dataset
+    // are copied for each row); context names where it is for the message.
+    Expression prepareExpression(const QString &text, const QString &dataSet, const QString &context);
+    QVariant evaluate(const Expression &e, const QString &dataSet);
     void takeSnapshot();
     // A picture file, read once per run; a relative path is in the picture folder.
     QImage picture(const QString &path);
@@ -221,6 +226,8 @@ private:
     QVector<const Band *> titles_, pageHeaders_, columnHeaders_, details_, summaries_, pageFooters_;
     QHash<QString, QVector<const Band *>> children_, subDetails_;
     QHash<const Element *, Agg> aggs_;
+    QHash<const Element *, Expression> exprs_;     // calculated elements, totals of expressions
+    QHash<const Element *, QString> exprDataSets_; // the dataset their bare fields belong to
     QHash<QString, QVector<const Element *>> aggsByDataSet_;
     QHash<QString, QImage> pictureCache_;
 
@@ -316,11 +323,18 @@ void Runner::prepare()
         case BandType::GroupHeader: {
             Group g;
             g.header = &b;
-            g.expr = parseExpr(b.expression);
-            if (g.expr.field.isEmpty())
+            if (b.expression.trimmed().isEmpty())
                 throw ReportError(QStringLiteral("El grupo «%1» no tiene expresión.").arg(b.name));
-            if (main_)
-                g.exprField = snapField(g.expr.field, QStringLiteral("grupo %1").arg(b.name));
+            if (main_) {
+                // older layouts name the field alone, blanks and all
+                const QString name = b.expression.trimmed();
+                if (main_->findField(name) && name.contains(QLatin1Char(' '))) {
+                    snapField(name, QStringLiteral("grupo %1").arg(b.name));
+                    g.expr = Expression::ofField({QString(), name});
+                } else {
+                    g.expr = prepareExpression(b.expression, m_.dataSet, QStringLiteral("grupo %1").arg(b.name));
+                }
+            }
             groups_.append(g);
             break;
         }
@@ -360,11 +374,19 @@ void Runner::prepare()
     for (const Band &b : m_.bands) {
         for (const Element &e : b.elements) {
             const QString ds = effectiveDataSet(e, b);
-            const bool needsField = e.kind == ElementKind::Field || e.kind == ElementKind::Sum ||
+            const bool totalsExpression = (e.kind == ElementKind::Sum || e.kind == ElementKind::Count)
+                                          && !e.expression.trimmed().isEmpty();
+            const bool needsField = e.kind == ElementKind::Field || (e.kind == ElementKind::Sum && !totalsExpression) ||
                                     ((e.kind == ElementKind::Image || e.kind == ElementKind::Barcode) && !e.field.isEmpty());
             if (e.kind == ElementKind::Sum || e.kind == ElementKind::Count) {
                 aggs_.insert(&e, Agg{});
                 aggsByDataSet_[key(ds)].append(&e);
+            }
+            if (e.kind == ElementKind::Calculated || totalsExpression) {
+                if (e.expression.trimmed().isEmpty())
+                    throw ReportError(QStringLiteral("El elemento «%1» no tiene expresión.").arg(e.name));
+                exprs_.insert(&e, prepareExpression(e.expression, ds, QStringLiteral("elemento %1").arg(e.name)));
+                exprDataSets_.insert(&e, ds);
             }
             if (!needsField)
                 continue;
@@ -403,14 +425,52 @@ QString Runner::picturePath(const QString &file) const
     return file;
 }
 
-QString Runner::groupKey(const Group &g) const
+QString Runner::groupKey(const Group &g)
 {
-    if (g.exprField < 0)
+    if (g.expr.isNull())
         return QString();
-    QString s = engine::valueToString(cur_.value(g.exprField));
-    if (g.expr.start > 0)
-        s = s.mid(g.expr.start - 1, g.expr.length);
-    return s;
+    const QVariant v = evaluate(g.expr, m_.dataSet);
+    // the kind of value is part of the key: blank and "" are different groups only when
+    // the values themselves differ
+    return expressionText(v, QString());
+}
+
+Expression Runner::prepareExpression(const QString &text, const QString &dataSet, const QString &context)
+{
+    Expression e;
+    try {
+        e = Expression::parse(text);
+    } catch (const ReportError &error) {
+        throw ReportError(QStringLiteral("%1 (%2)").arg(error.message(), context));
+    }
+    for (const FieldRef &f : e.fields()) {
+        const QString ds = f.dataSet.isEmpty() ? dataSet : f.dataSet;
+        if (isMain(ds))
+            snapField(f.field, context);
+        else if (!ds.isEmpty())
+            liveField(ds, f.field);
+        else
+            throw ReportError(
+                QStringLiteral("La expresión «%1» (%2) lee el campo «%3» pero el informe no tiene datos.").arg(text, context, f.field));
+    }
+    return e;
+}
+
+QVariant Runner::evaluate(const Expression &e, const QString &dataSet)
+{
+    return e.evaluate([&](const FieldRef &f) -> QVariant {
+        const QString ds = f.dataSet.isEmpty() ? dataSet : f.dataSet;
+        if (isMain(ds)) {
+            const int i = snapIndex_.value(key(f.field), -1);
+            engine::Field *field = snapFields_.value(i);
+            return field ? expressionValue(shown_->value(i), field->type()) : QVariant();
+        }
+        engine::Field *field = liveField(ds, f.field);
+        engine::DataSet &d = field->dataSet();
+        if (d.state() == engine::State::Browse && (d.isEmpty() || d.eof()))
+            return QVariant();
+        return expressionValue(field->value(), field->type());
+    });
 }
 
 QVariant Runner::fieldValue(const Element &e, const Band &b, engine::FieldType *type, QString *fmt)
@@ -439,6 +499,18 @@ void Runner::accumulate(const QString &dsKey)
         return;
     for (const Element *e : *it) {
         Agg &a = aggs_[e];
+        const auto expr = exprs_.constFind(e);
+        if (expr != exprs_.constEnd()) {
+            // a total of an expression: sums add its value, counts take the rows where it holds
+            const QVariant v = evaluate(*expr, exprDataSets_.value(e));
+            if (e->kind == ElementKind::Sum) {
+                ++a.count;
+                a.sum += expressionNumber(v);
+            } else if (expressionTruth(v)) {
+                ++a.count;
+            }
+            continue;
+        }
         ++a.count;
         if (e->kind == ElementKind::Sum) {
             double v = 0;
@@ -511,6 +583,9 @@ void Runner::layoutElement(const Band &b, int bandIndex, const Element &e, doubl
     }
     case ElementKind::Sum:
         text = e.text + formatAmount(aggs_.value(&e).sum, e.mask);
+        break;
+    case ElementKind::Calculated:
+        text = e.text + expressionText(evaluate(exprs_.value(&e), exprDataSets_.value(&e)), e.mask);
         break;
     case ElementKind::Count:
         text = e.text + formatAmount(aggs_.value(&e).count, e.mask);

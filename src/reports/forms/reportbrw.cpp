@@ -10,6 +10,7 @@
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "reports/designer/forms/designerwnd.h"
 #include "reports/layouts/storedlayouts.h"
 
 #include <QApplication>
@@ -57,11 +58,6 @@ Tbrwreport::Tbrwreport(QWidget *parent) : core::Tbrwstd(reportBrowseSetup(), par
     auto *imprimir = button(QStringLiteral("imprimir"), QStringLiteral("Imprimir informe"), QStringLiteral("Imprimir"));
     auto *bdef = button(QStringLiteral("bdef"), QStringLiteral("Pasar a informes definidos"), QStringLiteral("Definidos"));
     auto *bprocesar = button(QStringLiteral("bprocesar"), QStringLiteral("Procesar carpeta informe"), QStringLiteral("Procesar"));
-    // the designer is not part of the program yet
-    nuevo_->setEnabled(false);
-    editar_->setEnabled(false);
-    nuevo_->setToolTip(QStringLiteral("Nuevo (el diseñador de informes aún no está disponible)"));
-    editar_->setToolTip(QStringLiteral("Editar (el diseñador de informes aún no está disponible)"));
     // "Pasar a informes definidos" never had a task of its own; a toolbar shows its widgets
     // through their actions, so the action is what hides it
     for (QAction *a : bar_->actions())
@@ -105,8 +101,69 @@ void Tbrwreport::titleClick(int, const QString &field)
     indiceClick();
 }
 
-void Tbrwreport::nuevoClick() {}  // the designer's
-void Tbrwreport::editarClick() {} // the designer's
+void Tbrwreport::nuevoClick()
+{
+    savedName_.clear();
+    savedName_ = designer::runDesigner(folder_, QString(), this);
+    if (!savedName_.isEmpty())
+        recordLayout(QFileInfo(savedName_).fileName(), QString());
+}
+
+void Tbrwreport::editarClick()
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    QString remembered;
+    try {
+        core::reposicionar(*t);
+        if (t->eof())
+            return;
+        remembered = t->field(QStringLiteral("Informe")).asString().trimmed();
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+        return;
+    }
+    // only layouts of the report folder are opened
+    if (!isBareFileName(remembered)) {
+        warn(QStringLiteral("«%1» no es un nombre de informe válido.").arg(remembered));
+        return;
+    }
+    savedName_.clear();
+    savedName_ = designer::runDesigner(folder_, QDir(folder_).filePath(layoutFileName(folder_, remembered)), this);
+    if (!savedName_.isEmpty())
+        recordLayout(QFileInfo(savedName_).fileName(), remembered);
+}
+
+void Tbrwreport::recordLayout(const QString &name, const QString &edited)
+{
+    engine::Table *t = setup_.table;
+    if (!t)
+        return;
+    const QString title = readLayoutTitle(QDir(folder_).filePath(name));
+    try {
+        // the same file (names differing only in letter case are one file): its row
+        // takes the title again; another name gets a row of its own, or takes over the
+        // row that name already has
+        const bool same = !edited.isEmpty() && name.compare(edited, Qt::CaseInsensitive) == 0;
+        if (same || t->locate(QStringLiteral("Informe"), name, engine::Table::CaseInsensitive)) {
+            t->edit();
+        } else {
+            t->append();
+            t->field(QStringLiteral("Informe")).setAsString(name);
+        }
+        t->field(QStringLiteral("Titulo")).setAsString(title);
+        t->post();
+    } catch (const std::exception &) {
+        try {
+            if (t->editing())
+                t->cancel();
+        } catch (const std::exception &) {
+        }
+        controls::Asker::instance().tell(QStringLiteral("Error al grabar listado"), QStringLiteral("Error"),
+                                         controls::Icon::Critical);
+    }
+}
 
 void Tbrwreport::DBGrid1DblClick()
 {

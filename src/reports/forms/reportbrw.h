@@ -2,8 +2,8 @@
 // The report generator's browser: the layouts kept as files in the "report" folder,
 // indexed with their titles in listados. Preview, print, delete (the file first, the row
 // only when the file went), rebuild the index from the folder, and pick a layout for the
-// company settings (its file name in selinforme). Creating and editing layouts belong to
-// the designer, which is not part of the program yet: "Nuevo" and "Editar" are disabled.
+// company settings (its file name in selinforme). "Nuevo" and "Editar" run the designer and
+// list the layout it saved.
 
 #include "core/forms/brwstd.h"
 
@@ -29,12 +29,17 @@ public:
     void imprimirClick();
     // "Procesar carpeta informe": the index rebuilt from the layout files present.
     void bprocesarClick();
+    // The full name of the file the designer saved last (empty: nothing saved).
+    QString savedName() const { return savedName_; }
 
 protected:
     void titleClick(int column, const QString &field) override;
 
 private:
     bool runCurrent(bool preview);
+    // The row of a layout the designer saved; edited: the name of the layout opened.
+    void recordLayout(const QString &name, const QString &edited);
+    QString savedName_;
     QString folder_;
 };
 
