@@ -807,3 +807,75 @@ TEST_P(Reports, TheDetailHookRunsForEveryLabelOfAMultiColumnLayout)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(at(10 + (i % 3) * (colWidth + 5) + 10, 10 + (i / 3) * 30 + 10), colours[i]) << "label " << i + 1;
 }
+
+namespace {
+
+Element calculated(const QString &name, double x, double w, const QString &expression, const QString &mask = QString())
+{
+    Element e = field(name, x, w, QString(), mask);
+    e.kind = ElementKind::Calculated;
+    e.expression = expression;
+    return e;
+}
+
+} // namespace
+
+TEST_P(Reports, CalculatedElementsGroupsAndTotalsOfExpressions)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    add(t, 1, QStringLiteral("Ana"), QString(), 10.125);
+    add(t, 2, QStringLiteral("Andrés"), QString(), 20);
+    add(t, 3, QStringLiteral("Benito"), QString(), 0);
+    add(t, 4, QStringLiteral("Carmen"), QString(), 7.5);
+
+    ReportModel m;
+    m.dataSet = QStringLiteral("socios");
+    Band group = band(QStringLiteral("inicial"), BandType::GroupHeader, 6,
+                      {calculated(QStringLiteral("letra"), 0, 60, QStringLiteral("'Letra ' + copy(Nombre, 1, 1)"))});
+    group.expression = QStringLiteral("copy(Nombre, 1, 1)");
+    Element pagan = sum(QStringLiteral("pagan"), 100, 40, QString(), QStringLiteral("Pagan: "), QStringLiteral("#,0"));
+    pagan.kind = ElementKind::Count;
+    pagan.expression = QStringLiteral("Cuota > 0");
+    Element doble = sum(QStringLiteral("doble"), 40, 40, QString(), QStringLiteral("Total "));
+    doble.expression = QStringLiteral("Cuota * 2");
+    Band footer = band(QStringLiteral("pieinicial"), BandType::GroupFooter, 6, {doble, pagan});
+    footer.parent = QStringLiteral("inicial");
+    Element general = doble;
+    general.name = QStringLiteral("general");
+    general.text = QStringLiteral("General ");
+    m.bands = {group,
+               band(QStringLiteral("detalle"), BandType::Detail, 6,
+                    {calculated(QStringLiteral("linea"), 5, 120,
+                                QStringLiteral("upper(Nombre) + ' ' + if(Cuota > 0, round(Cuota * 2, 2), 'exento')"))}),
+               footer, band(QStringLiteral("resumen"), BandType::Summary, 6, {general})};
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    QStringList lines;
+    for (const QString &p : pdfPages(pdf(r)))
+        for (const QString &l : p.split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty())
+                lines << l.simplified();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Letra A"), QStringLiteral("ANA 20,25"), QStringLiteral("ANDRÉS 40"),
+                                  QStringLiteral("Total 60,25 Pagan: 2"), QStringLiteral("Letra B"),
+                                  QStringLiteral("BENITO exento"), QStringLiteral("Total 0,00 Pagan: 0"),
+                                  QStringLiteral("Letra C"), QStringLiteral("CARMEN 15"),
+                                  QStringLiteral("Total 15,00 Pagan: 1"), QStringLiteral("General 75,25")}));
+
+    // a mistake in an expression stops the run with a message naming it, and prints nothing
+    struct Case {
+        const char *expression;
+        const char *says;
+    } cases[] = {{"Cuota * Precio", "«Precio»"}, {"round(Cuota", "falta «)»"}, {"media(Cuota)", "«media»"},
+                 {"Nombre * 2", "no es un número"}};
+    for (const Case &c : cases) {
+        ReportModel bad = m;
+        bad.bands[1].elements[0].expression = QString::fromUtf8(c.expression);
+        Report rb(bad);
+        rb.setDataSet(QStringLiteral("socios"), &t);
+        QString error;
+        EXPECT_FALSE(rb.exportPdf(dir_.filePath(QStringLiteral("mal.pdf")), &error)) << c.expression;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << c.expression << ": " << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("mal.pdf"))));
+    }
+}
