@@ -1,4 +1,5 @@
 #include "commercial/purchasebooking.h"
+#include "commercial/ventas.h"
 
 #include "commercial/rules.h"
 #include "controls/asker.h"
@@ -19,27 +20,9 @@ const QString kLineas = QStringLiteral("lincom.db");
 
 void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
 
-// Why a booking stopped; empty when a dataset's error handler has already said it.
-QString motivo(const std::exception &e)
+void avisar(const QString &texto, const QString &porque)
 {
-    if (dynamic_cast<const engine::Abort *>(&e))
-        return QString();
-    if (const auto *db = dynamic_cast<const engine::DbError *>(&e)) {
-        switch (db->kind()) {
-        case engine::ErrorKind::RecordLocked:
-            return QStringLiteral("Registro está bloqueado por otro usuario");
-        case engine::ErrorKind::KeyViolation:
-            return QStringLiteral("Código ya existe");
-        case engine::ErrorKind::Other:
-            return db->message();
-        }
-    }
-    return QString::fromUtf8(e.what());
-}
-
-void avisar(const QString &texto, const QString &razon)
-{
-    warn(razon.isEmpty() ? texto : texto + QLatin1Char('\n') + razon);
+    warn(porque.isEmpty() ? texto : texto + QLatin1Char('\n') + porque);
 }
 
 double num(const engine::DataSet &t, const char *field) { return t.field(QString::fromLatin1(field)).asFloat(); }
@@ -396,21 +379,21 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
             throw;
         }
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("error al grabar linea"), motivo(e));
+        avisar(QStringLiteral("error al grabar linea"), razon(e));
         try {
             if (lcom_.editing())
                 lcom_.cancel(); // the line first, so that moving the note does not post it
             reponer(com_, notaAntes);
             reponer(lcom_, lineaTecleada);
         } catch (const std::exception &again) {
-            avisar(QStringLiteral("error al grabar linea"), motivo(again));
+            avisar(QStringLiteral("error al grabar linea"), razon(again));
         }
         return false;
     }
     try {
         com_.edit();
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("El albarán no ha quedado en edición"), motivo(e));
+        avisar(QStringLiteral("El albarán no ha quedado en edición"), razon(e));
     }
     return true;
 }
@@ -441,12 +424,12 @@ bool AlbaranCompra::borrarLinea()
             throw;
         }
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("No se ha borrado la línea"), motivo(e));
+        avisar(QStringLiteral("No se ha borrado la línea"), razon(e));
         try {
             reponer(com_, notaAntes);
             lcom_.refresh();
         } catch (const std::exception &again) {
-            warn(motivo(again));
+            warn(razon(again));
         }
         return false;
     }
@@ -454,7 +437,7 @@ bool AlbaranCompra::borrarLinea()
         lcom_.refresh();
         com_.edit();
     } catch (const std::exception &e) {
-        warn(motivo(e));
+        warn(razon(e));
     }
     return true;
 }
@@ -491,12 +474,12 @@ bool AlbaranCompra::borrarAlbaran()
             throw;
         }
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("No se ha borrado el albarán"), motivo(e));
+        avisar(QStringLiteral("No se ha borrado el albarán"), razon(e));
         try {
             com_.refresh();
             lcom_.refresh();
         } catch (const std::exception &again) {
-            warn(motivo(again));
+            warn(razon(again));
         }
         return false;
     }
@@ -504,7 +487,7 @@ bool AlbaranCompra::borrarAlbaran()
         com_.refresh();
         lcom_.refresh();
     } catch (const std::exception &e) {
-        warn(motivo(e));
+        warn(razon(e));
     }
     return true;
 }

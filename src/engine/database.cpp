@@ -438,20 +438,11 @@ QSqlQuery &Database::prepared(const QString &sqlText)
     return *q;
 }
 
-// A statement whose rows are read after it runs: nothing else may run on the connection
-// before they are (PostgreSQL hands a forward-only result over row by row).
-static bool returnsRows(const QSqlQuery &q)
-{
-    const QString text = q.lastQuery().trimmed();
-    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
-           || text.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
-}
-
 void Database::exec(QSqlQuery &q, const QString &table)
 {
-    // A savepoint keeps a failed write from spoiling the transaction on PostgreSQL. A read
-    // goes without one: releasing it would discard the rows not yet read.
-    const bool guard = params_.dialect == Dialect::PostgreSQL && inTransaction_ && !returnsRows(q);
+    // A savepoint keeps a failed statement (a write, or an edit's read of a row another
+    // workstation holds) from spoiling the transaction on PostgreSQL.
+    const bool guard = params_.dialect == Dialect::PostgreSQL && inTransaction_;
     QString sp;
     if (guard) {
         sp = QStringLiteral("kes_sp%1").arg(++savepointSeq_);

@@ -131,6 +131,43 @@ TEST_P(Locks, ALockIsHeldUntilTheBookingEndsAgainstAnotherWorkstation)
     b.cancel();
 }
 
+// A booking told that a record is locked may go on with other records (or wait and try
+// again): the refused read must not spoil its transaction.
+TEST_P(Locks, ARefusedEditLeavesTheBookingUsable)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    {
+        Table t(*db_, QStringLiteral("articulos.db"));
+        t.open();
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(2);
+        t[QStringLiteral("Stock")].setValue(20);
+        t.post();
+    }
+    auto other = workstation();
+    other->startTransaction();
+    other->execDirect(QStringLiteral("UPDATE \"articulos\" SET \"Stock\" = 5 WHERE \"Codigo\" = 1"));
+
+    Table a(*db_, QStringLiteral("articulos.db"));
+    a.open();
+    db_->startTransaction();
+    ASSERT_TRUE(a.findKey({1}));
+    expectLocked([&] { a.edit(); });
+    ASSERT_TRUE(a.findKey({2}));
+    ASSERT_NO_THROW({
+        a.edit();
+        a[QStringLiteral("Stock")].setValue(19);
+        a.post();
+        db_->commit();
+    });
+    other->rollback();
+    Table check(*db_, QStringLiteral("articulos.db"));
+    check.open();
+    ASSERT_TRUE(check.findKey({2}));
+    EXPECT_EQ(check[QStringLiteral("Stock")].asFloat(), 19);
+}
+
 TEST_P(Locks, TwoWorkstationsSellingOneArticleAtOnceLowerTheStockTwice)
 {
     auto other = workstation();
