@@ -1,5 +1,6 @@
 #pragma once
-// The receipt screens of the menu: receipts browser, printing, deletion by range.
+// The receipt screens: receipts browser, deletion by range, and the income forecast of the
+// member browser.
 
 namespace billing {
 

@@ -68,9 +68,12 @@ Tbrwalum1::Tbrwalum1(QWidget *parent) : core::Tbrwstd(alumSetup(), parent)
     auto *vfoto = button(QStringLiteral("vfoto"), QStringLiteral("Ver fotografia socio"), QStringLiteral("Foto"));
     auto *scliente = button(QStringLiteral("scliente"), QStringLiteral("Sumar clientes"), QStringLiteral("Activos"));
     auto *tarjeta = button(QStringLiteral("tarjeta"), QStringLiteral("Preprar ficheros tarjetas socios"), QStringLiteral("Tarjetas"));
-    // their windows come with the forecast and the labels
-    for (QToolButton *b : {prevision, prnetiq, vfoto})
+    // their windows come with the labels and the photo viewer
+    for (QToolButton *b : {prnetiq, vfoto})
         b->setEnabled(false);
+    // the forecast comes with the billing screens
+    prevision->setEnabled(core::hasDialog(QStringLiteral("Tdlgprevision")));
+    connect(prevision, &QToolButton::clicked, this, [this] { previsionClick(); });
     sms->setEnabled(core::hasDialog(QStringLiteral("Tdlgsmsv")));
     connect(sms, &QToolButton::clicked, this, [this] { smsClick(); });
     // the receipt dialog comes with the billing screens
@@ -231,6 +234,12 @@ void Tbrwalum1::imprimirClick()
     } catch (const engine::DbError &e) {
         warn(e.message());
     }
+}
+
+void Tbrwalum1::previsionClick()
+{
+    if (core::hasDialog(QStringLiteral("Tdlgprevision")))
+        core::abrirdialogo(QStringLiteral("Tdlgprevision"));
 }
 
 void Tbrwalum1::ireciboClick()

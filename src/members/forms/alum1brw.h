@@ -25,6 +25,7 @@ public:
     // A cash receipt for the current member: the receipt dialog on a new receipt, then the
     // saved receipt printed with the layout PARAMS `Precibo` names.
     void ireciboClick();
+    void previsionClick(); // the income forecast
     void sclienteClick();
     // "Enviar sms": the chosen members into the queue, then the queued send.
     void smsClick();
