@@ -305,6 +305,11 @@ TableFacts TableMaintenance::facts(const QString &table)
 
 VerifyResult TableMaintenance::verify(const QString &table, const Progress &progress)
 {
+    return check(table, progress, true);
+}
+
+VerifyResult TableMaintenance::check(const QString &table, const Progress &progress, bool thorough)
+{
     VerifyResult r;
     const TableDef *dp = db_.catalog() ? db_.catalog()->find(table) : nullptr;
     if (!dp) {
@@ -345,7 +350,10 @@ VerifyResult TableMaintenance::verify(const QString &table, const Progress &prog
                 problem(QStringLiteral("Falta el índice %1").arg(i), MissingIndex, 1);
         engineStep = true;
         if (!pg) {
-            QSqlQuery q = run(db_, QStringLiteral("PRAGMA integrity_check(%1)").arg(db_.quote(d.sqlName)), {}, d.sqlName);
+            QSqlQuery q = run(db_, QStringLiteral("PRAGMA %1(%2)")
+                                       .arg(thorough ? QStringLiteral("integrity_check") : QStringLiteral("quick_check"),
+                                            db_.quote(d.sqlName)),
+                              {}, d.sqlName);
             while (q.next()) {
                 const QString line = q.value(0).toString();
                 if (line != QLatin1String("ok"))
@@ -369,7 +377,7 @@ VerifyResult TableMaintenance::verify(const QString &table, const Progress &prog
         report(progress, Phase::Data, 0);
         if (pg) // every row read through, large values too
             run(db_, QStringLiteral("SELECT sum(length(t::text)) FROM %1 t").arg(db_.quote(d.sqlName)), {}, d.sqlName);
-        if (sortColumns) {
+        if (sortColumns && thorough) { // a rebuild brings them up to date anyway
             const qint64 stale = staleSortKeys(d, false, progress);
             if (stale > 0)
                 problem(QStringLiteral("%1 filas con la clave de orden desfasada").arg(stale), StaleSortKey, 1);
@@ -403,7 +411,7 @@ RebuildResult TableMaintenance::rebuild(const QString &table, const Progress &pr
     }
     const TableDef &d = *dp;
     const bool pg = db_.dialect() == Dialect::PostgreSQL;
-    const VerifyResult before = verify(table, progress);
+    const VerifyResult before = check(table, progress, false);
     const bool exists = !(before.status == 1 && before.problems.size() == 1 && before.problems[0].code == MissingTable);
     bool damaged = before.status == 2;
     QList<QStringList> keyFields;

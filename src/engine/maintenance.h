@@ -82,6 +82,9 @@ public:
     QString runFolder() const { return runFolder_; }
 
 private:
+    // The rebuild's own look first: the structure of the pages (not each index against its
+    // rows, which the rebuild builds again anyway) and what is missing.
+    VerifyResult check(const QString &table, const Progress &progress, bool thorough);
     const TableDef &def(const QString &table) const;
     QStringList existingColumns(const QString &sqlName);
     bool hasChangeTrigger(const TableDef &d);
