@@ -1,5 +1,7 @@
 #include "billing/billing.h"
 
+#include "billing/forms/cuentbrw.h"
+#include "billing/forms/entidadesbrw.h"
 #include "billing/forms/genabdlg.h"
 #include "billing/forms/genadlg.h"
 #include "billing/forms/recibosreg.h"
@@ -9,8 +11,23 @@
 
 namespace billing {
 
+namespace {
+
+// A browse window of the menu: registered by class and opened as a child window.
+template <class W>
+void browse(const QString &className)
+{
+    core::registerBrowse(className, [] { return new W; });
+    core::Screens::instance().add(className, [className] { core::abrirventana(className, false); });
+}
+
+} // namespace
+
 void registerBilling()
 {
+    browse<Tbrwentidades>(QStringLiteral("Tbrwentidades"));
+    browse<Tbrwcuent>(QStringLiteral("Tbrwcuent"));
+    core::registerDialog(QStringLiteral("Tdlgcuent"), [] { return new Tdlgcuent; });
     core::registerDialog(QStringLiteral("Tdlgreci"), [] { return new Tdlgreci; });
     core::registerDialog(QStringLiteral("Tdlggenab"), [] { return new Tdlggenab; });
     core::registerDialog(QStringLiteral("Tdlggens"), [] { return new Tdlggens; });
