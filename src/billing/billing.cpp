@@ -1,5 +1,7 @@
 #include "billing/billing.h"
 
+#include "billing/forms/caixabrw.h"
+#include "billing/forms/caixadlg.h"
 #include "billing/forms/cuentbrw.h"
 #include "billing/forms/entidadesbrw.h"
 #include "billing/forms/genabdlg.h"
@@ -28,6 +30,8 @@ void registerBilling()
     browse<Tbrwentidades>(QStringLiteral("Tbrwentidades"));
     browse<Tbrwcuent>(QStringLiteral("Tbrwcuent"));
     core::registerDialog(QStringLiteral("Tdlgcuent"), [] { return new Tdlgcuent; });
+    browse<Tbrwcaixa>(QStringLiteral("Tbrwcaixa"));
+    core::registerDialog(QStringLiteral("Tdlgcaixa"), [] { return new Tdlgcaixa; });
     core::registerDialog(QStringLiteral("Tdlgreci"), [] { return new Tdlgreci; });
     core::registerDialog(QStringLiteral("Tdlggenab"), [] { return new Tdlggenab; });
     core::registerDialog(QStringLiteral("Tdlggens"), [] { return new Tdlggens; });

@@ -96,6 +96,15 @@ void DataSetModel::setTitleColor(int column, const QColor &color)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DataSetModel::setColumnColor(int column, const QColor &color)
+{
+    if (column < 0 || column >= columns_.size())
+        return;
+    columns_[column].color = color;
+    if (count_ > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::BackgroundRole});
+}
+
 QColor DataSetModel::titleColor(int column) const
 {
     if (column < 0 || column >= columns_.size())
@@ -256,6 +265,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
             const engine::FieldType type = ds_->field(fi).type();
             return editText(type, isInsertRow(row) ? ds_->field(fi).value() : ds_->rowValue(row, fi));
         }
+        case Qt::BackgroundRole:
+            return columns_[col].color.isValid() ? QVariant(QBrush(columns_[col].color)) : QVariant();
         case Qt::TextAlignmentRole:
             return isNumericType(ds_->field(fi).type()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                                                         : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));

@@ -19,6 +19,7 @@ struct GridColumn {
     int width = 0;     // pixels; 0: from the field's width
     QColor titleColor; // invalid: the fixed colour
     bool readOnly = false;
+    QColor color;      // background of the column's cells; invalid: the grid's
 };
 
 class DataSetModel : public QAbstractTableModel {
@@ -44,6 +45,8 @@ public:
 
     void setTitleColor(int column, const QColor &color);
     QColor titleColor(int column) const;
+    // Background of a column's cells (invalid: the grid's own).
+    void setColumnColor(int column, const QColor &color);
     // The column bound to `field` gets the yellow title, every other the fixed colour.
     void highlightField(const QString &field);
 

@@ -299,6 +299,30 @@ TEST_P(DBGridTest, TitlesColoursAndKeys)
     EXPECT_EQ(minus.size(), 1);
 }
 
+TEST_P(DBGridTest, CellColoursByColumnAndWidthsTheUserGaveSurviveNewRows)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 3);
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.setDataSet(&t);
+    controls::GridColumn nombre{QStringLiteral("Nombre"), QStringLiteral("Nombre"), 120};
+    nombre.color = QColor(208, 255, 208);
+    grid.setColumns({{QStringLiteral("Codigo"), QStringLiteral("Código"), 60}, nombre});
+    QAbstractItemModel *m = grid.model();
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(208, 255, 208));
+    EXPECT_FALSE(m->data(m->index(0, 0), Qt::BackgroundRole).isValid()) << "the grid's own background";
+    grid.dataModel()->setColumnColor(0, QColor(Qt::red));
+    EXPECT_EQ(m->data(m->index(2, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+
+    grid.setColumnWidth(1, 250);
+    t.setRange({2.0}, {3.0}); // other rows: the model is reset
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(grid.columnWidth(1), 250);
+    grid.setColumns({{QStringLiteral("Nombre"), QStringLiteral("Nombre"), 90}});
+    EXPECT_EQ(grid.columnWidth(0), 90) << "new columns take their designed widths";
+}
+
 TEST_P(DBGridTest, CellsOfAGridWithoutRowSelectionEditTheRecord)
 {
     Table t(*db_, QStringLiteral("socios.db"));

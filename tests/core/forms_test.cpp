@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QPointer>
 
 using namespace core;
 using namespace engine;
@@ -342,6 +344,22 @@ TEST_P(Forms, APickerClosesTheOpenBrowseWindowAndReturnsTheChosenKey)
     picked = 0;
     abrirventana(QStringLiteral("Tbrwtipos"), true);
     EXPECT_EQ(picked, 0) << "closing the picker picks nothing";
+}
+
+TEST_P(Forms, SalirClosesTheChildWindowWithItsFrame)
+{
+    abrirventana(QStringLiteral("Tbrwtipos"), false);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    auto *w = qobject_cast<Twndbrowers *>(area->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    QPointer<QWidget> frame = area->subWindowList().first();
+    w->findChild<QToolButton *>(QStringLiteral("salir"))->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    EXPECT_TRUE(frame.isNull()) << "freed";
+    abrirventana(QStringLiteral("Tbrwtipos"), false);
+    EXPECT_EQ(area->subWindowList().size(), 1) << "opens again as a new window";
 }
 
 TEST_P(Forms, APickerThatCannotBeCreatedLeavesNoPickModeBehind)

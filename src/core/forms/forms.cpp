@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace core {
 
@@ -26,6 +27,35 @@ QHash<QString, std::function<QDialog *()>> &dialogs()
     return h;
 }
 const char *kClassProperty = "kestrovaFormClass";
+
+// A child window closed from inside (its "Salir" button) takes its frame with it: the
+// frame closes, and is freed, once the window has accepted closing.
+class FrameCloser : public QObject {
+public:
+    FrameCloser(QWidget *window, QMdiSubWindow *frame) : QObject(window), window_(window), frame_(frame)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Close) {
+            QPointer<QWidget> w = window_;
+            QPointer<QMdiSubWindow> f = frame_;
+            QTimer::singleShot(0, f, [w, f] {
+                if (f && (!w || !w->isVisible()))
+                    f->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QMdiSubWindow> frame_;
+};
+
 } // namespace
 
 void setMainArea(QMdiArea *a) { area = a; }
@@ -91,6 +121,7 @@ void abrirventana(const QString &className, bool pick)
     if (area) {
         QMdiSubWindow *sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        new FrameCloser(w, sub);
         sub->setWindowTitle(w->windowTitle());
         sub->show();
         area->setActiveSubWindow(sub);

@@ -1,5 +1,6 @@
 #include "windowlayout.h"
 
+#include "controls/dbgrid.h"
 #include "core/routines.h"
 #include "platform/settingsfiles.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 const QString kVentana = QStringLiteral("Ventana");
 const QString kRejilla = QStringLiteral("Rejilla");
+const QString kColores = QStringLiteral("Colores");
 
 QWidget *frameOf(QWidget *window)
 {
@@ -45,6 +47,36 @@ void saveWindowLayout(QWidget *window, QHeaderView *columns)
     ini.writeString(window->objectName(), kVentana, QString::fromLatin1(frameOf(window)->saveGeometry().toBase64()));
     if (columns)
         ini.writeString(window->objectName(), kRejilla, QString::fromLatin1(columns->saveState().toBase64()));
+}
+
+void restoreWindowLayout(QWidget *window, controls::DBGrid *grid)
+{
+    restoreWindowLayout(window, grid ? grid->horizontalHeader() : nullptr);
+    if (!window || window->objectName().isEmpty() || !grid)
+        return;
+    const platform::SettingsFiles files(directoriowindows());
+    const QStringList colours = files.layoutIni().readString(window->objectName(), kColores).split(QLatin1Char(';'));
+    const int columns = int(grid->dataModel()->columns().size());
+    if (colours.size() != columns)
+        return; // saved for another set of columns
+    for (int i = 0; i < columns; ++i) {
+        const QColor c = colours[i].isEmpty() ? QColor() : QColor::fromString(colours[i]);
+        if (colours[i].isEmpty() || c.isValid())
+            grid->dataModel()->setColumnColor(i, c);
+    }
+}
+
+void saveWindowLayout(QWidget *window, controls::DBGrid *grid)
+{
+    saveWindowLayout(window, grid ? grid->horizontalHeader() : nullptr);
+    if (!window || window->objectName().isEmpty() || !grid)
+        return;
+    const platform::SettingsFiles files(directoriowindows());
+    platform::IniFile ini = files.layoutIni();
+    QStringList colours;
+    for (const controls::GridColumn &c : grid->dataModel()->columns())
+        colours << (c.color.isValid() ? c.color.name() : QString());
+    ini.writeString(window->objectName(), kColores, colours.join(QLatin1Char(';')));
 }
 
 } // namespace core

@@ -5,11 +5,18 @@
 class QWidget;
 class QHeaderView;
 
+namespace controls {
+class DBGrid;
+}
+
 namespace core {
 
 // Puts the window (its child-window frame when it has one) and the grid's columns back
 // as last saved; nothing when nothing was saved.
 void restoreWindowLayout(QWidget *window, QHeaderView *columns);
 void saveWindowLayout(QWidget *window, QHeaderView *columns);
+// The same for a data grid, with the background colours of its columns.
+void restoreWindowLayout(QWidget *window, controls::DBGrid *grid);
+void saveWindowLayout(QWidget *window, controls::DBGrid *grid);
 
 } // namespace core
