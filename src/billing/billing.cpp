@@ -2,6 +2,7 @@
 
 #include "billing/forms/caixabrw.h"
 #include "billing/forms/caixadlg.h"
+#include "billing/forms/cierrecajdlg.h"
 #include "billing/forms/cuentbrw.h"
 #include "billing/forms/entidadesbrw.h"
 #include "billing/forms/genabdlg.h"
@@ -32,6 +33,9 @@ void registerBilling()
     core::registerDialog(QStringLiteral("Tdlgcuent"), [] { return new Tdlgcuent; });
     browse<Tbrwcaixa>(QStringLiteral("Tbrwcaixa"));
     core::registerDialog(QStringLiteral("Tdlgcaixa"), [] { return new Tdlgcaixa; });
+    // the cash closing, from the menu and from the reports tree
+    core::registerDialog(QStringLiteral("Tdlgcierrecaj"), [] { return new Tdlgcierrecaj; });
+    core::Screens::instance().add(QStringLiteral("Tdlgcierrecaj"), [] { core::abrirdialogo(QStringLiteral("Tdlgcierrecaj")); });
     core::registerDialog(QStringLiteral("Tdlgreci"), [] { return new Tdlgreci; });
     core::registerDialog(QStringLiteral("Tdlggenab"), [] { return new Tdlggenab; });
     core::registerDialog(QStringLiteral("Tdlggens"), [] { return new Tdlggens; });

@@ -670,6 +670,24 @@ TEST_P(Reports, HeadersShowTheCurrentRowFromTheFirstPage)
     }
 }
 
+TEST_P(Reports, ChildBandsOfThePageHeaderFollowItAndTheirHooksDecide)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillGroups(t);
+    ReportModel m = groupedList();
+    m.bands.insert(1, band(QStringLiteral("aviso"), BandType::Child, 6,
+                           {text(QStringLiteral("taviso"), 0, 0, 120, QStringLiteral("Solo en la primera hoja"))}));
+    m.bands[1].parent = QStringLiteral("piepag");
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    ASSERT_TRUE(r.setBeforePrint(QStringLiteral("aviso"), [](PrintContext &c) { return c.page == 1; }));
+    const QStringList pages = pdfPages(pdf(r));
+    ASSERT_GE(pages.size(), 2);
+    for (int i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i].contains(QStringLiteral("Solo en la primera hoja")), i == 0) << "page " << i + 1;
+}
+
 TEST_P(Reports, PicturesNamedByATextFieldAreReadFromThePictureFolderOnly)
 {
     QDir(dir_.path()).mkpath(QStringLiteral("fotosoc"));

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "expression.h"
+#include <functional>
 
 #include "engine/dataset.h"
 #include "engine/errors.h"
@@ -761,13 +762,16 @@ void Runner::startPage()
     col_ = 0;
     rowHeight_ = 0;
     const double w = printableWidth();
-    auto header = [&](const Band *b) {
+    // a header band, then the child bands that follow it
+    std::function<void(const Band *)> header = [&](const Band *b) {
         if (!bandAllowed(*b))
             return;
         const Layout l = layoutBand(*b, w);
         put(l, m_.page.marginLeft, y_);
         y_ += l.height;
         resetAggregates(*b);
+        for (const Band *child : children_.value(key(b->name)))
+            header(child);
     };
     for (const Band *b : pageHeaders_)
         if (pageNo_ > 1 || b->printOnFirstPage)

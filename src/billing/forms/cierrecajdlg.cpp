@@ -1,0 +1,85 @@
+#include "cierrecajdlg.h"
+
+#include "billing/cajarep.h"
+#include "billing/cierrecaja.h"
+#include "controls/asker.h"
+#include "core/datamodule/datamodule.h"
+#include "engine/errors.h"
+#include "engine/query.h"
+#include "engine/table.h"
+
+#include <QCheckBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace billing {
+
+Tdlgcierrecaj::Tdlgcierrecaj(QWidget *parent)
+    : reports::TReportDialog(QStringLiteral("Cierre caja"),
+                             reports::ReportDialogRules{QStringLiteral("No existe información en este periodo"), true,
+                                                        reports::PaperRule::RereadWhenShown, true,
+                                                        reports::RunRule::AlwaysPreview, false},
+                             parent)
+{
+    setObjectName(QStringLiteral("dlgcierrecaj"));
+    addPeriod();
+    cerrar = new QCheckBox(QStringLiteral("Proceder al cierre una vez impreso el informe"), this);
+    cerrar->setObjectName(QStringLiteral("cerrar"));
+    cerrar->setChecked(true);
+    body()->addWidget(cerrar);
+    // after the report's own handler: the closing follows the preview (or the empty message)
+    connect(imprimir(), &QToolButton::clicked, this, &Tdlgcierrecaj::cerrarCaja);
+}
+
+Tdlgcierrecaj::~Tdlgcierrecaj() = default;
+
+void Tdlgcierrecaj::showEvent(QShowEvent *e)
+{
+    reports::TReportDialog::showEvent(e);
+    try {
+        core::dm1->caixa->cancelRange();
+        core::dm1->caixa->setIndexName(QString());
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &err) {
+        tell(err.message());
+    }
+    desdefecha()->setDate(QDate::currentDate());
+}
+
+engine::DataSet *Tdlgcierrecaj::prepareData()
+{
+    cierre_.reset();
+    const auto p = period();
+    if (!p)
+        return nullptr;
+    desde_ = p->first;
+    hasta_ = p->second;
+    engine::Database &db = core::dm1->database();
+    caja_ = lineasCierre(db, desde_, hasta_);
+    caja_->open();
+    anterior_ = std::make_unique<SaldoAnterior>(saldoAnterior(db, desde_));
+    cierre_ = std::make_unique<CierreCaja>(*caja_, anterior_->saldo);
+    return caja_.get();
+}
+
+std::unique_ptr<reports::Report> Tdlgcierrecaj::createReport()
+{
+    if (!caja_ || !cierre_)
+        return nullptr;
+    return Tcajarep(*caja_, *cierre_, *anterior_, desde_, hasta_, core::dm1->params);
+}
+
+void Tdlgcierrecaj::cerrarCaja()
+{
+    if (!cerrar->isChecked() || !cierre_)
+        return; // not asked, or the period could not be read
+    try {
+        billing::cerrarCaja(core::dm1->database(), hasta_, cierre_->saldoFinal());
+        core::dm1->saldos->refresh();
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &err) {
+        controls::Asker::instance().tell(err.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+    }
+}
+
+} // namespace billing
