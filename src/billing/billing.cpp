@@ -3,10 +3,13 @@
 #include "billing/forms/caixabrw.h"
 #include "billing/forms/caixadlg.h"
 #include "billing/forms/cierrecajdlg.h"
+#include "billing/forms/cobabrw.h"
 #include "billing/forms/cuentbrw.h"
 #include "billing/forms/entidadesbrw.h"
 #include "billing/forms/genabdlg.h"
 #include "billing/forms/genadlg.h"
+#include "billing/forms/penabrw.h"
+#include "billing/forms/pendadlg.h"
 #include "billing/forms/recibosreg.h"
 #include "billing/forms/recidlg.h"
 #include "core/forms/forms.h"
@@ -33,6 +36,9 @@ void registerBilling()
     core::registerDialog(QStringLiteral("Tdlgcuent"), [] { return new Tdlgcuent; });
     browse<Tbrwcaixa>(QStringLiteral("Tbrwcaixa"));
     core::registerDialog(QStringLiteral("Tdlgcaixa"), [] { return new Tdlgcaixa; });
+    browse<Tbrwpena>(QStringLiteral("Tbrwpena"));
+    core::registerDialog(QStringLiteral("Tdlgpenda"), [] { return new Tdlgpenda; });
+    core::registerBrowse(QStringLiteral("Tbrwcoba"), [] { return new Tbrwcoba; }); // opened by Tbrwpena
     // the cash closing, from the menu and from the reports tree
     core::registerDialog(QStringLiteral("Tdlgcierrecaj"), [] { return new Tdlgcierrecaj; });
     core::Screens::instance().add(QStringLiteral("Tdlgcierrecaj"), [] { core::abrirdialogo(QStringLiteral("Tdlgcierrecaj")); });

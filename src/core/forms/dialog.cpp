@@ -200,12 +200,13 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
     for (const Lookup &x : lookups_)
         if (x.edit == edit)
             l = &x;
-    if (!l || !table_ || !l->lookupTable || focusGoesToCancel())
+    engine::Table *owner = l && l->fieldTable ? l->fieldTable : table_;
+    if (!l || !owner || !l->lookupTable || focusGoesToCancel())
         return true;
     QWidget *to = QApplication::focusWidget();
     if (l->skipBackwards && to && controlanterior(edit, to->objectName()))
         return true;
-    engine::Field &f = table_->field(l->field);
+    engine::Field &f = owner->field(l->field);
     const QVariant v = f.value();
     const bool blank = f.isNull() || (f.type() != engine::FieldType::String && f.asFloat() == 0);
     if (l->optional && blank)
@@ -221,7 +222,7 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
     }
     if (found) {
         // the stored value takes the lookup table's exact form
-        if (table_->editing())
+        if (owner->editing())
             f.setValue(l->lookupTable->field(l->lookupKey).value());
         if (l->onFound)
             l->onFound();
@@ -253,8 +254,9 @@ void TWndDatos::pick(QLineEdit *edit)
             l.pickedText->clear();
         abrirventana(l.pickerClass, true);
         const bool picked = (l.pickedNumber && *l.pickedNumber != 0) || (l.pickedText && !l.pickedText->isEmpty());
-        if (picked && l.lookupTable && table_ && table_->editing()) {
-            table_->field(l.field).setValue(l.lookupTable->field(l.lookupKey).value());
+        engine::Table *owner = l.fieldTable ? l.fieldTable : table_;
+        if (picked && l.lookupTable && owner && owner->editing()) {
+            owner->field(l.field).setValue(l.lookupTable->field(l.lookupKey).value());
             if (l.onFound)
                 l.onFound();
         }

@@ -61,6 +61,7 @@ public:
         QString *pickedText = nullptr;
         QWidget *button = nullptr;        // the picker button b + field
         std::function<void()> onFound;    // after a value was found or picked (L on it)
+        engine::Table *fieldTable = nullptr; // the table of F when not the dialog's
     };
     void addLookup(const Lookup &l);
     // Runs the picker of the lookup on that edit (F2 and the button).

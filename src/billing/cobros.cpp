@@ -1,0 +1,127 @@
+#include "billing/cobros.h"
+
+#include "core/datamodule/datamodule.h"
+#include "core/routines.h"
+#include "engine/query.h"
+#include "engine/table.h"
+
+#include <cmath>
+
+using engine::Table;
+
+namespace billing {
+
+namespace {
+
+qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
+
+// The typed collection, put back after a failed booking.
+void restaurar(Table &coba, const QVector<QVariant> &valores)
+{
+    if (coba.editing())
+        return; // its own post failed: the values are still there
+    coba.append();
+    for (int i = 0; i < coba.dataFieldCount(); ++i)
+        if (coba.field(i).type() != engine::FieldType::AutoInc)
+            coba.field(i).setValue(valores.value(i));
+}
+
+} // namespace
+
+double saldoPendiente(engine::Database &db)
+{
+    engine::Query q(db);
+    q.setSql(QStringLiteral("select sum(\"Pendiente\") as saldo from pendientea"));
+    q.setFieldType(QStringLiteral("saldo"), engine::FieldType::Float);
+    q.open();
+    return q.isEmpty() ? 0 : core::redondea(q.field(QStringLiteral("saldo")).asFloat(), 2);
+}
+
+QString conceptoCobro(const QString &serie, double factura, const QString &nomcli)
+{
+    QString s = serie;
+    while (s.startsWith(QLatin1Char(' ')))
+        s.remove(0, 1);
+    return (QStringLiteral("COBRO REC PEND ") + s + QString::number(qint64(factura)) + QLatin1Char(' ') + nomcli).left(40);
+}
+
+void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
+{
+    if (coba.state() != engine::State::Insert)
+        throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("No hay ningún cobro en curso"));
+    QVector<QVariant> valores;
+    for (int i = 0; i < coba.dataFieldCount(); ++i)
+        valores << coba.field(i).value();
+    const double entrada = penda.field(QStringLiteral("Autonum")).asFloat();
+    const double cliente = coba.field(QStringLiteral("Cliente")).asFloat();
+
+    engine::Database &db = dm.database();
+    db.startTransaction();
+    try {
+        const QString serie = coba.field(QStringLiteral("Serie")).asString();
+        const double factura = coba.field(QStringLiteral("Factura")).asFloat();
+        const double importe = core::redondea(coba.field(QStringLiteral("Importe")).asFloat(), 2);
+        const QDate fecha = coba.field(QStringLiteral("Fecha")).asDate();
+        const double fpago = coba.field(QStringLiteral("Fpago")).asFloat();
+        coba.field(QStringLiteral("Importe")).setAsFloat(importe);
+        coba.post();
+
+        const bool aCaja = db.lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago},
+                                          QStringLiteral("Caja"))
+                               .toString()
+                           == QLatin1String("S");
+        if (aCaja) {
+            auto caixa = dm.ownTable(QStringLiteral("caixa"));
+            caixa->open();
+            caixa->append();
+            caixa->field(QStringLiteral("Tipo")).setAsString(QStringLiteral("C"));
+            caixa->field(QStringLiteral("Concept"))
+                .setAsString(conceptoCobro(serie, factura, penda.field(QStringLiteral("Nomcli")).asString()));
+            caixa->field(QStringLiteral("Fecha")).setAsDate(fecha);
+            caixa->field(QStringLiteral("Debe")).setAsFloat(importe);
+            caixa->field(QStringLiteral("Cuenta")).setAsString(core::calculasubcuenta(cliente, db));
+            caixa->field(QStringLiteral("Tipocta")).setAsString(QStringLiteral("C"));
+            caixa->field(QStringLiteral("Serie")).setAsString(serie);
+            caixa->field(QStringLiteral("Numero")).setAsFloat(factura);
+            caixa->field(QStringLiteral("Fpago")).setAsFloat(fpago);
+            caixa->post();
+        }
+
+        const qint64 pendiente = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
+        const qint64 cobrado = centimos(importe);
+        if (cobrado >= pendiente) {
+            // nothing left to collect on the receipt
+            auto pena = dm.ownTable(QStringLiteral("pena"));
+            pena->setIndexName(QStringLiteral("serfac"));
+            pena->open();
+            if (pena->findKey({serie, factura})) {
+                pena->edit();
+                pena->field(QStringLiteral("Pendiente")).setAsFloat(0);
+                pena->post();
+            }
+        }
+        if (cobrado == pendiente) {
+            penda.remove();
+        } else {
+            penda.edit();
+            penda.field(QStringLiteral("Pendiente")).setAsFloat(double(pendiente - cobrado) / 100.0);
+            penda.post();
+        }
+        db.commit();
+    } catch (...) {
+        try {
+            db.rollback();
+        } catch (...) {
+        } // the error that stopped the booking is the one to tell
+        try {
+            if (penda.editing())
+                penda.cancel();
+            penda.locate({QStringLiteral("Cliente"), QStringLiteral("Autonum")}, {cliente, entrada});
+            restaurar(coba, valores);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace billing

@@ -1,0 +1,51 @@
+#pragma once
+// "Cobros pendientes": a pending member entry (page p1) or its collection (page p2). The
+// page follows what the caller began: a collection being inserted shows p2; the user
+// never switches pages.
+
+#include "core/forms/dialog.h"
+
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace controls {
+class DBDateEdit;
+class DBEdit;
+}
+
+namespace billing {
+
+class Tdlgpenda : public core::TWndDatos {
+    Q_OBJECT
+public:
+    explicit Tdlgpenda(QWidget *parent = nullptr);
+
+    QTabWidget *pc = nullptr;
+    QWidget *p1 = nullptr, *p2 = nullptr;
+    // The pending entry.
+    controls::DBEdit *vcliente = nullptr, *nomcli = nullptr, *vfactura = nullptr, *vtotal = nullptr,
+                     *vpendiente = nullptr;
+    controls::DBEdit *vdescripcion[4] = {};
+    controls::DBDateEdit *vfecha = nullptr;
+    QPushButton *bcli = nullptr;
+    // The collection.
+    controls::DBDateEdit *vfechacob = nullptr;
+    controls::DBEdit *vimporte = nullptr, *vcomentario = nullptr, *cfpago = nullptr, *nfpago = nullptr;
+    QPushButton *buscarfp = nullptr;
+
+    bool cobrando() const;
+    // Leaving "Importe total" with nothing pending: the total is pending.
+    void vtotalExit();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool closeRecord(int r) override;
+
+private:
+    double socioAlEntrar_ = 0;
+    bool shown_ = false;
+};
+
+} // namespace billing
