@@ -218,6 +218,8 @@ TEST_P(Pending, NewEntryTakesTheMemberTypedAndItsTotalAsPending)
     ASSERT_NE(w, nullptr);
     onNextModal<Tdlgpenda>([&](Tdlgpenda *d) {
         EXPECT_EQ(d->pc->currentWidget(), d->p1);
+        static_cast<QDialog *>(d)->done(QDialog::Accepted);
+        EXPECT_TRUE(d->isVisible()) << "member 0 does not exist";
         EXPECT_EQ(dm().penda->field(QStringLiteral("Nomcli")).asString(), QStringLiteral("TODOS LOS SOCIOS"));
         EXPECT_EQ(dm().penda->field(QStringLiteral("Fechafra")).asDate(), QDate::currentDate());
         teclear(d->vcliente, QStringLiteral("77"));
@@ -235,7 +237,7 @@ TEST_P(Pending, NewEntryTakesTheMemberTypedAndItsTotalAsPending)
         static_cast<QDialog *>(d)->done(QDialog::Accepted);
     });
     w->nuevoClick();
-    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Socio no existe")});
+    EXPECT_EQ(asker.told, (QStringList{QStringLiteral("Socio no existe"), QStringLiteral("Socio no existe")}));
     const auto entradas = rows(QStringLiteral("penda"));
     ASSERT_EQ(entradas.size(), 1);
     EXPECT_EQ(entradas[0]["Cliente"].toDouble(), 8);

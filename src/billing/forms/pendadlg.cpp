@@ -213,8 +213,12 @@ void Tdlgpenda::vtotalExit()
 bool Tdlgpenda::closeRecord(int r)
 {
     engine::Table *coba = core::dm1->coba;
-    if (!cobrando())
+    if (!cobrando()) {
+        // an entry is saved for a member that exists, even when its edit was never left
+        if (r == QDialog::Accepted && !checkLookup(vcliente))
+            return false;
         return core::terminaedicion(r, *table());
+    }
     if (r != QDialog::Accepted)
         return core::terminaedicion(r, *coba);
     // a payment method that does not exist is never booked
