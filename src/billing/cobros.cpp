@@ -1,5 +1,6 @@
 #include "billing/cobros.h"
 
+#include "billing/lineacaja.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
 #include "engine/query.h"
@@ -71,20 +72,19 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
                                .toString()
                            == QLatin1String("S");
         if (aCaja) {
+            LineaCaja l;
+            l.fecha = fecha;
+            l.concepto = conceptoCobro(serie, factura, penda.field(QStringLiteral("Nomcli")).asString());
+            l.debe = importe;
+            l.cuenta = core::calculasubcuenta(cliente, db);
+            l.tipo = QStringLiteral("C");
+            l.tipocta = QStringLiteral("C");
+            l.serie = serie;
+            l.numero = factura;
+            l.fpago = fpago;
             auto caixa = dm.ownTable(QStringLiteral("caixa"));
             caixa->open();
-            caixa->append();
-            caixa->field(QStringLiteral("Tipo")).setAsString(QStringLiteral("C"));
-            caixa->field(QStringLiteral("Concept"))
-                .setAsString(conceptoCobro(serie, factura, penda.field(QStringLiteral("Nomcli")).asString()));
-            caixa->field(QStringLiteral("Fecha")).setAsDate(fecha);
-            caixa->field(QStringLiteral("Debe")).setAsFloat(importe);
-            caixa->field(QStringLiteral("Cuenta")).setAsString(core::calculasubcuenta(cliente, db));
-            caixa->field(QStringLiteral("Tipocta")).setAsString(QStringLiteral("C"));
-            caixa->field(QStringLiteral("Serie")).setAsString(serie);
-            caixa->field(QStringLiteral("Numero")).setAsFloat(factura);
-            caixa->field(QStringLiteral("Fpago")).setAsFloat(fpago);
-            caixa->post();
+            escribeLineaCaja(*caixa, l);
         }
 
         const qint64 pendiente = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
