@@ -1101,6 +1101,31 @@ void Database::releaseTransactionLocks()
     }
 }
 
+QList<qint64> Database::lockedByOthers(const QString &sqlName)
+{
+    QSet<qint64> rids;
+    QString prefix = lockKey(sqlName, 0);
+    prefix.chop(1); // the key without the row id
+    {
+        QMutexLocker g(&lockMutex);
+        const auto &t = lockTable();
+        for (auto it = t.cbegin(); it != t.cend(); ++it)
+            if (it.value() != this && it.key().startsWith(prefix))
+                rids.insert(it.key().mid(prefix.size()).toLongLong());
+    }
+    if (params_.dialect == Dialect::PostgreSQL) {
+        // An advisory lock on a bigint key shows its high half as classid, its low half as objid.
+        QSqlQuery &q = prepared(QStringLiteral("SELECT objid::bigint FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 "
+                                               "AND granted AND classid::bigint = ? AND pid <> pg_backend_pid()"));
+        q.bindValue(0, static_cast<qint64>(static_cast<quint64>(advisoryKey(sqlName, 0)) >> 32));
+        exec(q);
+        while (q.next())
+            rids.insert(q.value(0).toLongLong());
+        q.finish();
+    }
+    return QList<qint64>(rids.cbegin(), rids.cend());
+}
+
 // ---------------------------------------------------------------- lookups
 
 struct LookupSource {

@@ -106,6 +106,10 @@ public:
     // Keeps this connection's record locks apart from the other connections of the process,
     // as another program's are.
     void separateLockRegistry();
+    // Rows of the table whose record lock another holder has: an edit in course in this
+    // process, or any lock of another workstation. Locks this connection's transaction
+    // holds are its own.
+    QList<qint64> lockedByOthers(const QString &sqlName);
 
     // Values of another table by exact key match, cached until the table is written.
     QVariant lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,

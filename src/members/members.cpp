@@ -9,6 +9,7 @@
 #include "members/forms/bajasbrw.h"
 #include "members/forms/codetables.h"
 #include "members/forms/deskscreens.h"
+#include "members/forms/extras.h"
 #include "members/forms/fpagobrw.h"
 #include "members/forms/fpagodlg.h"
 #include "members/forms/fitnessreg.h"
@@ -47,6 +48,7 @@ void registerMembers()
     dialog<Tdlgbaja>(QStringLiteral("Tdlgbaja"));
     registerFitness();
     registerDeskScreens();
+    registerMemberExtras();
 }
 
 } // namespace members

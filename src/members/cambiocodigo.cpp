@@ -1,0 +1,150 @@
+#include "cambiocodigo.h"
+
+#include "engine/bulk.h"
+#include "engine/database.h"
+#include "engine/errors.h"
+#include "engine/filter.h"
+#include "engine/table.h"
+#include "memberrules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace members {
+
+using engine::Filter;
+
+namespace {
+
+const QString kCodigo = QStringLiteral("Codigo");
+const QString kNombre = QStringLiteral("Nombre");
+const QString kPhoto = QStringLiteral("Photo");
+
+QString codeText(double code) { return QString::number(qint64(code)); }
+
+// The name of the record with that code in a member-like table; empty when there is none.
+bool nameOf(engine::Database &db, const QString &table, double code, QString *name)
+{
+    engine::Table t(db, table);
+    t.open();
+    if (!t.findKey({code}))
+        return false;
+    *name = t.field(kNombre).asString();
+    return true;
+}
+
+} // namespace
+
+const QList<RastroSocio> &rastrosSocio()
+{
+    static const QList<RastroSocio> list{
+        {"recibos.db", "Cliente", "los recibos"},
+        {"pendientea.DB", "Cliente", "los pendientes de los recibos"},
+        {"cobrosa.db", "Cliente", "los cobros de los recibos"},
+        {"factucli.DB", "Cliente", "las facturas"},
+        {"cabalb.DB", "Cliente", "los albaranes y ventas"},
+        {"pendient.DB", "Cliente", "los vencimientos de las facturas"},
+        {"cobros.DB", "Cliente", "los cobros de las facturas"},
+        {"lalubonos.db", "Codigo", "los bonos de los socios"},
+        {"restric.db", "Codigo", "las restricciones de acceso"},
+        {"tarjetas.db", "Codigo", "las tarjetas adicionales"},
+        {"pesosmedidas.DB", "Codigo", "los pesos y medidas"},
+        {"acceso.db", "Socio", "los accesos"},
+        {"entrenamientos.db", "Socio", "los entrenamientos"},
+        {"entrenamientos_socios.db", "Socio", "las líneas de los entrenamientos"},
+        {"taquillas.db", "Socio", "las taquillas"},
+        {"lgrupos.DB", "Alumno", "los grupos"},
+    };
+    return list;
+}
+
+QString codigoOcupado(engine::Database &db, double code)
+{
+    const QString head = QStringLiteral("El código %1 ya existe").arg(codeText(code));
+    QString name;
+    if (nameOf(db, QStringLiteral("alumnos.db"), code, &name))
+        return head + QStringLiteral(", corresponde a :\r") + name;
+    if (nameOf(db, QStringLiteral("bajas.DB"), code, &name))
+        return head + QStringLiteral(", corresponde al socio de baja :\r") + name;
+    for (const RastroSocio &r : rastrosSocio()) {
+        const QString field = QString::fromLatin1(r.field);
+        if (engine::countRows(db, QString::fromLatin1(r.file), Filter::eq(field, code)) > 0)
+            return head + QStringLiteral(" en ") + QString::fromUtf8(r.where);
+    }
+    return QString();
+}
+
+QString cambiarCodigoSocio(engine::Database &db, double from, double to, const QString &photoFolder,
+                           bool *photoFailed)
+{
+    if (photoFailed)
+        *photoFailed = false;
+    const QString unchanged = QStringLiteral("\rNo se ha cambiado el código.");
+    if (to <= 0 || to != std::floor(to))
+        return QStringLiteral("Código no válido");
+    try {
+        db.startTransaction();
+    } catch (const engine::DbError &e) {
+        return e.message() + unchanged;
+    }
+    QString oldPhoto, newPhoto;
+    try {
+        engine::Table alumnos(db, QStringLiteral("alumnos.db"));
+        alumnos.open();
+        if (!alumnos.findKey({from})) {
+            db.rollback();
+            return QStringLiteral("Código no existe");
+        }
+        // looked at inside the transaction, so the code cannot be taken meanwhile
+        const QString taken = codigoOcupado(db, to);
+        if (!taken.isEmpty()) {
+            db.rollback();
+            return taken + unchanged;
+        }
+        alumnos.edit();
+        alumnos.field(kCodigo).setValue(to);
+        const QString photo = alumnos.field(kPhoto).asString();
+        if (photo.compare(nombreFoto(from), Qt::CaseInsensitive) == 0) {
+            oldPhoto = photo;
+            newPhoto = nombreFoto(to);
+            alumnos.field(kPhoto).setValue(newPhoto);
+        }
+        alumnos.post();
+        if (!oldPhoto.isEmpty())
+            engine::updateRows(db, QStringLiteral("lgrupos.DB"),
+                               Filter::eq(QStringLiteral("Alumno"), from) && Filter::eq(kPhoto, oldPhoto),
+                               {{kPhoto, newPhoto}});
+        for (const RastroSocio &r : rastrosSocio()) {
+            const QString field = QString::fromLatin1(r.field);
+            engine::updateRows(db, QString::fromLatin1(r.file), Filter::eq(field, from), {{field, to}});
+        }
+        db.commit();
+    } catch (const engine::DbError &e) {
+        db.rollback();
+        if (e.kind() == engine::ErrorKind::RecordLocked)
+            return QStringLiteral("El socio %1 o alguno de sus registros está siendo modificado en otro puesto o "
+                                  "ventana.")
+                       .arg(codeText(from))
+                   + unchanged;
+        return e.message() + unchanged;
+    } catch (const engine::Abort &) {
+        db.rollback();
+        return QStringLiteral("-");
+    }
+    if (!oldPhoto.isEmpty()) {
+        const QString file = ficheroFoto(photoFolder, oldPhoto);
+        if (!file.isEmpty()) {
+            const QString target = QDir(photoFolder).filePath(newPhoto);
+            // a picture left by a deleted member under the new code is not this member's
+            if (QFileInfo::exists(target))
+                QFile::remove(target);
+            if (!QFile::rename(file, target) && photoFailed)
+                *photoFailed = true;
+        }
+    }
+    return QString();
+}
+
+} // namespace members

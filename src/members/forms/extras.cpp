@@ -1,0 +1,26 @@
+#include "extras.h"
+
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+#include "members/forms/cambiodlg.h"
+
+namespace members {
+
+namespace {
+
+// A dialog the main menu opens.
+template <class D>
+void menuDialog(const QString &className)
+{
+    core::registerDialog(className, [] { return new D; });
+    core::Screens::instance().add(className, [className] { core::abrirdialogo(className); });
+}
+
+} // namespace
+
+void registerMemberExtras()
+{
+    menuDialog<Tdlgcambio>(QStringLiteral("Tdlgcambio"));
+}
+
+} // namespace members

@@ -1,0 +1,248 @@
+// Member code change: the member and every row naming him move together in one
+// transaction; a taken, missing or locked code changes nothing.
+
+#include "members_fixture.h"
+#include "core/mainwindow/screens.h"
+#include "engine/bulk.h"
+#include "engine/filter.h"
+#include "members/cambiocodigo.h"
+#include "members/forms/cambiodlg.h"
+#include "members/memberrules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+using engine::Filter;
+
+class CodeChange : public memberstest::MembersFixture {
+protected:
+    // One row naming `code` in every table that holds member codes, with distinct keys.
+    void addHistory(double code)
+    {
+        for (const members::RastroSocio &r : members::rastrosSocio()) {
+            engine::Table t(*db_, QString::fromLatin1(r.file));
+            t.open();
+            t.append();
+            const QString field = QString::fromLatin1(r.field);
+            t.field(field).setValue(code);
+            for (const QString &k : t.def().primaryKey) {
+                const engine::FieldDef *f = t.def().findField(k);
+                if (k.compare(field, Qt::CaseInsensitive) == 0 || f->type == engine::FieldType::AutoInc)
+                    continue;
+                if (f->type == engine::FieldType::String)
+                    t.field(k).setValue(QStringLiteral("K%1").arg(++serial_));
+                else
+                    t.field(k).setValue(double(++serial_));
+            }
+            t.post();
+        }
+    }
+    // Rows naming the code, table by table.
+    QList<qint64> history(double code)
+    {
+        QList<qint64> out;
+        for (const members::RastroSocio &r : members::rastrosSocio())
+            out << engine::countRows(*db_, QString::fromLatin1(r.file),
+                                     Filter::eq(QString::fromLatin1(r.field), code));
+        return out;
+    }
+    QString memberName(double code)
+    {
+        engine::Table t(*db_, QStringLiteral("alumnos.db"));
+        t.open();
+        return t.findKey({code}) ? t.field(QStringLiteral("Nombre")).asString() : QString();
+    }
+    void addMemberWithPhoto(double code, const QString &name)
+    {
+        addMember(code, name, {{"Photo", members::nombreFoto(code)}});
+        addRow(dm().lgrupos, {{"Codigo", 1.0}, {"Alumno", code}, {"Nombre", name}, {"Photo", members::nombreFoto(code)}});
+        QDir().mkpath(core::dirfotosoc);
+        QFile f(QDir(core::dirfotosoc).filePath(members::nombreFoto(code)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+    }
+    // The whole state a refused change must leave alone.
+    QList<qint64> snapshot()
+    {
+        return history(15) + history(16) + history(300)
+               + QList<qint64>{engine::countRows(*db_, QStringLiteral("alumnos.db"), Filter::eq("Codigo", 15.0)),
+                               engine::countRows(*db_, QStringLiteral("alumnos.db"), Filter::eq("Codigo", 300.0))};
+    }
+
+    int serial_ = 0;
+};
+
+TEST_P(CodeChange, MovesTheMemberAndEveryRowNamingHimButNotTheCashBook)
+{
+    addMemberWithPhoto(15, QStringLiteral("PEREZ"));
+    addMember(16, QStringLiteral("OTRO"));
+    addHistory(15);
+    addHistory(16);
+    addRow(dm().caixa, {{"Fecha", QDate(2026, 3, 2)}, {"Tipo", QStringLiteral("C")}, {"Tipocta", QStringLiteral("A")},
+                        {"Cuenta", QStringLiteral("430000015")}, {"Haber", 30.0}});
+
+    const QList<qint64> his = history(15);
+    members::Tdlgcambio dlg;
+    dlg.findChild<QLineEdit *>(QStringLiteral("mref"))->setText(QStringLiteral("15"));
+    dlg.findChild<QLineEdit *>(QStringLiteral("mref1"))->setText(QStringLiteral("300"));
+    asker.answers = {controls::Button::Yes};
+    ASSERT_TRUE(dlg.cambiar()) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(asker.asked, QStringList{QStringLiteral("¿Seguro que quiere cambiarlo?")});
+    EXPECT_EQ(dlg.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("PEREZ"));
+
+    EXPECT_EQ(memberName(300), QStringLiteral("PEREZ"));
+    EXPECT_TRUE(memberName(15).isEmpty());
+    const QList<qint64> none(members::rastrosSocio().size(), 0), one(members::rastrosSocio().size(), 1);
+    EXPECT_EQ(history(15), none);
+    EXPECT_EQ(history(300), his);
+    EXPECT_EQ(history(16), one) << "another member's rows stay his";
+
+    engine::Table al(*db_, QStringLiteral("alumnos.db"));
+    al.open();
+    ASSERT_TRUE(al.findKey({300.0}));
+    EXPECT_EQ(al.field(QStringLiteral("Photo")).asString(), QStringLiteral("V_300_1.jpg"));
+    engine::Table lg(*db_, QStringLiteral("lgrupos.DB"));
+    lg.open();
+    ASSERT_TRUE(lg.locate(QStringLiteral("Alumno"), 300.0));
+    EXPECT_EQ(lg.field(QStringLiteral("Photo")).asString(), QStringLiteral("V_300_1.jpg"));
+    EXPECT_TRUE(QFile::exists(QDir(core::dirfotosoc).filePath(QStringLiteral("V_300_1.jpg"))));
+    EXPECT_FALSE(QFile::exists(QDir(core::dirfotosoc).filePath(QStringLiteral("V_15_1.jpg"))));
+
+    engine::Table caixa(*db_, QStringLiteral("caixa"));
+    caixa.open();
+    caixa.first();
+    EXPECT_EQ(caixa.field(QStringLiteral("Cuenta")).asString(), QStringLiteral("430000015")) << "accounting history";
+
+    // the same pair again: the old code is gone, nothing is written
+    asker.told.clear();
+    EXPECT_FALSE(dlg.cambiar());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no existe"));
+    EXPECT_EQ(history(300), his);
+    EXPECT_EQ(memberName(300), QStringLiteral("PEREZ"));
+}
+
+// Where the new code is already used, and what the refusal says.
+struct Taken {
+    const char *name;
+    std::function<void(CodeChange &, core::Tdm1 &)> setUp;
+    const char *message;
+};
+
+TEST_P(CodeChange, ATakenTargetIsRefusedSayingWhereAndNothingIsWritten)
+{
+    const QList<Taken> cases{
+        {"member", [](CodeChange &, core::Tdm1 &dm) {
+             dm.alumnos->append();
+             dm.alumnos->field(QStringLiteral("Codigo")).setValue(300.0);
+             dm.alumnos->field(QStringLiteral("Nombre")).setValue(QStringLiteral("GARCIA"));
+             dm.alumnos->post();
+         },
+         "El código 300 ya existe, corresponde a :\rGARCIA"},
+        {"former member", [](CodeChange &, core::Tdm1 &dm) {
+             dm.bajas->append();
+             dm.bajas->field(QStringLiteral("Codigo")).setValue(300.0);
+             dm.bajas->field(QStringLiteral("Nombre")).setValue(QStringLiteral("LOPEZ"));
+             dm.bajas->post();
+         },
+         "El código 300 ya existe, corresponde al socio de baja :\rLOPEZ"},
+        {"orphan receipt", [](CodeChange &, core::Tdm1 &dm) {
+             dm.pena->append();
+             dm.pena->field(QStringLiteral("Serie")).setValue(QStringLiteral("A"));
+             dm.pena->field(QStringLiteral("Factura")).setValue(77.0);
+             dm.pena->field(QStringLiteral("Cliente")).setValue(300.0);
+             dm.pena->post();
+         },
+         "El código 300 ya existe en los recibos"},
+        {"orphan access", [](CodeChange &, core::Tdm1 &dm) {
+             dm.accesog->append();
+             dm.accesog->field(QStringLiteral("Socio")).setValue(300.0);
+             dm.accesog->post();
+         },
+         "El código 300 ya existe en los accesos"},
+    };
+    addMember(15, QStringLiteral("PEREZ"));
+    addHistory(15);
+    for (const Taken &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp(*this, dm());
+        const QList<qint64> before = snapshot();
+        const QString why = members::cambiarCodigoSocio(*db_, 15, 300, core::dirfotosoc);
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.message))) << why.toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(memberName(15), QStringLiteral("PEREZ"));
+
+        members::Tdlgcambio dlg; // the dialog tells the same and asks nothing
+        dlg.findChild<QLineEdit *>(QStringLiteral("mref"))->setText(QStringLiteral("15"));
+        dlg.findChild<QLineEdit *>(QStringLiteral("mref1"))->setText(QStringLiteral("300"));
+        asker.told.clear();
+        asker.asked.clear();
+        asker.answers = {controls::Button::Yes, controls::Button::Yes};
+        EXPECT_FALSE(dlg.cambiar());
+        EXPECT_TRUE(asker.asked.isEmpty());
+        EXPECT_TRUE(asker.told.value(0).startsWith(QString::fromUtf8(c.message)));
+        EXPECT_EQ(snapshot(), before);
+        // the next case starts clean
+        engine::updateRows(*db_, QStringLiteral("alumnos.db"), Filter::eq("Codigo", 300.0), {{"Codigo", 900.0}});
+        engine::updateRows(*db_, QStringLiteral("bajas.DB"), Filter::eq("Codigo", 300.0), {{"Codigo", 900.0}});
+        for (const members::RastroSocio &r : members::rastrosSocio())
+            engine::updateRows(*db_, QString::fromLatin1(r.file), Filter::eq(QString::fromLatin1(r.field), 300.0),
+                               {{QString::fromLatin1(r.field), 900.0}});
+        dm().refrescartablas();
+    }
+}
+
+TEST_P(CodeChange, ARecordEditedOnAnotherConnectionStopsTheWholeChange)
+{
+    addMember(15, QStringLiteral("PEREZ"));
+    addHistory(15);
+    auto other = connect();
+    for (const char *table : {"alumnos.db", "recibos.db", "acceso.db", "lgrupos.DB"}) {
+        SCOPED_TRACE(table);
+        engine::Table t(*other, QString::fromLatin1(table));
+        t.open();
+        const QString field = QString::fromLatin1(table) == QLatin1String("alumnos.db") ? QStringLiteral("Codigo")
+                              : QString::fromLatin1(table) == QLatin1String("recibos.db") ? QStringLiteral("Cliente")
+                              : QString::fromLatin1(table) == QLatin1String("acceso.db") ? QStringLiteral("Socio")
+                                                                                          : QStringLiteral("Alumno");
+        ASSERT_TRUE(t.locate(field, 15.0));
+        t.edit();
+        const QList<qint64> before = snapshot();
+        const QString why = members::cambiarCodigoSocio(*db_, 15, 300, core::dirfotosoc);
+        EXPECT_TRUE(why.contains(QStringLiteral("está siendo modificado"))) << why.toStdString();
+        EXPECT_TRUE(why.endsWith(QStringLiteral("No se ha cambiado el código."))) << why.toStdString();
+        EXPECT_EQ(snapshot(), before);
+        t.cancel();
+    }
+    // once the other edit ends the change goes through
+    EXPECT_EQ(members::cambiarCodigoSocio(*db_, 15, 300, core::dirfotosoc), QString());
+    EXPECT_EQ(history(300), QList<qint64>(members::rastrosSocio().size(), 1));
+}
+
+TEST_P(CodeChange, TheDialogChecksItsCodesAndOpensFromTheMenu)
+{
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tdlgcambio")));
+    addMember(15, QStringLiteral("PEREZ"));
+    members::Tdlgcambio dlg;
+    auto *mref = dlg.findChild<QLineEdit *>(QStringLiteral("mref"));
+    auto *mref1 = dlg.findChild<QLineEdit *>(QStringLiteral("mref1"));
+    mref->setText(QStringLiteral("15"));
+    EXPECT_TRUE(dlg.cambiar() == false);
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no válido")) << "an empty new code";
+    mref->setText(QStringLiteral("14"));
+    mref1->setText(QStringLiteral("20"));
+    EXPECT_FALSE(dlg.cambiar());
+    EXPECT_EQ(asker.told.value(1), QStringLiteral("Código no existe"));
+    // No to the last question writes nothing
+    mref->setText(QStringLiteral("15"));
+    asker.answers = {controls::Button::No};
+    EXPECT_FALSE(dlg.cambiar());
+    EXPECT_EQ(memberName(15), QStringLiteral("PEREZ"));
+    EXPECT_TRUE(memberName(20).isEmpty());
+}
+
+KESTROVA_ENGINES(CodeChange);
+
+} // namespace
