@@ -3,6 +3,7 @@
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 #include "members/forms/cambiodlg.h"
+#include "members/forms/cumpledlg.h"
 
 namespace members {
 
@@ -21,6 +22,7 @@ void menuDialog(const QString &className)
 void registerMemberExtras()
 {
     menuDialog<Tdlgcambio>(QStringLiteral("Tdlgcambio"));
+    menuDialog<Tdlgselcumple>(QStringLiteral("Tdlgselcumple"));
 }
 
 } // namespace members
