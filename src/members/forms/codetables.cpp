@@ -26,7 +26,7 @@ core::BrowseSetup codeSetup(const CodeTable &t)
     s.keyField = QStringLiteral("Codigo");
     s.numericKey = true;
     s.indexItems = {QStringLiteral("Código"), QStringLiteral("Nombre")};
-    s.indexNames = {QString(), QStringLiteral("INOMBRE")};
+    s.indexNames = {QString(), QString::fromLatin1(t.nameIndex)};
     s.columns = {{QStringLiteral("Codigo"), QStringLiteral("Codigo"), 70},
                  {QStringLiteral("Nombre"), QStringLiteral("Nombre"), 300}};
     s.dialogClass = QString::fromLatin1(t.dialogClass);
@@ -57,6 +57,8 @@ Tdlgcodigos::Tdlgcodigos(const CodeTable &table, QWidget *parent) : core::TWndDa
     setWindowTitle(QString::fromUtf8(table.caption));
     auto *vcodigo = new controls::DBEdit(QStringLiteral("vcodigo"), this);
     vcodigo->bind(tableOf(table), QStringLiteral("Codigo"));
+    if (table.codeWidth > 0)
+        vcodigo->setMaxLength(table.codeWidth);
     auto *vnombre = new controls::DBEdit(QStringLiteral("vnombre"), this);
     vnombre->bind(tableOf(table), QStringLiteral("Nombre"));
     vnombre->setUpperCase(true);
@@ -64,18 +66,22 @@ Tdlgcodigos::Tdlgcodigos(const CodeTable &table, QWidget *parent) : core::TWndDa
     form->addRow(QStringLiteral("Codigo"), vcodigo);
     form->addRow(QStringLiteral("Nombre"), vnombre);
     body()->addLayout(form);
-    setKeyEdit(vcodigo, true);
+    setKeyEdit(vcodigo, true, QString::fromUtf8(table.badCode));
     setNameEdit(vnombre);
+}
+
+void registerCodeTable(const CodeTable &t)
+{
+    const QString browse = QString::fromLatin1(t.browseClass);
+    core::registerBrowse(browse, [t] { return new Tbrwcodigos(t); });
+    core::registerDialog(QString::fromLatin1(t.dialogClass), [t] { return new Tdlgcodigos(t); });
+    core::Screens::instance().add(browse, [browse] { core::abrirventana(browse, false); });
 }
 
 void registerCodeTables()
 {
-    for (const CodeTable &t : codeTables()) {
-        const QString browse = QString::fromLatin1(t.browseClass);
-        core::registerBrowse(browse, [t] { return new Tbrwcodigos(t); });
-        core::registerDialog(QString::fromLatin1(t.dialogClass), [t] { return new Tdlgcodigos(t); });
-        core::Screens::instance().add(browse, [browse] { core::abrirventana(browse, false); });
-    }
+    for (const CodeTable &t : codeTables())
+        registerCodeTable(t);
 }
 
 } // namespace members

@@ -13,6 +13,9 @@ struct CodeTable {
     const char *caption;
     const char *dataset; // of the data module
     double *picked;
+    const char *nameIndex = "INOMBRE";
+    const char *badCode = "Código no válido"; // a code 0 left in the dialog
+    int codeWidth = 0;                         // characters the code edit takes (0: the field's)
 };
 // The four tables.
 const QList<CodeTable> &codeTables();
@@ -31,5 +34,7 @@ public:
 
 // Registers the four browse windows (pickers included), dialogs and menu entries.
 void registerCodeTables();
+// Registers one code table's browse window, dialog and menu entry.
+void registerCodeTable(const CodeTable &table);
 
 } // namespace members

@@ -3,6 +3,7 @@
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 #include "members/forms/cambiodlg.h"
+#include "members/forms/contactos.h"
 #include "members/forms/cumpledlg.h"
 
 namespace members {
@@ -23,6 +24,7 @@ void registerMemberExtras()
 {
     menuDialog<Tdlgcambio>(QStringLiteral("Tdlgcambio"));
     menuDialog<Tdlgselcumple>(QStringLiteral("Tdlgselcumple"));
+    registerContacts();
 }
 
 } // namespace members
