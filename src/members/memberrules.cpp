@@ -215,7 +215,8 @@ void actualizargrupos(core::Tdm1 &dm, const double before[4])
     }
 }
 
-QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString &pendingPhoto, bool *photoFailed)
+QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString &pendingPhoto, bool *photoFailed,
+                     const std::function<void(double)> &alsoSave)
 {
     if (photoFailed)
         *photoFailed = false;
@@ -240,6 +241,8 @@ QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString
         al.post();
         advanceBarcodeCounter(*dm.params, al.field(QStringLiteral("Barra")).asString());
         actualizargrupos(dm, groupsBefore);
+        if (alsoSave)
+            alsoSave(code);
         db.commit();
         if (!pendingPhoto.isEmpty() && !colocarFoto(pendingPhoto, core::dirfotosoc, nombreFoto(code)) && photoFailed)
             *photoFailed = true;

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace engine {
 class Database;
@@ -80,8 +81,10 @@ void actualizargrupos(core::Tdm1 &dm, const double before[4]);
 // A picture loaded while editing (`pendingPhoto`, a prepared temporary file) is named after
 // the code saved and moved into the photograph folder once the member is saved; when that
 // move fails *photoFailed is set and the member stays saved.
+// `alsoSave` (when given) writes what the dialog keeps beside the member, in the same
+// transaction, given the code saved; it throws the engine's error to undo everything.
 QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString &pendingPhoto = QString(),
-                     bool *photoFailed = nullptr);
+                     bool *photoFailed = nullptr, const std::function<void(double code)> &alsoSave = {});
 
 // ---- deleting a member
 

@@ -1,4 +1,5 @@
 #include "alumdlg1.h"
+#include "alumhistoria.h"
 
 #include "fotobox.h"
 #include "controls/asker.h"
@@ -108,9 +109,8 @@ Tdlgalum1::Tdlgalum1(QWidget *parent) : core::TWndDatos(core::dm1->alumnos, pare
     hf->addRow(QStringLiteral("TOTAL CUOTA"), cuota);
     hf->addRow(QStringLiteral("Tarjeta principal"), edit(QStringLiteral("vpin"), QStringLiteral("Pin")));
     header->addLayout(hf, 1);
-    auto *cards = new QGroupBox(QStringLiteral("Tarjetas adicionales"));
-    auto *cl = new QVBoxLayout(cards);
-    cl->addWidget(new controls::DBGrid(QStringLiteral("gtarjetas"), this));
+    auto *cards = new QGroupBox(QStringLiteral(" Tarjetas adicionales "));
+    new QVBoxLayout(cards);
     header->addWidget(cards, 1);
 
     // ---- photograph
@@ -153,7 +153,6 @@ Tdlgalum1::Tdlgalum1(QWidget *parent) : core::TWndDatos(core::dm1->alumnos, pare
     pc1_->setObjectName(QStringLiteral("pc1"));
     QWidget *p1 = generalPage();
     pc1_->addTab(p1, QStringLiteral("Datos generales"));
-    // the history pages are filled by their own windows' issue
     const std::pair<const char *, const char *> pages[] = {{"p3", " Recibos emitidos "},
                                                            {"p4", " Facturas gestión "},
                                                            {"p5", " Bonos "},
@@ -164,6 +163,7 @@ Tdlgalum1::Tdlgalum1(QWidget *parent) : core::TWndDatos(core::dm1->alumnos, pare
         w->setObjectName(QString::fromLatin1(name));
         pc1_->addTab(w, QString::fromUtf8(caption));
     }
+    historia_ = new HistoriaSocio(pc1_, cards, this);
     body()->addWidget(pc1_, 1);
     setPages(pc1_);
 
@@ -451,6 +451,7 @@ void Tdlgalum1::showEvent(QShowEvent *e)
         return;
     shownOnce_ = true;
     pc1_->setCurrentIndex(0);
+    historia_->reload();
     if (table()->state() == engine::State::Edit)
         loadPhoto();
 }
@@ -658,6 +659,7 @@ void Tdlgalum1::walk(int how)
             return;
         loadPhoto();
         t->edit();
+        historia_->reload();
         rememberGroups();
         vcodigo_->setEnabled(false);
     } catch (const engine::Abort &) {
@@ -679,7 +681,8 @@ void Tdlgalum1::done(int r)
         return;
     }
     bool photoFailed = false;
-    const QString reason = guardarSocio(*core::dm1, groupsBefore_, pendingPhoto_, &photoFailed);
+    const QString reason = guardarSocio(*core::dm1, groupsBefore_, pendingPhoto_, &photoFailed,
+                                        [this](double code) { historia_->save(code); });
     if (reason.isEmpty()) {
         pendingPhoto_.clear();
         if (photoFailed)

@@ -19,6 +19,7 @@ class DBRadioGroup;
 
 namespace members {
 
+class HistoriaSocio;
 
 
 class Tdlgalum1 : public core::TWndDatos {
@@ -62,6 +63,7 @@ private:
     void walk(int how);
     void setFee(double fee);
 
+    HistoriaSocio *historia_ = nullptr;
     FotoBox *foto1_ = nullptr;
     QPointer<FotoBox> current_;
     QLineEdit *vcodigo_ = nullptr, *vnombre_ = nullptr, *vbarras_ = nullptr, *vfoto1_ = nullptr;
