@@ -1,4 +1,5 @@
 #include "alum1brw.h"
+#include "etisocdlg.h"
 
 #include "lettertabs.h"
 #include "controls/asker.h"
@@ -68,12 +69,11 @@ Tbrwalum1::Tbrwalum1(QWidget *parent) : core::Tbrwstd(alumSetup(), parent)
     auto *vfoto = button(QStringLiteral("vfoto"), QStringLiteral("Ver fotografia socio"), QStringLiteral("Foto"));
     auto *scliente = button(QStringLiteral("scliente"), QStringLiteral("Sumar clientes"), QStringLiteral("Activos"));
     auto *tarjeta = button(QStringLiteral("tarjeta"), QStringLiteral("Preprar ficheros tarjetas socios"), QStringLiteral("Tarjetas"));
-    // their windows come with the labels and the photo viewer
-    for (QToolButton *b : {prnetiq, vfoto})
-        b->setEnabled(false);
     // the forecast comes with the billing screens
     prevision->setEnabled(core::hasDialog(QStringLiteral("Tdlgprevision")));
     connect(prevision, &QToolButton::clicked, this, [this] { previsionClick(); });
+    connect(prnetiq, &QToolButton::clicked, this, [this] { prnetiqClick(); });
+    connect(vfoto, &QToolButton::clicked, this, [] { verFotoSocio(); });
     sms->setEnabled(core::hasDialog(QStringLiteral("Tdlgsmsv")));
     connect(sms, &QToolButton::clicked, this, [this] { smsClick(); });
     // the receipt dialog comes with the billing screens
@@ -300,6 +300,24 @@ void Tbrwalum1::ireciboClick()
     try {
         pena->cancelRange();
         pena->setIndexName(QString());
+    } catch (const engine::DbError &e) {
+        warn(e.message());
+    }
+}
+
+// The labels read the members themselves; afterwards the list is back on code order.
+void Tbrwalum1::prnetiqClick()
+{
+    etiquetasAcceso();
+    {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(0);
+    }
+    indice_->setCurrentIndex(0);
+    indiceClick();
+    try {
+        if (setup_.table)
+            setup_.table->first();
     } catch (const engine::DbError &e) {
         warn(e.message());
     }

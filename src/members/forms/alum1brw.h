@@ -27,6 +27,8 @@ public:
     void ireciboClick();
     void previsionClick(); // the income forecast
     void sclienteClick();
+    // "Imprimir etiquetas acceso".
+    void prnetiqClick();
     // "Enviar sms": the chosen members into the queue, then the queued send.
     void smsClick();
     void tarjetaClick();

@@ -4,7 +4,9 @@
 #include "core/mainwindow/screens.h"
 #include "members/forms/cambiodlg.h"
 #include "members/forms/contactos.h"
+#include "members/forms/alumhistoria.h"
 #include "members/forms/cumpledlg.h"
+#include "members/forms/etisocdlg.h"
 
 namespace members {
 
@@ -25,6 +27,8 @@ void registerMemberExtras()
     menuDialog<Tdlgcambio>(QStringLiteral("Tdlgcambio"));
     menuDialog<Tdlgselcumple>(QStringLiteral("Tdlgselcumple"));
     registerContacts();
+    registerLabels();
+    core::registerDialog(QStringLiteral("Tdlgeditarbonos"), [] { return new Tdlgeditarbonos; });
 }
 
 } // namespace members
