@@ -125,12 +125,14 @@ TEST_P(Labels, TheBrowserQueuesOpensTheDialogAndShowsThePhotograph)
     EXPECT_TRUE(prnetiq->isEnabled());
     EXPECT_TRUE(vfoto->isEnabled());
     QString opened;
-    QTimer::singleShot(0, [&] {
+    QTimer closer; // closes the dialog a click opens; stopped with the test
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget *d = QApplication::activeModalWidget()) {
             opened = d->objectName();
             static_cast<QDialog *>(d)->reject();
         }
     });
+    closer.start(0);
     prnetiq->click();
     EXPECT_EQ(opened, QStringLiteral("Tdlgetisoc"));
     EXPECT_EQ(queued(), (QList<double>{1, 4}));
@@ -140,15 +142,10 @@ TEST_P(Labels, TheBrowserQueuesOpensTheDialogAndShowsThePhotograph)
     // the viewer: a member without a photograph opens nothing
     ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("Codigo"), 1.0));
     opened.clear();
-    QTimer::singleShot(0, [&] {
-        if (QWidget *d = QApplication::activeModalWidget()) {
-            opened = d->objectName();
-            static_cast<QDialog *>(d)->reject();
-        }
-    });
     vfoto->click();
+    QCoreApplication::processEvents();
+    closer.stop();
     EXPECT_TRUE(opened.isEmpty());
-    QTimer::singleShot(0, [] {}); // the pending timer above fires here harmlessly
 
     ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("Codigo"), 4.0));
     members::Tdlgfotoalu viewer;
