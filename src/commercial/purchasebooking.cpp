@@ -20,6 +20,18 @@ const QString kLineas = QStringLiteral("lincom.db");
 
 void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
 
+// Screen upkeep after a booking (re-reading, back to editing): a failure there is told, the
+// booking's outcome stands.
+template <class F>
+void aparte(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        warn(razon(e));
+    }
+}
+
 void avisar(const QString &texto, const QString &porque)
 {
     warn(porque.isEmpty() ? texto : texto + QLatin1Char('\n') + porque);
@@ -425,20 +437,16 @@ bool AlbaranCompra::borrarLinea()
         }
     } catch (const std::exception &e) {
         avisar(QStringLiteral("No se ha borrado la línea"), razon(e));
-        try {
+        aparte([&] {
             reponer(com_, notaAntes);
             lcom_.refresh();
-        } catch (const std::exception &again) {
-            warn(razon(again));
-        }
+        });
         return false;
     }
-    try {
+    aparte([&] {
         lcom_.refresh();
         com_.edit();
-    } catch (const std::exception &e) {
-        warn(razon(e));
-    }
+    });
     return true;
 }
 
@@ -475,20 +483,16 @@ bool AlbaranCompra::borrarAlbaran()
         }
     } catch (const std::exception &e) {
         avisar(QStringLiteral("No se ha borrado el albarán"), razon(e));
-        try {
+        aparte([&] {
             com_.refresh();
             lcom_.refresh();
-        } catch (const std::exception &again) {
-            warn(razon(again));
-        }
+        });
         return false;
     }
-    try {
+    aparte([&] {
         com_.refresh();
         lcom_.refresh();
-    } catch (const std::exception &e) {
-        warn(razon(e));
-    }
+    });
     return true;
 }
 
