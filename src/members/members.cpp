@@ -1,7 +1,6 @@
 #include "members.h"
 
-#include "core/forms/forms.h"
-#include "core/mainwindow/screens.h"
+#include "core/forms/registration.h"
 #include "members/forms/actibrw.h"
 #include "members/forms/actidlg.h"
 #include "members/forms/alum1brw.h"
@@ -16,36 +15,19 @@
 
 namespace members {
 
-namespace {
-
-template <class W>
-void browse(const QString &className)
-{
-    core::registerBrowse(className, [] { return new W; });
-    core::Screens::instance().add(className, [className] { core::abrirventana(className, false); });
-}
-
-template <class D>
-void dialog(const QString &className)
-{
-    core::registerDialog(className, [] { return new D; });
-}
-
-} // namespace
-
 void registerMembers()
 {
-    browse<Tbrwacti>(QStringLiteral("Tbrwacti"));
-    browse<Tbrwprec>(QStringLiteral("Tbrwprec"));
-    browse<Tbrwfpag>(QStringLiteral("Tbrwfpag"));
-    browse<Tbrwalum1>(QStringLiteral("Tbrwalum1"));
-    dialog<Tdlgacti>(QStringLiteral("Tdlgacti"));
-    dialog<Tdlgprec>(QStringLiteral("Tdlgprec"));
-    dialog<Tdlgfpago>(QStringLiteral("Tdlgfpago"));
-    dialog<Tdlgalum1>(QStringLiteral("Tdlgalum1"));
+    core::registerMenuBrowse<Tbrwacti>(QStringLiteral("Tbrwacti"));
+    core::registerMenuBrowse<Tbrwprec>(QStringLiteral("Tbrwprec"));
+    core::registerMenuBrowse<Tbrwfpag>(QStringLiteral("Tbrwfpag"));
+    core::registerMenuBrowse<Tbrwalum1>(QStringLiteral("Tbrwalum1"));
+    core::registerDialogClass<Tdlgacti>(QStringLiteral("Tdlgacti"));
+    core::registerDialogClass<Tdlgprec>(QStringLiteral("Tdlgprec"));
+    core::registerDialogClass<Tdlgfpago>(QStringLiteral("Tdlgfpago"));
+    core::registerDialogClass<Tdlgalum1>(QStringLiteral("Tdlgalum1"));
     registerCodeTables();
-    browse<Tbrwbajas>(QStringLiteral("Tbrwbajas"));
-    dialog<Tdlgbaja>(QStringLiteral("Tdlgbaja"));
+    core::registerMenuBrowse<Tbrwbajas>(QStringLiteral("Tbrwbajas"));
+    core::registerDialogClass<Tdlgbaja>(QStringLiteral("Tdlgbaja"));
     registerFitness();
     registerDeskScreens();
     registerMemberExtras();

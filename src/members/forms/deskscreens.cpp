@@ -1,7 +1,6 @@
 #include "deskscreens.h"
 
-#include "core/forms/forms.h"
-#include "core/mainwindow/screens.h"
+#include "core/forms/registration.h"
 #include "members/forms/groups.h"
 #include "members/forms/lockers.h"
 #include "members/forms/passes.h"
@@ -9,39 +8,22 @@
 
 namespace members {
 
-namespace {
-
-template <class W>
-void browse(const QString &className)
-{
-    core::registerBrowse(className, [] { return new W; });
-    core::Screens::instance().add(className, [className] { core::abrirventana(className, false); });
-}
-
-template <class D>
-void dialog(const QString &className)
-{
-    core::registerDialog(className, [] { return new D; });
-}
-
-} // namespace
-
 void registerDeskScreens()
 {
-    browse<Tbrwprof>(QStringLiteral("Tbrwprof"));
-    dialog<Tdlgprof>(QStringLiteral("Tdlgprof"));
-    browse<Tbrwhorasprof>(QStringLiteral("Tbrwhorasprof"));
-    dialog<Tdlghorasprof>(QStringLiteral("Tdlghorasprof"));
-    browse<Tbrwgrupos>(QStringLiteral("Tbrwgrupos"));
-    dialog<Tdlggrupos>(QStringLiteral("Tdlggrupos"));
-    dialog<Tdlggrupos1>(QStringLiteral("Tdlggrupos1"));
-    browse<Tbrwbonos>(QStringLiteral("Tbrwbonos"));
-    dialog<Tdlgbonos>(QStringLiteral("Tdlgbonos"));
-    dialog<Tdlgaccesobonos>(QStringLiteral("Tdlgaccesobonos"));
+    core::registerMenuBrowse<Tbrwprof>(QStringLiteral("Tbrwprof"));
+    core::registerDialogClass<Tdlgprof>(QStringLiteral("Tdlgprof"));
+    core::registerMenuBrowse<Tbrwhorasprof>(QStringLiteral("Tbrwhorasprof"));
+    core::registerDialogClass<Tdlghorasprof>(QStringLiteral("Tdlghorasprof"));
+    core::registerMenuBrowse<Tbrwgrupos>(QStringLiteral("Tbrwgrupos"));
+    core::registerDialogClass<Tdlggrupos>(QStringLiteral("Tdlggrupos"));
+    core::registerDialogClass<Tdlggrupos1>(QStringLiteral("Tdlggrupos1"));
+    core::registerMenuBrowse<Tbrwbonos>(QStringLiteral("Tbrwbonos"));
+    core::registerDialogClass<Tdlgbonos>(QStringLiteral("Tdlgbonos"));
+    core::registerDialogClass<Tdlgaccesobonos>(QStringLiteral("Tdlgaccesobonos"));
     // the menu opens the access window on a new access row
     core::Screens::instance().add(QStringLiteral("Tdlgaccesobonos"), [] { Tdlgaccesobonos::abrir(); });
-    browse<Tbrwtaquilla>(QStringLiteral("Tbrwtaquilla"));
-    dialog<Tdlgtaquilla>(QStringLiteral("Tdlgtaquilla"));
+    core::registerMenuBrowse<Tbrwtaquilla>(QStringLiteral("Tbrwtaquilla"));
+    core::registerDialogClass<Tdlgtaquilla>(QStringLiteral("Tdlgtaquilla"));
 }
 
 } // namespace members
