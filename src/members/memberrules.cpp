@@ -275,12 +275,16 @@ QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString
     return reason;
 }
 
-QString borrarSocio(core::Tdm1 &dm, bool keep)
+namespace {
+
+// Moves the current record of `from` into `to` (when given: the copied fields, then
+// `adjust`) and deletes it, in one transaction. A failure changes nothing, leaves `from`
+// on the record and gives the reason ("-" for a silent abort); a key already in `to`
+// gives `duplicate` with the code.
+QString moverRegistro(engine::Database &db, Table &from, Table *to, const std::function<void()> &adjust,
+                      const QString &duplicate)
 {
-    engine::Database &db = dm.database();
-    Table &al = *dm.alumnos;
-    Table &bajas = *dm.bajas;
-    const double code = al.field(kCodigo).asFloat();
+    const double code = from.field(kCodigo).asFloat();
     try {
         db.startTransaction();
     } catch (const engine::DbError &e) {
@@ -288,74 +292,50 @@ QString borrarSocio(core::Tdm1 &dm, bool keep)
     }
     QString reason;
     try {
-        if (keep) {
-            bajas.append();
+        if (to) {
+            to->append();
             for (const char *f : kCopied) {
                 const QString name = QString::fromLatin1(f);
-                bajas.field(name).setValue(al.field(name).value());
+                to->field(name).setValue(from.field(name).value());
             }
-            bajas.post();
+            if (adjust)
+                adjust();
+            to->post();
         }
-        al.remove();
+        from.remove();
         db.commit();
         return QString();
     } catch (const engine::DbError &e) {
-        reason = e.kind() == engine::ErrorKind::KeyViolation && bajas.editing()
-            ? QStringLiteral("El código %1 ya está en el histórico de bajas.\rEl socio no se ha borrado.")
-                  .arg(QString::number(qint64(code)))
+        reason = e.kind() == engine::ErrorKind::KeyViolation && to && to->editing()
+            ? duplicate.arg(QString::number(qint64(code)))
             : e.message();
     } catch (const engine::Abort &) {
         reason = QStringLiteral("-");
     }
-    if (bajas.editing())
-        bajas.cancel();
+    if (to && to->editing())
+        to->cancel();
     db.rollback();
     try {
-        al.locate(kCodigo, code);
+        from.locate(kCodigo, code);
     } catch (const engine::DbError &) {
     }
     return reason;
 }
 
+} // namespace
+
+QString borrarSocio(core::Tdm1 &dm, bool keep)
+{
+    return moverRegistro(dm.database(), *dm.alumnos, keep ? dm.bajas : nullptr, {},
+                         QStringLiteral("El código %1 ya está en el histórico de bajas.\rEl socio no se ha borrado."));
+}
+
 QString restaurarSocio(core::Tdm1 &dm)
 {
-    engine::Database &db = dm.database();
     Table &al = *dm.alumnos;
-    Table &bajas = *dm.bajas;
-    const double code = bajas.field(kCodigo).asFloat();
-    try {
-        db.startTransaction();
-    } catch (const engine::DbError &e) {
-        return e.message();
-    }
-    QString reason;
-    try {
-        al.append();
-        for (const char *f : kCopied) {
-            const QString name = QString::fromLatin1(f);
-            al.field(name).setValue(bajas.field(name).value());
-        }
-        al.field(QStringLiteral("Activo")).setValue(QStringLiteral("S"));
-        al.post();
-        bajas.remove();
-        db.commit();
-        return QString();
-    } catch (const engine::DbError &e) {
-        reason = e.kind() == engine::ErrorKind::KeyViolation && al.editing()
-            ? QStringLiteral("El código %1 ya es de un socio.\rEl socio de baja no se ha pasado a socios.")
-                  .arg(QString::number(qint64(code)))
-            : e.message();
-    } catch (const engine::Abort &) {
-        reason = QStringLiteral("-");
-    }
-    if (al.editing())
-        al.cancel();
-    db.rollback();
-    try {
-        bajas.locate(kCodigo, code);
-    } catch (const engine::DbError &) {
-    }
-    return reason;
+    return moverRegistro(dm.database(), *dm.bajas, &al,
+                         [&al] { al.field(QStringLiteral("Activo")).setValue(QStringLiteral("S")); },
+                         QStringLiteral("El código %1 ya es de un socio.\rEl socio de baja no se ha pasado a socios."));
 }
 
 int contarActivos(Table &alumnos)
