@@ -8,11 +8,8 @@
 
 namespace billing {
 
-namespace {
-const QString kReciboa = QStringLiteral("Reciboa");
-}
-
-ContadorRecibos::ContadorRecibos(core::Tdm1 &dm) : params_(dm.ownTable(QStringLiteral("params")))
+ContadorRecibos::ContadorRecibos(core::Tdm1 &dm, const QString &campo)
+    : params_(dm.ownTable(QStringLiteral("params"))), campo_(campo)
 {
     params_->open();
     if (params_->isEmpty())
@@ -30,7 +27,7 @@ ContadorRecibos::ContadorRecibos(core::Tdm1 &dm) : params_(dm.ownTable(QStringLi
             QThread::msleep(20);
         }
     }
-    ultimo_ = params_->field(kReciboa).asFloat();
+    ultimo_ = params_->field(campo_).asFloat();
 }
 
 ContadorRecibos::~ContadorRecibos()
@@ -41,16 +38,16 @@ ContadorRecibos::~ContadorRecibos()
 
 void ContadorRecibos::guardar()
 {
-    params_->field(kReciboa).setAsFloat(ultimo_);
+    params_->field(campo_).setAsFloat(ultimo_);
     params_->post();
 }
 
-double numeroProvisional(core::Tdm1 &dm)
+double numeroProvisional(core::Tdm1 &dm, const QString &campo)
 {
     auto params = dm.ownTable(QStringLiteral("params"));
     params->open();
     params->first();
-    return params->field(kReciboa).asFloat() + 1;
+    return params->field(campo).asFloat() + 1;
 }
 
 } // namespace billing

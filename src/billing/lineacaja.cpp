@@ -20,6 +20,8 @@ void escribeLineaCaja(engine::DataSet &caixa, const LineaCaja &l)
         caixa.field(QStringLiteral("Serie")).setValue(l.serie);
         caixa.field(QStringLiteral("Numero")).setValue(l.numero);
         caixa.field(QStringLiteral("Fpago")).setValue(l.fpago);
+        if (l.remesa != 0)
+            caixa.field(QStringLiteral("Remesa")).setValue(l.remesa);
         caixa.post();
     } catch (...) {
         if (caixa.editing())

@@ -22,6 +22,7 @@ struct LineaCaja {
     QString serie;
     double numero = 0;
     double fpago = 1; // payment method 1 is cash
+    double remesa = 0; // the remittance that collected it (0: none)
 };
 
 // Appends the line to the cash-book dataset and posts it (its running number is the

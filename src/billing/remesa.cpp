@@ -1,0 +1,517 @@
+#include "billing/remesa.h"
+
+#include "billing/contador.h"
+#include "billing/lineacaja.h"
+#include "billing/norma19csb.h"
+#include "core/datamodule/datamodule.h"
+#include "core/routines.h"
+#include "engine/filter.h"
+#include "engine/table.h"
+#include "engine/transaction.h"
+
+#include <QFile>
+#include <QSet>
+#include <cmath>
+
+using engine::Table;
+
+namespace billing {
+
+namespace {
+
+const QString kAlumnos = QStringLiteral("alumnos.db");
+
+qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
+QString entero(double n) { return QString::number(qint64(n)); }
+
+bool digitos(const QString &s, int ancho)
+{
+    if (s.size() != ancho)
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// One check digit over ten digits, weighted 1, 2, 4, 8, 5, 10, 9, 7, 3, 6 modulo 11.
+int digito(const QString &diez)
+{
+    static const int pesos[] = {1, 2, 4, 8, 5, 10, 9, 7, 3, 6};
+    int suma = 0;
+    for (int i = 0; i < 10; ++i)
+        suma += (diez[i].unicode() - '0') * pesos[i];
+    const int d = 11 - suma % 11;
+    return d == 11 ? 0 : d == 10 ? 1 : d;
+}
+
+// A member's account, as the member record holds it.
+struct CuentaSocio {
+    bool existe = false;
+    QString entidad, oficina, dc, cuenta;
+};
+
+CuentaSocio cuentaSocio(engine::Database &db, double cliente)
+{
+    const QVariantList v = db.lookupValues(kAlumnos, {QStringLiteral("Codigo")}, {cliente},
+                                           {QStringLiteral("Codigo"), QStringLiteral("ENTIDAD"),
+                                            QStringLiteral("OFICINA"), QStringLiteral("DC"), QStringLiteral("CCC")});
+    CuentaSocio c;
+    c.existe = !v.value(0).isNull() && !v.value(0).toString().isEmpty();
+    c.entidad = v.value(1).toString().trimmed();
+    c.oficina = v.value(2).toString().trimmed();
+    c.dc = v.value(3).toString().trimmed();
+    c.cuenta = v.value(4).toString().trimmed();
+    return c;
+}
+
+EstadoEntrada estado(const CuentaSocio &c, double pendiente)
+{
+    if (!c.existe)
+        return EstadoEntrada::SocioNoExiste;
+    if (!cuentaValida(c.entidad, c.oficina, c.dc, c.cuenta))
+        return EstadoEntrada::DatosIncorrectos;
+    if (centimos(pendiente) <= 0)
+        return EstadoEntrada::SinPendiente;
+    return EstadoEntrada::Valida;
+}
+
+// A pending entry as it goes to the bank.
+struct Entrada {
+    qint64 autonum = 0;
+    double cliente = 0, factura = 0, total = 0, pendiente = 0;
+    QString serie, nomcli;
+    QDate fechafra;
+    QString descripcion[4];
+    CuentaSocio cuenta;
+};
+
+const char *const kDescripciones[] = {"Descripcion", "Descripcion1", "Descripcion2", "Descripcion3"};
+const char *const kConceptos[] = {"Concepto", "Concepto1", "Concepto2", "Concepto3"};
+
+QString texto(const engine::DataSet &t, const char *campo) { return t.field(QLatin1String(campo)).asString(); }
+double numero(const engine::DataSet &t, const char *campo) { return t.field(QLatin1String(campo)).asFloat(); }
+void poner(Table &t, const char *campo, const QVariant &v) { t.field(QLatin1String(campo)).setValue(v); }
+
+// The chosen entries still pending by bank, in the table's order, each checked.
+QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
+{
+    QSet<qint64> faltan(elegidas.cbegin(), elegidas.cend());
+    auto penda = dm.ownTable(QStringLiteral("penda"));
+    penda->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    penda->open();
+    QList<Entrada> out;
+    for (penda->first(); !penda->eof() && !faltan.isEmpty(); penda->next()) {
+        const qint64 autonum = qint64(numero(*penda, "Autonum"));
+        if (!faltan.remove(autonum))
+            continue;
+        Entrada e;
+        e.autonum = autonum;
+        e.cliente = numero(*penda, "Cliente");
+        e.factura = numero(*penda, "Factura");
+        e.total = numero(*penda, "Total");
+        e.pendiente = core::redondea(numero(*penda, "Pendiente"), 2);
+        e.serie = texto(*penda, "Serie");
+        e.nomcli = texto(*penda, "Nomcli");
+        e.fechafra = penda->field(QStringLiteral("Fechafra")).asDate();
+        for (int k = 0; k < 4; ++k)
+            e.descripcion[k] = texto(*penda, kDescripciones[k]);
+        e.cuenta = cuentaSocio(dm.database(), e.cliente);
+        const EstadoEntrada st = estado(e.cuenta, e.pendiente);
+        if (st != EstadoEntrada::Valida)
+            throw RemesaError(QStringLiteral("Recibo %1 %2 del socio %3: %4")
+                                  .arg(e.serie.trimmed(), entero(e.factura), entero(e.cliente), mensajeEntrada(st)));
+        out << e;
+    }
+    if (!faltan.isEmpty())
+        throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente; "
+                                         "vuelva a seleccionarlos"));
+    return out;
+}
+
+// The writer set up with the presenter and its ordering party, file started. Errors of the
+// writer stop the run (no handler): the file is discarded.
+void empezarFichero(TDaxNorma19CSB &n19, const DatosRemesa &d, QString *aviso)
+{
+    n19.Euros = true;
+    n19.Procedimiento = TProcedimiento::prPrimero;
+    n19.NomFichero = d.fichero;
+    n19.AlTerminar = [aviso](TDaxNorma19CSB &, const QString &nif, const QString &nombre, const QString &total) {
+        *aviso = QStringLiteral("Doc.Ordenante: ") + nif + QLatin1Char('\n') + QStringLiteral("Nombre       : ")
+            + nombre + QLatin1Char('\n') + QStringLiteral("Importe      : ") + total;
+    };
+    const CuentaPresentador &p = d.presentador;
+    n19.NIFPresentador = p.nif;
+    n19.NombrePresentador = p.titular;
+    n19.FechaConfeccion = d.hoy;
+    n19.EntidadPresentador = p.entidad;
+    n19.OficinaPresentador = p.oficina;
+    n19.IniciarFichero();
+    n19.EscribirPresentador();
+    n19.IniciarOrdenante();
+    n19.CodigoProcedimiento = QStringLiteral("01");
+    n19.NIFOrdenante = p.nif;
+    n19.NombreOrdenante = p.titular;
+    n19.EntidadOrdenante = p.entidad;
+    n19.OficinaOrdenante = p.oficina;
+    n19.DCOrdenante = p.dc;
+    n19.CuentaOrdenante = p.cuenta;
+    n19.FechaCargo = d.fechaCargo;
+    n19.FechaConfeccion = d.fechaCargo;
+    n19.EscribirOrdenante();
+}
+
+void escribirDebito(TDaxNorma19CSB &n19, double cliente, const QString &titular, const CuentaSocio &c, double importe,
+                    double factura, const QString (&conceptos)[4])
+{
+    n19.IniciarRecibo();
+    n19.Referencia = entero(cliente);
+    n19.Titular = titular;
+    n19.Entidad = c.entidad;
+    n19.Oficina = c.oficina;
+    n19.DC = c.dc;
+    n19.Cuenta = c.cuenta;
+    n19.ImporteEuros = importe;
+    n19.ReferenciaInterna = entero(factura);
+    for (int k = 0; k < 4; ++k)
+        n19.Conceptos(k + 1) = conceptos[k];
+    n19.EscribirRecibo();
+}
+
+// Runs a step of the writer; its errors are told with their code.
+template <class F>
+void conFichero(TDaxNorma19CSB &n19, F paso)
+{
+    try {
+        paso();
+    } catch (const Norma19Error &e) {
+        if (n19.CodigoError != 0)
+            throw RemesaError(QStringLiteral("%1 (código %2)").arg(e.message()).arg(n19.CodigoError));
+        throw RemesaError(e.message());
+    }
+}
+
+// The cash account of the settings, whose width the members' sub-accounts take.
+QString cuentaCaja(core::Tdm1 &dm)
+{
+    auto params = dm.ownTable(QStringLiteral("params"));
+    params->open();
+    if (params->isEmpty())
+        return QString();
+    params->first();
+    return params->field(QStringLiteral("CAJA")).asString();
+}
+
+void comprobarDatos(const DatosRemesa &d)
+{
+    const QString error = errorPresentador(d.presentador);
+    if (!error.isEmpty())
+        throw RemesaError(error);
+    if (!d.fechaCargo.isValid())
+        throw RemesaError(QStringLiteral("Fecha de presentación no válida"));
+    if (d.fichero.trimmed().isEmpty())
+        throw RemesaError(QStringLiteral("Debe indicar el nombre del fichero"));
+}
+
+} // namespace
+
+QString digitosControl(const QString &entidad, const QString &oficina, const QString &cuenta)
+{
+    if (!digitos(entidad, 4) || !digitos(oficina, 4) || !digitos(cuenta, 10))
+        return QString();
+    return QString::number(digito(QStringLiteral("00") + entidad + oficina)) + QString::number(digito(cuenta));
+}
+
+bool cuentaValida(const QString &entidad, const QString &oficina, const QString &dc, const QString &cuenta)
+{
+    if (entidad == QLatin1String("0000") || cuenta == QLatin1String("0000000000") || !digitos(dc, 2))
+        return false;
+    const QString esperado = digitosControl(entidad, oficina, cuenta);
+    return !esperado.isEmpty() && esperado == dc;
+}
+
+QString errorPresentador(const CuentaPresentador &c)
+{
+    if (c.entidad.trimmed().isEmpty() && c.cuenta.trimmed().isEmpty())
+        return QStringLiteral("Debe introducir los datos bancarios");
+    if (!cuentaValida(c.entidad.trimmed(), c.oficina.trimmed(), c.dc.trimmed(), c.cuenta.trimmed()))
+        return QStringLiteral("Los datos bancarios del presentador no son correctos");
+    if (c.titular.trimmed().isEmpty())
+        return QStringLiteral("Falta el titular de la cuenta del presentador");
+    const int nif = int(c.nif.trimmed().size());
+    if (nif < 1 || nif > 9)
+        return QStringLiteral("El NIF del presentador debe tener de 1 a 9 caracteres");
+    return QString();
+}
+
+EstadoEntrada estadoEntrada(engine::Database &db, double cliente, double pendiente)
+{
+    return estado(cuentaSocio(db, cliente), pendiente);
+}
+
+QString mensajeEntrada(EstadoEntrada e)
+{
+    switch (e) {
+    case EstadoEntrada::Valida:
+        return QString();
+    case EstadoEntrada::SinPendiente:
+        return QStringLiteral("No hay importe pendiente");
+    case EstadoEntrada::SocioNoExiste:
+        return QStringLiteral("Socio no existe");
+    case EstadoEntrada::DatosIncorrectos:
+        break;
+    }
+    return QStringLiteral("Datos bancarios no son correctos");
+}
+
+EstadoEntrada SeleccionRemesa::seleccionar(engine::Database &db, qint64 entrada, double cliente, double pendiente)
+{
+    if (centimos_.contains(entrada))
+        return EstadoEntrada::Valida;
+    const EstadoEntrada e = estadoEntrada(db, cliente, pendiente);
+    if (e == EstadoEntrada::Valida) {
+        const qint64 c = centimos(pendiente);
+        centimos_.insert(entrada, c);
+        total_ += c;
+    }
+    return e;
+}
+
+int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pendientes)
+{
+    int n = 0;
+    for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
+        const qint64 entrada = qint64(numero(pendientes, "Autonum"));
+        if (contiene(entrada))
+            continue;
+        if (seleccionar(db, entrada, numero(pendientes, "Cliente"), numero(pendientes, "Pendiente"))
+            == EstadoEntrada::Valida)
+            ++n;
+    }
+    return n;
+}
+
+bool SeleccionRemesa::quitar(qint64 entrada)
+{
+    const auto it = centimos_.constFind(entrada);
+    if (it == centimos_.constEnd())
+        return false;
+    total_ -= it.value();
+    centimos_.erase(it);
+    return true;
+}
+
+void SeleccionRemesa::ninguna()
+{
+    centimos_.clear();
+    total_ = 0;
+}
+
+ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const DatosRemesa &d)
+{
+    ResultadoRemesa r;
+    if (elegidas.isEmpty())
+        return r;
+    comprobarDatos(d);
+    const QList<Entrada> entradas = leerEntradas(dm, elegidas);
+
+    engine::Database &db = dm.database();
+    TDaxNorma19CSB n19;
+    conFichero(n19, [&] { empezarFichero(n19, d, &r.aviso); });
+    for (const Entrada &e : entradas)
+        conFichero(n19, [&] { escribirDebito(n19, e.cliente, e.nomcli, e.cuenta, e.pendiente, e.factura, e.descripcion); });
+    conFichero(n19, [&] { n19.EscribirTotalOrdenante(); });
+    qint64 total = 0;
+    for (const Entrada &e : entradas)
+        total += centimos(e.pendiente);
+    r.recibos = int(entradas.size());
+    r.total = double(total) / 100.0;
+
+    if (!d.marcar) {
+        conFichero(n19, [&] { n19.CerrarFichero(); });
+        return r;
+    }
+
+    engine::Transaction tr(db);
+    ContadorRecibos contador(dm, QStringLiteral("Remesa"));
+    const double n = contador.siguiente();
+    auto penda = dm.ownTable(QStringLiteral("penda"));
+    auto coba = dm.ownTable(QStringLiteral("coba"));
+    auto caixa = dm.ownTable(QStringLiteral("caixa"));
+    auto pena = dm.ownTable(QStringLiteral("pena"));
+    pena->setIndexName(QStringLiteral("serfac"));
+    for (Table *t : {penda.get(), coba.get(), caixa.get(), pena.get()})
+        t->open();
+    const QString caja = cuentaCaja(dm);
+    for (const Entrada &e : entradas) {
+        coba->append();
+        poner(*coba, "Cliente", e.cliente);
+        poner(*coba, "Factura", e.factura);
+        poner(*coba, "Serie", e.serie);
+        for (int k = 0; k < 4; ++k)
+            poner(*coba, kConceptos[k], e.descripcion[k]);
+        poner(*coba, "Importe", e.pendiente);
+        poner(*coba, "Fecha", d.hoy);
+        poner(*coba, "Comentario", QStringLiteral("N/REMESA Nº ") + entero(n));
+        poner(*coba, "Remesa", n);
+        poner(*coba, "Eb", QStringLiteral("B"));
+        coba->post();
+
+        LineaCaja l;
+        QString serie = e.serie;
+        while (serie.startsWith(QLatin1Char(' ')))
+            serie.remove(0, 1);
+        l.concepto = QStringLiteral("COB REC Nº ") + serie + entero(e.factura) + QLatin1Char(' ') + e.nomcli;
+        l.fecha = e.fechafra;
+        l.debe = e.pendiente; // what the bank debits, not the receipt's whole amount
+        l.cuenta = core::calculasubcuenta(e.cliente, caja);
+        l.tipo = QStringLiteral("C");
+        l.tipocta = QStringLiteral("A");
+        l.serie = e.serie;
+        l.numero = e.factura;
+        l.fpago = 2; // bank transfer
+        l.remesa = n;
+        escribeLineaCaja(*caixa, l);
+
+        // The receipt is paid by the remittance.
+        pena->setRange({e.serie, e.factura}, {e.serie, e.factura});
+        for (pena->first(); !pena->eof(); pena->next()) {
+            if (numero(*pena, "Cliente") != e.cliente)
+                continue;
+            pena->edit();
+            poner(*pena, "Pendiente", 0.0);
+            poner(*pena, "Remesa", n);
+            pena->post();
+        }
+
+        if (!penda->findKey({e.cliente, double(e.autonum)}))
+            throw RemesaError(QStringLiteral("El vencimiento del recibo %1 ya no está pendiente").arg(entero(e.factura)));
+        penda->remove();
+    }
+    contador.guardar();
+    r.numero = n;
+    // The file takes its name now; should the commit fail, it goes.
+    conFichero(n19, [&] { n19.CerrarFichero(); });
+    try {
+        tr.commit();
+    } catch (...) {
+        QFile::remove(d.fichero);
+        throw;
+    }
+    return r;
+}
+
+double numeroRemesa(const QString &texto)
+{
+    bool ok = false;
+    const qlonglong n = texto.trimmed().toLongLong(&ok);
+    return ok && n > 0 ? double(n) : 0;
+}
+
+ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa &d)
+{
+    ResultadoRemesa r;
+    if (remesa <= 0)
+        throw RemesaError(QStringLiteral("Debe indicar el número de remesa"));
+    comprobarDatos(d);
+    auto coba = dm.ownTable(QStringLiteral("coba"));
+    coba->setIndexName(QStringLiteral("iremesa"));
+    coba->open();
+    coba->setRange({remesa}, {remesa});
+    coba->first();
+    if (coba->eof())
+        throw RemesaError(QStringLiteral("La remesa %1 no tiene cobros").arg(entero(remesa)));
+
+    TDaxNorma19CSB n19;
+    conFichero(n19, [&] { empezarFichero(n19, d, &r.aviso); });
+    qint64 total = 0;
+    for (; !coba->eof(); coba->next()) {
+        const double cliente = numero(*coba, "Cliente");
+        CuentaSocio c;
+        c.existe = true;
+        c.entidad = texto(*coba, "mentidad").trimmed();
+        c.oficina = texto(*coba, "moficina").trimmed();
+        c.dc = texto(*coba, "mdc").trimmed();
+        c.cuenta = texto(*coba, "mccclib").trimmed();
+        QString conceptos[4];
+        for (int k = 0; k < 4; ++k)
+            conceptos[k] = texto(*coba, kConceptos[k]);
+        const double importe = core::redondea(numero(*coba, "Importe"), 2);
+        conFichero(n19, [&] {
+            escribirDebito(n19, cliente, texto(*coba, "nomcli"), c, importe, numero(*coba, "Factura"), conceptos);
+        });
+        total += centimos(importe);
+        ++r.recibos;
+    }
+    conFichero(n19, [&] {
+        n19.EscribirTotalOrdenante();
+        n19.CerrarFichero();
+    });
+    r.numero = remesa;
+    r.total = double(total) / 100.0;
+    return r;
+}
+
+int deshacerRemesa(core::Tdm1 &dm, double remesa)
+{
+    if (remesa <= 0)
+        return 0;
+    engine::Database &db = dm.database();
+    engine::Transaction tr(db);
+    auto coba = dm.ownTable(QStringLiteral("coba"));
+    coba->setIndexName(QStringLiteral("iremesa"));
+    auto penda = dm.ownTable(QStringLiteral("penda"));
+    auto pena = dm.ownTable(QStringLiteral("pena"));
+    pena->setFilter(engine::Filter::eq(QStringLiteral("Remesa"), remesa));
+    auto caixa = dm.ownTable(QStringLiteral("caixa"));
+    caixa->setIndexName(QStringLiteral("iremesa"));
+    for (Table *t : {coba.get(), penda.get(), pena.get(), caixa.get()})
+        t->open();
+    coba->setRange({remesa}, {remesa});
+    caixa->setRange({remesa}, {remesa});
+
+    int n = 0;
+    for (coba->first(); !coba->eof(); ++n) {
+        const QString serie = texto(*coba, "Serie");
+        const double factura = numero(*coba, "Factura");
+        const double cliente = numero(*coba, "Cliente");
+        const QDate fecha = coba->field(QStringLiteral("Fecha")).asDate();
+        const double importe = numero(*coba, "Importe");
+        penda->append();
+        poner(*penda, "Serie", serie);
+        poner(*penda, "Cliente", cliente);
+        poner(*penda, "Factura", factura);
+        poner(*penda, "Nomcli", texto(*coba, "nomcli"));
+        poner(*penda, "Fechafra", fecha);
+        poner(*penda, "Vto", fecha);
+        for (int k = 0; k < 4; ++k)
+            poner(*penda, kDescripciones[k], texto(*coba, kConceptos[k]));
+        poner(*penda, "Total", importe);
+        poner(*penda, "Pendiente", importe);
+        poner(*penda, "Eb", texto(*coba, "Eb"));
+        penda->post();
+
+        coba->remove();
+    }
+    for (caixa->first(); !caixa->eof();)
+        caixa->remove();
+    // Its receipts are pending again: a receipt is paid only as a whole, so what it has
+    // pending is its amount.
+    QList<QVariantList> claves;
+    for (pena->first(); !pena->eof(); pena->next())
+        claves << QVariantList{texto(*pena, "Serie"), numero(*pena, "Factura"), numero(*pena, "Autonum")};
+    auto recibo = dm.ownTable(QStringLiteral("pena"));
+    recibo->open();
+    for (const QVariantList &k : claves) {
+        if (!recibo->findKey(k))
+            continue;
+        recibo->edit();
+        poner(*recibo, "Pendiente", numero(*recibo, "Total"));
+        poner(*recibo, "Remesa", QVariant()); // as before it was remitted
+        recibo->post();
+    }
+    tr.commit();
+    return n;
+}
+
+} // namespace billing

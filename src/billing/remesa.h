@@ -1,0 +1,125 @@
+#pragma once
+// The direct-debit remittance: the pending bank entries chosen are sent to the bank in a
+// Norma 19 file and, when booked, become collections of the remittance with their
+// cash-book lines; the remittance can later be written again or undone.
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <stdexcept>
+
+namespace core {
+class Tdm1;
+}
+namespace engine {
+class Database;
+class DataSet;
+}
+
+namespace billing {
+
+// A failure of the remittance told to the user as it stands (nothing was written).
+class RemesaError : public std::runtime_error {
+public:
+    explicit RemesaError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// ---- Spanish bank account numbers (entity 4, office 4, check digits 2, account 10)
+
+// The two check digits of an account; empty unless the three parts are digits of their
+// full width.
+QString digitosControl(const QString &entidad, const QString &oficina, const QString &cuenta);
+// An account the bank can charge: every part digits of its full width, an entity other
+// than "0000", an account not all zeros, and check digits that match.
+bool cuentaValida(const QString &entidad, const QString &oficina, const QString &dc, const QString &cuenta);
+
+// The centre's account that presents the remittance, as picked from its accounts.
+struct CuentaPresentador {
+    QString entidad, oficina, dc, cuenta;
+    QString titular; // the presenter's name
+    QString nif;
+    QString nombre; // the bank's name
+};
+// Why the account cannot present a remittance; empty when it can.
+QString errorPresentador(const CuentaPresentador &c);
+
+// ---- the entries chosen
+
+enum class EstadoEntrada { Valida, SinPendiente, SocioNoExiste, DatosIncorrectos };
+// Whether a pending entry of the member may go to the bank: something pending and the
+// member's account valid.
+EstadoEntrada estadoEntrada(engine::Database &db, double cliente, double pendiente);
+// The message of a state ("Socio no existe", "Datos bancarios no son correctos"...).
+QString mensajeEntrada(EstadoEntrada e);
+
+// The entries chosen for the remittance (by their running number `Autonum`) and their
+// running total.
+class SeleccionRemesa {
+public:
+    // Chooses the entry when it is valid; choosing it again changes nothing.
+    EstadoEntrada seleccionar(engine::Database &db, qint64 entrada, double cliente, double pendiente);
+    // Chooses every valid entry of the dataset (fields Autonum, Cliente, Pendiente), from
+    // its first row; returns how many were added.
+    int seleccionarTodas(engine::Database &db, engine::DataSet &pendientes);
+    bool quitar(qint64 entrada);
+    void ninguna();
+
+    bool contiene(qint64 entrada) const { return centimos_.contains(entrada); }
+    int cuantas() const { return int(centimos_.size()); }
+    double total() const { return double(total_) / 100.0; }
+    QList<qint64> entradas() const { return centimos_.keys(); }
+
+private:
+    QHash<qint64, qint64> centimos_;
+    qint64 total_ = 0;
+};
+
+// ---- the remittance
+
+struct DatosRemesa {
+    CuentaPresentador presentador;
+    QDate fechaCargo;                  // the presentation date, the day the bank charges
+    QDate hoy = QDate::currentDate(); // the day the file is made and the collections dated
+    QString fichero;                   // where the file goes
+    bool marcar = true;                // book the collections; otherwise only the file
+};
+
+struct ResultadoRemesa {
+    double numero = 0; // the remittance number booked (0 when only the file was written)
+    int recibos = 0;   // debits in the file
+    double total = 0;
+    QString aviso; // "Doc.Ordenante: ..." with the presenter and the file's total
+};
+
+// Sends the chosen pending entries to the bank. Everything is checked first: the
+// presenter's account, that every entry is still pending, has something pending and a
+// member with a valid account. The file is then written whole; with `marcar`, in one
+// transaction, the remittance number is PARAMS `Remesa` + 1 (taken under the settings
+// record's lock) and each entry, in the table's order, becomes a collection of the
+// remittance, a cash-book line of the amount debited, its receipts paid (`Pendiente` 0,
+// `Remesa` the number) and the entry is deleted. The file takes its name just before the
+// commit. Any failure writes nothing and leaves no file: RemesaError with the reason, or
+// the database's own error.
+ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &entradas, const DatosRemesa &d);
+
+// The number typed for a remittance of the history: a whole number above 0, else 0.
+double numeroRemesa(const QString &texto);
+
+// Writes the file of a remittance booked before, from its collections in their order.
+// The presenter's account is checked as for the remittance; a remittance with no
+// collections, or any error of the file, is a RemesaError. Nothing in the tables changes.
+ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa &d);
+
+// Undoes a remittance in one transaction: its collections become pending entries again
+// (amount, concepts and member of the collection, dated the day of the remittance), its
+// receipts get back their pending amount and lose the number, and every cash-book line
+// of the remittance is deleted. Other remittances and the desk's collections stay.
+// Returns how many collections were undone. A database error undoes nothing.
+int deshacerRemesa(core::Tdm1 &dm, double remesa);
+
+} // namespace billing

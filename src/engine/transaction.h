@@ -1,0 +1,31 @@
+#pragma once
+// A booking's transaction as a scope: started on construction, rolled back on leaving the
+// scope unless committed (an exception on the way out undoes every write of the booking).
+// And the reason of a failure as the user is told it.
+
+#include <QString>
+#include <exception>
+
+namespace engine {
+
+class Database;
+
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &db_;
+    bool open_ = true;
+};
+
+// The reason of a failure for the user: a record locked elsewhere, a repeated key, the
+// database's own message, or the text of any other error (empty for a silent abort, whose
+// handler already spoke).
+QString failureReason(const std::exception &e);
+
+} // namespace engine

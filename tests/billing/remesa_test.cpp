@@ -1,0 +1,598 @@
+// The direct-debit remittance: which entries may go, the file, the bookings, undoing and
+// writing a remittance again.
+
+#include "billing/cobros.h"
+#include "billing/remesa.h"
+#include "billing_fixture.h"
+#include "core/routines.h"
+#include "engine/filter.h"
+#include "platform/winlatin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using billing::CuentaPresentador;
+using billing::DatosRemesa;
+using billing::EstadoEntrada;
+using billing::RemesaError;
+
+namespace {
+
+// Check digits of Spanish accounts as python3-stdnum's stdnum.es.ccc.calc_check_digits
+// gives them (entity, office, account, check digits).
+struct CasoDC {
+    const char *entidad, *oficina, *cuenta, *dc;
+} const kCasosDC[] = {
+    {"2100", "0418", "0200051332", "45"}, {"0049", "1500", "0512345678", "01"}, {"2077", "0024", "3102575766", "00"},
+    {"0000", "0000", "0000000001", "05"}, {"9999", "9999", "9999999999", "50"}, {"0182", "6035", "0201500123", "49"},
+    {"0708", "8527", "9108287506", "69"}, {"3268", "6447", "6567859375", "12"}, {"9579", "2429", "6850471125", "13"},
+    {"1764", "4267", "6063920529", "26"}, {"4389", "1763", "7616266152", "02"}, {"5096", "0374", "0869954343", "73"},
+    {"8887", "7464", "3150232144", "26"}, {"1613", "6790", "0072166601", "39"}, {"9487", "6933", "5996046338", "87"},
+    {"4899", "9350", "3581173236", "96"},
+};
+
+// The remittance of the fixture, record by record, composed column by column: presenter
+// B12345678 with the account 0182 6035 49 0201500123, made on 2 March 2026 to be charged
+// on the 5th; entries of members 7 (30,00, two concept lines) and 8 (20,00 still pending
+// of 50,00).
+const char *const kRemesa[] = {
+    "5180B12345678000020326      GIMNASIO ÑANDÚ SL                                           01826035                                                                  ",
+    "5380B12345678000050326050326GIMNASIO ÑANDÚ SL                       01826035490201500123        01                                                                ",
+    "5680B123456780007           ANA PEÑA                                210004184502000513320000003000050326101       MUSCULACION MARZO                               ",
+    "5681B123456780007           AEROBIC MARZO                                                                                                                         ",
+    "5680B123456780008           LUIS OCHO                               004915000105123456780000002000050326102       N/Recibo: 102                                   ",
+    "5880B12345678000                                                                        0000005000      00000000020000000005                                      ",
+    "5980B12345678000                                                    0001                0000005000      00000000020000000007                                      ",
+};
+
+QByteArray golden()
+{
+    QByteArray out;
+    for (const char *l : kRemesa)
+        out += platform::winlatin::encode(QString::fromUtf8(l)) + "\r\n";
+    return out;
+}
+
+QByteArray leer(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QDate kHoy(2026, 3, 2), kCargo(2026, 3, 5), kFechafra(2026, 3, 1);
+
+class Remesa : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(dir_.isValid());
+        socio(7, QStringLiteral("ANA PEÑA"), "2100", "0418", "45", "0200051332");
+        socio(8, QStringLiteral("LUIS OCHO"), "0049", "1500", "01", "0512345678");
+        socio(9, QStringLiteral("EVA CERO"), "0000", "0000", "05", "0000000001");    // entity 0000
+        socio(10, QStringLiteral("JUAN MALDC"), "2077", "0024", "11", "3102575766"); // wrong check digits
+        socio(11, QStringLiteral("ROSA NADA"), "2077", "0024", "00", "3102575766");
+        entrada(101, 7, QStringLiteral("ANA PEÑA"), 30, 30, {QStringLiteral("MUSCULACION MARZO"), QStringLiteral("AEROBIC MARZO")});
+        entrada(102, 8, QStringLiteral("LUIS OCHO"), 50, 20); // partly collected at the desk
+        entrada(103, 9, QStringLiteral("EVA CERO"), 25, 25);
+        entrada(104, 10, QStringLiteral("JUAN MALDC"), 18, 18);
+        entrada(105, 11, QStringLiteral("ROSA NADA"), 18, 0);
+        entrada(106, 11, QStringLiteral("ROSA NADA"), 18, -5);
+        entrada(107, 7, QStringLiteral("ANA PEÑA"), 12, 12, {}, QStringLiteral("E")); // cash: not for the bank
+        setRemesa(56);
+    }
+
+    void socio(double codigo, const QString &nombre, const char *entidad, const char *oficina, const char *dc,
+               const char *ccc)
+    {
+        addSocio({codigo, nombre});
+        engine::Table *t = dm().alumnos;
+        ASSERT_TRUE(t->locate(QStringLiteral("Codigo"), codigo));
+        t->edit();
+        t->field(QStringLiteral("ENTIDAD")).setValue(QString::fromLatin1(entidad));
+        t->field(QStringLiteral("OFICINA")).setValue(QString::fromLatin1(oficina));
+        t->field(QStringLiteral("DC")).setValue(QString::fromLatin1(dc));
+        t->field(QStringLiteral("CCC")).setValue(QString::fromLatin1(ccc));
+        t->post();
+    }
+
+    // A receipt of series A with its pending entry.
+    void entrada(double factura, double cliente, const QString &nombre, double total, double pendiente,
+                 const QStringList &lineas = {}, const QString &eb = QStringLiteral("B"))
+    {
+        addRow(dm().pena, {{"Serie", "A"}, {"Factura", factura}, {"Cliente", cliente}, {"Nomcli", nombre},
+                           {"Fechafra", kFechafra}, {"Vto", kFechafra}, {"Total", total}, {"Pendiente", total},
+                           {"Eb", eb}});
+        const QString d0 = lineas.value(0, QStringLiteral("N/Recibo: ") + QString::number(qint64(factura)));
+        addRow(dm().penda, {{"Serie", "A"}, {"Factura", factura}, {"Cliente", cliente}, {"Nomcli", nombre},
+                            {"Fechafra", kFechafra}, {"Vto", kFechafra}, {"Total", total}, {"Pendiente", pendiente},
+                            {"Eb", eb}, {"Descripcion", d0}, {"Descripcion1", lineas.value(1)}});
+    }
+
+    void setRemesa(double n)
+    {
+        engine::Table *p = dm().params;
+        p->first();
+        p->edit();
+        p->field(QStringLiteral("Remesa")).setAsFloat(n);
+        p->post();
+    }
+    double remesaParams()
+    {
+        auto p = dm().ownTable(QStringLiteral("params"));
+        p->open();
+        return p->field(QStringLiteral("Remesa")).asFloat();
+    }
+
+    qint64 autonum(double factura)
+    {
+        for (const QVariantMap &r : rows(QStringLiteral("penda")))
+            if (r["Factura"].toDouble() == factura)
+                return r["Autonum"].toLongLong();
+        ADD_FAILURE() << "no entry " << factura;
+        return 0;
+    }
+    QVariantMap fila(const QString &dataset, double factura)
+    {
+        for (const QVariantMap &r : rows(dataset))
+            if (r["Factura"].toDouble() == factura)
+                return r;
+        return {};
+    }
+    QList<double> facturas(const QString &dataset)
+    {
+        QList<double> out;
+        for (const QVariantMap &r : rows(dataset))
+            out << r[dataset == QLatin1String("caixa") ? "Numero" : "Factura"].toDouble();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    DatosRemesa datos(bool marcar = true)
+    {
+        DatosRemesa d;
+        d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"),
+                         QStringLiteral("0201500123"), QStringLiteral("GIMNASIO ÑANDÚ SL"),
+                         QStringLiteral("B12345678"), QStringLiteral("BANCO DE PRUEBAS")};
+        d.fechaCargo = kCargo;
+        d.hoy = kHoy;
+        d.fichero = fichero();
+        d.marcar = marcar;
+        return d;
+    }
+    QString fichero() const { return dir_.filePath(QStringLiteral("GIMNASIO.DAT")); }
+
+    // Every pending bank entry the dialog lists, chosen as "Seleccionar todos" does.
+    QList<qint64> todas()
+    {
+        auto pd = dm().ownTable(QStringLiteral("penda"));
+        pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+        pd->open();
+        billing::SeleccionRemesa s;
+        s.seleccionarTodas(dm().database(), *pd);
+        return s.entradas();
+    }
+
+    // The rows of a table as text, one line a row, to compare readably.
+    static QString volcado(const QList<QVariantMap> &filas)
+    {
+        QStringList out;
+        for (const QVariantMap &f : filas) {
+            QStringList campos;
+            for (auto it = f.cbegin(); it != f.cend(); ++it)
+                campos << it.key() + QLatin1Char('=') + it.value().toString();
+            out << campos.join(QLatin1Char(' '));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+    // The tables the remittance writes, to compare before and after.
+    QString tablas()
+    {
+        QString out;
+        for (const char *t : {"penda", "pena", "coba", "caixa"})
+            out += QString::fromLatin1(t) + QLatin1String(":\n") + volcado(rows(QString::fromLatin1(t))) + QLatin1Char('\n');
+        return out;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST(RemesaCuentas, CheckDigitsAgreeWithTheStandardLibrary)
+{
+    for (const CasoDC &c : kCasosDC) {
+        SCOPED_TRACE(std::string(c.entidad) + c.oficina + c.cuenta);
+        const QString e = QString::fromLatin1(c.entidad), o = QString::fromLatin1(c.oficina),
+                      n = QString::fromLatin1(c.cuenta), dc = QString::fromLatin1(c.dc);
+        EXPECT_EQ(billing::digitosControl(e, o, n), dc);
+        const bool ceros = e == QLatin1String("0000") || n == QLatin1String("0000000000");
+        EXPECT_EQ(billing::cuentaValida(e, o, dc, n), !ceros);
+        // any other pair of digits is refused
+        const QString otro = QString::number((dc.toInt() + 1) % 100).rightJustified(2, QLatin1Char('0'));
+        EXPECT_FALSE(billing::cuentaValida(e, o, otro, n));
+    }
+}
+
+TEST(RemesaCuentas, OnlyDigitsOfFullWidthMakeAnAccount)
+{
+    struct Caso {
+        const char *entidad, *oficina, *dc, *cuenta;
+        bool valida;
+    } const casos[] = {
+        {"2100", "0418", "45", "0200051332", true},
+        {"210", "0418", "45", "0200051332", false},   // short entity
+        {"2100", "418", "45", "0200051332", false},   // short office
+        {"2100", "0418", "4", "0200051332", false},   // one check digit
+        {"2100", "0418", "45", "200051332", false},   // short account
+        {"2100", "0418", "45", "02000513320", false}, // long account
+        {"21O0", "0418", "45", "0200051332", false},  // a letter
+        {"2100", "0418", "4 ", "0200051332", false},
+        {"", "", "", "", false},
+        {"0000", "0000", "05", "0000000001", false}, // entity 0000, even with matching digits
+        {"2100", "0418", "10", "0000000000", false}, // account all zeros
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(billing::cuentaValida(QString::fromLatin1(c.entidad), QString::fromLatin1(c.oficina),
+                                        QString::fromLatin1(c.dc), QString::fromLatin1(c.cuenta)),
+                  c.valida)
+            << c.entidad << " " << c.oficina << " " << c.dc << " " << c.cuenta;
+    EXPECT_EQ(billing::digitosControl(QStringLiteral("2100"), QStringLiteral("0418"), QStringLiteral("000000000")),
+              QString());
+}
+
+TEST(RemesaCuentas, ThePresenterNeedsAValidAccountAHolderAndAShortNif)
+{
+    const CuentaPresentador bien{QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"),
+                                 QStringLiteral("0201500123"), QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"),
+                                 QStringLiteral("BANCO")};
+    EXPECT_EQ(billing::errorPresentador(bien), QString());
+    struct Caso {
+        std::function<void(CuentaPresentador &)> cambio;
+        const char *error;
+    } const casos[] = {
+        {[](CuentaPresentador &c) { c = {}; }, "Debe introducir los datos bancarios"},
+        {[](CuentaPresentador &c) { c.dc = QStringLiteral("48"); }, "Los datos bancarios del presentador no son correctos"},
+        {[](CuentaPresentador &c) { c.oficina.clear(); }, "Los datos bancarios del presentador no son correctos"},
+        {[](CuentaPresentador &c) { c.titular = QStringLiteral("  "); }, "Falta el titular de la cuenta del presentador"},
+        {[](CuentaPresentador &c) { c.nif.clear(); }, "El NIF del presentador debe tener de 1 a 9 caracteres"},
+        {[](CuentaPresentador &c) { c.nif = QStringLiteral("B123456789"); },
+         "El NIF del presentador debe tener de 1 a 9 caracteres"},
+    };
+    for (const Caso &c : casos) {
+        CuentaPresentador p = bien;
+        c.cambio(p);
+        EXPECT_EQ(billing::errorPresentador(p), QString::fromUtf8(c.error));
+    }
+}
+
+TEST_P(Remesa, OnlyPendingEntriesWithAValidAccountAreChosenAndEachCountsOnce)
+{
+    struct Caso {
+        double cliente, pendiente;
+        EstadoEntrada estado;
+    } const casos[] = {
+        {7, 30, EstadoEntrada::Valida},           {8, 0.01, EstadoEntrada::Valida},
+        {9, 25, EstadoEntrada::DatosIncorrectos}, {10, 18, EstadoEntrada::DatosIncorrectos},
+        {11, 0, EstadoEntrada::SinPendiente},     {11, -5, EstadoEntrada::SinPendiente},
+        {11, 0.004, EstadoEntrada::SinPendiente}, {99, 10, EstadoEntrada::SocioNoExiste},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(billing::estadoEntrada(dm().database(), c.cliente, c.pendiente), c.estado) << c.cliente;
+    EXPECT_EQ(billing::mensajeEntrada(EstadoEntrada::DatosIncorrectos), QStringLiteral("Datos bancarios no son correctos"));
+    EXPECT_EQ(billing::mensajeEntrada(EstadoEntrada::SocioNoExiste), QStringLiteral("Socio no existe"));
+
+    billing::SeleccionRemesa s;
+    EXPECT_EQ(s.seleccionar(dm().database(), 1, 7, 30), EstadoEntrada::Valida);
+    EXPECT_EQ(s.seleccionar(dm().database(), 1, 7, 30), EstadoEntrada::Valida);
+    EXPECT_EQ(s.seleccionar(dm().database(), 2, 9, 25), EstadoEntrada::DatosIncorrectos);
+    EXPECT_EQ(s.cuantas(), 1);
+    EXPECT_DOUBLE_EQ(s.total(), 30);
+    EXPECT_EQ(s.seleccionar(dm().database(), 3, 8, 0.1), EstadoEntrada::Valida);
+    EXPECT_EQ(s.seleccionar(dm().database(), 4, 8, 0.2), EstadoEntrada::Valida);
+    EXPECT_EQ(s.total(), 30.3) << "summed in cents";
+    EXPECT_TRUE(s.quitar(1));
+    EXPECT_FALSE(s.quitar(1));
+    EXPECT_EQ(s.total(), 0.3);
+    s.ninguna();
+    EXPECT_EQ(s.cuantas(), 0);
+    EXPECT_EQ(s.total(), 0);
+
+    // Select-all takes the two valid bank entries and skips the rest.
+    const QList<qint64> elegidas = todas();
+    EXPECT_EQ(QSet<qint64>(elegidas.cbegin(), elegidas.cend()), (QSet<qint64>{autonum(101), autonum(102)}));
+}
+
+TEST_P(Remesa, WritesTheFileAndBooksEveryEntryChosen)
+{
+    const QList<QVariantMap> recibosAntes = rows(QStringLiteral("pena"));
+    const auto r = billing::remesar(dm(), todas(), datos());
+    EXPECT_EQ(leer(fichero()), golden());
+    EXPECT_EQ(r.numero, 57);
+    EXPECT_EQ(r.recibos, 2);
+    EXPECT_EQ(r.total, 50);
+    EXPECT_EQ(r.aviso, QStringLiteral("Doc.Ordenante: B12345678\nNombre       : GIMNASIO ÑANDÚ SL\n"
+                                      "Importe      :      50.00"));
+    EXPECT_EQ(remesaParams(), 57);
+
+    // The two entries went; the invalid ones and the cash entry stay as they were.
+    EXPECT_EQ(facturas(QStringLiteral("penda")), (QList<double>{103, 104, 105, 106, 107}));
+
+    const QList<QVariantMap> cobros = rows(QStringLiteral("coba"));
+    ASSERT_EQ(cobros.size(), 2);
+    struct Cobro {
+        double factura, cliente, importe;
+        const char *concepto, *concepto1;
+    } const esperados[] = {{101, 7, 30, "MUSCULACION MARZO", "AEROBIC MARZO"}, {102, 8, 20, "N/Recibo: 102", ""}};
+    for (const Cobro &e : esperados) {
+        const QVariantMap c = fila(QStringLiteral("coba"), e.factura);
+        SCOPED_TRACE(e.factura);
+        EXPECT_EQ(c["Cliente"].toDouble(), e.cliente);
+        EXPECT_EQ(c["Serie"].toString(), QStringLiteral("A"));
+        EXPECT_EQ(c["Importe"].toDouble(), e.importe) << "what was pending";
+        EXPECT_EQ(c["Concepto"].toString(), QString::fromLatin1(e.concepto));
+        EXPECT_EQ(c["Concepto1"].toString(), QString::fromLatin1(e.concepto1));
+        EXPECT_EQ(c["Fecha"].toDate(), kHoy);
+        EXPECT_EQ(c["Comentario"].toString(), QStringLiteral("N/REMESA Nº 57"));
+        EXPECT_EQ(c["Remesa"].toDouble(), 57);
+        EXPECT_EQ(c["Eb"].toString(), QStringLiteral("B"));
+    }
+
+    ASSERT_EQ(rows(QStringLiteral("caixa")).size(), 2);
+    struct Linea {
+        double factura, cliente, debe;
+        const char *concepto;
+    } const lineas[] = {{101, 7, 30, "COB REC Nº A101 ANA PEÑA"}, {102, 8, 20, "COB REC Nº A102 LUIS OCHO"}};
+    for (const Linea &e : lineas) {
+        QVariantMap l;
+        for (const QVariantMap &x : rows(QStringLiteral("caixa")))
+            if (x["Numero"].toDouble() == e.factura)
+                l = x;
+        SCOPED_TRACE(e.factura);
+        EXPECT_EQ(l["Concept"].toString(), QString::fromUtf8(e.concepto));
+        EXPECT_EQ(l["Debe"].toDouble(), e.debe) << "what was debited, not the receipt's total";
+        EXPECT_EQ(l["Fecha"].toDate(), kFechafra);
+        EXPECT_EQ(l["Tipo"].toString(), QStringLiteral("C"));
+        EXPECT_EQ(l["Tipocta"].toString(), QStringLiteral("A"));
+        EXPECT_EQ(l["Cuenta"].toString(), core::calculasubcuenta(e.cliente, dm().database()));
+        EXPECT_EQ(l["Serie"].toString(), QStringLiteral("A"));
+        EXPECT_EQ(l["Fpago"].toDouble(), 2);
+        EXPECT_EQ(l["Remesa"].toDouble(), 57);
+    }
+
+    // The two receipts are paid by remittance 57; the others are untouched.
+    for (const QVariantMap &antes : recibosAntes) {
+        const double factura = antes["Factura"].toDouble();
+        QVariantMap esperado = antes;
+        if (factura == 101 || factura == 102) {
+            esperado["Pendiente"] = 0.0;
+            esperado["Remesa"] = 57.0;
+        }
+        const QVariantMap ahora = fila(QStringLiteral("pena"), factura);
+        EXPECT_EQ(ahora["Pendiente"].toDouble(), esperado["Pendiente"].toDouble()) << factura;
+        EXPECT_EQ(ahora["Remesa"].toDouble(), esperado["Remesa"].toDouble()) << factura;
+    }
+}
+
+TEST_P(Remesa, WithoutMarkingOnlyTheFileIsWritten)
+{
+    const auto antes = tablas();
+    const auto r = billing::remesar(dm(), todas(), datos(false));
+    EXPECT_EQ(leer(fichero()), golden());
+    EXPECT_EQ(r.numero, 0);
+    EXPECT_EQ(r.recibos, 2);
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_EQ(remesaParams(), 56);
+}
+
+TEST_P(Remesa, NothingChosenWritesNothing)
+{
+    const auto r = billing::remesar(dm(), {}, datos());
+    EXPECT_EQ(r.recibos, 0);
+    EXPECT_FALSE(QFile::exists(fichero()));
+    EXPECT_EQ(remesaParams(), 56);
+}
+
+TEST_P(Remesa, AnInvalidEntryOrPresenterStopsTheRemittanceBeforeAnythingIsWritten)
+{
+    const auto antes = tablas();
+    struct Caso {
+        std::function<void(QList<qint64> &, DatosRemesa &)> cambio;
+        const char *error;
+    } const casos[] = {
+        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(104); },
+         "Recibo A 104 del socio 10: Datos bancarios no son correctos"},
+        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(105); }, "Recibo A 105 del socio 11: No hay importe pendiente"},
+        {[](QList<qint64> &e, DatosRemesa &) { e << 99999; },
+         "Alguno de los vencimientos seleccionados ya no está pendiente; vuelva a seleccionarlos"},
+        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(107); },
+         "Alguno de los vencimientos seleccionados ya no está pendiente; vuelva a seleccionarlos"},
+        {[](QList<qint64> &, DatosRemesa &d) { d.presentador.nif = QStringLiteral("B1234567890"); },
+         "El NIF del presentador debe tener de 1 a 9 caracteres"},
+        {[](QList<qint64> &, DatosRemesa &d) { d.presentador.dc = QStringLiteral("00"); },
+         "Los datos bancarios del presentador no son correctos"},
+    };
+    for (const Caso &c : casos) {
+        QList<qint64> elegidas = todas();
+        DatosRemesa d = datos();
+        c.cambio(elegidas, d);
+        try {
+            billing::remesar(dm(), elegidas, d);
+            ADD_FAILURE() << "no error for " << c.error;
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+        }
+        EXPECT_FALSE(QFile::exists(fichero())) << c.error;
+        EXPECT_EQ(tablas(), antes) << c.error;
+        EXPECT_EQ(remesaParams(), 56);
+    }
+}
+
+TEST_P(Remesa, AFileThatCannotBeWrittenBooksNothing)
+{
+    const auto antes = tablas();
+    QFile estorbo(dir_.filePath(QStringLiteral("carpeta")));
+    ASSERT_TRUE(estorbo.open(QIODevice::WriteOnly));
+    estorbo.close();
+    DatosRemesa d = datos();
+    d.fichero = dir_.filePath(QStringLiteral("carpeta/GIMNASIO.DAT")); // the folder is a file
+    try {
+        billing::remesar(dm(), todas(), d);
+        ADD_FAILURE() << "written through a file";
+    } catch (const RemesaError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se puede crear el fichero"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_EQ(remesaParams(), 56);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("carpeta")});
+}
+
+TEST_P(Remesa, AnEntryLockedElsewhereBooksNothingAndLeavesNoFile)
+{
+    const auto antes = tablas();
+    // A file of that name from an earlier remittance stays as it was.
+    {
+        QFile viejo(fichero());
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+        viejo.write("ANTERIOR");
+    }
+    std::unique_ptr<engine::Database> otro = connect();
+    if (pg())
+        otro->separateLockRegistry();
+    engine::Table suya(*otro, QStringLiteral("pendientea.DB"));
+    suya.open();
+    ASSERT_TRUE(suya.locate({QStringLiteral("Factura")}, {102.0}));
+    suya.edit(); // another workstation holds the second entry
+
+    EXPECT_THROW(billing::remesar(dm(), todas(), datos()), engine::DbError);
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_EQ(remesaParams(), 56);
+    EXPECT_EQ(leer(fichero()), QByteArray("ANTERIOR"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("GIMNASIO.DAT")});
+
+    suya.cancel();
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
+    EXPECT_EQ(leer(fichero()), golden());
+}
+
+TEST_P(Remesa, TheNumberIsTakenWhenBooking)
+{
+    setRemesa(60); // another workstation remitted since the dialog opened
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 61);
+    EXPECT_EQ(remesaParams(), 61);
+    EXPECT_EQ(fila(QStringLiteral("coba"), 101)["Comentario"].toString(), QStringLiteral("N/REMESA Nº 61"));
+}
+
+TEST(RemesaNumero, OnlyAWholeNumberAboveZeroNamesARemittance)
+{
+    struct Caso {
+        const char *texto;
+        double numero;
+    } const casos[] = {{"7", 7}, {" 7 ", 7}, {"0007", 7}, {"1234567", 1234567}, {"00", 0}, {"0", 0},
+                       {"", 0},  {"abc", 0}, {"7a", 0},   {"-3", 0},            {"7.5", 0}, {"7,5", 0}};
+    for (const Caso &c : casos)
+        EXPECT_EQ(billing::numeroRemesa(QString::fromLatin1(c.texto)), c.numero) << c.texto;
+}
+
+TEST_P(Remesa, RegeneratingOnTheSameDayGivesTheSameFile)
+{
+    billing::remesar(dm(), todas(), datos());
+    ASSERT_EQ(leer(fichero()), golden());
+    DatosRemesa d = datos();
+    d.fichero = dir_.filePath(QStringLiteral("DAZAROZI.Q19"));
+    const auto antes = tablas();
+    const auto r = billing::regenerarRemesa(dm(), 57, d);
+    EXPECT_EQ(leer(d.fichero), golden());
+    EXPECT_EQ(r.recibos, 2);
+    EXPECT_EQ(r.aviso, QStringLiteral("Doc.Ordenante: B12345678\nNombre       : GIMNASIO ÑANDÚ SL\n"
+                                      "Importe      :      50.00"));
+    EXPECT_EQ(tablas(), antes) << "nothing in the tables changes";
+
+    // Errors are told as they are and leave no file.
+    QFile::remove(d.fichero);
+    try {
+        billing::regenerarRemesa(dm(), 58, d);
+        ADD_FAILURE();
+    } catch (const RemesaError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("La remesa 58 no tiene cobros"));
+    }
+    d.presentador.titular.clear();
+    EXPECT_THROW(billing::regenerarRemesa(dm(), 57, d), RemesaError);
+    EXPECT_FALSE(QFile::exists(d.fichero));
+
+    // A member whose account went blank stops the file with the writer's code.
+    d = datos();
+    d.fichero = dir_.filePath(QStringLiteral("DAZAROZI.Q19"));
+    engine::Table *t = dm().alumnos;
+    ASSERT_TRUE(t->locate(QStringLiteral("Codigo"), 8.0));
+    t->edit();
+    t->field(QStringLiteral("OFICINA")).setValue(QString());
+    t->post();
+    try {
+        billing::regenerarRemesa(dm(), 57, d);
+        ADD_FAILURE();
+    } catch (const RemesaError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Error en la generación del fichero (código 24)"));
+    }
+    EXPECT_FALSE(QFile::exists(d.fichero));
+}
+
+TEST_P(Remesa, UndoingARemittanceRestoresItsEntriesAndReceiptsAndLeavesTheOthers)
+{
+    // Remittance 57 takes the first entry, 58 the second and a third one of member 7.
+    entrada(108, 7, QStringLiteral("ANA PEÑA"), 40, 40, {QStringLiteral("CUOTA ABRIL")});
+    billing::remesar(dm(), {autonum(101)}, datos());
+    const QList<QVariantMap> recibos57 = rows(QStringLiteral("pena"));
+    const QList<QVariantMap> pendientes57 = rows(QStringLiteral("penda"));
+    billing::remesar(dm(), {autonum(102), autonum(108)}, datos());
+    ASSERT_EQ(facturas(QStringLiteral("coba")), (QList<double>{101, 102, 108}));
+    // A collection of the desk, and a collection of 58 deleted by hand (its line stays).
+    addRow(dm().coba, {{"Serie", "A"}, {"Factura", 104.0}, {"Cliente", 10.0}, {"Importe", 5.0}, {"Fecha", kHoy}});
+    addRow(dm().caixa, {{"Fecha", kHoy}, {"Concept", "COBRO DESK"}, {"Debe", 5.0}, {"Tipo", "C"}, {"Numero", 104.0}});
+    {
+        engine::Table *c = dm().coba;
+        ASSERT_TRUE(c->locate(QStringLiteral("Factura"), 108.0));
+        c->remove();
+    }
+
+    for (const char *nada : {"00", "abc", ""}) {
+        const auto antes = tablas();
+        EXPECT_EQ(billing::deshacerRemesa(dm(), billing::numeroRemesa(QString::fromLatin1(nada))), 0);
+        EXPECT_EQ(tablas(), antes) << nada;
+    }
+
+    EXPECT_EQ(billing::deshacerRemesa(dm(), 58), 1);
+    EXPECT_EQ(facturas(QStringLiteral("coba")), (QList<double>{101, 104})) << "57 and the desk's stay";
+    EXPECT_EQ(facturas(QStringLiteral("caixa")), (QList<double>{101, 104})) << "every line of 58 went";
+    EXPECT_EQ(remesaParams(), 58) << "the numbers are not given again";
+
+    // 102 is pending again, for what was debited, dated the day of the remittance.
+    const QVariantMap e = fila(QStringLiteral("penda"), 102);
+    EXPECT_EQ(e["Cliente"].toDouble(), 8);
+    EXPECT_EQ(e["Serie"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(e["Nomcli"].toString(), QStringLiteral("LUIS OCHO"));
+    EXPECT_EQ(e["Fechafra"].toDate(), kHoy);
+    EXPECT_EQ(e["Vto"].toDate(), kHoy);
+    EXPECT_EQ(e["Descripcion"].toString(), QStringLiteral("N/Recibo: 102"));
+    EXPECT_EQ(e["Total"].toDouble(), 20);
+    EXPECT_EQ(e["Pendiente"].toDouble(), 20);
+    EXPECT_EQ(e["Eb"].toString(), QStringLiteral("B"));
+    QList<double> esperadas;
+    for (const QVariantMap &p : pendientes57)
+        if (p["Factura"].toDouble() != 108) // its collection was deleted by hand
+            esperadas << p["Factura"].toDouble();
+    std::sort(esperadas.begin(), esperadas.end());
+    EXPECT_EQ(facturas(QStringLiteral("penda")), esperadas);
+
+    // The receipts of 58 (also the one whose collection went by hand) are as they were
+    // before it; those of 57 keep their remittance.
+    EXPECT_EQ(volcado(rows(QStringLiteral("pena"))), volcado(recibos57));
+    EXPECT_EQ(fila(QStringLiteral("pena"), 101)["Remesa"].toDouble(), 57);
+    EXPECT_EQ(fila(QStringLiteral("pena"), 101)["Pendiente"].toDouble(), 0);
+}
+
+KESTROVA_ENGINES(Remesa);
+
+} // namespace
