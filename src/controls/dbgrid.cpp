@@ -5,10 +5,56 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace controls {
+
+namespace {
+
+// Paints a cell in the colours the grid chooses for it (marks, the cell-colour hook).
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(DBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const CellStyle s = grid_->cellStyle(index.row(), index.column());
+        if (!s.background.isValid() && !s.text.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (s.background.isValid()) {
+            opt.state &= ~QStyle::State_Selected;
+            opt.backgroundBrush = s.background;
+        }
+        if (s.text.isValid()) {
+            for (auto role : {QPalette::Text, QPalette::HighlightedText, QPalette::WindowText})
+                for (auto group : {QPalette::Active, QPalette::Inactive})
+                    opt.palette.setColor(group, role, s.text);
+        }
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+private:
+    DBGrid *grid_;
+};
+
+QString markId(const QVariantList &key)
+{
+    QStringList parts;
+    for (const QVariant &v : key)
+        parts << v.toString();
+    return parts.join(QChar(0x1f));
+}
+
+} // namespace
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DataSetModel(this)) { init(); }
 
@@ -41,6 +87,7 @@ void DBGrid::init()
     connect(model_, &QAbstractItemModel::rowsInserted, this, release);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, release);
     setModel(model_);
+    setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -138,6 +185,95 @@ void DBGrid::setAlternateRowColor(const QColor &color)
     pal.setColor(QPalette::AlternateBase, color);
     setPalette(pal);
     setAlternatingRowColors(color.isValid());
+}
+
+void DBGrid::setMarkKey(const QStringList &keyFields)
+{
+    markKey_ = keyFields;
+    clearMarks();
+}
+
+QVariantList DBGrid::rowKey(int row) const
+{
+    engine::DataSet *ds = model_->dataSet();
+    if (!ds || !ds->active() || row < 0 || row >= model_->rowCount() || markKey_.isEmpty())
+        return {};
+    QVariantList key;
+    try {
+        const bool current = row == model_->currentRow();
+        for (const QString &f : markKey_) {
+            engine::Field &fd = ds->field(f);
+            if (current) {
+                key << fd.value();
+                continue;
+            }
+            key << ds->rowValue(row, fd.index());
+        }
+    } catch (const std::exception &) {
+        return {};
+    }
+    return key;
+}
+
+bool DBGrid::isMarked(int row) const
+{
+    if (marks_.isEmpty())
+        return false;
+    const QVariantList key = rowKey(row);
+    return !key.isEmpty() && marks_.contains(markId(key));
+}
+
+bool DBGrid::setCurrentMarked(bool on)
+{
+    const QVariantList key = rowKey(model_->currentRow());
+    if (key.isEmpty() || on == marks_.contains(markId(key)))
+        return false;
+    setMarked(key, on);
+    return true;
+}
+
+void DBGrid::setMarked(const QVariantList &key, bool on)
+{
+    if (key.isEmpty())
+        return;
+    const QString id = markId(key);
+    if (on == marks_.contains(id))
+        return;
+    if (on)
+        marks_.insert(id, key);
+    else
+        marks_.remove(id);
+    viewport()->update();
+    emit marksChanged();
+}
+
+void DBGrid::clearMarks()
+{
+    if (marks_.isEmpty())
+        return;
+    marks_.clear();
+    viewport()->update();
+    emit marksChanged();
+}
+
+void DBGrid::setCellColors(CellColors hook)
+{
+    cellColors_ = std::move(hook);
+    viewport()->update();
+}
+
+CellStyle DBGrid::cellStyle(int row, int column) const
+{
+    const bool marked = isMarked(row);
+    const QModelIndex cur = currentIndex();
+    const bool current = cur.isValid() && cur.row() == row && cur.column() == column;
+    if (cellColors_)
+        return cellColors_(row, column, marked, current);
+    if (marked) {
+        const QPalette &pal = palette();
+        return {pal.color(QPalette::Active, QPalette::Highlight), pal.color(QPalette::Active, QPalette::HighlightedText)};
+    }
+    return {};
 }
 
 void DBGrid::setIndicator(bool on)

@@ -7,11 +7,19 @@
 
 #include "datasetmodel.h"
 
+#include <QHash>
 #include <QTableView>
+#include <functional>
 
 class QToolButton;
 
 namespace controls {
+
+// The colours of one cell; an invalid colour leaves the grid's own.
+struct CellStyle {
+    QColor background;
+    QColor text;
+};
 
 class DBGrid : public QTableView {
     Q_OBJECT
@@ -47,7 +55,32 @@ public:
     void setEllipsisColumn(int column);
     int ellipsisColumn() const { return ellipsisColumn_; }
 
+    // Marks on several rows (bookmarks): a row is known by the values of `keyFields`, so a
+    // mark stays on its record when the rows are read again or reordered.
+    void setMarkKey(const QStringList &keyFields);
+    bool isMarked(int row) const;
+    bool currentMarked() const { return isMarked(dataModel()->currentRow()); }
+    // Marks or unmarks the current row; false when there is none or it already stood so.
+    bool setCurrentMarked(bool on);
+    // Marks or unmarks the row of these key values, wherever it stands.
+    void setMarked(const QVariantList &key, bool on);
+    void clearMarks();
+    int markCount() const { return marks_.size(); }
+    // The key values of the marked rows (in no particular order).
+    QList<QVariantList> marks() const { return marks_.values(); }
+    // The key values of a row (empty when the row does not exist).
+    QVariantList rowKey(int row) const;
+
+    // A hook choosing the colours of each cell: its row and column, whether the row is marked
+    // and whether the cell is the current one. Marked rows are drawn in the selection colours
+    // when no hook is set.
+    using CellColors = std::function<CellStyle(int row, int column, bool marked, bool current)>;
+    void setCellColors(CellColors hook);
+    // The colours a cell is drawn with (both invalid: as the grid draws it by itself).
+    CellStyle cellStyle(int row, int column) const;
+
 signals:
+    void marksChanged();
     void enterPressed();
     void plusPressed();
     void minusPressed();
@@ -81,6 +114,9 @@ private:
     bool applyingWidths_ = false;
     bool userWidths_ = false; // the user resized a column: a model reset keeps the widths
     QToolButton *ellipsis_ = nullptr;
+    QStringList markKey_;
+    QHash<QString, QVariantList> marks_;
+    CellColors cellColors_;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -323,6 +323,61 @@ TEST_P(DBGridTest, CellColoursByColumnAndWidthsTheUserGaveSurviveNewRows)
     EXPECT_EQ(grid.columnWidth(0), 90) << "new columns take their designed widths";
 }
 
+TEST_P(DBGridTest, MarksStayOnTheirRecordsAndTheHookColoursTheCells)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 4);
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.setDataSet(&t);
+    grid.setColumns({{QStringLiteral("Codigo"), QStringLiteral("Código"), 60},
+                     {QStringLiteral("Nombre"), QStringLiteral("Nombre"), 120}});
+    grid.setMarkKey({QStringLiteral("Codigo")});
+    QSignalSpy changed(&grid, &DBGrid::marksChanged);
+
+    t.setRecNo(1); // S002
+    EXPECT_TRUE(grid.setCurrentMarked(true));
+    EXPECT_FALSE(grid.setCurrentMarked(true)) << "marking a marked row changes nothing";
+    t.setRecNo(3); // S004
+    EXPECT_TRUE(grid.setCurrentMarked(true));
+    t.setRecNo(0);
+    EXPECT_FALSE(grid.setCurrentMarked(false)) << "unmarking an unmarked row changes nothing";
+    EXPECT_EQ(grid.markCount(), 2);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(grid.isMarked(0));
+    EXPECT_TRUE(grid.isMarked(1));
+    EXPECT_TRUE(grid.isMarked(3));
+
+    // other rows: the marks follow their records, not the row numbers
+    t.setRange({2.0}, {4.0});
+    EXPECT_TRUE(grid.isMarked(0)) << "S002 is the first row now";
+    EXPECT_FALSE(grid.isMarked(1));
+    EXPECT_TRUE(grid.isMarked(2));
+    grid.setMarked({3.0}, true);
+    EXPECT_TRUE(grid.isMarked(1));
+    grid.setMarked({2.0}, false);
+    EXPECT_FALSE(grid.isMarked(0));
+
+    // without a hook marked rows take the selection colours; the hook decides otherwise
+    const controls::CellStyle plain = grid.cellStyle(0, 0);
+    EXPECT_FALSE(plain.background.isValid());
+    EXPECT_TRUE(grid.cellStyle(1, 0).background.isValid());
+    grid.setCellColors([](int, int column, bool marked, bool current) -> controls::CellStyle {
+        if (!marked)
+            return {};
+        return current ? controls::CellStyle{Qt::red, Qt::white} : controls::CellStyle{Qt::yellow, Qt::blue};
+    });
+    t.setRecNo(1); // the marked S003, current cell in the first column
+    grid.setCurrentColumn(0);
+    EXPECT_EQ(grid.cellStyle(1, 0).background, QColor(Qt::red));
+    EXPECT_EQ(grid.cellStyle(1, 1).background, QColor(Qt::yellow));
+    EXPECT_EQ(grid.cellStyle(1, 1).text, QColor(Qt::blue));
+    EXPECT_FALSE(grid.cellStyle(0, 0).background.isValid());
+    grid.clearMarks();
+    EXPECT_EQ(grid.markCount(), 0);
+    EXPECT_FALSE(grid.isMarked(2));
+}
+
 TEST_P(DBGridTest, CellsOfAGridWithoutRowSelectionEditTheRecord)
 {
     Table t(*db_, QStringLiteral("socios.db"));
