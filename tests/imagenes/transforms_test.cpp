@@ -342,7 +342,7 @@ TEST(Transforms, ResizeByNearestNeighbourKeepsTheFormatAndFiltersKeepAnEvenPictu
     EXPECT_LT(qRed(soft.pixel(3, 0)), 255);
 }
 
-TEST(Pictures, FormatsReadFromTheColourTable)
+TEST(PictureFormats, FormatsReadFromTheColourTable)
 {
     EXPECT_EQ(formatoDe(indexada(1, 1, {0}, 16, true)), Formato::Gris16);
     EXPECT_EQ(formatoDe(indexada(1, 1, {0}, 256, true)), Formato::Gris256);
