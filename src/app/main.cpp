@@ -27,6 +27,7 @@
 #include "platform/secretstore.h"
 #include "platform/settingsfiles.h"
 #include "billing/billing.h"
+#include "billing/formarecibo.h"
 #include "members/members.h"
 #include "reports/reports.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
     };
     pieces.createMainWindow = [&] {
         core::installDefaultPictures(home);
+        billing::instalaFormasRecibo(home);
         const QString missing = reports::prepareReportFolder(home, &restoredLayouts);
         if (!missing.isEmpty())
             controls::Asker::instance().tell(missing, QStringLiteral("Aviso"), controls::Icon::Warning);

@@ -70,23 +70,25 @@ bool save(const QImage &img, const QString &path)
 
 } // namespace
 
-QStringList installDefaultPictures(const QString &programFolder)
+QStringList installPictures(const QString &programFolder, const QList<DefaultPicture> &pictures)
 {
     QStringList written;
-    const QList<QPair<QString, QImage (*)()>> pictures = {
-        {QStringLiteral("bmp/fondo800x600.bmp"), &wallpaper},
-        {QStringLiteral("bmp/greenbar.bmp"), &greenbar},
-        {QStringLiteral("fotosoc/sinimg.jpg"), &noPhoto},
-    };
-    for (const auto &[name, draw] : pictures) {
-        const QString path = programFolder + QLatin1Char('/') + name;
+    for (const DefaultPicture &pic : pictures) {
+        const QString path = programFolder + QLatin1Char('/') + pic.name;
         if (QFileInfo::exists(path))
             continue;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (save(draw(), path))
-            written << QFileInfo(name).fileName();
+        if (save(pic.draw(), path))
+            written << QFileInfo(pic.name).fileName();
     }
     return written;
+}
+
+QStringList installDefaultPictures(const QString &programFolder)
+{
+    return installPictures(programFolder, {{QStringLiteral("bmp/fondo800x600.bmp"), &wallpaper},
+                                           {QStringLiteral("bmp/greenbar.bmp"), &greenbar},
+                                           {QStringLiteral("fotosoc/sinimg.jpg"), &noPhoto}});
 }
 
 } // namespace core

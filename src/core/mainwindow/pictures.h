@@ -1,7 +1,22 @@
 #pragma once
+#include <QImage>
+#include <QList>
 #include <QString>
+#include <functional>
 
 namespace core {
+
+// A picture the program draws itself: its name under the program folder ("bmp/x.bmp")
+// and how to draw it.
+struct DefaultPicture {
+    QString name;
+    std::function<QImage()> draw;
+};
+
+// Draws each picture that is missing under the program folder (folders made as needed;
+// ".jpg" names are written as JPEG, others as BMP), whole or not at all. Pictures already
+// there, the user's own, are left alone. Returns the file names written.
+QStringList installPictures(const QString &programFolder, const QList<DefaultPicture> &pictures);
 
 // Draws the program's own bitmaps into the "bmp" folder when they are missing: the
 // wallpaper of the main window ("fondo800x600.bmp") and the background of the reports

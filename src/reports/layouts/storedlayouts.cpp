@@ -204,6 +204,8 @@ bool runStoredLayout(const QString &fileName, const StoredLayoutOptions &options
     Report report;
     if (!loadStoredLayout(fileName, report, options.footerAtEnd, error))
         return false;
+    if (options.afterLoad)
+        options.afterLoad(report);
     return outputReport(report, options.settings, parent, error);
 }
 

@@ -41,6 +41,9 @@ struct StoredLayoutOptions {
     // (invoices and delivery notes: the totals follow the last line).
     bool footerAtEnd = false;
     PrintSettings settings; // preview or print, printer; papel -1 keeps the layout's paper
+    // Runs once the layout is loaded and bound, before it prints: a screen binds its own
+    // datasets or hooks the bands the layout has.
+    std::function<void(Report &)> afterLoad;
 };
 
 // Loads fileName (a bare file name) from the report folder, binds it to the data module,
