@@ -18,43 +18,6 @@ const QString kSerie = QStringLiteral("Serie");
 const QString kAlbaran = QStringLiteral("Albaran");
 } // namespace
 
-// ---------------------------------------------------------------- transactions
-
-Transaccion::Transaccion(engine::Database &db) : db_(db) { db_.startTransaction(); }
-
-Transaccion::~Transaccion()
-{
-    if (!open_)
-        return;
-    try {
-        db_.rollback();
-    } catch (...) {
-    }
-}
-
-void Transaccion::commit()
-{
-    db_.commit();
-    open_ = false;
-}
-
-QString razon(const std::exception &e)
-{
-    if (dynamic_cast<const engine::Abort *>(&e))
-        return QString();
-    if (const auto *db = dynamic_cast<const engine::DbError *>(&e)) {
-        switch (db->kind()) {
-        case engine::ErrorKind::RecordLocked:
-            return QStringLiteral("Registro está bloqueado por otro usuario");
-        case engine::ErrorKind::KeyViolation:
-            return QStringLiteral("Código ya existe");
-        case engine::ErrorKind::Other:
-            return db->message();
-        }
-    }
-    return QString::fromUtf8(e.what());
-}
-
 // ---------------------------------------------------------------- lines
 
 LineaVenta LineaVenta::de(const engine::DataSet &linea)

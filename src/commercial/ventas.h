@@ -4,6 +4,8 @@
 // a whole sale, each in one transaction; the start of a counter sale; and the way the
 // cursor moves along the columns of the counter sale's line grid.
 
+#include "engine/transaction.h"
+
 #include <QString>
 #include <exception>
 #include <memory>
@@ -20,22 +22,9 @@ class Tdm1;
 namespace commercial {
 
 // One transaction, opened and closed by the same code: rolled back when the scope ends
-// without commit().
-class Transaccion {
-public:
-    explicit Transaccion(engine::Database &db);
-    ~Transaccion();
-    void commit();
-    Transaccion(const Transaccion &) = delete;
-    Transaccion &operator=(const Transaccion &) = delete;
-
-private:
-    engine::Database &db_;
-    bool open_ = true;
-};
-
-// The reason of a failure for the user (empty for a silent abort, whose handler spoke).
-QString razon(const std::exception &e);
+// without commit(); and the reason of a failure for the user (empty for a silent abort).
+using Transaccion = engine::Transaction;
+inline QString razon(const std::exception &e) { return engine::failureReason(e); }
 
 // A line of a sales document as booked: what it takes from the stock and adds to a band.
 struct LineaVenta {
