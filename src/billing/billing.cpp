@@ -11,6 +11,7 @@
 #include "billing/forms/penabrw.h"
 #include "billing/forms/pendadlg.h"
 #include "billing/forms/recibosreg.h"
+#include "billing/forms/remesareg.h"
 #include "billing/forms/recidlg.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
@@ -48,6 +49,7 @@ void registerBilling()
     for (const QString &dialog : {QStringLiteral("Tdlggenab"), QStringLiteral("Tdlggens")})
         core::Screens::instance().add(dialog, [dialog] { core::abrirdialogo(dialog); });
     registerReceiptScreens();
+    registerRemittanceScreens();
 }
 
 } // namespace billing
