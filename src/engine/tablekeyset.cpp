@@ -89,8 +89,11 @@ int Table::compareEntries(const Entry &a, const Entry &b) const
 }
 
 // Conditions for the rows after (After, AtOrAfter) or before (Before, AtOrBefore) the key,
-// nearest first. The first key field bounds each so that it reads an index range: the rows
-// with a value come in one condition and the blanks in another.
+// nearest first, each one an index range: the rows equal to the key in its first k fields
+// and beyond it in field k+1, for k from the last field down to none. Bounding only the
+// first field read the whole table when that field holds one value (a series "A"), so a
+// seek backwards from the first receipt stepped through a million rows to find none. In a
+// field the rows with a value come in one condition and the blanks in another.
 QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel) const
 {
     QVector<SeekStep> steps;
@@ -99,19 +102,28 @@ QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel
         return steps;
     }
     const bool forward = rel == Rel::After || rel == Rel::AtOrAfter;
-    QVariantList lexBinds;
-    const QString lex = lexSql(parts, rel, lexBinds);
-    const KeyPart &p = parts.first();
-    const bool blank = !p.value.isValid() || p.value.isNull();
-    const bool towardBlanks = forward == p.desc;
-    const QVariant bound = p.raw ? p.value : toSql(p.type, p.value, db_->dialect());
-    if (blank) {
-        steps.append(SeekStep{towardBlanks ? p.col + QStringLiteral(" IS NULL AND ") + lex : lex, lexBinds});
-    } else if (towardBlanks) {
-        steps.append(SeekStep{p.col + QStringLiteral(" <= ? AND ") + lex, QVariantList{bound} + lexBinds});
-        steps.append(SeekStep{p.col + QStringLiteral(" IS NULL AND ") + lex, lexBinds});
-    } else {
-        steps.append(SeekStep{p.col + QStringLiteral(" >= ? AND ") + lex, QVariantList{bound} + lexBinds});
+    const Rel strict = forward ? Rel::After : Rel::Before;
+    for (int k = int(parts.size()) - 1; k >= 0; --k) {
+        QString prefix;
+        QVariantList prefixBinds;
+        for (int i = 0; i < k; ++i)
+            prefix += relSql(parts[i], Rel::Equal, prefixBinds) + QStringLiteral(" AND ");
+        const KeyPart &p = parts[k];
+        const Rel r = k == parts.size() - 1 ? rel : strict;
+        const bool blank = !p.value.isValid() || p.value.isNull();
+        if (!blank && forward == p.desc) {
+            // toward the blanks (smaller values first, then the blanks): two ranges
+            const bool inclusive = r == Rel::AtOrAfter || r == Rel::AtOrBefore;
+            const QVariant bound = p.raw ? p.value : toSql(p.type, p.value, db_->dialect());
+            steps.append(SeekStep{prefix + p.col + (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")),
+                                  prefixBinds + QVariantList{bound}});
+            steps.append(SeekStep{prefix + p.col + QStringLiteral(" IS NULL"), prefixBinds});
+            continue;
+        }
+        QVariantList binds = prefixBinds;
+        const QString cond = relSql(p, r, binds);
+        if (cond != QLatin1String("1=0"))
+            steps.append(SeekStep{prefix + cond, binds});
     }
     return steps;
 }

@@ -44,6 +44,15 @@ protected:
                   .key({QStringLiteral("Codigo")})
                   .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")})
                   .descIndex(QStringLiteral("IFECHA"), {QStringLiteral("Fecha")}, {QStringLiteral("Fecha")}));
+        // Receipts keyed by series and number: nearly every row has the same series.
+        c.add(TableDef(QStringLiteral("series.db"))
+                  .str(QStringLiteral("Serie"), 1)
+                  .flt(QStringLiteral("Numero"))
+                  .flt(QStringLiteral("Codigo"))
+                  .key({QStringLiteral("Codigo")})
+                  .index(QStringLiteral("SERNUM"), {QStringLiteral("Serie"), QStringLiteral("Numero")})
+                  .descIndex(QStringLiteral("SERNUMD"), {QStringLiteral("Serie"), QStringLiteral("Numero")},
+                             {QStringLiteral("Numero")}));
     }
 
     void SetUp() override
@@ -424,6 +433,110 @@ TEST_P(LargeView, PostedRowsTakeTheirPlaceFarFromWhatIsHeld)
     EXPECT_EQ(t.recordCount(), kRows);
     t.prior();
     EXPECT_LT(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 107"));
+}
+
+// Series and number of a row of series.db: series "A" but for "B" every 4th row and a
+// blank every 9th; numbers repeat, with a blank every 13th row.
+std::optional<QString> serieOf(int i)
+{
+    if (i % 9 == 0)
+        return std::nullopt;
+    return i % 4 == 0 ? QStringLiteral("B") : QStringLiteral("A");
+}
+
+std::optional<int> numeroOf(int i)
+{
+    if (i % 13 == 0)
+        return std::nullopt;
+    return i * 37 % 211;
+}
+
+// Blanks first; a descending field reverses values and blanks.
+template <class T> int compareOpt(const std::optional<T> &a, const std::optional<T> &b, bool desc)
+{
+    int c = !a && !b ? 0 : !a ? -1 : !b ? 1 : (*a < *b ? -1 : (*b < *a ? 1 : 0));
+    return desc ? -c : c;
+}
+
+// An index of two fields whose first one holds nearly one value: walking, positions, keys
+// found and nearest keys give the whole view in both directions, across the blanks of
+// either field, ascending and descending.
+TEST_P(LargeView, AnIndexOfTwoFieldsWalksAndSeeksAsTheWholeView)
+{
+    constexpr int kSeries = 3000;
+    QString sqlText = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO \"series\" (\"Codigo\", \"Serie\", \"Numero\") SELECT i, "
+                                     "CASE WHEN i %% 9 = 0 THEN NULL WHEN i %% 4 = 0 THEN 'B' ELSE 'A' END, "
+                                     "CASE WHEN i %% 13 = 0 THEN NULL ELSE i * 37 %% 211 END FROM n")
+                          .arg(kSeries);
+    sqlText.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    db_->startTransaction();
+    db_->execDirect(sqlText, QStringLiteral("series"));
+    db_->commit();
+
+    for (const bool desc : {false, true}) {
+        SCOPED_TRACE(desc ? "number descending" : "ascending");
+        // where row i stands against a key of series and number (the row id breaks ties)
+        auto cmp = [&](int i, const std::optional<QString> &s, const std::optional<int> &n) {
+            const int c = compareOpt(serieOf(i), s, false);
+            return c != 0 ? c : compareOpt(numeroOf(i), n, desc);
+        };
+        QVector<int> order(kSeries);
+        std::iota(order.begin(), order.end(), 1);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return cmp(a, serieOf(b), numeroOf(b)) < 0; });
+
+        Table t(*db_, QStringLiteral("series.db"));
+        t.setIndexName(desc ? QStringLiteral("SERNUMD") : QStringLiteral("SERNUM"));
+        t.open();
+        expectWalk(t, order, 0, kSeries, true);
+        t.last();
+        expectWalk(t, order, kSeries - 1, kSeries, false);
+        EXPECT_EQ(t.recordCount(), kSeries);
+
+        for (const int p : {0, 1, 150, 1111, 1500, 2222, kSeries - 2, kSeries - 1}) {
+            SCOPED_TRACE(p);
+            ASSERT_TRUE(t.locate(QStringLiteral("Codigo"), order[p]));
+            EXPECT_EQ(t.recNo(), p);
+            expectWalk(t, order, p, 80, false);
+            ASSERT_TRUE(t.locate(QStringLiteral("Codigo"), order[p]));
+            expectWalk(t, order, p, 80, true);
+            t.setRecNo(p);
+            EXPECT_EQ(code(t), order[p]);
+        }
+
+        struct Key {
+            std::optional<QString> serie;
+            std::optional<int> numero;
+            bool withNumero;
+        };
+        const QVector<Key> keys{{QStringLiteral("A"), 100, true}, {QStringLiteral("A"), std::nullopt, true},
+                                {QStringLiteral("B"), 0, true},   {QStringLiteral("B"), 210, true},
+                                {QStringLiteral("A"), 0, false},  {QStringLiteral("B"), 0, false},
+                                {std::nullopt, 50, true},         {QStringLiteral("C"), 5, true}};
+        for (const Key &k : keys) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(k.serie.value_or(QStringLiteral("-"))).arg(k.numero.value_or(-1)).toStdString());
+            // the first row at or after the key (only the series when no number is given)
+            int expected = int(order.size()) - 1;
+            for (int p = 0; p < order.size(); ++p) {
+                const int c = k.withNumero ? cmp(order[p], k.serie, k.numero)
+                                           : compareOpt(serieOf(order[p]), k.serie, false);
+                if (c >= 0) {
+                    expected = p;
+                    break;
+                }
+            }
+            QVariantList key{k.serie ? QVariant(*k.serie) : QVariant()};
+            if (k.withNumero)
+                key << (k.numero ? QVariant(*k.numero) : QVariant());
+            t.findNearest(key);
+            EXPECT_EQ(code(t), order[expected]);
+            EXPECT_EQ(t.recNo(), expected);
+            expectWalk(t, order, expected, 60, false);
+            t.findNearest(key);
+            expectWalk(t, order, expected, 60, true);
+        }
+    }
 }
 
 KESTROVA_ENGINES(LargeView);
