@@ -19,12 +19,15 @@ std::unique_ptr<engine::Table> rango(core::Tdm1 &dm, const QString &dataset, con
     return t;
 }
 
-// Deletes every row of the range; returns how many.
-int borrarTodo(engine::Table &t)
+// Deletes every row of the range; returns how many. Their row ids go to `rids` when given.
+int borrarTodo(engine::Table &t, QSet<qint64> *rids = nullptr)
 {
     int n = 0;
-    for (t.first(); !t.eof(); ++n)
+    for (t.first(); !t.eof(); ++n) {
+        if (rids)
+            rids->insert(t.currentRid());
         t.remove();
+    }
     return n;
 }
 
@@ -41,7 +44,7 @@ int contarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
     return n;
 }
 
-int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta)
+int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta, QSet<qint64> *recibos)
 {
     if (desde > hasta)
         return 0;
@@ -50,7 +53,8 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
     try {
         const QVariantList lo{serie, desde}, hi{serie, hasta};
         auto pena = rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi);
-        const int recibos = borrarTodo(*pena);
+        QSet<qint64> rids;
+        const int borrados = borrarTodo(*pena, &rids);
         auto penda = rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi);
         borrarTodo(*penda);
         auto coba = rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi);
@@ -66,7 +70,9 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
                 caixa->next();
         }
         db.commit();
-        return recibos;
+        if (recibos)
+            *recibos = rids;
+        return borrados;
     } catch (...) {
         try {
             db.rollback();

@@ -3,6 +3,7 @@
 // collections and their cash-book lines (type "C" of the receipt's series and number).
 // One transaction: a failure anywhere deletes nothing.
 
+#include <QSet>
 #include <QString>
 
 namespace core {
@@ -17,7 +18,9 @@ int contarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
 // Deletes the receipts of the series numbered from `desde` to `hasta` with their pending
 // entries, collections and cash-book lines; returns how many receipts went. The receipt
 // counter is not changed, so the numbers are not given out again. A database error rolls
-// everything back and is raised again.
-int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta);
+// everything back and is raised again. `recibos`, when given, receives the row ids of the
+// receipts deleted, so that a view of the receipts can drop just those rows.
+int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta,
+                  QSet<qint64> *recibos = nullptr);
 
 } // namespace billing

@@ -300,7 +300,8 @@ void Table::patchRows(const QSet<qint64> &rids)
     }
     const auto less = [this](const Entry &a, const Entry &b) { return compareEntries(a, b) < 0; };
     bool outside = false;
-    int left = 0; // rows of the window no longer in the view
+    bool currentLeft = false; // the current record was held and has left the view
+    int left = 0;             // rows of the window no longer in the view
     for (const qint64 rid : rids) {
         cache_.erase(rid);
         const int k = windowIndexOf(rid);
@@ -310,8 +311,10 @@ void Table::patchRows(const QSet<qint64> &rids)
             outside = true;
         Entry e;
         if (!fetchEntry(rid, &e)) {
-            if (k >= 0)
+            if (k >= 0) {
                 ++left;
+                currentLeft = currentLeft || rid == current.rid;
+            }
             continue;
         }
         if (rid == current.rid)
@@ -334,10 +337,11 @@ void Table::patchRows(const QSet<qint64> &rids)
         savedPos_ += shift;
         anchored_ = false;
     }
-    // the current record, or the row now in its place
+    // the current record, or the row now in its place: when it was held and has left the
+    // view, the window still holds that place and the positions stay known
     int k = windowIndexOf(current.rid);
-    if (k < 0 && (win_.isEmpty() || rids.contains(current.rid))) {
-        // it has moved beyond what is held, or left the view
+    if (k < 0 && (win_.isEmpty() || (rids.contains(current.rid) && !currentLeft))) {
+        // it has moved beyond what is held
         windowAt(entryParts(current));
         bof_ = eof_ = win_.isEmpty();
         return;

@@ -158,6 +158,8 @@ TEST_P(ReceiptsBrowser, DeletingAReceiptTakesItsCascadeAndAFailureLeavesEverythi
     otro->cancel();
 
     w_->borrarClick();
+    EXPECT_EQ(actual(), 103) << "the receipt after it takes its place";
+    EXPECT_EQ(dm().pena->recNo(), 1);
     EXPECT_EQ(visibles(), (QList<double>{101, 103, 104}));
     EXPECT_TRUE(rows(QStringLiteral("penda")).isEmpty());
     EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());

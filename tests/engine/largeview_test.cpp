@@ -328,12 +328,14 @@ void LargeView::refreshShowsWhatChangedElsewhere(bool fromTheLog)
     // The current record deleted elsewhere: the cursor goes to the row in its place.
     t.findNearest({QStringLiteral("SOCIO 106000")});
     const int gone = code(t);
+    const int goneAt = t.recNo();
     t.next();
     const int next = code(t);
     t.prior();
     ASSERT_TRUE(qq.exec(QStringLiteral("DELETE FROM \"accesos\" WHERE \"Codigo\" = %1").arg(gone)));
     refresh();
     EXPECT_EQ(code(t), next);
+    EXPECT_EQ(t.recNo(), goneAt);
     EXPECT_EQ(t.recordCount(), kRows);
     t.prior();
     EXPECT_LT(t[QStringLiteral("Nombre")].asString(), QStringLiteral("SOCIO 106000"));

@@ -324,13 +324,15 @@ void Tbrwreci::borrarClick()
         return;
     const QString serie = t_->field(QStringLiteral("Serie")).asString();
     const double factura = t_->field(QStringLiteral("Factura")).asFloat();
+    QSet<qint64> borrados;
     try {
-        borrarRecibos(*core::dm1, serie, factura, factura);
+        borrarRecibos(*core::dm1, serie, factura, factura, &borrados);
     } catch (const engine::DbError &e) {
         avisoError(QStringLiteral("Error al borrar recibo\n") + e.message());
         return;
     }
-    seguro([this] { t_->refresh(); });
+    // only the rows deleted leave the grid: the others and their places stay as read
+    seguro([&] { t_->refresh(borrados); });
 }
 
 void Tbrwreci::imprimirClick()
