@@ -1,5 +1,6 @@
 #include "commercial/commercial.h"
 
+#include "commercial/forms/albbrw.h"
 #include "commercial/forms/artbrw.h"
 #include "commercial/forms/artdlg.h"
 #include "commercial/forms/combrw.h"
@@ -22,6 +23,7 @@ void registerCommercial()
     registerPurchases();
     registerCounterSale();
     registerPurchaseNotes();
+    registerSalesNotes();
 }
 
 } // namespace commercial

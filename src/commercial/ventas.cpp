@@ -1,5 +1,6 @@
 #include "commercial/ventas.h"
 
+#include "commercial/albaranes.h"
 #include "commercial/rules.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
@@ -8,6 +9,8 @@
 #include "engine/table.h"
 
 #include <QDate>
+
+#include <stdexcept>
 
 namespace commercial {
 
@@ -197,24 +200,51 @@ QString borrarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet 
     });
 }
 
+namespace {
+
+// Every line of the header's document, their stock back, then the header.
+void borraDocumento(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab)
+{
+    if (lineas.editing())
+        lineas.cancel();
+    for (lineas.first(); !lineas.isEmpty(); lineas.first()) {
+        LineaVenta l = LineaVenta::de(lineas);
+        l.importe = 0; // the header goes too
+        r.quita(cab, l);
+        lineas.remove();
+    }
+    if (cab.state() == engine::State::Insert) {
+        cab.cancel();
+        return;
+    }
+    if (cab.editing())
+        cab.cancel();
+    cab.remove();
+}
+
+} // namespace
+
 QString anularVenta(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab)
 {
+    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] { borraDocumento(r, lineas, cab); });
+}
+
+bool albaranFacturado(const engine::DataSet &cab)
+{
+    return cab.field(QStringLiteral("Marca")).asString() == QLatin1String("F")
+           || cab.field(QStringLiteral("Factura")).asFloat() != 0
+           || !cab.field(QStringLiteral("Serief")).asString().trimmed().isEmpty();
+}
+
+QString borrarAlbaran(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab)
+{
     return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
-        if (lineas.editing())
-            lineas.cancel();
-        for (lineas.first(); !lineas.isEmpty(); lineas.first()) {
-            LineaVenta l = LineaVenta::de(lineas);
-            l.importe = 0; // the header goes too
-            r.quita(cab, l);
-            lineas.remove();
-        }
-        if (cab.state() == engine::State::Insert) {
-            cab.cancel();
-            return;
-        }
         if (cab.editing())
             cab.cancel();
-        cab.remove();
+        cab.edit(); // read again under its lock, held until the transaction ends
+        if (albaranFacturado(cab))
+            throw std::runtime_error("Albaran ya está facturado");
+        borraDocumento(r, lineas, cab);
     });
 }
 
@@ -231,12 +261,7 @@ std::unique_ptr<engine::Table> lineasVenta(core::Tdm1 &dm, engine::DataSet &cab)
 
 void nuevaventa(core::Tdm1 &dm)
 {
-    // the highest series "C" number as the database holds it now, other workstations' too
-    auto alb2 = dm.ownTable(QStringLiteral("alb"));
-    alb2->open();
-    alb2->setRange({QStringLiteral("C")}, {QStringLiteral("C")});
-    alb2->last();
-    const double numero = alb2->isEmpty() ? 1 : alb2->field(kAlbaran).asFloat() + 1;
+    const double numero = siguienteAlbaran(dm, QStringLiteral("C"));
     engine::DataSet *p = dm.params;
     engine::Table *alb = dm.alb;
     alb->append();

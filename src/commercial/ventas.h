@@ -95,6 +95,12 @@ QString grabarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet 
 QString borrarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet &cab);
 // Deletes every line of the sale, giving their stock back, then the header.
 QString anularVenta(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab);
+// True when the note is invoiced: marked "F", or naming an invoice.
+bool albaranFacturado(const engine::DataSet &cab);
+// Deletes the current delivery note as anularVenta does (pass lines take no stock back),
+// after reading the header again under its lock: a note invoiced meanwhile is refused
+// with "Albaran ya está facturado" and nothing changes.
+QString borrarAlbaran(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab);
 
 // ---- the counter sale
 
