@@ -1,5 +1,6 @@
 #include "commercial/albsel.h"
 
+#include "commercial/facturas.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
 #include "engine/dataset.h"
@@ -8,7 +9,7 @@
 
 namespace commercial {
 
-QString NotaAbierta::clave() const { return serie + QString::number(qlonglong(albaran)); }
+QString NotaAbierta::clave() const { return entradaAlbaran(serie, albaran); }
 
 NotaAbierta NotaAbierta::de(const engine::DataSet &alb)
 {

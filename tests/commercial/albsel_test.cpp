@@ -4,6 +4,7 @@
 #include "sale_fixture.h"
 
 #include "commercial/albsel.h"
+#include "commercial/facturas.h"
 #include "commercial/forms/albseldlg.h"
 #include "controls/dbgrid.h"
 
@@ -83,6 +84,7 @@ TEST_P(NoteSelection, ListsOnlyTheCustomersNotesNotInvoicedFreedOnesIncluded)
 
 TEST_P(NoteSelection, MarksSumFromZeroAndOkGivesTheMarkedNotesInListOrder)
 {
+    commercial::albaranessel = {QStringLiteral("A9")};
     commercial::Tdlgalbsel d(7);
     ir(d, 5);
     click(d, "nuevo");
@@ -106,6 +108,7 @@ TEST_P(NoteSelection, MarksSumFromZeroAndOkGivesTheMarkedNotesInListOrder)
     ASSERT_EQ(d.result(), QDialog::Accepted);
     const commercial::SeleccionAlbaranes &s = d.seleccion();
     EXPECT_EQ(s.albaranes, QStringList({"A1", "A5"}));
+    EXPECT_EQ(commercial::albaranessel, s.albaranes);
     EXPECT_DOUBLE_EQ(s.base[0], 130);
     EXPECT_DOUBLE_EQ(s.base[1], 0);
     EXPECT_DOUBLE_EQ(s.total, 157.3);
@@ -115,11 +118,13 @@ TEST_P(NoteSelection, MarksSumFromZeroAndOkGivesTheMarkedNotesInListOrder)
 
 TEST_P(NoteSelection, CancelAndNothingMarkedGiveNothingAndWriteNothing)
 {
+    commercial::albaranessel = {QStringLiteral("A9")};
     {
         commercial::Tdlgalbsel d(7);
         click(d, "todos");
         click(d, "cancelar");
         EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(commercial::albaranessel, QStringList({QStringLiteral("A9")})) << "Cancel leaves the list";
         EXPECT_TRUE(d.seleccion().vacia());
         EXPECT_DOUBLE_EQ(d.seleccion().base[0], 0);
     }

@@ -1,5 +1,6 @@
 #include "commercial/forms/albseldlg.h"
 
+#include "commercial/facturas.h"
 #include "commercial/forms/formhelpers.h"
 #include "controls/dbgrid.h"
 #include "core/datamodule/datamodule.h"
@@ -231,6 +232,7 @@ void Tdlgalbsel::done(int r)
             }
         }
         seleccion_ = sumaSeleccion(lista);
+        albaranessel = seleccion_.albaranes;
     } else {
         seleccion_ = SeleccionAlbaranes();
     }

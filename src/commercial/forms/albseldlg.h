@@ -1,8 +1,8 @@
 #pragma once
 // Choosing which of a customer's delivery notes not yet invoiced go into a hand-made
 // invoice (Tdlgalbsel). Rows are marked and unmarked; the total of the marked notes is
-// shown as it changes; OK gives the marked notes with their bases summed from zero.
-// Cancel gives nothing and changes nothing.
+// shown as it changes; OK gives the marked notes with their bases summed from zero and
+// puts their entries in `albaranessel`. Cancel gives nothing and changes nothing.
 
 #include "commercial/albsel.h"
 

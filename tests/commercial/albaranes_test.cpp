@@ -1,0 +1,486 @@
+// Sales delivery notes: numbering, the customer's price, the stock warning, the line
+// dialog booking stock and bands, the note dialog (read-only once invoiced), and the
+// browser's delete, customer filter, invoicing and printing.
+
+#include "sale_fixture.h"
+
+#include "commercial/albaranes.h"
+#include "commercial/facturas.h"
+#include "commercial/forms/albbrw.h"
+#include "commercial/forms/albdlg.h"
+#include "controls/dbgrid.h"
+#include "core/datamodule/globals.h"
+#include "core/forms/forms.h"
+#include "core/mainwindow/screens.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace commercial;
+
+namespace shoptest {
+
+class SalesNotes : public SaleFixture {
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        dm().alb->cancelRange();
+        // tariffs: member 7 buys at Pventa2
+        for (const auto &[ref, p2] : {std::pair{"A1", 9.0}, std::pair{"A3", 4.5}}) {
+            ASSERT_TRUE(dm().art->findKey({QString::fromLatin1(ref)}));
+            dm().art->edit();
+            dm().art->field(QStringLiteral("Pventa2")).setValue(p2);
+            dm().art->post();
+        }
+        ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("CODIGO"), 7.0));
+        dm().alumnos->edit();
+        dm().alumnos->field(QStringLiteral("Tarifa")).setValue(QStringLiteral("2"));
+        dm().alumnos->post();
+        tarifacli.clear();
+    }
+
+    template <class T = QWidget>
+    static T *child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(QString::fromLatin1(name));
+    }
+    static void type(QWidget *w, const QString &text)
+    {
+        w->setFocus();
+        static_cast<QLineEdit *>(w)->selectAll();
+        QTest::keyClicks(w, text);
+    }
+    static void go(QWidget *w)
+    {
+        w->setFocus();
+        QCoreApplication::processEvents();
+    }
+    // A saved note of member 7 (series A unless told), its header in edit.
+    void notaEnEdicion(const QString &serie = QStringLiteral("A"))
+    {
+        nuevoAlbaran(dm(), serie);
+        dm().alb->field(QStringLiteral("Cliente")).setValue(7.0);
+        dm().alb->field(QStringLiteral("Nombre")).setValue(QStringLiteral("ANA PEREZ"));
+        dm().alb->post();
+        dm().alb->edit();
+    }
+    void lineaNueva(double numlin = 1)
+    {
+        dm().lalb->append();
+        dm().lalb->field(QStringLiteral("Numlin")).setValue(numlin);
+        dm().lalb->field(QStringLiteral("Cantidad")).setValue(0.0);
+        dm().lalb->field(QStringLiteral("Iva")).setValue(21.0);
+    }
+    // Types a line in the line dialog and accepts it; true when it closed.
+    bool lineaEnDialogo(const QString &ref, const QString &cantidad, const QString &dto = QString())
+    {
+        Tdlgalb1 d;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (!ref.isNull()) {
+            type(child(&d, "ref"), ref);
+            go(child(&d, "cantidad"));
+        }
+        if (!cantidad.isNull()) {
+            type(child(&d, "cantidad"), cantidad);
+            go(child(&d, "precio"));
+        }
+        if (!dto.isNull()) {
+            type(child(&d, "dto"), dto);
+            go(child(&d, "mpcoste"));
+        }
+        stockVisto = child<QLabel>(&d, "stock")->text();
+        d.aceptar()->click();
+        const bool cerrado = !d.isVisible();
+        if (!cerrado) {
+            asker.answers << controls::Button::Yes;
+            d.cancelar()->click();
+        }
+        if (!dm().alb->editing())
+            dm().alb->edit();
+        return cerrado;
+    }
+    double cab(const char *f)
+    {
+        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+        t.open();
+        if (!t.findKey({dm().alb->field(QStringLiteral("Serie")).asString(), dm().alb->field(QStringLiteral("Albaran")).asFloat()}))
+            return -1;
+        return t.field(QString::fromLatin1(f)).asFloat();
+    }
+    int filas(const char *table)
+    {
+        engine::Table t(*db_, QString::fromLatin1(table));
+        t.open();
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            ++n;
+        return n;
+    }
+    // Marks the note in hand as invoiced, as another workstation's booking would.
+    void facturarFuera(double numero)
+    {
+        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+        t.open();
+        ASSERT_TRUE(t.findKey({QStringLiteral("A"), numero}));
+        t.edit();
+        t.field(QStringLiteral("Serief")).setValue(QStringLiteral("A"));
+        t.field(QStringLiteral("Factura")).setValue(57.0);
+        t.field(QStringLiteral("Marca")).setValue(QStringLiteral("F"));
+        t.post();
+    }
+    QString stockVisto;
+};
+
+TEST(SalesNoteRules, TheCustomersTariffChoosesThePriceAndTheStockWarning)
+{
+    EXPECT_EQ(tarifaCliente(QStringLiteral("1")), QString());
+    EXPECT_EQ(tarifaCliente(QStringLiteral(" 2")), QStringLiteral("2"));
+    EXPECT_EQ(tarifaCliente(QString()), QString());
+    struct {
+        bool cstock;
+        double stock, antes, cantidad;
+        bool falta;
+    } cases[] = {
+        {true, 5, 0, 5, false},  // exactly covered
+        {true, 5, 0, 6, true},   // short
+        {true, 0, 3, 3, false},  // the line already took its 3
+        {true, 0, 3, 4, true},   // one more than it had
+        {false, 0, 0, 9, false}, // no stock kept
+        {true, -2, 0, 0, false}, // no quantity yet
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(faltaStock(c.cstock, c.stock, c.antes, c.cantidad), c.falta)
+            << c.stock << " " << c.antes << " " << c.cantidad;
+}
+
+TEST_P(SalesNotes, NewNotesTakeTheirSeriesNextNumberAndTheSettingsRates)
+{
+    engine::Table *p = dm().params;
+    p->first();
+    p->edit();
+    p->field(QStringLiteral("Re1")).setValue(5.2);
+    p->field(QStringLiteral("Re2")).setValue(1.4);
+    p->post();
+    EXPECT_EQ(siguienteAlbaran(dm(), QStringLiteral("A")), 1);
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 4.0}});
+    addRow(dm().alb, {{"Serie", "C"}, {"Albaran", 9.0}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}});
+    EXPECT_EQ(siguienteAlbaran(dm(), QStringLiteral("A")), 5);
+    EXPECT_EQ(siguienteAlbaran(dm(), QStringLiteral("C")), 10);
+    nuevoAlbaran(dm(), QStringLiteral("C"));
+    engine::Table *alb = dm().alb;
+    EXPECT_EQ(alb->field(QStringLiteral("Albaran")).asFloat(), 10);
+    EXPECT_EQ(alb->field(QStringLiteral("Serie")).asString(), QStringLiteral("C"));
+    EXPECT_EQ(alb->field(QStringLiteral("Fecha")).asDate(), QDate::currentDate());
+    EXPECT_EQ(alb->field(QStringLiteral("Iva2")).asFloat(), 10);
+    EXPECT_EQ(alb->field(QStringLiteral("Iva3")).asFloat(), 4);
+    EXPECT_EQ(alb->field(QStringLiteral("Re1")).asFloat(), 5.2);
+    EXPECT_EQ(alb->field(QStringLiteral("Re2")).asFloat(), 1.4);
+    alb->cancel();
+}
+
+TEST_P(SalesNotes, TheLineDialogBooksStockAndBandsAtTheCustomersPrice)
+{
+    notaEnEdicion();
+    tarifacli = QStringLiteral("2");
+    lineaNueva();
+    // a barcode gives way to the reference; member 7's tariff takes Pventa2
+    ASSERT_TRUE(lineaEnDialogo(QStringLiteral("8400001"), QStringLiteral("3")));
+    EXPECT_EQ(stockVisto, QStringLiteral("10"));
+    dm().lalb->first();
+    EXPECT_EQ(dm().lalb->field(QStringLiteral("Ref")).asString(), QStringLiteral("A1"));
+    EXPECT_EQ(dm().lalb->field(QStringLiteral("Concepto")).asString(), QStringLiteral("CAMISETA"));
+    EXPECT_EQ(dm().lalb->field(QStringLiteral("Precio")).asFloat(), 9);
+    EXPECT_EQ(dm().lalb->field(QStringLiteral("Pcoste")).asFloat(), 4);
+    EXPECT_EQ(stock("A1"), 7);
+    EXPECT_EQ(cab("Base1"), 27);
+
+    // only the discount: no stock moves, the band by the difference
+    dm().lalb->edit();
+    ASSERT_TRUE(lineaEnDialogo(QString(), QString(), QStringLiteral("10")));
+    EXPECT_EQ(stock("A1"), 7);
+    EXPECT_EQ(cab("Base1"), 24.3);
+
+    // another article: the old one gets its quantity back, the new one gives it
+    dm().lalb->first();
+    dm().lalb->edit();
+    ASSERT_TRUE(lineaEnDialogo(QStringLiteral("A3"), QStringLiteral("2")));
+    EXPECT_EQ(stock("A1"), 10);
+    EXPECT_EQ(stock("A3"), 1);
+    EXPECT_EQ(cab("Base1"), 0);
+    EXPECT_EQ(cab("Base2"), 8.1) << "2 x 4,50 at its 10% rate, the discount kept";
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join('|').toStdString();
+
+    // more than the stock: a warning only
+    lineaNueva(2);
+    ASSERT_TRUE(lineaEnDialogo(QStringLiteral("A3"), QStringLiteral("5")));
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Stock insuficiente"));
+    EXPECT_EQ(stock("A3"), -4);
+}
+
+TEST_P(SalesNotes, TheLineDialogRefusesWhatCannotBeBookedAndKeepsTheLine)
+{
+    notaEnEdicion();
+    tarifacli.clear();
+    lineaNueva();
+    {
+        Tdlgalb1 d;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        type(child(&d, "ref"), QStringLiteral("NOPE"));
+        go(child(&d, "cantidad"));
+        EXPECT_EQ(asker.told.value(0), QStringLiteral("Referencia no existe"));
+        EXPECT_EQ(QApplication::focusWidget(), child(&d, "ref"));
+        // a pass code is no article of a delivery note
+        dm().lalb->field(QStringLiteral("Ref")).setValue(QStringLiteral("7"));
+        d.aceptar()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(asker.told.value(1), QStringLiteral("Referencia no existe"));
+
+        // a rate that names no band of the note: nothing written, the line as typed
+        type(child(&d, "ref"), QStringLiteral("A1"));
+        go(child(&d, "cantidad"));
+        type(child(&d, "cantidad"), QStringLiteral("2"));
+        go(child(&d, "precio"));
+        dm().alb->field(QStringLiteral("Iva1")).setValue(18.0);
+        d.aceptar()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(asker.told.value(2), QStringLiteral("error al grabar linea: Tipo de IVA no válido"));
+        EXPECT_TRUE(dm().lalb->editing());
+        EXPECT_EQ(dm().lalb->field(QStringLiteral("Cantidad")).asFloat(), 2);
+        asker.answers << controls::Button::Yes;
+        d.cancelar()->click();
+    }
+    EXPECT_EQ(filas("linalb.DB"), 0);
+    EXPECT_EQ(stock("A1"), 10);
+}
+
+TEST_P(SalesNotes, TheNoteDialogSavesTheNoteBeforeItsLinesAndDeletesLinesWithTheirStock)
+{
+    nuevoAlbaran(dm(), QStringLiteral("A"));
+    Tdlgalb d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    EXPECT_EQ(QApplication::focusWidget(), child(&d, "malb"));
+    dm().alb->field(QStringLiteral("Albaran")).setValue(0.0);
+    EXPECT_FALSE(d.gridlineasEnter());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Albarán no válido"));
+    dm().alb->field(QStringLiteral("Albaran")).setValue(3.0);
+    type(child(&d, "mcli"), QStringLiteral("7"));
+    go(child(&d, "mobserv"));
+    EXPECT_EQ(dm().alb->field(QStringLiteral("Nombre")).asString(), QStringLiteral("ANA PEREZ"));
+    EXPECT_EQ(tarifacli, QStringLiteral("2"));
+    ASSERT_TRUE(d.gridlineasEnter());
+    EXPECT_EQ(cab("Albaran"), 3) << "saved before its first line";
+    EXPECT_FALSE(child(&d, "malb")->isEnabled());
+
+    // a line through "+" and the line dialog
+    QTimer::singleShot(0, [this] {
+        auto *l = qobject_cast<Tdlgalb1 *>(QApplication::activeModalWidget());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(dm().lalb->field(QStringLiteral("Numlin")).asFloat(), 1);
+        dm().lalb->field(QStringLiteral("Ref")).setValue(QStringLiteral("A1"));
+        l->refExit();
+        dm().lalb->field(QStringLiteral("Cantidad")).setValue(4.0);
+        l->aceptar()->click();
+    });
+    d.masClick();
+    EXPECT_EQ(stock("A1"), 6);
+    EXPECT_EQ(cab("Base1"), 36);
+    EXPECT_TRUE(dm().alb->editing()) << "the header is back in edit";
+
+    asker.answers << controls::Button::Yes; // confirmaborrar
+    d.menosClick();
+    EXPECT_EQ(filas("linalb.DB"), 0);
+    EXPECT_EQ(stock("A1"), 10);
+    EXPECT_EQ(cab("Base1"), 0);
+    d.aceptar()->click();
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_P(SalesNotes, AnInvoicedNoteOpensReadOnlyAndWritesNothing)
+{
+    notaEnEdicion();
+    tarifacli.clear();
+    lineaNueva();
+    ASSERT_TRUE(lineaEnDialogo(QStringLiteral("A1"), QStringLiteral("2")));
+    dm().alb->cancel();
+    facturarFuera(1);
+    dm().alb->refresh();
+    dm().lalb->refresh();
+    dm().alb->edit();
+    {
+        Tdlgalb d;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        for (const char *name : {"mcli", "bcli", "malb", "mfecha", "mobserv", "mas", "menos", "editar"})
+            EXPECT_FALSE(child(&d, name)->isEnabled()) << name;
+        // the keys of the line grid do nothing either
+        auto *grid = child<controls::DBGrid>(&d, "gridlineas");
+        QTest::keyClick(grid, Qt::Key_Minus);
+        QTest::keyClick(grid, Qt::Key_Plus);
+        d.menosClick();
+        d.masClick();
+        dm().alb->field(QStringLiteral("Observ")).setValue(QStringLiteral("CAMBIO"));
+        d.aceptar()->click();
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_FALSE(dm().alb->editing());
+    EXPECT_EQ(filas("linalb.DB"), 1);
+    EXPECT_EQ(stock("A1"), 8);
+    engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+    t.open();
+    ASSERT_TRUE(t.findKey({QStringLiteral("A"), 1.0}));
+    EXPECT_TRUE(t.field(QStringLiteral("Observ")).asString().isEmpty());
+    EXPECT_EQ(t.field(QStringLiteral("Base1")).asFloat(), 20);
+}
+
+TEST_P(SalesNotes, DeletingANoteGivesItsStockBackPassLinesExceptAndNeverOnceInvoiced)
+{
+    // an article whose reference is also a pass code: a pass line must not feed it
+    addRow(dm().art, {{"Ref", "7"}, {"Nombre", "OTRO"}, {"Stock", 1.0}, {"Cstock", "S"}});
+    notaEnEdicion(QStringLiteral("C"));
+    tarifacli.clear();
+    lineaNueva();
+    ASSERT_TRUE(lineaEnDialogo(QStringLiteral("A1"), QStringLiteral("3")));
+    addRow(dm().lalb, {{"Serie", "C"}, {"Albaran", 1.0}, {"Numlin", 2.0}, {"Ref", "7"}, {"Cantidad", 10.0},
+                       {"Iva", 21.0}, {"Bono", "S"}});
+    dm().alb->cancel();
+    notaEnEdicion(QStringLiteral("A"));
+    lineaNueva();
+    ASSERT_TRUE(lineaEnDialogo(QStringLiteral("A3"), QStringLiteral("1")));
+    dm().alb->cancel();
+    ASSERT_EQ(stock("A1"), 7);
+    ASSERT_EQ(stock("A3"), 2);
+
+    Tbrwalb w;
+    w.show();
+    // series C: the counter sales
+    w.tipo()->setCurrentIndex(1);
+    w.indiceClick();
+    dm().alb->first();
+    ASSERT_EQ(dm().alb->field(QStringLiteral("Serie")).asString(), QStringLiteral("C"));
+    asker.answers << controls::Button::Yes;
+    w.borrarClick();
+    EXPECT_EQ(stock("A1"), 10);
+    EXPECT_EQ(stock("7"), 1) << "the pass line gives no stock back";
+    EXPECT_EQ(filas("linalb.DB"), 1);
+
+    // invoiced elsewhere after the screen read it: the delete reads it again and refuses
+    w.tipo()->setCurrentIndex(0);
+    w.indiceClick();
+    dm().alb->first();
+    ASSERT_FALSE(albaranFacturado(*dm().alb));
+    facturarFuera(1);
+    {
+        RegistroLineas registro(*db_);
+        auto lineas = lineasVenta(dm(), *dm().alb);
+        EXPECT_EQ(borrarAlbaran(registro, *lineas, *dm().alb), QStringLiteral("Albaran ya está facturado"));
+    }
+    EXPECT_EQ(filas("cabalb.DB"), 1);
+    EXPECT_EQ(filas("linalb.DB"), 1);
+    EXPECT_EQ(stock("A3"), 2);
+    // the browser showing it invoiced refuses before asking
+    dm().alb->refresh();
+    asker.asked.clear();
+    w.borrarClick();
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Albaran ya está facturado"));
+    EXPECT_EQ(filas("cabalb.DB"), 1);
+    w.close();
+}
+
+TEST_P(SalesNotes, TheBrowserFiltersByCustomerSearchesAndPrints)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 1.0}, {"Nombre", "CLIENTES CONTADO"}});
+    addRow(dm().alb, {{"Serie", "C"}, {"Albaran", 3.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    Tbrwalb w;
+    w.show();
+    EXPECT_EQ(dm().alb->rowCount(), 2) << "series A";
+    EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 2) << "the last note shown";
+    EXPECT_EQ(w.grid()->titleColor(1), QColor(Qt::yellow));
+    w.claveChange(QStringLiteral("1"));
+    EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+
+    w.codcli()->setText(QStringLiteral("99"));
+    EXPECT_FALSE(w.codcliExit());
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("cliente no existe"));
+    w.codcli()->setText(QStringLiteral("7"));
+    ASSERT_TRUE(w.codcliExit());
+    EXPECT_EQ(w.nomcli()->text(), QStringLiteral("ANA PEREZ"));
+    EXPECT_EQ(dm().alb->rowCount(), 2) << "both series of customer 7";
+    EXPECT_FALSE(w.indice()->isVisible());
+    EXPECT_FALSE(w.clave()->isEnabled());
+    EXPECT_EQ(w.grid()->titleColor(1), controls::DataSetModel::fixedColor());
+    w.btodasClick();
+    EXPECT_EQ(w.nomcli()->text(), QStringLiteral("TODOS LOS CLIENTES"));
+    EXPECT_EQ(dm().alb->rowCount(), 2);
+    EXPECT_TRUE(w.indice()->isVisible());
+
+    // no layout named: told, nothing printed
+    engine::Table *p = dm().params;
+    p->first();
+    p->edit();
+    p->field(QStringLiteral("Palbaran")).setValue(QString());
+    p->post();
+    asker.told.clear();
+    w.imprimiralbClick();
+    EXPECT_EQ(asker.told, QStringList({QStringLiteral("No hay plantilla definida")}));
+    w.close();
+}
+
+TEST_P(SalesNotes, InvoicingTheNoteInHandOpensTheInvoiceDialogOnItsFigures)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}, {"Base1", 50.0},
+                      {"Iva1", 21.0}, {"Re1", 5.2}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 7.0}, {"Serief", "A"}, {"Factura", 3.0}, {"Marca", "F"}});
+    QStringList vistos;
+    core::registerDialog(QStringLiteral("Tdlgfactura"), [&vistos, this] {
+        engine::Table *f = dm().fcli;
+        vistos << QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(f->field(QStringLiteral("Serie")).asString())
+                      .arg(f->field(QStringLiteral("Cliente")).asFloat())
+                      .arg(f->field(QStringLiteral("Base1")).asFloat())
+                      .arg(f->field(QStringLiteral("Re1")).asFloat())
+                      .arg(facturanueva ? "nueva" : "de albaran");
+        f->cancel();
+        auto *d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::reject);
+        return d;
+    });
+    facturanueva = true;
+    Tbrwalb w;
+    w.show();
+    EXPECT_TRUE(w.facturar()->isEnabled());
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 2.0}));
+    w.facturarClick();
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Albaran ya está facturado"));
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
+    w.facturarClick();
+    EXPECT_EQ(vistos, QStringList({QStringLiteral("A 7 50 5.2 de albaran")}));
+    w.close();
+}
+
+TEST_P(SalesNotes, TheMenuEntryOpensTheBrowser)
+{
+    EXPECT_TRUE(core::hasBrowse(QStringLiteral("Tbrwalb")));
+    EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgalb")));
+    EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgalb1")));
+    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tbrwalb")));
+}
+
+KESTROVA_ENGINES(SalesNotes);
+
+} // namespace shoptest
