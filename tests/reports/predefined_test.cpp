@@ -260,8 +260,8 @@ TEST_P(Predefined, ActivityProductionPrintsOneLinePerMemberUnderEachActivity)
 TEST_P(Predefined, EveryPredefinedReportOfTheTreeOpens)
 {
     registerPredefinedReports();
-    // the cash closing and the receipt reports come with the cash and receipt screens
-    const QStringList elsewhere{QStringLiteral("cajas"), QStringLiteral("recialu"), QStringLiteral("recialuacti")};
+    // the cash closing comes with the cash screens
+    const QStringList elsewhere{QStringLiteral("cajas")};
     for (const ReportAction &a : reportActions()) {
         SCOPED_TRACE(a.key.toStdString());
         if (!elsewhere.contains(a.key))

@@ -8,6 +8,7 @@
 #include "listdlg.h"
 #include "notedlgs.h"
 #include "pendingdlgs.h"
+#include "recibodlgs.h"
 #include "salesstatsdlgs.h"
 
 namespace reports {
@@ -28,6 +29,8 @@ void registerPredefinedReports()
     core::registerDialog(QStringLiteral("Tdlgvenart"), []() -> QDialog * { return new Tdlgvenart; });
     core::registerDialog(QStringLiteral("Tdlgventarticli"), []() -> QDialog * { return new Tdlgventarticli; });
     core::registerDialog(QStringLiteral("Tdlgactipro"), []() -> QDialog * { return new Tdlgactipro; });
+    core::registerDialog(QStringLiteral("Tdlgrecialuacti"), []() -> QDialog * { return new Tdlgrecialuacti; });
+    core::registerDialog(QStringLiteral("Tdlgrecicli"), []() -> QDialog * { return new Tdlgrecicli; });
 }
 
 } // namespace reports
