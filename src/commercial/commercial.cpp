@@ -4,6 +4,8 @@
 #include "commercial/forms/artbrw.h"
 #include "commercial/forms/artdlg.h"
 #include "commercial/forms/combrw.h"
+#include "commercial/forms/facturadlg.h"
+#include "commercial/forms/fclibrw.h"
 #include "commercial/forms/famdlg.h"
 #include "commercial/forms/frasprov.h"
 #include "commercial/forms/partydlg.h"
@@ -24,6 +26,8 @@ void registerCommercial()
     registerCounterSale();
     registerPurchaseNotes();
     registerSalesNotes();
+    registerInvoiceDialog();
+    registerInvoices();
 }
 
 } // namespace commercial

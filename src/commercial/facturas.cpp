@@ -234,6 +234,18 @@ QString registrarFactura(core::Tdm1 &dm, const QStringList &albaranes, double *c
     QString no = compruebaCobro(fcli);
     if (!no.isEmpty())
         return no;
+    // an amount taken now is booked in the cash book: its method must go to the cash desk
+    for (int k = 1; k <= 2; ++k) {
+        if (centimos(num(fcli, k == 1 ? "Icobro1" : "Icobro2")) == 0)
+            continue;
+        const QVariantList caja = db.lookupValues(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")},
+                                                  {num(fcli, k == 1 ? "Fpago1" : "Fpago2")},
+                                                  {QStringLiteral("Codigo"), QStringLiteral("Caja")});
+        if (caja.value(0).isNull())
+            return QStringLiteral("Forma de pago no existe");
+        if (caja.value(1).toString() != QLatin1String("S"))
+            return QStringLiteral("Forma de pago no válida");
+    }
     QString resultado;
     engine::Table &params = *dm.params;
     try {
@@ -264,10 +276,6 @@ QString registrarFactura(core::Tdm1 &dm, const QStringList &albaranes, double *c
             if (centimos(importe) == 0)
                 continue;
             const double fpago = num(fcli, k == 1 ? "Fpago1" : "Fpago2");
-            const QVariant caja = db.lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago},
-                                                 QStringLiteral("Caja"));
-            if (caja.toString() != QLatin1String("S"))
-                continue;
             if (!caixa) {
                 caixa = dm.ownTable(QStringLiteral("caixa"));
                 caixa->open();

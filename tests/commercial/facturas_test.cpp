@@ -65,7 +65,7 @@ TEST_P(InvoiceBooking, EachWayOfInvoicingWritesItsRows)
         {"nothing paid: one receipt", "A", 0, 1, 0, 1, 0, 0, 0, 0, {}, {recibo(fecha, 181.5, 181.5)},
          {r({2.0, 1.0, 1.0})}, 30, ""},
         {"advance taken", "A", 0, 1, 30, 1, 151.5, 0, 0, 0, {cobro(151.5, 1)}, {}, {r({2.0, 1.0, 1.0})}, 0, ""},
-        {"card and transfer: only the card to the cash desk", "A", 0, 1, 0, 3, 100, 2, 81.5, 0, {cobro(100, 3)}, {},
+        {"card and cash", "A", 0, 1, 0, 3, 100, 1, 81.5, 0, {cobro(100, 3), cobro(81.5, 1)}, {},
          {r({2.0, 1.0, 1.0})}, 30, ""},
         {"number above the counter", "A", 10, 1, 0, 1, 181.5, 0, 0, 0, {cobro(181.5, 1, "A", 10)}, {},
          {r({11.0, 1.0, 1.0})}, 30, ""},
@@ -123,6 +123,9 @@ TEST_P(InvoiceBooking, RefusedBookingsWriteNothing)
         {"a note already invoiced", {"A1", "A5"}, 7, 0, 181.5, 0, QStringLiteral("Albaran ya está facturado: A5")},
         {"a note that is gone", {"A1", "A9"}, 7, 0, 181.5, 0, QStringLiteral("Albaran ya está facturado: A9")},
         {"another customer's note", {"A1", "A3"}, 7, 0, 181.5, 0, QStringLiteral("El albarán A3 es de otro cliente")},
+        {"paid now by a method that does not go to the cash desk", {"A1", "A2"}, 7, 0, 181.5, 0,
+         QStringLiteral("Forma de pago no válida")},
+        {"paid now by no method", {"A1", "A2"}, 7, 0, 181.5, -1, QStringLiteral("Forma de pago no existe")},
         {"notes of another customer", {"A1", "A2"}, 8, 0, 181.5, 0, QStringLiteral("El albarán A1 es de otro cliente")},
     };
     for (const auto &c : cases) {
@@ -132,7 +135,9 @@ TEST_P(InvoiceBooking, RefusedBookingsWriteNothing)
         set("Cliente", c.cliente);
         set("Anticipo", c.anticipo);
         set("Icobro1", c.i1);
-        set("Fpago3", c.f3);
+        set("Fpago3", std::max(c.f3, 0.0));
+        if (c.motivo.startsWith(QStringLiteral("Forma")))
+            set("Fpago1", c.f3 < 0 ? 0.0 : 2.0);
         const auto antes = todo();
         EXPECT_EQ(book(c.notas), c.motivo);
         EXPECT_EQ(todo(), antes);

@@ -1,5 +1,6 @@
 #include "commercial/forms/vardlg.h"
 
+#include "commercial/forms/facturaprint.h"
 #include "commercial/forms/formhelpers.h"
 
 #include "commercial/cobroventa.h"
@@ -823,43 +824,7 @@ void Tdlgvar1::imprimeticketClick()
     }
 }
 
-void Tdlgvar1::imprimefraClick()
-{
-    core::Tdm1 *dm = core::dm1;
-    engine::Table *fcli = dm->fcli;
-    seguro([dm] {
-        dm->alb1->refresh();
-        dm->lalb1->refresh();
-        if (!dm->alumnos->locate(QStringLiteral("Codigo"), dm->fcli->field(QStringLiteral("Cliente")).value()))
-            tell(QStringLiteral("Cliente no existe"));
-    });
-    dm->params->first();
-    const QString layout = dm->params->field(QStringLiteral("PfacturaC")).asString().trimmed();
-    if (layout.isEmpty()) {
-        core::abrirventana(QStringLiteral("Tbrwreport"), false);
-        return;
-    }
-    const QString serie = fcli->field(QStringLiteral("Serie")).asString();
-    const double factura = fcli->field(QStringLiteral("Factura")).asFloat();
-    // the layout reads the invoice table: only this invoice while it prints
-    if (!seguro([&] {
-            fcli->setIndexName(QString());
-            fcli->setRange({serie, factura}, {serie, factura});
-            fcli->first();
-        }))
-        return;
-    reports::StoredLayoutOptions o;
-    o.footerAtEnd = true;
-    o.settings = reports::currentPrintSettings(reports::PaperRule::Designed, reports::RunRule::PerSetting,
-                                               core::impfacturas, true);
-    QString error;
-    if (!reports::runStoredLayout(layout, o, this, &error))
-        tell(error);
-    seguro([&] {
-        fcli->cancelRange();
-        fcli->findKey({serie, factura});
-    });
-}
+void Tdlgvar1::imprimefraClick() { imprimirFactura(this); }
 
 // ================================================================ registration
 

@@ -1,0 +1,355 @@
+// The invoice dialog and the invoices browser driven as the operator does: the invoice of
+// one note, a hand-made invoice over chosen notes, viewing, the filters, the undo, the
+// accounting state, printing, the payment receipt and e-mail.
+
+#include "invoice_fixture.h"
+
+#include "commercial/forms/albseldlg.h"
+#include "commercial/forms/facturadlg.h"
+#include "commercial/forms/fclibrw.h"
+#include "commercial/recibofra.h"
+#include "controls/dbcombobox.h"
+#include "controls/dbgrid.h"
+#include "core/forms/maildocument.h"
+#include "reports/dialogs/reportrun.h"
+#include "reports/layouts/storedlayouts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+namespace shoptest {
+
+class InvoiceScreens : public InvoiceFixture {
+protected:
+    void SetUp() override
+    {
+        InvoiceFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        qputenv("KESTROVA_HOME", QFile::encodeName(home()));
+        reports::installDefaultLayouts(home());
+        core::imprvisual = true;
+        core::pulsoenter = false;
+    }
+    void TearDown() override
+    {
+        reports::setReportSink({});
+        qunsetenv("KESTROVA_HOME");
+        InvoiceFixture::TearDown();
+    }
+    template <class T = QWidget>
+    static T *child(QWidget *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    double num(const char *f) { return dm().fcli->field(QString::fromLatin1(f)).asFloat(); }
+    // The text of every page the next report run produces (read back from a PDF).
+    void captureReports()
+    {
+        reports::setReportSink([this](const reports::Document &d, reports::OutputKind, const QString &, QString *) {
+            const QString pdf = QDir(home()).filePath(QStringLiteral("captura.pdf"));
+            EXPECT_TRUE(d.writePdf(pdf));
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            p.waitForFinished(30000);
+            printed << QString::fromUtf8(p.readAllStandardOutput());
+            return true;
+        });
+    }
+    // Books invoice A-1 of notes A1 and A2 by hand, paid in full.
+    void bookA1()
+    {
+        nuevaFactura(150);
+        set("Icobro1", 181.5);
+        ASSERT_EQ(commercial::registrarFactura(dm(), {QStringLiteral("A1"), QStringLiteral("A2")}), QString());
+    }
+    QStringList printed;
+};
+
+TEST_P(InvoiceScreens, TheInvoiceOfOneNoteTakesTheAdvanceAndBooksOnAccept)
+{
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
+    commercial::facturanueva = true;
+    commercial::facturaDeAlbaran(dm());
+    EXPECT_FALSE(commercial::facturanueva);
+    commercial::Tdlgfactura d;
+    d.show();
+    EXPECT_EQ(commercial::albaranessel, QStringList{QStringLiteral("A1")});
+    EXPECT_FALSE(child(&d, "codcli")->isEnabled());
+    EXPECT_FALSE(child(&d, "balbar")->isVisible());
+    EXPECT_EQ(num("Factura"), 1);
+    EXPECT_EQ(num("total"), 121);
+    EXPECT_EQ(num("Anticipo"), 30);
+    EXPECT_EQ(num("Icobro1"), 91);
+    set("Fpago1", 3.0);
+    EXPECT_FALSE(child(&d, "icobro2")->isEnabled()); // all that is to collect is paid
+    child<QPushButton>(&d, "aceptar")->click();
+    EXPECT_TRUE(d.reservada());
+    EXPECT_TRUE(d.isVisible()); // open for printing
+    EXPECT_FALSE(child(&d, "aceptar")->isVisible());
+    EXPECT_TRUE(child(&d, "imprimefra")->isVisible());
+    EXPECT_EQ(child<QPushButton>(&d, "cancelar")->text(), QStringLiteral("Cerrar"));
+    EXPECT_EQ(facturas(), (QList<Row>{r({"A", 1.0, 7.0, 80.0, 30.0, ""})}));
+    EXPECT_EQ(socios().value(0), r({7.0, 0.0}));
+    EXPECT_EQ(notas().value(0), r({1.0, "A", 1.0, "F"}));
+    EXPECT_EQ(caixa().value(0).v.value(2), QVariant(91.0));
+    child<QPushButton>(&d, "cancelar")->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(facturas().size(), 1);
+}
+
+TEST_P(InvoiceScreens, AnAdvanceAboveWhatTheMemberHoldsIsRefused)
+{
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
+    commercial::facturaDeAlbaran(dm());
+    commercial::Tdlgfactura d;
+    d.show();
+    set("Anticipo", 31.0);
+    d.ianticipoExit();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Anticipo no válido")});
+    set("Anticipo", 10.0);
+    d.ianticipoExit();
+    EXPECT_EQ(num("Icobro1"), 111);
+    // paying part leaves room for a second payment
+    set("Icobro1", 50.0);
+    d.icobro1Exit();
+    EXPECT_TRUE(child(&d, "icobro2")->isEnabled());
+    set("Icobro2", 80.0); // more than there is to collect
+    child<QPushButton>(&d, "aceptar")->click();
+    EXPECT_EQ(asker.told.last(), QStringLiteral("Importe de cobro no válido"));
+    EXPECT_FALSE(d.reservada());
+    EXPECT_TRUE(facturas().isEmpty());
+    child<QPushButton>(&d, "cancelar")->click();
+    EXPECT_EQ(dm().fcli->state(), engine::State::Browse);
+    EXPECT_TRUE(facturas().isEmpty());
+}
+
+TEST_P(InvoiceScreens, AHandMadeInvoiceOverChosenNotesInSeriesB)
+{
+    commercial::Tbrwfcli b;
+    b.show();
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<commercial::Tdlgfactura *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(child(d, "balbar")->isVisible());
+        EXPECT_TRUE(child(d, "codcli")->isEnabled());
+        // accepting without notes
+        child<QPushButton>(d, "aceptar")->click();
+        EXPECT_EQ(asker.told.value(0), QStringLiteral("No ha seleccionado ningún albarán"));
+        set("Cliente", 7.0);
+        QTimer::singleShot(0, [&] {
+            auto *s = qobject_cast<commercial::Tdlgalbsel *>(QApplication::activeModalWidget());
+            ASSERT_NE(s, nullptr);
+            s->todosClick();
+            s->accept();
+        });
+        child<QPushButton>(d, "balbar")->click();
+        EXPECT_EQ(commercial::albaranessel, (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+        EXPECT_EQ(num("Base1"), 150);
+        EXPECT_EQ(num("total"), 181.5);
+        auto *serie = child<controls::DBComboBox>(d, "serie");
+        serie->setCurrentIndex(1);
+        emit serie->activated(1);
+        EXPECT_EQ(dm().fcli->field(QStringLiteral("Serie")).asString(), QStringLiteral("B"));
+        EXPECT_EQ(num("Iva1"), 0);
+        EXPECT_EQ(num("total"), 150);
+        EXPECT_EQ(num("Icobro1"), 150);
+        // and back to A: the notes' rate again
+        serie->setCurrentIndex(0);
+        emit serie->activated(0);
+        EXPECT_EQ(num("Iva1"), 21);
+        EXPECT_EQ(num("Icobro1"), 181.5);
+        serie->setCurrentIndex(1);
+        emit serie->activated(1);
+        // paid now without a method: refused, nothing written
+        child<QPushButton>(d, "aceptar")->click();
+        EXPECT_EQ(asker.told.value(1), QStringLiteral("Forma de pago no existe"));
+        EXPECT_FALSE(d->reservada());
+        set("Fpago1", 1.0);
+        child<QPushButton>(d, "aceptar")->click();
+        EXPECT_TRUE(d->reservada());
+        child<QPushButton>(d, "cancelar")->click();
+    });
+    b.nuevoClick();
+    EXPECT_FALSE(commercial::facturanueva);
+    EXPECT_EQ(facturas(), (QList<Row>{r({"B", 1.0, 7.0, 125.0, 0.0, ""})}));
+    EXPECT_EQ(contadores(), (QList<Row>{r({1.0, 2.0, 1.0})}));
+    EXPECT_EQ(caixa().size(), 1);
+}
+
+TEST_P(InvoiceScreens, ViewingAnInvoiceWritesNothing)
+{
+    bookA1();
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_FALSE(dm().fcli->isEmpty());
+    const auto antes = todo();
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<commercial::Tdlgfactura *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->viendo());
+        EXPECT_FALSE(child(d, "aceptar")->isVisible());
+        EXPECT_FALSE(child(d, "serie")->isEnabled());
+        EXPECT_FALSE(child(d, "gcobrado")->isEnabled());
+        EXPECT_EQ(child<QPushButton>(d, "cancelar")->text(), QStringLiteral("Cerrar"));
+        set("Icobro1", 1.0); // whatever changes in memory
+        child<QPushButton>(d, "cancelar")->click();
+    });
+    b.editarClick();
+    EXPECT_EQ(dm().fcli->state(), engine::State::Browse);
+    EXPECT_EQ(todo(), antes);
+}
+
+TEST_P(InvoiceScreens, TheBrowserFiltersBySeriesAndCustomer)
+{
+    bookA1();
+    addRow(dm().fcli, {{"Serie", "B"}, {"Factura", 4.0}, {"Cliente", 8.0}, {"Nombre", "LUIS GIL"}});
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 9.0}, {"Cliente", 8.0}, {"Nombre", "LUIS GIL"}});
+    commercial::Tbrwfcli b;
+    b.show();
+    auto listed = [&] {
+        QList<Row> out;
+        engine::Table *t = dm().fcli;
+        const QString s = t->field(QStringLiteral("Serie")).asString();
+        const double n = t->field(QStringLiteral("Factura")).asFloat();
+        for (t->first(); !t->eof(); t->next())
+            out << r({t->field(QStringLiteral("Serie")).asString(), t->field(QStringLiteral("Factura")).asFloat()});
+        t->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {s, n});
+        return out;
+    };
+    EXPECT_EQ(listed(), (QList<Row>{r({"A", 1.0}), r({"A", 9.0})}));
+    b.series()->setCurrentIndex(3); // Todas
+    b.seriesClick();
+    EXPECT_EQ(listed().size(), 3);
+    b.codcliente()->setText(QStringLiteral("8"));
+    EXPECT_TRUE(b.codclienteExit());
+    EXPECT_EQ(b.nomcliente()->text(), QStringLiteral("LUIS GIL"));
+    EXPECT_FALSE(b.series()->isEnabled());
+    EXPECT_FALSE(b.tfactura()->isEnabled());
+    EXPECT_EQ(listed(), (QList<Row>{r({"B", 4.0}), r({"A", 9.0})}));
+    b.codcliente()->setText(QStringLiteral("55"));
+    EXPECT_FALSE(b.codclienteExit());
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Cliente no existe")});
+    b.btodasClick();
+    EXPECT_EQ(b.series()->currentText(), QStringLiteral("A"));
+    EXPECT_EQ(b.nomcliente()->text(), QStringLiteral("TODOS LOS CLIENTES"));
+    EXPECT_EQ(listed(), (QList<Row>{r({"A", 1.0}), r({"A", 9.0})}));
+    b.claveChange(QStringLiteral("5"));
+    EXPECT_EQ(num("Factura"), 9);
+}
+
+TEST_P(InvoiceScreens, DeletingUndoesTheInvoiceAndTheStateToggles)
+{
+    bookA1();
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    b.bestadoClick();
+    EXPECT_EQ(rows("factucli.DB", {"Conta"}), QList<Row>{r({"S"})});
+    b.bestadoClick();
+    EXPECT_EQ(rows("factucli.DB", {"Conta"}), QList<Row>{r({"N"})});
+    asker.answers << controls::Button::Yes;
+    b.borrarClick();
+    EXPECT_TRUE(facturas().isEmpty());
+    EXPECT_TRUE(caixa().isEmpty());
+    EXPECT_EQ(notas().value(0), r({1.0, "", 0.0, ""}));
+    EXPECT_EQ(contadores().value(0), r({2.0, 1.0, 1.0}));
+}
+
+TEST_P(InvoiceScreens, PrintingUsesTheSeriesLayoutOrOpensTheGenerator)
+{
+    bookA1();
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 9.0}, {"Cliente", 8.0}, {"Nombre", "LUIS GIL"}});
+    bool generator = false;
+    core::registerBrowse(QStringLiteral("Tbrwreport"), [&generator] {
+        generator = true;
+        return new QWidget;
+    });
+    captureReports();
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    b.imprimiralbClick();
+    ASSERT_EQ(printed.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("ANA PEREZ"))) << printed[0].toStdString();
+    EXPECT_FALSE(printed[0].contains(QStringLiteral("LUIS GIL"))) << printed[0].toStdString();
+    EXPECT_FALSE(generator);
+    // the browser keeps its series and the invoice
+    EXPECT_EQ(num("Factura"), 1);
+    dm().params->first();
+    dm().params->edit();
+    dm().params->field(QStringLiteral("PfacturaA")).setValue(QString());
+    dm().params->post();
+    b.imprimiralbClick();
+    EXPECT_TRUE(generator);
+    EXPECT_EQ(printed.size(), 1);
+}
+
+TEST_P(InvoiceScreens, TheReceiptShowsTheInvoiceAndOnlyItsMember)
+{
+    bookA1();
+    addRow(dm().cli, {{"CODIGO", 7.0}, {"NOMBRE", "OTRO CLIENTE DE TIENDA"}});
+    captureReports();
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    b.ireciboClick();
+    ASSERT_EQ(printed.size(), 1);
+    const QString t = printed[0].simplified();
+    for (const char *s : {"Recibo Nº", "A1", "//181,50//", "NUESTRA FACTURA Nº A1", "ANA PEREZ",
+                          "ciento ochenta y un con cincuenta euros."})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << " in " << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("OTRO CLIENTE"))) << t.toStdString();
+}
+
+TEST_P(InvoiceScreens, EmailSendsThePdfNamedBySeriesAndNumber)
+{
+    bookA1();
+    core::MailDocument sent;
+    bool called = false;
+    core::registerMailDialog([&](const core::MailDocument &m) {
+        sent = m;
+        called = true;
+    });
+    dm().params->first();
+    dm().params->edit();
+    dm().params->field(QStringLiteral("EMAIL")).setValue(QStringLiteral("centro@example.com"));
+    dm().params->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("GIMNASIO"));
+    dm().params->post();
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    ASSERT_TRUE(child(&b, "ToolbarButton971")->isEnabled());
+    b.ToolbarButton971Click();
+    core::registerMailDialog({});
+    ASSERT_TRUE(called) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sent.de, QStringLiteral("centro@example.com"));
+    EXPECT_EQ(sent.para, QStringLiteral("ana@example.com"));
+    EXPECT_EQ(sent.asunto, QStringLiteral("FRA Nº 1"));
+    EXPECT_TRUE(sent.texto.contains(QStringLiteral("nuestra Factura nº 1\r\n"))) << sent.texto.toStdString();
+    EXPECT_TRUE(sent.texto.endsWith(QStringLiteral("GIMNASIO"))) << sent.texto.toStdString();
+    EXPECT_EQ(QFileInfo(sent.fichero).fileName(), QStringLiteral("A1.pdf"));
+    EXPECT_TRUE(QFileInfo(sent.fichero).size() > 0);
+    EXPECT_EQ(num("Factura"), 1);
+}
+
+TEST(InvoiceReceipt, Texts)
+{
+    const commercial::TextosRecibo t = commercial::textosRecibo(QStringLiteral("B"), 57, 1234.5);
+    EXPECT_EQ(t.mrecibo, QStringLiteral("B57"));
+    EXPECT_EQ(t.mimporte, QStringLiteral("//1.234,50//"));
+    EXPECT_EQ(t.mconcepto, QStringLiteral("NUESTRA FACTURA Nº B57"));
+    EXPECT_EQ(t.enletras, QStringLiteral("mil doscientos treinta y cuatro con cincuenta  euros."));
+}
+
+KESTROVA_ENGINES(InvoiceScreens);
+
+} // namespace shoptest
