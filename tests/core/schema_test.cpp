@@ -284,6 +284,7 @@ const IndexCase kIndexes[] = {
     {"recibos.db", "serfac", {"Serie", "Factura"}, false},
     {"recibos.db", "pencli", {"Cliente"}, false},
     {"recibos.db", "fechaf", {"Fechafra"}, false},
+    {"recibos.db", "vto", {"Vto"}, false},
     {"pendientea.DB", "serfac", {"Serie", "Factura"}, false},
     {"cobrosa.db", "cobfac", {"Serie", "Factura"}, false},
     {"cobrosa.db", "cobcli", {"Cliente"}, false},

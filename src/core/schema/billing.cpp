@@ -39,7 +39,8 @@ TableDef recibos()
     t.key({"Serie", "Factura", "Autonum"})
         .index("serfac", {"Serie", "Factura"})
         .index("pencli", {"Cliente", "Serie", "Factura"})
-        .index("fechaf", {"Fechafra", "Serie", "Factura"});
+        .index("fechaf", {"Fechafra", "Serie", "Factura"})
+        .index("vto", {"Vto", "Serie", "Factura"}); // the receipts falling due in a period
     return t;
 }
 
