@@ -9,7 +9,8 @@
 // Goals: the receipts browser shows its first rows in under 200 ms and within 3x of the bare
 // browse base over the same table (a plain SELECT of the first page is printed beside); a
 // typed receipt number, or one member's receipts, in under 50 ms; one receipt deleted with
-// its cascade in under 50 ms.
+// its cascade in under 50 ms. Each receipt report for one month (10,000 receipts) to PDF in
+// under 3 s, its selection within 2x of the same one over a database holding only that month.
 
 #include "billing/borrarrecibos.h"
 #include "billing/forms/recibrw.h"
@@ -22,12 +23,16 @@
 #include "core/schema/tables.h"
 #include "engine/database.h"
 #include "engine/table.h"
+#include "reports/dialogs/reportrun.h"
+#include "reports/predefined/recibodlgs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -43,8 +48,11 @@ constexpr int kSocios = 20000;
 constexpr int kPorMes = 10000;
 const QDate kPrimerMes(2018, 1, 1);
 
-// Receipt n (1-based): issued in month (n-1)/kPorMes, due ten days later, member 1 + n % kSocios.
-QDate emision(int n) { return kPrimerMes.addMonths((n - 1) / kPorMes).addDays((n - 1) % 28); }
+// Receipt n (1-based): issued in month (n-1)/kPorMes on one of its first 27 days and due the
+// next day, so that a month's receipts by issue date and by due date are the same ones;
+// member 1 + n % kSocios.
+QDate emision(int n) { return kPrimerMes.addMonths((n - 1) / kPorMes).addDays((n - 1) % 27); }
+QDate vencimiento(int n) { return emision(n).addDays(1); }
 double socio(int n) { return 1 + n % kSocios; }
 bool cobrado(int n) { return n % 4 == 0; }
 
@@ -81,7 +89,7 @@ void llenar(engine::Database &db, int desde, int hasta)
                                 "VALUES (?, ?, ?, 0, '570000', 'C', ?, ?, 1, 'O')"));
     for (int n = desde; n <= hasta; ++n) {
         const QString fecha = emision(n).toString(Qt::ISODate);
-        const QString vto = emision(n).addDays(10).toString(Qt::ISODate);
+        const QString vto = vencimiento(n).toString(Qt::ISODate);
         const double total = 20 + n % 40;
         const QString nombre = QStringLiteral("SOCIO %1").arg(socio(n));
         const QString acti = QStringLiteral("A%1").arg(n % 20);
@@ -355,6 +363,127 @@ void BM_BorrarDesdeNavegador(benchmark::State &state)
 }
 BENCHMARK(BM_BorrarDesdeNavegador)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// ---------------------------------------------------------------- the receipt reports
+
+// The month of the reports: receipts kMes * kPorMes + 1 to (kMes + 1) * kPorMes.
+constexpr int kMes = 50;
+const QDate kDesde = kPrimerMes.addMonths(kMes);
+const QDate kHasta = kDesde.addMonths(1).addDays(-1);
+
+// The same month's receipts alone in a database of their own, for the selections' comparison.
+struct SoloMes {
+    QTemporaryDir dir;
+    engine::Catalog catalog;
+    std::unique_ptr<engine::Database> db;
+    std::unique_ptr<core::Tdm1> dm;
+    SoloMes()
+    {
+        core::declareTables(catalog);
+        db = std::make_unique<engine::Database>(
+            engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("mes.sqlite"))), &catalog);
+        db->ensureSchema();
+        core::seedDatabase(*db);
+        llenar(*db, kMes * kPorMes + 1, (kMes + 1) * kPorMes);
+        dm = std::make_unique<core::Tdm1>(*db);
+    }
+};
+
+SoloMes &soloMes()
+{
+    world();
+    static SoloMes m;
+    return m;
+}
+
+enum Informe { PorActividad, PorEmision, PorVencimiento };
+const char *const kInformes[] = {"actividad", "emision", "vencimiento"};
+
+// A report dialog whose selection can be run alone.
+template <class D> struct Dialogo : D {
+    engine::DataSet *seleccion() { return this->prepareData(); }
+};
+
+// Runs f on the dialog of the report, over the data module given, with the month's period.
+template <class F> void conDialogo(Informe informe, core::Tdm1 &dm, F f)
+{
+    core::dm1 = &dm;
+    auto periodo = [](reports::TReportDialog &d) {
+        d.desdefecha()->setDate(kDesde);
+        d.hastafecha()->setDate(kHasta);
+    };
+    if (informe == PorActividad) {
+        Dialogo<reports::Tdlgrecialuacti> d; // every activity, first to last
+        periodo(d);
+        f(d, [&] { return d.seleccion(); });
+    } else {
+        Dialogo<reports::Tdlgrecicli> d;
+        d.vencimiento->setChecked(informe == PorVencimiento);
+        periodo(d);
+        f(d, [&] { return d.seleccion(); });
+    }
+}
+
+// The report's selection, every row read, on the 1,000,000 receipts or on the month alone.
+template <Informe I, bool kSoloMes> void BM_Seleccion(benchmark::State &state)
+{
+    core::Tdm1 &dm = kSoloMes ? *soloMes().dm : *world().dm;
+    double total = 0;
+    conDialogo(I, dm, [&](reports::TReportDialog &, auto seleccion) {
+        for (auto _ : state) {
+            QElapsedTimer t;
+            t.start();
+            engine::DataSet *ds = seleccion();
+            int n = 0;
+            double suma = 0;
+            for (ds->first(); !ds->eof(); ds->next()) {
+                suma += ds->field(QStringLiteral("Total")).asFloat();
+                ++n;
+            }
+            benchmark::DoNotOptimize(suma);
+            total += t.nsecsElapsed() / 1e6;
+            if (n != kPorMes)
+                state.SkipWithError("the month's receipts were not selected");
+        }
+    });
+    anotar(state, std::string("sel-") + kInformes[I] + (kSoloMes ? "-mes" : ""), total / state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_Seleccion, PorActividad, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_Seleccion, PorActividad, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_Seleccion, PorEmision, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_Seleccion, PorEmision, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_Seleccion, PorVencimiento, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_Seleccion, PorVencimiento, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// "Imprimir informe" on the 1,000,000 receipts for the month: the selection, the report and
+// its PDF file.
+template <Informe I> void BM_InformePdf(benchmark::State &state)
+{
+    World &w = world();
+    const QString pdf = w.dir.filePath(QStringLiteral("informe.pdf"));
+    int paginas = 0;
+    reports::setReportSink([&](const reports::Document &doc, reports::OutputKind, const QString &, QString *error) {
+        paginas = doc.pageCount();
+        return doc.writePdf(pdf, error);
+    });
+    double total = 0;
+    conDialogo(I, *w.dm, [&](reports::TReportDialog &d, auto) {
+        for (auto _ : state) {
+            QElapsedTimer t;
+            t.start();
+            if (!d.imprimirClick())
+                state.SkipWithError("the report was not written");
+            total += t.nsecsElapsed() / 1e6;
+        }
+    });
+    reports::setReportSink({});
+    state.counters["pages"] = paginas;
+    state.counters["pdf_KB"] = QFileInfo(pdf).size() / 1024.0;
+    anotar(state, std::string("pdf-") + kInformes[I], total / state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_InformePdf, PorActividad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_InformePdf, PorEmision)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_InformePdf, PorVencimiento)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void ratio(const char *text, const std::string &a, const std::string &b)
 {
     if (medido.count(a) && medido.count(b) && medido[b] > 0)
@@ -367,11 +496,19 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // the program and settings folders of the run, so that no real settings are read or written
+    QTemporaryDir home, config;
+    qputenv("KESTROVA_HOME", QFile::encodeName(home.path()));
+    qputenv("KESTROVA_CONFIG_DIR", QFile::encodeName(config.path()));
+    core::dirprograma = home.path() + QLatin1Char('/');
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     ratio("Tbrwreci / bare browse base, first rows", "Tbrwreci", "base");
     ratio("Tbrwreci / plain SELECT of the first page", "Tbrwreci", "select");
+    for (const char *informe : kInformes)
+        ratio((std::string("selection on 1,000,000 / on the month alone, ") + informe).c_str(),
+              std::string("sel-") + informe, std::string("sel-") + informe + "-mes");
     benchmark::Shutdown();
     return 0;
 }
