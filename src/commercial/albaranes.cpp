@@ -29,6 +29,7 @@ void nuevoAlbaran(core::Tdm1 &dm, const QString &serie)
     alb->field(QStringLiteral("Serie")).setValue(serie);
     alb->field(QStringLiteral("Albaran")).setValue(numero);
     alb->field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+    alb->field(QStringLiteral("Factura")).setValue(0.0); // not invoiced
     static const char *const iva[] = {"IVAN", "IVAR", "IVAS"};
     for (int k = 1; k <= 3; ++k) {
         alb->field(QStringLiteral("Iva%1").arg(k)).setValue(p->field(QString::fromLatin1(iva[k - 1])).asFloat());
