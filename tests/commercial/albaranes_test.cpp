@@ -187,6 +187,7 @@ TEST_P(SalesNotes, NewNotesTakeTheirSeriesNextNumberAndTheSettingsRates)
     EXPECT_EQ(alb->field(QStringLiteral("Iva3")).asFloat(), 4);
     EXPECT_EQ(alb->field(QStringLiteral("Re1")).asFloat(), 5.2);
     EXPECT_EQ(alb->field(QStringLiteral("Re2")).asFloat(), 1.4);
+    EXPECT_FALSE(alb->field(QStringLiteral("Factura")).isNull()) << "written as not invoiced: number 0";
     alb->cancel();
 }
 
@@ -438,7 +439,16 @@ TEST_P(SalesNotes, TheBrowserFiltersByCustomerSearchesAndPrints)
     asker.told.clear();
     w.imprimiralbClick();
     EXPECT_EQ(asker.told, QStringList({QStringLiteral("No hay plantilla definida")}));
+
+    // the grid's colours and widths are kept in the layout file for the next time
+    w.grid()->dataModel()->setColumnColor(4, QColor(200, 230, 255));
+    w.grid()->setColumnWidth(4, 333);
     w.close();
+    Tbrwalb otra;
+    otra.show();
+    EXPECT_EQ(otra.grid()->columnWidth(4), 333);
+    EXPECT_EQ(otra.grid()->dataModel()->columns().value(4).color, QColor(200, 230, 255));
+    otra.close();
 }
 
 TEST_P(SalesNotes, InvoicingTheNoteInHandOpensTheInvoiceDialogOnItsFigures)
