@@ -149,7 +149,12 @@ int main(int argc, char **argv)
         };
         // Programs of the program folder are started, other files (help) are opened by the
         // desktop; a missing one is named in a message.
-        hooks.shellOpen = [&](const QString &file) { return programs.open(file).message; };
+        // The image utility is built with Kestrova and lies beside its executable.
+        hooks.shellOpen = [&](const QString &file) {
+            if (file == QLatin1String(platform::kImageUtility))
+                return platform::OutsidePrograms::companions().start(file).message;
+            return programs.open(file).message;
+        };
         hooks.databasePlace = [&] { return engineConfig.placeDescription(); };
         {
             // the centre's own support contacts; none by default

@@ -1,5 +1,6 @@
 #include "programs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,11 @@
 namespace platform {
 
 OutsidePrograms::OutsidePrograms(const QString &programFolder) : folder_(programFolder) {}
+
+OutsidePrograms OutsidePrograms::companions()
+{
+    return OutsidePrograms(QCoreApplication::applicationDirPath());
+}
 
 QString OutsidePrograms::resolve(const QString &name) const
 {

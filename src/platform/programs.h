@@ -10,9 +10,15 @@
 
 namespace platform {
 
+// The image acquisition utility, a program built with Kestrova.
+inline constexpr const char *kImageUtility = "kestrova-imagenes";
+
 class OutsidePrograms {
 public:
     explicit OutsidePrograms(const QString &programFolder);
+    // The programs built with Kestrova: they lie beside its executable, which is not always
+    // the program folder of the data.
+    static OutsidePrograms companions();
 
     // The program's full path, or empty when the name is not a plain file name or no such
     // executable lies in the program folder. "name.exe" also finds "name".

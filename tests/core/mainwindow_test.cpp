@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, AnOutsideProgramThatCannotStartIsNamedInAMessage)
         w.runEntry(QString::fromUtf8(entry));
         EXPECT_EQ(asker.told, QStringList{shellMessage}) << entry;
     }
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("dunscanner.exe"), QStringLiteral("copias.exe"),
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("kestrova-imagenes"), QStringLiteral("copias.exe"),
                                    QStringLiteral("planning.exe"), QStringLiteral("kestrova.chm")}));
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -281,6 +282,19 @@ TEST_P(MemberDialog, StoredPhotoIsFoundWhateverItsCaseOrStandsInWhenMissing)
         EXPECT_EQ(d->foto1()->picture().size(), QSize(10, 10)) << "sinimg.jpg for member " << code;
         d->reject();
     }
+}
+
+TEST_P(MemberDialog, ObtenerImagenStartsTheImageUtilityBesideTheProgram)
+{
+    addMember(5, QStringLiteral("CINCO"), {});
+    auto d = editMember(5);
+    // the test program's folder holds no image utility: the message names it and where it was looked for
+    child<QPushButton>(d.get(), "ScanBtn")->click();
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("No se encuentra el programa \"kestrova-imagenes\"")))
+        << asker.told[0].toStdString();
+    EXPECT_TRUE(asker.told[0].contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+    d->reject();
 }
 
 TEST(FotoBoxRule, FitsTheSmallerRatioLessOne)

@@ -2,9 +2,11 @@
 
 #include "platform/folders.h"
 #include "platform/programs.h"
+#include "app_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -115,6 +117,14 @@ TEST(OutsidePrograms, MenuFilesThatAreMissingSayWhatIsMissing)
         EXPECT_EQ(r.message, c.message) << c.name;
     }
     EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("kestrova.chm"))});
+}
+
+TEST(OutsidePrograms, CompanionsAreFoundBesideTheRunningProgram)
+{
+    testutil::ensureGuiApp();
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_EQ(OutsidePrograms::companions().resolve(self), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(QString::fromLatin1(platform::kImageUtility), QStringLiteral("kestrova-imagenes"));
 }
 
 } // namespace

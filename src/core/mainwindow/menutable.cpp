@@ -1,5 +1,7 @@
 #include "menutable.h"
 
+#include "platform/programs.h"
+
 namespace core {
 
 namespace {
@@ -86,7 +88,7 @@ const QList<MenuEntry> &menuEntries()
         {kUtil, QStringLiteral("Ayuda Kestrova"), H::Shell, QStringLiteral("kestrova.chm")},
         {kUtil, QStringLiteral("Ayuda Generador Informes"), H::Shell, QStringLiteral("generador.chm")},
         {kUtil, QStringLiteral("-"), H::Separator, QString()},
-        {kUtil, QStringLiteral("Obtener imagenes"), H::Shell, QStringLiteral("dunscanner.exe")},
+        {kUtil, QStringLiteral("Obtener imagenes"), H::Shell, QString::fromLatin1(platform::kImageUtility)},
         {kUtil, QStringLiteral("Copias de seguridad"), H::Shell, QStringLiteral("copias.exe")},
     };
     return entries;

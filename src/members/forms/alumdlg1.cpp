@@ -584,8 +584,7 @@ void Tdlgalum1::bpegarClick()
 
 void Tdlgalum1::ScanBtnClick()
 {
-    const platform::OutsidePrograms programs(core::dirapp);
-    const auto result = programs.start(QStringLiteral("dunscanner.exe"));
+    const auto result = platform::OutsidePrograms::companions().start(QString::fromLatin1(platform::kImageUtility));
     if (!result.ok)
         tell(result.message);
 }
