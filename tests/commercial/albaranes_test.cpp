@@ -12,12 +12,16 @@
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
+#include "reports/engine/preview.h"
+#include "reports/layouts/storedlayouts.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -449,6 +453,37 @@ TEST_P(SalesNotes, TheBrowserFiltersByCustomerSearchesAndPrints)
     EXPECT_EQ(otra.grid()->columnWidth(4), 333);
     EXPECT_EQ(otra.grid()->dataModel()->columns().value(4).color, QColor(200, 230, 255));
     otra.close();
+}
+
+TEST_P(SalesNotes, PrintingShowsTheNoteInHandWithItsLayout)
+{
+    qputenv("KESTROVA_HOME", QFile::encodeName(home()));
+    reports::installDefaultLayouts(home());
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 55.0}, {"Nombre", "SIN FICHA"}});
+    addRow(dm().lalb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", 1.0}, {"Ref", "A1"}, {"Concepto", "CAMISETA"}});
+    addRow(dm().lalb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Numlin", 1.0}, {"Ref", "A3"}, {"Concepto", "TOALLA"}});
+    Tbrwalb w;
+    w.show();
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 2.0}));
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<reports::PreviewDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        const QString pdf = QDir(home()).filePath(QStringLiteral("a.pdf"));
+        ASSERT_TRUE(preview->document().writePdf(pdf));
+        QProcess pt;
+        pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        pt.waitForFinished(10000);
+        text = QString::fromUtf8(pt.readAllStandardOutput());
+        preview->reject();
+    });
+    w.imprimiralbClick();
+    EXPECT_EQ(asker.told.value(0), QStringLiteral("Cliente no existe")) << "told, and the note still prints";
+    EXPECT_TRUE(text.contains(QStringLiteral("TOALLA"))) << text.toStdString() << asker.told.join('|').toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("CAMISETA"))) << text.toStdString();
+    w.close();
+    qunsetenv("KESTROVA_HOME");
 }
 
 TEST_P(SalesNotes, InvoicingTheNoteInHandOpensTheInvoiceDialogOnItsFigures)
