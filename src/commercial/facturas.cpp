@@ -1,6 +1,7 @@
 #include "commercial/facturas.h"
 
 #include "billing/lineacaja.h"
+#include "commercial/albsel.h"
 #include "commercial/cobroventa.h"
 #include "commercial/vencimientos.h"
 #include "commercial/ventas.h"
@@ -88,17 +89,14 @@ double marcaAlbaranes(core::Tdm1 &dm, const QStringList &albaranes, const QStrin
             falla(QStringLiteral("Albarán no válido: ") + entrada);
         const Filter nota = Filter::eq(QStringLiteral("Serie"), s) && Filter::eq(QStringLiteral("Albaran"), n);
         // only a note still not invoiced takes the invoice, in the same statement that marks it
-        const Filter libre = nota && Filter::blank(QStringLiteral("Serief")) && Filter::eq(QStringLiteral("Factura"), 0.0)
-                             && Filter::eq(QStringLiteral("Cliente"), cliente);
+        const Filter libre = nota && sinFacturar() && Filter::eq(QStringLiteral("Cliente"), cliente);
         const qint64 hechas = engine::updateRows(db, QStringLiteral("cabalb.DB"), libre,
                                                  {{QStringLiteral("Serief"), serie},
                                                   {QStringLiteral("Factura"), factura},
                                                   {QStringLiteral("Fechafac"), fecha},
                                                   {QStringLiteral("Marca"), QStringLiteral("F")}});
         if (hechas != 1) {
-            const Filter deOtro = nota && Filter::blank(QStringLiteral("Serief"))
-                                  && Filter::eq(QStringLiteral("Factura"), 0.0)
-                                  && Filter::ne(QStringLiteral("Cliente"), cliente);
+            const Filter deOtro = nota && sinFacturar() && Filter::ne(QStringLiteral("Cliente"), cliente);
             if (engine::countRows(db, QStringLiteral("cabalb.DB"), deOtro) > 0)
                 falla(QStringLiteral("El albarán %1 es de otro cliente").arg(entrada));
             falla(QStringLiteral("Albaran ya está facturado: ") + entrada);

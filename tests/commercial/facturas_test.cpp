@@ -145,6 +145,18 @@ TEST_P(InvoiceBooking, RefusedBookingsWriteNothing)
     }
 }
 
+TEST_P(InvoiceBooking, ANoteWithNoInvoiceNumberAtAllIsFree)
+{
+    // notes written before the number was set have none stored
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 6.0}, {"Cliente", 7.0}, {"Base1", 10.0}, {"Iva1", 21.0}});
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 6.0}));
+    ASSERT_TRUE(dm().alb->field(QStringLiteral("Factura")).isNull());
+    nuevaFactura(10);
+    set("Icobro1", 12.1);
+    EXPECT_EQ(commercial::registrarFactura(dm(), {QStringLiteral("A6")}), QString());
+    EXPECT_EQ(notas().value(4), r({6.0, "A", 1.0, "F"}));
+}
+
 TEST_P(InvoiceBooking, PendingOnACustomerWhoIsNotAMemberIsRefused)
 {
     // the notes of a customer who is not (or no longer) a member
