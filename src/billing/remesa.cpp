@@ -5,6 +5,7 @@
 #include "billing/norma19csb.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
+#include "engine/bulk.h"
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
@@ -20,6 +21,7 @@ namespace billing {
 namespace {
 
 const QString kAlumnos = QStringLiteral("alumnos.db");
+constexpr qsizetype kTanda = 500; // rows named in one set-based statement
 
 qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
 QString entero(double n) { return QString::number(qint64(n)); }
@@ -335,13 +337,10 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     engine::Transaction tr(db);
     ContadorRecibos contador(dm, QStringLiteral("Remesa"));
     const double n = contador.siguiente();
-    auto penda = dm.ownTable(QStringLiteral("penda"));
     auto coba = dm.ownTable(QStringLiteral("coba"));
     auto caixa = dm.ownTable(QStringLiteral("caixa"));
-    auto pena = dm.ownTable(QStringLiteral("pena"));
-    pena->setIndexName(QStringLiteral("serfac"));
-    for (Table *t : {penda.get(), coba.get(), caixa.get(), pena.get()})
-        t->open();
+    coba->open();
+    caixa->open();
     const QString caja = cuentaCaja(dm);
     for (const Entrada &e : entradas) {
         coba->append();
@@ -372,21 +371,27 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
         l.fpago = 2; // bank transfer
         l.remesa = n;
         escribeLineaCaja(*caixa, l);
-
-        // The receipt is paid by the remittance.
-        pena->setRange({e.serie, e.factura}, {e.serie, e.factura});
-        for (pena->first(); !pena->eof(); pena->next()) {
-            if (numero(*pena, "Cliente") != e.cliente)
-                continue;
-            pena->edit();
-            poner(*pena, "Pendiente", 0.0);
-            poner(*pena, "Remesa", n);
-            pena->post();
+    }
+    // The receipts are paid by the remittance and the entries go, in set-based steps.
+    for (qsizetype i = 0; i < entradas.size(); i += kTanda) {
+        const QList<Entrada> tanda = entradas.mid(i, kTanda);
+        QHash<QString, QVariantList> facturasPorSerie;
+        QVariantList clientes, autonums;
+        for (const Entrada &e : tanda) {
+            facturasPorSerie[e.serie] << e.factura;
+            clientes << e.cliente;
+            autonums << double(e.autonum);
         }
-
-        if (!penda->findKey({e.cliente, double(e.autonum)}))
-            throw RemesaError(QStringLiteral("El vencimiento del recibo %1 ya no está pendiente").arg(entero(e.factura)));
-        penda->remove();
+        for (auto it = facturasPorSerie.cbegin(); it != facturasPorSerie.cend(); ++it)
+            engine::updateRows(db, QStringLiteral("recibos.db"),
+                               engine::Filter::eq(QStringLiteral("Serie"), it.key())
+                                   && engine::Filter::in(QStringLiteral("Factura"), it.value())
+                                   && engine::Filter::in(QStringLiteral("Cliente"), clientes),
+                               {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
+        if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), engine::Filter::in(QStringLiteral("Autonum"), autonums))
+            != tanda.size())
+            throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente; "
+                                             "vuelva a seleccionarlos"));
     }
     contador.guardar();
     r.numero = n;

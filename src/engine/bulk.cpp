@@ -26,6 +26,24 @@ qint64 countWhere(Database &db, const TableDef &def, const QString &where, const
     return n;
 }
 
+// Rows being edited elsewhere keep their edit: nothing is written when the filter takes one.
+void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, const QVariantList &whereBinds)
+{
+    const QList<qint64> locked = db.lockedByOthers(def.sqlName);
+    if (locked.isEmpty())
+        return;
+    QStringList marks;
+    QVariantList binds = whereBinds;
+    for (qint64 rid : locked) {
+        marks << QStringLiteral("?");
+        binds << rid;
+    }
+    if (countWhere(db, def, QStringLiteral("(%1) AND \"__rid\" IN (%2)").arg(whereSql, marks.join(QLatin1Char(','))),
+                   binds)
+        > 0)
+        throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
+}
+
 } // namespace
 
 qint64 countRows(Database &db, const QString &table, const Filter &where)
@@ -45,20 +63,7 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
     QVariantList whereBinds;
     const QString whereSql = where.toSql(def, pg, whereBinds);
 
-    // Rows being edited elsewhere keep their edit: nothing is written when the filter takes one.
-    const QList<qint64> locked = db.lockedByOthers(def.sqlName);
-    if (!locked.isEmpty()) {
-        QStringList marks;
-        QVariantList binds = whereBinds;
-        for (qint64 rid : locked) {
-            marks << QStringLiteral("?");
-            binds << rid;
-        }
-        if (countWhere(db, def, QStringLiteral("(%1) AND \"__rid\" IN (%2)").arg(whereSql, marks.join(QLatin1Char(','))),
-                       binds)
-            > 0)
-            throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
-    }
+    refuseLocked(db, def, whereSql, whereBinds);
 
     const QStringList skFields = def.sortKeyFields();
     QStringList sets;
@@ -86,6 +91,22 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
     if (changed > 0)
         db.notifyWritten(def.sqlName);
     return changed;
+}
+
+qint64 deleteRows(Database &db, const QString &table, const Filter &where)
+{
+    const TableDef &def = db.tableDef(table);
+    QVariantList binds;
+    const QString whereSql = where.toSql(def, db.dialect() == Dialect::PostgreSQL, binds);
+    refuseLocked(db, def, whereSql, binds);
+    QSqlQuery &q = db.prepared(QStringLiteral("DELETE FROM %1 WHERE %2").arg(db.quote(def.sqlName), whereSql));
+    bindAll(q, binds);
+    db.exec(q, def.sqlName);
+    const qint64 gone = q.numRowsAffected();
+    q.finish();
+    if (gone > 0)
+        db.notifyWritten(def.sqlName);
+    return gone;
 }
 
 } // namespace engine

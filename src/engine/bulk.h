@@ -27,4 +27,8 @@ qint64 countRows(Database &db, const QString &table, const Filter &where);
 // the caller's transaction when it is one step of a booking.
 qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values);
 
+// Deletes every row the filter selects and returns how many went; refused as updateRows
+// is when one of them is being edited elsewhere.
+qint64 deleteRows(Database &db, const QString &table, const Filter &where);
+
 } // namespace engine

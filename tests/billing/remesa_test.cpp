@@ -2,6 +2,7 @@
 // writing a remittance again.
 
 #include "billing/cobros.h"
+#include "billing/contador.h"
 #include "billing/remesa.h"
 #include "remesa_fixture.h"
 #include "core/routines.h"
@@ -317,6 +318,25 @@ TEST_P(RemesaFixture, TheNumberIsTakenWhenBooking)
     EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 61);
     EXPECT_EQ(remesaParams(), 61);
     EXPECT_EQ(fila(QStringLiteral("coba"), 101)["Comentario"].toString(), QStringLiteral("N/REMESA Nº 61"));
+}
+
+TEST_P(RemesaFixture, TheNumberIsTakenUnderTheSettingsLock)
+{
+    const auto antes = tablas();
+    std::unique_ptr<engine::Database> otro = connect();
+    if (pg())
+        otro->separateLockRegistry();
+    engine::Table suya(*otro, QStringLiteral("PARAMS.DB"));
+    suya.open();
+    suya.first();
+    suya.edit(); // another workstation is numbering
+    billing::ContadorRecibos::esperaBloqueoMs = 50;
+    EXPECT_THROW(billing::remesar(dm(), todas(), datos()), engine::DbError);
+    billing::ContadorRecibos::esperaBloqueoMs = 3000;
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_FALSE(QFile::exists(fichero()));
+    suya.cancel();
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
 }
 
 TEST(RemesaNumero, OnlyAWholeNumberAboveZeroNamesARemittance)

@@ -91,6 +91,22 @@ TEST_P(Bulk, ARowEditedElsewhereStopsTheStatementAndNothingIsWritten)
     EXPECT_EQ(updateRows(*db_, QStringLiteral("recibos.db"), of15, {{QStringLiteral("Cliente"), 300.0}}), 3);
 }
 
+TEST_P(Bulk, DeletesEveryRowTheFilterSelectsUnlessOneIsEditedElsewhere)
+{
+    auto other = connect();
+    Table t(*other, QStringLiteral("recibos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({4.0}));
+    t.edit();
+    const Filter algunos = Filter::in(QStringLiteral("Numero"), {1.0, 4.0, 5.0});
+    EXPECT_THROW(deleteRows(*db_, QStringLiteral("recibos.db"), algunos), DbError);
+    EXPECT_EQ(names(QString()), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
+    t.cancel();
+    EXPECT_EQ(deleteRows(*db_, QStringLiteral("recibos.db"), algunos), 3);
+    EXPECT_EQ(names(QString()), (QStringList{"ALVAREZ", "MUÑOZ"}));
+    EXPECT_EQ(deleteRows(*db_, QStringLiteral("recibos.db"), algunos), 0);
+}
+
 TEST_P(Bulk, ATableWalkedInsideATransactionSeesEveryRow)
 {
     db_->startTransaction();
