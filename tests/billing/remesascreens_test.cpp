@@ -234,6 +234,24 @@ TEST_P(RemesaScreens, AFileThatExistsIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_TRUE(listados.isEmpty()) << "not asked for";
 }
 
+TEST_P(RemesaScreens, WithoutMarcarOnlyTheFileIsWrittenAndNothingIsListed)
+{
+    Tremesadlga d;
+    d.show();
+    elegirCuenta();
+    d.presentador->buscar->click();
+    d.todos->click();
+    d.marcar->setChecked(false);
+    ASSERT_TRUE(d.impresion->isChecked());
+    d.aceptar()->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(leer(fichero()).size(), 7 * 164);
+    EXPECT_TRUE(listados.isEmpty()) << "the listing belongs to the booking";
+    EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
+    EXPECT_EQ(remesaParams(), 56);
+    EXPECT_EQ(d.nremesa->text(), QStringLiteral("57")) << "the number is still to be taken";
+}
+
 TEST_P(RemesaScreens, ARemittanceThatFailsKeepsTheDialogOpenAndTellsWhy)
 {
     Tremesadlga d;
