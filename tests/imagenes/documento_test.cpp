@@ -118,6 +118,45 @@ TEST(Documento, AMultiPageFileShowsItsPagesFromTheFileOrFromMemory)
     EXPECT_FALSE(d.irAPagina(1, nullptr)) << "no pages to walk in a one-page file";
 }
 
+// A 1 x 1 animation of two frames: black for 100 ms, then white for 200 ms.
+QString animacion(const QTemporaryDir &dir)
+{
+    static const unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, // screen 1 x 1, a table of 2 colours
+        0, 0, 0, 255, 255, 255,                                 // black, white
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // a pixel of colour 0
+        0x21, 0xF9, 4, 0, 20, 0, 0, 0,                          // 200 ms
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // a pixel of colour 1
+        0x3B};
+    const QString path = dir.filePath(QStringLiteral("anim.gif"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(reinterpret_cast<const char *>(gif), sizeof gif);
+    return path;
+}
+
+TEST(Documento, AnAnimationShowsItsFramesInMemoryOrReadFromTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = animacion(dir);
+    EXPECT_EQ(cuentaPaginas(path, nullptr), 2);
+    const QList<Fotograma> frames = leeTodas(path, nullptr);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].imagen.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(frames[1].imagen.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(frames[0].retardo, 100);
+    EXPECT_EQ(frames[1].retardo, 200);
+    for (bool all : {true, false}) {
+        Documento d;
+        ASSERT_TRUE(d.abre(path, all, nullptr));
+        EXPECT_EQ(d.paginas(), 2);
+        EXPECT_EQ(d.imagen().pixel(0, 0), qRgb(0, 0, 0));
+        ASSERT_TRUE(d.irAPagina(2, nullptr)) << all;
+        EXPECT_EQ(d.imagen().pixel(0, 0), qRgb(255, 255, 255)) << all;
+    }
+}
+
 TEST(Documento, PasteScanAndOpenSetTheFlagsAsTheyShould)
 {
     QTemporaryDir dir;
