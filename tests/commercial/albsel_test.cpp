@@ -90,6 +90,12 @@ TEST_P(NoteSelection, MarksSumFromZeroAndOkGivesTheMarkedNotesInListOrder)
     click(d, "nuevo");
     click(d, "nuevo"); // marking a marked note changes nothing
     EXPECT_EQ(total(d), QStringLiteral("36,30"));
+    // a marked row: navy on the info-tip colour, its current cell white on red
+    const int fila = d.grid()->dataModel()->currentRow();
+    d.grid()->setCurrentColumn(0);
+    EXPECT_EQ(d.grid()->cellStyle(fila, 1).text, QColor(0, 0, 128));
+    EXPECT_EQ(d.grid()->cellStyle(fila, 0).background, QColor(Qt::red));
+    EXPECT_FALSE(d.grid()->cellStyle(0, 1).background.isValid()) << "A1 is not marked";
     ir(d, 1);
     d.DBGrid1DblClick();
     EXPECT_EQ(total(d), QStringLiteral("157,30"));
