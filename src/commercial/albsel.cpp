@@ -46,7 +46,15 @@ std::unique_ptr<engine::Table> notasAbiertas(core::Tdm1 &dm, double cliente)
     return t;
 }
 
-bool mismosTipos(const NotaAbierta &a, const NotaAbierta &b) { return a.iva == b.iva && a.re == b.re; }
+bool mismosTipos(const NotaAbierta &a, const NotaAbierta &b)
+{
+    // rates compared at 2 decimals, as they are typed
+    auto igual = [](double x, double y) { return qRound64(x * 100) == qRound64(y * 100); };
+    for (int k = 0; k < 3; ++k)
+        if (!igual(a.iva[k], b.iva[k]) || !igual(a.re[k], b.re[k]))
+            return false;
+    return true;
+}
 
 QString motivoNoMarcar(const NotaAbierta &nota, const QList<NotaAbierta> &marcadas)
 {
