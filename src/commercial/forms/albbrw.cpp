@@ -331,8 +331,8 @@ void Tbrwalb::borrarClick()
             error = borrarAlbaran(registro, *lineas, *t);
     }
     if (!error.trimmed().isEmpty())
-        warn(error.startsWith(QStringLiteral("Albaran")) ? error
-                                                           : QStringLiteral("No se ha podido borrar el albarán: ") + error);
+        warn(error == QStringLiteral("Albaran ya está facturado") ? error
+                                                                  : QStringLiteral("No se ha podido borrar el albarán: ") + error);
     refrescar();
 }
 
