@@ -131,6 +131,27 @@ TEST_F(Ventana, AMultiPageFileAsksToLoadItsPagesAndThePageEditWalksThem)
     EXPECT_EQ(w->documento().fichero(), abrir);
 }
 
+TEST_F(Ventana, TheFirstArgumentOpensAPictureFile)
+{
+    const QString path = file("inicio.bmp", degradado(7, 3));
+    w->abreArgumentos({QStringLiteral("kestrova-imagenes"), path, QStringLiteral("otro.png")});
+    EXPECT_EQ(w->documento().fichero(), path);
+    EXPECT_EQ(w->windowTitle(), path);
+
+    QFile text(dir_.filePath(QStringLiteral("nota.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no es una imagen");
+    text.close();
+    for (const QStringList &args : {QStringList{QStringLiteral("kestrova-imagenes"), text.fileName()},
+                                    QStringList{QStringLiteral("kestrova-imagenes"), dir_.filePath(QStringLiteral("falta.png"))},
+                                    QStringList{QStringLiteral("kestrova-imagenes")}}) {
+        TMainForm other;
+        other.abreArgumentos(args);
+        EXPECT_FALSE(other.documento().hayImagen()) << args.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_TRUE(asker.told.isEmpty()) << "an argument that is no picture is passed over quietly";
+}
+
 TEST_F(Ventana, LeavingAModifiedPictureAsksAndCancelOrAnUnmadeSaveKeepsTheWindow)
 {
     abrir = file("a.png", degradado(4, 3));

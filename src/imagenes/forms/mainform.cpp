@@ -342,6 +342,12 @@ bool TMainForm::abreFichero(const QString &path)
     return true;
 }
 
+void TMainForm::abreArgumentos(const QStringList &arguments)
+{
+    if (arguments.size() > 1 && esImagen(arguments.at(1)))
+        abreFichero(arguments.at(1));
+}
+
 void TMainForm::abrirClick()
 {
     if (!puedeSeguir())

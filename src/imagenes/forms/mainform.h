@@ -56,6 +56,8 @@ public:
 
     // Opens a picture file (the multi-page question included); false when it was not opened.
     bool abreFichero(const QString &path);
+    // At start: the program's first argument is opened when it names a picture file.
+    void abreArgumentos(const QStringList &arguments);
 
     // The menu entries.
     void abrirClick();
