@@ -12,6 +12,8 @@
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
+#include "core/routines.h"
+#include "platform/settingsfiles.h"
 #include "reports/engine/preview.h"
 #include "reports/layouts/storedlayouts.h"
 
@@ -22,6 +24,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -418,6 +422,15 @@ TEST_P(SalesNotes, TheBrowserFiltersByCustomerSearchesAndPrints)
     EXPECT_EQ(w.grid()->titleColor(1), QColor(Qt::yellow));
     w.claveChange(QStringLiteral("1"));
     EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+    // F5: the name index, every series, the series selector hidden; again: back to numbers
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.indice()->currentIndex(), 1);
+    EXPECT_EQ(dm().alb->rowCount(), 3);
+    EXPECT_FALSE(w.tipo()->isVisible());
+    EXPECT_EQ(w.grid()->titleColor(4), QColor(Qt::yellow));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.indice()->currentIndex(), 0);
+    EXPECT_TRUE(w.tipo()->isVisible());
 
     w.codcli()->setText(QStringLiteral("99"));
     EXPECT_FALSE(w.codcliExit());
@@ -429,6 +442,8 @@ TEST_P(SalesNotes, TheBrowserFiltersByCustomerSearchesAndPrints)
     EXPECT_FALSE(w.indice()->isVisible());
     EXPECT_FALSE(w.clave()->isEnabled());
     EXPECT_EQ(w.grid()->titleColor(1), controls::DataSetModel::fixedColor());
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(dm().alb->rowCount(), 2) << "F5 does nothing while a customer is chosen";
     w.btodasClick();
     EXPECT_EQ(w.nomcli()->text(), QStringLiteral("TODOS LOS CLIENTES"));
     EXPECT_EQ(dm().alb->rowCount(), 2);
@@ -518,12 +533,23 @@ TEST_P(SalesNotes, InvoicingTheNoteInHandOpensTheInvoiceDialogOnItsFigures)
     w.close();
 }
 
-TEST_P(SalesNotes, TheMenuEntryOpensTheBrowser)
+TEST_P(SalesNotes, TheMenuEntryOpensTheBrowserOnceAndKeepsItsPlace)
 {
-    EXPECT_TRUE(core::hasBrowse(QStringLiteral("Tbrwalb")));
     EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgalb")));
     EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgalb1")));
-    EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tbrwalb")));
+    QMdiArea area;
+    core::setMainArea(&area);
+    ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tbrwalb")));
+    ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tbrwalb")));
+    ASSERT_EQ(area.subWindowList().size(), 1) << "one window per class";
+    QWidget *w = area.subWindowList().first()->widget();
+    EXPECT_EQ(core::formClass(w), QStringLiteral("Tbrwalb"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ventas"));
+    area.closeAllSubWindows();
+    core::setMainArea(nullptr);
+    const platform::SettingsFiles files(core::directoriowindows());
+    EXPECT_FALSE(files.layoutIni().readString(QStringLiteral("brwalb"), QStringLiteral("Ventana")).isEmpty());
+    EXPECT_FALSE(dm().alb->hasRange()) << "the headers' range is let go on closing";
 }
 
 KESTROVA_ENGINES(SalesNotes);
