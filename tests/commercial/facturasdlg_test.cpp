@@ -200,7 +200,7 @@ TEST_P(InvoiceScreens, ViewingAnInvoiceWritesNothing)
         EXPECT_FALSE(child(d, "serie")->isEnabled());
         EXPECT_FALSE(child(d, "gcobrado")->isEnabled());
         EXPECT_EQ(child<QPushButton>(d, "cancelar")->text(), QStringLiteral("Cerrar"));
-        set("Icobro1", 1.0); // whatever changes in memory
+        set("Anticipo", 5.0); // whatever changes in memory
         child<QPushButton>(d, "cancelar")->click();
     });
     b.editarClick();
