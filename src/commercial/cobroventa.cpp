@@ -21,11 +21,6 @@ void put(engine::DataSet &ds, const char *f, const QVariant &v) { ds.field(QStri
 
 double cuatro(double v) { return std::round(v * 10000.0) / 10000.0; }
 
-QString numeroTexto(double n)
-{
-    return n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : QString::number(n);
-}
-
 // The sold passes go onto the member's passes: more uses on one held, else a new one.
 void pasaBonos(core::Tdm1 &dm, double cliente, const QString &serie, double albaran)
 {
@@ -93,6 +88,11 @@ QString compruebaCobro(const engine::DataSet &fcli)
     if (acobrar != cuatro(pagado + pendiente) || (pendiente < 0 && acobrar >= 0))
         return QStringLiteral("Importe de cobro no válido");
     return QString();
+}
+
+QString numeroTexto(double n)
+{
+    return n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : QString::number(n);
 }
 
 QString descripcionTicket(const QString &serie, double factura)

@@ -33,6 +33,9 @@ QString compruebaCobro(const engine::DataSet &fcli);
 // header and the cash book are read again in both cases.
 QString registrarVenta(core::Tdm1 &dm, double costeventa);
 
+// A document number as text: 57 gives "57".
+QString numeroTexto(double n);
+
 // The pending entry's description of a counter-sale invoice: "TICKET Nº:" + series + number.
 QString descripcionTicket(const QString &serie, double factura);
 

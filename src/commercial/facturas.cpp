@@ -28,11 +28,6 @@ void put(engine::DataSet &ds, const char *f, const QVariant &v) { ds.field(QStri
 
 qint64 centimos(double v) { return std::llround(core::redondea(v, 2) * 100); }
 
-QString numeroTexto(double n)
-{
-    return n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : QString::number(n);
-}
-
 QString sinBlancos(QString s)
 {
     while (s.startsWith(QLatin1Char(' ')))
@@ -53,10 +48,6 @@ QString contador(const QString &serie)
 MetodoVencimientos metodo(engine::Database &db, double codigo)
 {
     MetodoVencimientos m;
-    QStringList campos{QStringLiteral("Caja"), QStringLiteral("Tipo"), QStringLiteral("Importefijo"),
-                       QStringLiteral("Dias"), QStringLiteral("Plazos")};
-    for (int k = 1; k <= 5; ++k)
-        campos << QStringLiteral("Porcenapla%1").arg(k) << QStringLiteral("Diasapla%1").arg(k);
     engine::Table fp(db, QStringLiteral("fpago.DB"));
     fp.open();
     if (!fp.findKey({codigo}))

@@ -1,6 +1,7 @@
 #include "commercial/recibofra.h"
 
 #include "billing/letras.h"
+#include "commercial/cobroventa.h"
 #include "engine/values.h"
 #include "reports/predefined/fixedform.h"
 
@@ -52,19 +53,14 @@ Element hoy(const char *name, double x, double y)
     return e;
 }
 
-QString numero(double n)
-{
-    return n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : QString::number(n);
-}
-
 } // namespace
 
 TextosRecibo textosRecibo(const QString &serie, double factura, double total)
 {
     TextosRecibo t;
-    t.mrecibo = serie + numero(factura);
+    t.mrecibo = serie + numeroTexto(factura);
     t.mimporte = QStringLiteral("//") + engine::formatNumber(total, QStringLiteral("0,0.00")) + QStringLiteral("//");
-    t.mconcepto = QStringLiteral("NUESTRA FACTURA Nº ") + serie + numero(factura);
+    t.mconcepto = QStringLiteral("NUESTRA FACTURA Nº ") + serie + numeroTexto(factura);
     billing::TLetras letras;
     letras.Separador = QLatin1Char(',');
     letras.Numero = total;

@@ -25,21 +25,10 @@
 
 namespace commercial {
 
+using forms::seguro;
+
 namespace {
 
-bool seguro(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const std::exception &e) {
-        const QString r = razon(e);
-        if (!r.isEmpty())
-            forms::warn(r);
-    }
-    return false;
-}
 
 engine::Table *fcli() { return core::dm1->fcli; }
 double num(const char *f) { return fcli()->field(QString::fromLatin1(f)).asFloat(); }

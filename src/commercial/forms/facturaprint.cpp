@@ -11,21 +11,10 @@
 
 namespace commercial {
 
+using forms::seguro;
+
 namespace {
 
-bool seguro(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const std::exception &e) {
-        const QString r = razon(e);
-        if (!r.isEmpty())
-            forms::warn(r);
-    }
-    return false;
-}
 
 struct Factura {
     QString serie;

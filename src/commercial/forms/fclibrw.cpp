@@ -39,19 +39,6 @@ namespace {
 
 const QString kTodos = QStringLiteral("TODOS LOS CLIENTES");
 
-bool seguro(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const std::exception &e) {
-        const QString r = razon(e);
-        if (!r.isEmpty())
-            warn(r);
-    }
-    return false;
-}
 
 engine::Table *fcli() { return core::dm1->fcli; }
 

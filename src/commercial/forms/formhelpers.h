@@ -3,6 +3,7 @@
 // the warning box, running a dataset step that may fail, and field checks that run once
 // the focus has settled.
 
+#include "commercial/ventas.h"
 #include "controls/asker.h"
 #include "controls/dbedit.h"
 #include "engine/errors.h"
@@ -30,6 +31,22 @@ inline bool runSafely(const std::function<void()> &op)
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
         warn(e.message());
+    }
+    return false;
+}
+
+// Runs a step on the datasets; the reason of a failure is told, a silent abort is not.
+// Returns whether it went through.
+inline bool seguro(const std::function<void()> &op)
+{
+    try {
+        op();
+        return true;
+    } catch (const engine::Abort &) {
+    } catch (const std::exception &e) {
+        const QString r = razon(e);
+        if (!r.isEmpty())
+            warn(r);
     }
     return false;
 }

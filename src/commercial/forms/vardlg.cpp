@@ -35,27 +35,14 @@
 
 namespace commercial {
 
+using forms::seguro;
+
 namespace {
 
 const QString kRef = QStringLiteral("Ref");
 
 void tell(const QString &text) { forms::warn(text); }
 void tellError(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Error"), controls::Icon::Warning); }
-
-// Runs a step on the datasets; a database error is told, a silent abort is not.
-bool seguro(const std::function<void()> &op)
-{
-    try {
-        op();
-        return true;
-    } catch (const engine::Abort &) {
-    } catch (const std::exception &e) {
-        const QString r = razon(e);
-        if (!r.isEmpty())
-            tell(r);
-    }
-    return false;
-}
 
 controls::DBEdit *edit(QWidget *parent, engine::DataSet *ds, const QString &name, const char *field, bool readOnly = false)
 {
