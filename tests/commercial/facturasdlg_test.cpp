@@ -4,6 +4,7 @@
 
 #include "invoice_fixture.h"
 
+#include "commercial/forms/albbrw.h"
 #include "commercial/forms/albseldlg.h"
 #include "commercial/forms/facturadlg.h"
 #include "commercial/forms/fclibrw.h"
@@ -13,10 +14,15 @@
 #include "core/forms/maildocument.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/layouts/storedlayouts.h"
+#include "core/mainwindow/screens.h"
+#include "platform/settingsfiles.h"
+#include "core/routines.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -339,6 +345,46 @@ TEST_P(InvoiceScreens, EmailSendsThePdfNamedBySeriesAndNumber)
     EXPECT_EQ(QFileInfo(sent.fichero).fileName(), QStringLiteral("A1.pdf"));
     EXPECT_TRUE(QFileInfo(sent.fichero).size() > 0);
     EXPECT_EQ(num("Factura"), 1);
+}
+
+TEST_P(InvoiceScreens, TheNotesBrowserInvoicesTheNoteInHandThroughTheDialog)
+{
+    commercial::Tbrwalb w;
+    w.show();
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 2.0}));
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<commercial::Tdlgfactura *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(commercial::albaranessel, QStringList{QStringLiteral("A2")});
+        EXPECT_FALSE(child(d, "codcli")->isEnabled());
+        set("Fpago1", 1.0);
+        child<QPushButton>(d, "aceptar")->click();
+        EXPECT_TRUE(d->reservada());
+        child<QPushButton>(d, "cancelar")->click();
+    });
+    w.facturarClick();
+    // 60,50 less the member's advance of 30
+    EXPECT_EQ(facturas(), (QList<Row>{r({"A", 1.0, 7.0, 45.0, 30.0, ""})}));
+    EXPECT_EQ(caixa().value(0).v.value(2), QVariant(30.5));
+    EXPECT_EQ(notas().value(1), r({2.0, "A", 1.0, "F"}));
+    w.close();
+}
+
+TEST_P(InvoiceScreens, TheMenuEntryOpensTheBrowserOnceAndKeepsItsPlace)
+{
+    EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgfactura")));
+    QMdiArea area;
+    core::setMainArea(&area);
+    ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tbrwfcli")));
+    ASSERT_TRUE(core::Screens::instance().open(QStringLiteral("Tbrwfcli")));
+    ASSERT_EQ(area.subWindowList().size(), 1) << "one window per class";
+    QWidget *w = area.subWindowList().first()->widget();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Facturas de Venta"));
+    area.closeAllSubWindows();
+    core::setMainArea(nullptr);
+    const platform::SettingsFiles files(core::directoriowindows());
+    EXPECT_FALSE(files.layoutIni().readString(QStringLiteral("brwfcli"), QStringLiteral("Ventana")).isEmpty());
+    EXPECT_FALSE(dm().fcli->hasRange()) << "the invoices' range is let go on closing";
 }
 
 TEST(InvoiceReceipt, Texts)
