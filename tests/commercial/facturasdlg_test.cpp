@@ -112,6 +112,28 @@ TEST_P(InvoiceScreens, TheInvoiceOfOneNoteTakesTheAdvanceAndBooksOnAccept)
     EXPECT_EQ(facturas().size(), 1);
 }
 
+TEST_P(InvoiceScreens, MethodsPaidNowGoToTheCashDeskThePendingOneMayBeAny)
+{
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
+    commercial::facturaDeAlbaran(dm());
+    commercial::Tdlgfactura d;
+    d.show();
+    auto *cfpago1 = child<QLineEdit>(&d, "cfpago1");
+    auto *cfpago3 = child<QLineEdit>(&d, "cfpago3");
+    set("Fpago1", 2.0); // transfer: not to the cash desk
+    d.checkLookup(cfpago1);
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Forma de pago no válida")});
+    set("Fpago1", 9.0);
+    d.checkLookup(cfpago1);
+    EXPECT_EQ(asker.told.value(1), QStringLiteral("Forma de pago no existe"));
+    set("Fpago1", 3.0);
+    set("Fpago3", 2.0);
+    EXPECT_TRUE(d.checkLookup(cfpago1));
+    EXPECT_TRUE(d.checkLookup(cfpago3));
+    EXPECT_EQ(asker.told.size(), 2);
+    child<QPushButton>(&d, "cancelar")->click();
+}
+
 TEST_P(InvoiceScreens, AnAdvanceAboveWhatTheMemberHoldsIsRefused)
 {
     ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
