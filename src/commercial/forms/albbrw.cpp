@@ -76,27 +76,12 @@ Tbrwalb::Tbrwalb(QWidget *parent) : core::Twndbrowers(albBrowseSetup(), parent)
     // the invoice dialog is built apart: the button waits for it
     facturar_->setEnabled(core::hasDialog(QStringLiteral("Tdlgfactura")));
 
-    auto *barra = new QWidget(this);
-    barra->setObjectName(QStringLiteral("pcliente"));
-    auto *bl = new QHBoxLayout(barra);
-    codcli_ = new QLineEdit(QStringLiteral("0"), barra);
-    codcli_->setObjectName(QStringLiteral("codcli"));
-    codcli_->setMaxLength(7);
-    codcli_->setMaximumWidth(80);
-    nomcli_ = new QLineEdit(kTodos, barra);
-    nomcli_->setObjectName(QStringLiteral("nomcli"));
-    nomcli_->setReadOnly(true);
-    nomcli_->setFocusPolicy(Qt::NoFocus);
-    auto *bcli = button(barra, "bcli", QStringLiteral("Buscar un cliente"));
-    auto *btodas = button(barra, "btodas", QStringLiteral("Todos los clientes"));
-    for (QPushButton *b : {bcli, btodas})
-        b->setFocusPolicy(Qt::NoFocus);
-    bl->addWidget(new QLabel(QStringLiteral("Cliente"), barra));
-    bl->addWidget(codcli_);
-    bl->addWidget(bcli);
-    bl->addWidget(nomcli_, 1);
-    bl->addWidget(btodas);
-    lay->insertWidget(1, barra);
+    const BarraTercero barra = barraTercero(this, {"pcliente", "Cliente", "codcli", "nomcli", "bcli", "Buscar un cliente",
+                                                   "btodas", "Todos los clientes"}, kTodos);
+    codcli_ = barra.codigo;
+    nomcli_ = barra.nombre;
+    QPushButton *bcli = barra.buscar, *btodas = barra.quitar;
+    lay->insertWidget(1, barra.barra);
 
     // the notes above, the current note's lines below
     lay->removeWidget(grid_);

@@ -60,26 +60,12 @@ Tbrwcom::Tbrwcom(QWidget *parent) : core::Twndbrowers(comBrowseSetup(), parent)
     setObjectName(QStringLiteral("brwcom"));
     auto *lay = static_cast<QVBoxLayout *>(layout());
 
-    barra_ = new QWidget(this);
-    barra_->setObjectName(QStringLiteral("pproveedor"));
-    auto *bl = new QHBoxLayout(barra_);
-    codpro_ = new QLineEdit(QStringLiteral("0"), barra_);
-    codpro_->setObjectName(QStringLiteral("codpro"));
-    codpro_->setMaxLength(7);
-    codpro_->setMaximumWidth(80);
-    nompro_ = new QLineEdit(kTodos, barra_);
-    nompro_->setObjectName(QStringLiteral("nompro"));
-    nompro_->setReadOnly(true);
-    nompro_->setFocusPolicy(Qt::NoFocus);
-    auto *bproveedor = button(barra_, "bproveedor", QStringLiteral("..."));
-    auto *btodos = button(barra_, "btodos", QStringLiteral("Todos los proveedores"));
-    for (QPushButton *b : {bproveedor, btodos})
-        b->setFocusPolicy(Qt::NoFocus);
-    bl->addWidget(new QLabel(QStringLiteral("Proveedor"), barra_));
-    bl->addWidget(codpro_);
-    bl->addWidget(bproveedor);
-    bl->addWidget(nompro_, 1);
-    bl->addWidget(btodos);
+    const BarraTercero barra = barraTercero(this, {"pproveedor", "Proveedor", "codpro", "nompro", "bproveedor", "...",
+                                                   "btodos", "Todos los proveedores"}, kTodos);
+    barra_ = barra.barra;
+    codpro_ = barra.codigo;
+    nompro_ = barra.nombre;
+    QPushButton *bproveedor = barra.buscar, *btodos = barra.quitar;
     lay->insertWidget(0, barra_);
 
     // the notes above, the current note's lines below

@@ -85,34 +85,20 @@ Tbrwfcli::Tbrwfcli(QWidget *parent) : core::Twndbrowers(fcliBrowseSetup(), paren
                                      QStringLiteral("Email"));
     email_->setEnabled(core::hasMailDialog());
 
-    auto *barra = new QWidget(this);
-    barra->setObjectName(QStringLiteral("pcliente"));
-    auto *bl = new QHBoxLayout(barra);
-    codcliente_ = new QLineEdit(QStringLiteral("0"), barra);
-    codcliente_->setObjectName(QStringLiteral("codcliente"));
-    codcliente_->setMaxLength(7);
-    codcliente_->setMaximumWidth(80);
+    const BarraTercero barra = barraTercero(this, {"pcliente", "Cliente", "codcliente", "nomcliente", "bcliente", "...",
+                                                   "btodas", "Todos los clientes"}, kTodos);
+    codcliente_ = barra.codigo;
+    nomcliente_ = barra.nombre;
     codcliente_->setToolTip(QStringLiteral("F2 Consulta de cliente"));
-    nomcliente_ = new QLineEdit(kTodos, barra);
-    nomcliente_->setObjectName(QStringLiteral("nomcliente"));
-    nomcliente_->setReadOnly(true);
-    nomcliente_->setFocusPolicy(Qt::NoFocus);
-    auto *bcliente = button(barra, "bcliente", QStringLiteral("..."));
+    QPushButton *bcliente = barra.buscar, *btodas = barra.quitar;
     bcliente->setToolTip(QStringLiteral("Buscar un cliente"));
-    auto *btodas = button(barra, "btodas", QStringLiteral("Todos los clientes"));
-    for (QPushButton *b : {bcliente, btodas})
-        b->setFocusPolicy(Qt::NoFocus);
-    series_ = new QComboBox(barra);
+    series_ = new QComboBox(barra.barra);
     series_->setObjectName(QStringLiteral("series"));
     series_->addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("Todas")});
-    bl->addWidget(new QLabel(QStringLiteral("Cliente"), barra));
-    bl->addWidget(codcliente_);
-    bl->addWidget(bcliente);
-    bl->addWidget(nomcliente_, 1);
-    bl->addWidget(btodas);
-    bl->addWidget(new QLabel(QStringLiteral("Serie"), barra));
+    QHBoxLayout *bl = barra.fila;
+    bl->addWidget(new QLabel(QStringLiteral("Serie"), barra.barra));
     bl->addWidget(series_);
-    lay->insertWidget(1, barra);
+    lay->insertWidget(1, barra.barra);
 
     // the invoices above; their notes and the current note's lines below
     lay->removeWidget(grid_);

@@ -9,6 +9,9 @@
 #include "engine/errors.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -65,6 +68,48 @@ inline QPushButton *button(QWidget *parent, const char *name, const QString &tex
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
+    return b;
+}
+
+// The bar that narrows a browser to one customer or supplier: a label, the code ("0": all),
+// the picker button, the name (`todos` while none is chosen) and the button that lifts the
+// filter. Neither button takes the focus.
+struct BarraTercero {
+    QWidget *barra = nullptr;
+    QHBoxLayout *fila = nullptr;
+    QLineEdit *codigo = nullptr;
+    QLineEdit *nombre = nullptr;
+    QPushButton *buscar = nullptr;
+    QPushButton *quitar = nullptr;
+};
+
+struct NombresBarra {
+    const char *barra, *etiqueta, *codigo, *nombre, *buscar, *textoBuscar, *quitar, *textoQuitar;
+};
+
+inline BarraTercero barraTercero(QWidget *parent, const NombresBarra &n, const QString &todos)
+{
+    BarraTercero b;
+    b.barra = new QWidget(parent);
+    b.barra->setObjectName(QString::fromLatin1(n.barra));
+    b.fila = new QHBoxLayout(b.barra);
+    b.codigo = new QLineEdit(QStringLiteral("0"), b.barra);
+    b.codigo->setObjectName(QString::fromLatin1(n.codigo));
+    b.codigo->setMaxLength(7);
+    b.codigo->setMaximumWidth(80);
+    b.nombre = new QLineEdit(todos, b.barra);
+    b.nombre->setObjectName(QString::fromLatin1(n.nombre));
+    b.nombre->setReadOnly(true);
+    b.nombre->setFocusPolicy(Qt::NoFocus);
+    b.buscar = button(b.barra, n.buscar, QString::fromUtf8(n.textoBuscar));
+    b.quitar = button(b.barra, n.quitar, QString::fromUtf8(n.textoQuitar));
+    for (QPushButton *p : {b.buscar, b.quitar})
+        p->setFocusPolicy(Qt::NoFocus);
+    b.fila->addWidget(new QLabel(QString::fromUtf8(n.etiqueta), b.barra));
+    b.fila->addWidget(b.codigo);
+    b.fila->addWidget(b.buscar);
+    b.fila->addWidget(b.nombre, 1);
+    b.fila->addWidget(b.quitar);
     return b;
 }
 
