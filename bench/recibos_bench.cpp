@@ -250,6 +250,28 @@ void BM_SelectPrimeraPagina(benchmark::State &state)
 }
 BENCHMARK(BM_SelectPrimeraPagina)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// Every row id of the table in the browser's order, as a plain SELECT (what a browser
+// reading its whole view would have to do before showing anything).
+void BM_SelectTodosLosIds(benchmark::State &state)
+{
+    World &w = world();
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q(w.db->sql());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT \"__rid\" FROM \"recibos\" ORDER BY \"Serie\", \"Factura\", \"__rid\""));
+        qint64 n = 0;
+        while (q.next())
+            n += q.value(0).toLongLong() != 0;
+        benchmark::DoNotOptimize(n);
+        total += t.nsecsElapsed() / 1e6;
+    }
+    anotar(state, "ids", total / state.iterations());
+}
+BENCHMARK(BM_SelectTodosLosIds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The browser open on "Recibo"; a number typed into mremesa and the box left: the grid
 // repainted on that receipt.
 void BM_NumeroTecleado(benchmark::State &state)
@@ -506,6 +528,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     ratio("Tbrwreci / bare browse base, first rows", "Tbrwreci", "base");
     ratio("Tbrwreci / plain SELECT of the first page", "Tbrwreci", "select");
+    ratio("Tbrwreci / plain SELECT of every row id in its order", "Tbrwreci", "ids");
     for (const char *informe : kInformes)
         ratio((std::string("selection on 1,000,000 / on the month alone, ") + informe).c_str(),
               std::string("sel-") + informe, std::string("sel-") + informe + "-mes");

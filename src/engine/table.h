@@ -143,7 +143,8 @@ private:
     QVector<KeyPart> entryParts(const Entry &e) const;
     int compareEntries(const Entry &a, const Entry &b) const;
     QVector<Entry> seek(const QVector<KeyPart> &parts, Rel rel, int limit, int offset = 0);
-    int countBefore(const Entry &e);
+    int countBeside(const Entry &e, Rel side);
+    bool nearerTheEnd(const Entry &e);
     bool findEntry(const QString &cond, const QVariantList &condBinds, Entry *out);
     bool fetchEntry(qint64 rid, Entry *out);
     void loadHead();

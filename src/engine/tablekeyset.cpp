@@ -5,10 +5,12 @@
 
 #include "database.h"
 
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace engine {
@@ -155,11 +157,11 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
     return out;
 }
 
-// How many rows of the view come before the entry.
-int Table::countBefore(const Entry &e)
+// How many rows of the view come before the entry (Rel::Before) or after it (Rel::After).
+int Table::countBeside(const Entry &e, Rel side)
 {
     int n = 0;
-    for (const SeekStep &step : seekSteps(entryParts(e), Rel::Before)) {
+    for (const SeekStep &step : seekSteps(entryParts(e), side)) {
         QVariantList binds;
         const QString where = viewWhere(binds);
         binds += step.binds;
@@ -482,6 +484,51 @@ int Table::doLastPos()
     return win_.isEmpty() ? base_ : base_ + int(win_.size()) - 1;
 }
 
+// A key value as a number for telling where it stands between two others: numbers, and
+// dates (also as the ISO text SQLite keeps). nullopt for anything else.
+static std::optional<double> keyNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toDouble();
+    case QMetaType::QDate:
+        return double(v.toDate().toJulianDay());
+    case QMetaType::QString: {
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        if (d.isValid())
+            return double(d.toJulianDay());
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Whether the entry seems nearer the end of the view than its start, told from the first
+// order field in which the first and the last row differ, when that field holds numbers
+// or dates. Only where positions are counted from depends on it, never what they are:
+// counting the rows after a receipt near the end of a million is far quicker than
+// counting those before it.
+bool Table::nearerTheEnd(const Entry &e)
+{
+    const QVector<Entry> head = seek({}, Rel::After, 1), tail = seek({}, Rel::Before, 1);
+    if (head.isEmpty() || tail.isEmpty())
+        return false;
+    for (int i = 0; i < head.first().key.size() && i < e.key.size(); ++i) {
+        const QVariant &lo = head.first().key[i], &hi = tail.first().key[i];
+        if (lo == hi)
+            continue;
+        const auto a = keyNumber(lo), b = keyNumber(hi), v = keyNumber(e.key[i]);
+        return a && b && v && *a != *b && (*v - *a) / (*b - *a) > 0.5;
+    }
+    return false;
+}
+
 void Table::doResolvePositions()
 {
     if (win_.isEmpty()) {
@@ -494,8 +541,10 @@ void Table::doResolvePositions()
         shift = -base_;
     else if (anchored_)
         return;
+    else if (count_ >= 0 && nearerTheEnd(win_.first()))
+        shift = count_ - int(win_.size()) - countBeside(win_.last(), Rel::After) - base_;
     else
-        shift = countBefore(win_.first()) - base_;
+        shift = countBeside(win_.first(), Rel::Before) - base_;
     base_ += shift;
     pos_ += shift;
     savedPos_ += shift;

@@ -173,6 +173,15 @@ TEST_P(LargeView, WalksJumpsAndSearchesAsTheWholeViewInEveryOrder)
         EXPECT_EQ(t.recNo(), kRows / 3);
         EXPECT_FALSE(t.bof());
         EXPECT_FALSE(t.eof());
+
+        // Records near the end, in the middle and near the start, the size of the view known:
+        // their positions (counted from whichever end seems nearer) are the view's.
+        for (const int p : {kRows - 300, kRows / 2 + 1, 250}) {
+            ASSERT_EQ(t.recordCount(), kRows);
+            ASSERT_TRUE(t.locate(QStringLiteral("Codigo"), order[p]));
+            EXPECT_EQ(t.recNo(), p);
+            expectWalk(t, order, p, 80, false);
+        }
     }
 }
 
