@@ -322,19 +322,11 @@ Tdlgalb::Tdlgalb(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
                        {QStringLiteral("importe"), QStringLiteral("Importe"), 0}});
     grid_->setReadOnly(true);
     grid_->setRowSelect(true);
-    auto *lineas = new QHBoxLayout;
-    lineas->addWidget(grid_, 1);
-    auto *botones = new QVBoxLayout;
-    mas_ = button(this, "mas", QStringLiteral("+"));
-    menos_ = button(this, "menos", QStringLiteral("-"));
-    editar_ = button(this, "editar", QStringLiteral("Editar"));
-    for (QPushButton *b : {mas_, menos_, editar_}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        botones->addWidget(b);
-    }
-    botones->addStretch(1);
-    lineas->addLayout(botones);
-    body()->addLayout(lineas, 1);
+    BotonesLineas botones;
+    body()->addLayout(lineasConBotones(this, grid_, botones), 1);
+    mas_ = botones.mas;
+    menos_ = botones.menos;
+    editar_ = botones.editar;
 
     // the VAT bands: rate, base, VAT, surcharge rate and amount, total
     auto *ivas = new QGridLayout;

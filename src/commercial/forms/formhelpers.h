@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 
 namespace commercial::forms {
@@ -111,6 +112,29 @@ inline BarraTercero barraTercero(QWidget *parent, const NombresBarra &n, const Q
     b.fila->addWidget(b.nombre, 1);
     b.fila->addWidget(b.quitar);
     return b;
+}
+
+// A document's lines: the grid with its "+", "-" and "Editar" buttons beside it, none of
+// them taking the focus. Gives the row to add to the dialog's body.
+struct BotonesLineas {
+    QPushButton *mas = nullptr, *menos = nullptr, *editar = nullptr;
+};
+
+inline QHBoxLayout *lineasConBotones(QWidget *parent, QWidget *grid, BotonesLineas &b)
+{
+    auto *lineas = new QHBoxLayout;
+    lineas->addWidget(grid, 1);
+    auto *botones = new QVBoxLayout;
+    b.mas = button(parent, "mas", QStringLiteral("+"));
+    b.menos = button(parent, "menos", QStringLiteral("-"));
+    b.editar = button(parent, "editar", QStringLiteral("Editar"));
+    for (QPushButton *p : {b.mas, b.menos, b.editar}) {
+        p->setFocusPolicy(Qt::NoFocus);
+        botones->addWidget(p);
+    }
+    botones->addStretch(1);
+    lineas->addLayout(botones);
+    return lineas;
 }
 
 // True when the focus is on its way to the dialog's "cancelar".
