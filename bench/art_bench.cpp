@@ -5,6 +5,7 @@
 // filter on. BM_OpenArticleBrowser reports its ratio to a plain prepared statement
 // reading the same 50 rows. Figures are in bench/README.md.
 
+#include "benchdb.h"
 #include "commercial/commercial.h"
 #include "commercial/forms/artbrw.h"
 #include "controls/dbgrid.h"
@@ -29,17 +30,10 @@ using namespace engine;
 
 namespace {
 
-struct Shop {
-    QTemporaryDir dir;
-    Catalog catalog;
-    std::unique_ptr<Database> db;
+struct Shop : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
-    Shop()
+    Shop() : BenchDb(QStringLiteral("a.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<Database>(ConnectionParams::sqlite(dir.filePath(QStringLiteral("a.sqlite"))), &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         // 50,000 articles in 20 families, one in three in stock (through the table, which
         // keeps the name-order columns)
         db->startTransaction();

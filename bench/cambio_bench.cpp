@@ -5,6 +5,7 @@
 // 3x of the same plain UPDATEs in one transaction. Each iteration moves the member to
 // the other of two codes, so every run moves the whole history.
 
+#include "benchdb.h"
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
 #include "engine/database.h"
@@ -19,10 +20,7 @@ namespace {
 
 constexpr double kA = 15, kB = 999999;
 
-struct World {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct World : BenchDb {
     double code = kA; // where the member is now
 
     QString t(const char *file) { return db->quote(db->tableDef(QString::fromLatin1(file)).sqlName); }
@@ -34,13 +32,8 @@ struct World {
                                       "INSERT INTO %2 (%3) SELECT %4 FROM c")
                            .arg(QString::number(n), t(file), cols, QString(values).replace(QStringLiteral("$CLI"), cli)));
     }
-    World()
+    World() : BenchDb(QStringLiteral("c.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(
-            engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("c.sqlite"))), &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         db->startTransaction();
         db->execDirect(QStringLiteral("INSERT INTO %1 (\"Codigo\", \"Nombre\") VALUES (15, 'PEREZ')").arg(t("alumnos.db")));
         fill("recibos.db", QStringLiteral("\"Serie\", \"Factura\", \"Cliente\", \"Total\""),

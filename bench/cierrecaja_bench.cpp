@@ -2,6 +2,7 @@
 // closing's figures against a plain SELECT reading the same rows in the same order (the
 // ratio is printed), and the year's report written to PDF.
 
+#include "benchdb.h"
 #include "billing/cajarep.h"
 #include "billing/cierrecaja.h"
 #include "core/datamodule/datamodule.h"
@@ -21,19 +22,11 @@ namespace {
 constexpr int kLines = 100000;
 const QDate kDesde(2025, 1, 1), kHasta(2025, 12, 31);
 
-struct Fixture {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture()
+    Fixture() : BenchDb(QStringLiteral("c.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("c.sqlite"))),
-                                                &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         db->startTransaction();
         QSqlQuery q(db->sql());
         q.prepare(QStringLiteral("INSERT INTO \"fpago\" (\"Codigo\", \"Nombre\", \"Caja\") VALUES (?, ?, 'S')"));

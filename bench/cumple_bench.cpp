@@ -2,6 +2,7 @@
 // Goal: the search under 1 s on SQLite and within 3x of a plain prepared SELECT of the
 // three fields with the same date test. The chosen date is a Saturday (three days).
 
+#include "benchdb.h"
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
 #include "engine/database.h"
@@ -17,17 +18,9 @@ namespace {
 
 const QDate kChosen(2026, 3, 14);
 
-struct World {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
-    World()
+struct World : BenchDb {
+    World() : BenchDb(QStringLiteral("b.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(
-            engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("b.sqlite"))), &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         // every day of the year about equally, one member in ten without a date
         db->execDirect(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
                                       "INSERT INTO %1 (\"Codigo\", \"Nombre\", \"Fecnac\") SELECT x, 'SOCIO ' || x, "

@@ -6,6 +6,7 @@
 // Member fee for every member while walking the member table, as receipt generation and
 // the income forecast do: 100,000 members with two activities each, on SQLite.
 
+#include "benchdb.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
@@ -19,19 +20,11 @@ namespace {
 
 constexpr int kMembers = 100000;
 
-struct Fixture {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture()
+    Fixture() : BenchDb(QStringLiteral("b.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("b.sqlite"))),
-                                                &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         db->startTransaction();
         QSqlQuery q(db->sql());
         q.prepare(QStringLiteral("INSERT INTO \"precacti\" (\"Codigo\", \"Pe1\", \"Pd1\", \"Pe3\", \"Pd3\") VALUES (?, ?, ?, ?, ?)"));

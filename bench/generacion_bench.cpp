@@ -2,6 +2,7 @@
 // against inserting the same receipt and pending rows with plain prepared statements in
 // one transaction.
 
+#include "benchdb.h"
 #include "billing/generacion.h"
 #include "billing/norma19csb.h"
 #include "core/datamodule/datamodule.h"
@@ -18,19 +19,11 @@ namespace {
 
 constexpr int kMembers = 10000;
 
-struct Fixture {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture()
+    Fixture() : BenchDb(QStringLiteral("b.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("b.sqlite"))),
-                                                &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         db->startTransaction();
         QSqlQuery q(db->sql());
         q.prepare(QStringLiteral("INSERT INTO \"precacti\" (\"Codigo\", \"Pe1\", \"Pd1\") VALUES (?, ?, ?)"));

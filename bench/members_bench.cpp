@@ -5,6 +5,7 @@
 // Goals: open to the first page painted, and the picker on names, under 100 ms; a typed
 // letter under 30 ms; a letter tab under 100 ms; each within 2x of the bare base.
 
+#include "benchdb.h"
 #include "controls/dbgrid.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
@@ -26,18 +27,10 @@
 
 namespace {
 
-struct World {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct World : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
-    World()
+    World() : BenchDb(QStringLiteral("m.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(
-            engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("m.sqlite"))), &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         engine::Table prea(*db, QStringLiteral("precacti.db")), acti(*db, QStringLiteral("actividades.db")),
             al(*db, QStringLiteral("alumnos.db"));
         prea.open();

@@ -3,6 +3,7 @@
 // deleted, counter), against the same inserts, updates and deletes made with plain
 // prepared statements in one transaction (the ratio is printed).
 
+#include "benchdb.h"
 #include "billing/remesa.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/seed.h"
@@ -21,19 +22,11 @@ namespace {
 
 constexpr int kEntradas = 10000;
 
-struct Fixture {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture()
+    Fixture() : BenchDb(QStringLiteral("r.sqlite"))
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("r.sqlite"))),
-                                                &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         db->startTransaction();
         QSqlQuery q(db->sql());
         q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"Eb\", \"Activo\", \"ENTIDAD\", "
