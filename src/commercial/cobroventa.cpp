@@ -1,4 +1,5 @@
 #include "commercial/cobroventa.h"
+#include "commercial/facturas.h"
 
 #include "billing/lineacaja.h"
 #include "commercial/ventas.h"
@@ -64,16 +65,7 @@ double costeVenta(engine::DataSet &lineas)
 void preparaFactura(core::Tdm1 &dm)
 {
     engine::Table &fcli = *dm.fcli;
-    const engine::DataSet &alb = *dm.alb;
-    fcli.cancelRange();
-    fcli.append();
-    put(fcli, "Serie", QStringLiteral("C"));
-    put(fcli, "Factura", num(*dm.params, "FACTURAC"));
-    put(fcli, "Fecha", QDate::currentDate());
-    put(fcli, "Cliente", num(alb, "Cliente"));
-    put(fcli, "Nombre", str(alb, "Nombre"));
-    for (const char *f : {"Base1", "Base2", "Base3", "Iva1", "Iva2", "Iva3", "Re1", "Re2", "Re3"})
-        put(fcli, f, num(alb, f));
+    cabeceraFacturaDeAlbaran(dm, QStringLiteral("C"));
     put(fcli, "Fpago1", 1.0);
     put(fcli, "Icobro1", num(fcli, "total"));
     put(fcli, "Icobro2", 0.0);

@@ -186,21 +186,26 @@ QString compruebaAnticipo(double anticipo, double acuenta)
     return QString();
 }
 
-void facturaDeAlbaran(core::Tdm1 &dm)
+void cabeceraFacturaDeAlbaran(core::Tdm1 &dm, const QString &serie)
 {
     engine::Table &fcli = *dm.fcli;
     const engine::DataSet &alb = *dm.alb;
-    facturanueva = false;
-    dm.params->first();
     fcli.cancelRange();
     fcli.append();
-    put(fcli, "Serie", QStringLiteral("A"));
-    put(fcli, "Factura", num(*dm.params, "FACTURAA"));
+    put(fcli, "Serie", serie);
+    put(fcli, "Factura", num(*dm.params, contador(serie).toLatin1().constData()));
     put(fcli, "Fecha", QDate::currentDate());
     put(fcli, "Cliente", num(alb, "Cliente"));
     put(fcli, "Nombre", str(alb, "Nombre"));
     for (const char *f : {"Base1", "Base2", "Base3", "Iva1", "Iva2", "Iva3", "Re1", "Re2", "Re3"})
         put(fcli, f, num(alb, f));
+}
+
+void facturaDeAlbaran(core::Tdm1 &dm)
+{
+    facturanueva = false;
+    dm.params->first();
+    cabeceraFacturaDeAlbaran(dm, QStringLiteral("A"));
 }
 
 QString registrarFactura(core::Tdm1 &dm, const QStringList &albaranes, double *costeventa)

@@ -138,6 +138,19 @@ TEST_P(SaleBooking, APassHeldGetsMoreUsesAndTheInvoiceCustomerReachesTheSale)
     EXPECT_EQ(caixa(), (QList<Row>{r({"F", "VENTA CONTADO Nº 1", 60.5, "430007", "C", "C", 1.0, 1.0})}));
 }
 
+TEST_P(SaleBooking, ASaleProposesSeriesCWithItsOwnCounter)
+{
+    dm().params->edit();
+    dm().params->field(QStringLiteral("FACTURAA")).setValue(40.0);
+    dm().params->field(QStringLiteral("FACTURAB")).setValue(70.0);
+    dm().params->post();
+    setContador(9);
+    sell();
+    EXPECT_EQ(dm().fcli->field(QStringLiteral("Serie")).asString(), QStringLiteral("C"));
+    EXPECT_EQ(dm().fcli->field(QStringLiteral("Factura")).asFloat(), 9);
+    EXPECT_EQ(dm().fcli->field(QStringLiteral("Icobro1")).asFloat(), 60.5);
+}
+
 TEST_P(SaleBooking, ANumberAboveTheCounterMovesItALowerOneLeavesIt)
 {
     for (const auto &[typed, counterAfter] : {std::pair{10.0, 11.0}, std::pair{3.0, 5.0}}) {
