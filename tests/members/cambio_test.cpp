@@ -17,34 +17,52 @@ namespace {
 
 using engine::Filter;
 
+// Every table that names a member by his code, and the field that does; written out here
+// so that a table left out of the change shows up as rows left behind.
+struct Naming {
+    const char *file;
+    const char *field;
+};
+const QList<Naming> kNaming{
+    {"recibos.db", "Cliente"},       {"pendientea.DB", "Cliente"},      {"cobrosa.db", "Cliente"},
+    {"factucli.DB", "Cliente"},      {"cabalb.DB", "Cliente"},          {"pendient.DB", "Cliente"},
+    {"cobros.DB", "Cliente"},        {"lalubonos.db", "Codigo"},        {"restric.db", "Codigo"},
+    {"tarjetas.db", "Codigo"},       {"pesosmedidas.DB", "Codigo"},     {"acceso.db", "Socio"},
+    {"entrenamientos.db", "Socio"},  {"entrenamientos_socios.db", "Socio"}, {"taquillas.db", "Socio"},
+    {"lgrupos.DB", "Alumno"},
+};
+
 class CodeChange : public memberstest::MembersFixture {
 protected:
     // One row naming `code` in every table that holds member codes, with distinct keys.
     void addHistory(double code)
     {
-        for (const members::RastroSocio &r : members::rastrosSocio()) {
-            engine::Table t(*db_, QString::fromLatin1(r.file));
-            t.open();
-            t.append();
-            const QString field = QString::fromLatin1(r.field);
-            t.field(field).setValue(code);
-            for (const QString &k : t.def().primaryKey) {
-                const engine::FieldDef *f = t.def().findField(k);
-                if (k.compare(field, Qt::CaseInsensitive) == 0 || f->type == engine::FieldType::AutoInc)
-                    continue;
-                if (f->type == engine::FieldType::String)
-                    t.field(k).setValue(QStringLiteral("K%1").arg(++serial_));
-                else
-                    t.field(k).setValue(double(++serial_));
-            }
-            t.post();
+        for (const Naming &r : kNaming)
+            addNaming(r, code);
+    }
+    void addNaming(const Naming &r, double code)
+    {
+        engine::Table t(*db_, QString::fromLatin1(r.file));
+        t.open();
+        t.append();
+        const QString field = QString::fromLatin1(r.field);
+        t.field(field).setValue(code);
+        for (const QString &k : t.def().primaryKey) {
+            const engine::FieldDef *f = t.def().findField(k);
+            if (k.compare(field, Qt::CaseInsensitive) == 0 || f->type == engine::FieldType::AutoInc)
+                continue;
+            if (f->type == engine::FieldType::String)
+                t.field(k).setValue(QStringLiteral("K%1").arg(++serial_));
+            else
+                t.field(k).setValue(double(++serial_));
         }
+        t.post();
     }
     // Rows naming the code, table by table.
     QList<qint64> history(double code)
     {
         QList<qint64> out;
-        for (const members::RastroSocio &r : members::rastrosSocio())
+        for (const Naming &r : kNaming)
             out << engine::countRows(*db_, QString::fromLatin1(r.file),
                                      Filter::eq(QString::fromLatin1(r.field), code));
         return out;
@@ -95,7 +113,7 @@ TEST_P(CodeChange, MovesTheMemberAndEveryRowNamingHimButNotTheCashBook)
 
     EXPECT_EQ(memberName(300), QStringLiteral("PEREZ"));
     EXPECT_TRUE(memberName(15).isEmpty());
-    const QList<qint64> none(members::rastrosSocio().size(), 0), one(members::rastrosSocio().size(), 1);
+    const QList<qint64> none(kNaming.size(), 0), one(kNaming.size(), 1);
     EXPECT_EQ(history(15), none);
     EXPECT_EQ(history(300), his);
     EXPECT_EQ(history(16), one) << "another member's rows stay his";
@@ -187,10 +205,27 @@ TEST_P(CodeChange, ATakenTargetIsRefusedSayingWhereAndNothingIsWritten)
         // the next case starts clean
         engine::updateRows(*db_, QStringLiteral("alumnos.db"), Filter::eq("Codigo", 300.0), {{"Codigo", 900.0}});
         engine::updateRows(*db_, QStringLiteral("bajas.DB"), Filter::eq("Codigo", 300.0), {{"Codigo", 900.0}});
-        for (const members::RastroSocio &r : members::rastrosSocio())
+        for (const Naming &r : kNaming)
             engine::updateRows(*db_, QString::fromLatin1(r.file), Filter::eq(QString::fromLatin1(r.field), 300.0),
                                {{QString::fromLatin1(r.field), 900.0}});
         dm().refrescartablas();
+    }
+}
+
+TEST_P(CodeChange, ARowOfAnyTableNamingTheNewCodeHoldsIt)
+{
+    addMember(15, QStringLiteral("PEREZ"));
+    addHistory(15);
+    for (const Naming &r : kNaming) {
+        SCOPED_TRACE(r.file);
+        const QString field = QString::fromLatin1(r.field);
+        addNaming(r, 300);
+        const QList<qint64> before = snapshot();
+        const QString why = members::cambiarCodigoSocio(*db_, 15, 300, core::dirfotosoc);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("El código 300 ya existe en "))) << why.toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(memberName(15), QStringLiteral("PEREZ"));
+        engine::deleteRows(*db_, QString::fromLatin1(r.file), Filter::eq(field, 300.0));
     }
 }
 
@@ -218,7 +253,7 @@ TEST_P(CodeChange, ARecordEditedOnAnotherConnectionStopsTheWholeChange)
     }
     // once the other edit ends the change goes through
     EXPECT_EQ(members::cambiarCodigoSocio(*db_, 15, 300, core::dirfotosoc), QString());
-    EXPECT_EQ(history(300), QList<qint64>(members::rastrosSocio().size(), 1));
+    EXPECT_EQ(history(300), QList<qint64>(kNaming.size(), 1));
 }
 
 TEST_P(CodeChange, TheDialogChecksItsCodesAndOpensFromTheMenu)
