@@ -71,6 +71,30 @@ TEST_P(FormerMembers, RestoringOntoATakenCodeChangesNothingAndSaysWhy)
     EXPECT_EQ(dm().alumnos->state(), engine::State::Browse);
 }
 
+TEST_P(FormerMembers, ARestoreThatCannotFinishWritesNoMember)
+{
+    addRow(dm().bajas, {{"Codigo", 15.0}, {"Nombre", QStringLiteral("ANTIGUO")}});
+    auto *w = browser();
+    ASSERT_NE(w, nullptr);
+    // another workstation is editing the former member: he cannot leave the table
+    auto other = connect();
+    engine::Table held(*other, QStringLiteral("bajas.DB"));
+    held.open();
+    ASSERT_TRUE(held.findKey({15.0}));
+    held.edit();
+    ASSERT_TRUE(dm().bajas->findKey({15.0}));
+    asker.answers = {controls::Button::Yes};
+    w->pasarClick();
+    EXPECT_EQ(asker.told.size(), 1) << "the reason is told";
+    engine::Table check(*db_, QStringLiteral("alumnos.db"));
+    check.open();
+    EXPECT_FALSE(check.findKey({15.0})) << "the member appended before the failure is gone";
+    engine::Table bajas(*db_, QStringLiteral("bajas.DB"));
+    bajas.open();
+    EXPECT_TRUE(bajas.findKey({15.0}));
+    held.cancel();
+}
+
 TEST_P(FormerMembers, NewCodeFollowsTheMemberRuleAndTabsHaveNoDigraphs)
 {
     addMember(30, QStringLiteral("SOCIO"));
