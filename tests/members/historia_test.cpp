@@ -102,15 +102,21 @@ TEST_P(History, TheSeriesNarrowsThisMembersInvoicesOnly)
 {
     addInvoice("A", 1, 15);
     addInvoice("A", 2, 15);
+    addInvoice("A", 9, 15);
     addInvoice("B", 1, 15);
     addInvoice("C", 7, 15);
     addInvoice("A", 3, 16); // another customer's
+    dm().params->first();
+    dm().params->edit();
+    dm().params->field(QStringLiteral("FACTURAA")).setValue(3.0);
+    dm().params->post();
     auto d = editMember(15);
     members::HistoriaSocio *h = history(d.get());
-    EXPECT_EQ(invoicesShown(), (QStringList{"A1", "A2", "B1", "C7"}));
+    EXPECT_EQ(invoicesShown(), (QStringList{"A1", "A2", "A9", "B1", "C7"}));
     h->series()->setCurrentIndex(0);
     h->seriesClick();
-    EXPECT_EQ(invoicesShown(), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(dm().cfcli->field(QStringLiteral("Factura")).asFloat(), 2) << "nearest to the series' counter less one";
+    EXPECT_EQ(invoicesShown(), (QStringList{"A1", "A2", "A9"}));
     h->series()->setCurrentIndex(2);
     h->seriesClick();
     EXPECT_EQ(invoicesShown(), QStringList{"C7"});
@@ -118,7 +124,7 @@ TEST_P(History, TheSeriesNarrowsThisMembersInvoicesOnly)
     EXPECT_EQ(h->facturas()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Ticket"));
     h->series()->setCurrentIndex(3);
     h->seriesClick();
-    EXPECT_EQ(invoicesShown(), (QStringList{"A1", "A2", "B1", "C7"}));
+    EXPECT_EQ(invoicesShown(), (QStringList{"A1", "A2", "A9", "B1", "C7"}));
     EXPECT_FALSE(h->recibos()->isHidden());
     EXPECT_EQ(h->facturas()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Factura"));
     d->reject();
