@@ -177,6 +177,41 @@ TEST_P(History, TimesAndCardsAreWrittenWithTheMemberOnlyOnAceptar)
     EXPECT_TRUE(members::leerTarjetas(*db_, 16).isEmpty());
 }
 
+TEST_P(History, ARefusedTimesRowStopsTheWholeSave)
+{
+    members::guardarHorario(*db_, 15, members::Horario{QStringList(14, QStringLiteral("10:00")), 2, 0});
+    auto other = connect();
+    engine::Table held(*other, QStringLiteral("restric.db"));
+    held.open();
+    ASSERT_TRUE(held.findKey({15.0}));
+    held.edit(); // another workstation is on the member's times
+
+    auto d = editMember(15);
+    members::HistoriaSocio *h = history(d.get());
+    dm().alumnos->field(QStringLiteral("Nombre")).setValue(QStringLiteral("PEREZ LOPEZ"));
+    h->hora(QStringLiteral("L1"))->setText(QStringLiteral("09:00"));
+    h->tarjetas()->item(0, 0)->setText(QStringLiteral("CARD1"));
+    d->accept();
+    EXPECT_TRUE(d->isVisible()) << "the dialog stays open";
+    EXPECT_FALSE(asker.told.isEmpty()) << "and says why";
+    engine::Table al(*db_, QStringLiteral("alumnos.db"));
+    al.open();
+    ASSERT_TRUE(al.findKey({15.0}));
+    EXPECT_EQ(al.field(QStringLiteral("Nombre")).asString(), QStringLiteral("PEREZ")) << "the member is not written";
+    EXPECT_EQ(stored(15).horas.value(2), QStringLiteral("10:00"));
+    EXPECT_TRUE(members::leerTarjetas(*db_, 15).isEmpty());
+
+    // once the other workstation lets go, the same Aceptar writes everything
+    held.cancel();
+    d->accept();
+    EXPECT_FALSE(d->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+    al.refresh();
+    ASSERT_TRUE(al.findKey({15.0}));
+    EXPECT_EQ(al.field(QStringLiteral("Nombre")).asString(), QStringLiteral("PEREZ LOPEZ"));
+    EXPECT_EQ(stored(15).horas.value(2), QStringLiteral("09:00"));
+    EXPECT_EQ(members::leerTarjetas(*db_, 15).size(), 1);
+}
+
 TEST_P(History, ListsAndTimesFollowTheMemberWhenWalking)
 {
     addRow(dm().apena, {{"Serie", QStringLiteral("A")}, {"Factura", 1.0}, {"Cliente", 15.0}});
