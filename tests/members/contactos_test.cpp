@@ -88,6 +88,18 @@ TEST_P(Contacts, TheTypeFilterListsOneTypeByNameAndZeroLiftsIt)
         EXPECT_EQ(listed().size(), 6) << "'" << lift << "' lifts the filter";
     }
 
+    // the type picker: a pick names the type and lists only its contacts
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<core::Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(dm().tipoc->findKey({3.0}));
+        picker->DBGrid1DblClick();
+    });
+    w->btipoClick();
+    EXPECT_EQ(w->mctipo()->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->mntipo()->text(), QStringLiteral("PROVEEDORES"));
+    EXPECT_EQ(listed(), (QList<double>{5, 3, 1}));
+
     // another order hides the panel and drops the type
     w->indice()->setCurrentIndex(1);
     w->indiceClick();
