@@ -387,6 +387,7 @@ Tdlgeditarbonos::Tdlgeditarbonos(QWidget *parent) : core::TWndDatos(core::dm1->l
     form->addRow(QStringLiteral("Utilizado"), usado);
     form->addRow(QStringLiteral("Caduca"), caduca);
     body()->addLayout(form);
+    setNameEdit(maximo); // where the focus goes when Aceptar cannot post
 }
 
 void Tdlgeditarbonos::showEvent(QShowEvent *e)
