@@ -2,6 +2,7 @@
 // transaction; a taken, missing or locked code changes nothing.
 
 #include "members_fixture.h"
+#include "core/forms/browse.h"
 #include "core/mainwindow/screens.h"
 #include "engine/bulk.h"
 #include "engine/filter.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -270,6 +272,17 @@ TEST_P(CodeChange, TheDialogChecksItsCodesAndOpensFromTheMenu)
     mref1->setText(QStringLiteral("20"));
     EXPECT_FALSE(dlg.cambiar());
     EXPECT_EQ(asker.told.value(1), QStringLiteral("Código no existe"));
+    // the member picker fills the current code and the name
+    addMember(16, QStringLiteral("ZAPATA"));
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<core::Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("Codigo"), 16.0));
+        picker->DBGrid1DblClick();
+    });
+    dlg.elegirSocio();
+    EXPECT_EQ(mref->text(), QStringLiteral("16"));
+    EXPECT_EQ(dlg.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("ZAPATA"));
     // No to the last question writes nothing
     mref->setText(QStringLiteral("15"));
     asker.answers = {controls::Button::No};
