@@ -3,6 +3,7 @@
 #include "picture.h"
 
 #include <QFileInfo>
+#include <new>
 
 namespace imagenes {
 
@@ -94,7 +95,12 @@ bool Documento::aplica(const std::function<QImage(const QImage &)> &transform)
 {
     if (!hayImagen())
         return false;
-    QImage result = normaliza(transform(imagen_));
+    QImage result;
+    try {
+        result = normaliza(transform(imagen_));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     if (result.isNull())
         return false;
     deshacer_ = imagen_;

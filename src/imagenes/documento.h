@@ -49,7 +49,7 @@ public:
     bool guardaComo(const QString &path, QString *error);
 
     // A transform: the shown picture goes to the undo copy and the result is shown. Nothing
-    // without a picture.
+    // without a picture, nor when there is no memory for the result (false).
     bool aplica(const std::function<QImage(const QImage &)> &transform);
     // One level of undo.
     bool deshaz();

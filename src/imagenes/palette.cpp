@@ -181,6 +181,8 @@ private:
 QImage convierte(const QImage &image, Formato destino, bool cuantiza, bool difumina, const Progreso &progreso)
 {
     const QImage rgb = aColorVerdadero(image);
+    if (rgb.isNull())
+        return rgb;
     if (destino == Formato::ColorVerdadero) {
         if (progreso)
             progreso(100);
@@ -253,6 +255,8 @@ QImage convierte(const QImage &image, Formato destino, bool cuantiza, bool difum
     QImage out;
     if (destino == Formato::BlancoNegro) {
         out = QImage(w, h, QImage::Format_Mono);
+        if (out.isNull())
+            return out;
         out.setColorTable(palette);
         for (int y = 0; y < h; ++y) {
             uchar *d = out.scanLine(y);
@@ -268,6 +272,8 @@ QImage convierte(const QImage &image, Formato destino, bool cuantiza, bool difum
         while (palette.size() < size)
             palette << qRgb(0, 0, 0);
         out = QImage(w, h, QImage::Format_Indexed8);
+        if (out.isNull())
+            return out;
         out.setColorTable(palette);
         for (int y = 0; y < h; ++y)
             std::copy_n(&indices[size_t(y) * w], w, out.scanLine(y));

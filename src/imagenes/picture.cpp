@@ -97,6 +97,8 @@ QImage aColorVerdadero(const QImage &image)
     for (QRgb c : src.colorTable())
         alpha = alpha || qAlpha(c) != 255;
     QImage out(src.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
     out.setDotsPerMeterX(src.dotsPerMeterX());
     out.setDotsPerMeterY(src.dotsPerMeterY());
     const QList<QRgb> table = src.colorTable();

@@ -27,7 +27,8 @@ QImage normaliza(const QImage &image);
 QImage nuevaGris256(int width, int height);
 // The grey of a colour: (299 r + 587 g + 114 b) / 1000, rounded.
 int luminancia(unsigned int rgb);
-// True colour copy of any working-form picture (alpha kept when there is one).
+// True colour copy of any working-form picture (alpha kept when there is one); null when
+// there is no memory for it.
 QImage aColorVerdadero(const QImage &image);
 
 // A number typed in a prompt: "," or "." as the decimal mark, blanks around ignored.

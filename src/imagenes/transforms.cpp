@@ -76,6 +76,8 @@ QImage remap(const QImage &image, int width, int height, SourceOf sourceOf, bool
 {
     const QImage src = normaliza(image);
     QImage dst = mismoFormato(src, width, height, swapResolution);
+    if (dst.isNull()) // no memory for a picture that size
+        return dst;
     const int sw = src.width();
     const int sh = src.height();
     Avance avance(progreso, height);
@@ -136,6 +138,8 @@ QImage convoluciona(const QImage &image, const int (&k)[9], int divisor, int off
 {
     const QImage src = aColorVerdadero(image);
     QImage out(src.size(), src.format());
+    if (out.isNull())
+        return out;
     out.setDotsPerMeterX(src.dotsPerMeterX());
     out.setDotsPerMeterY(src.dotsPerMeterY());
     const int w = src.width();
@@ -304,6 +308,8 @@ QImage aGris(const QImage &src)
 {
     const QImage rgb = aColorVerdadero(src);
     QImage out = nuevaGris256(rgb.width(), rgb.height());
+    if (out.isNull())
+        return out;
     out.setDotsPerMeterX(rgb.dotsPerMeterX());
     out.setDotsPerMeterY(rgb.dotsPerMeterY());
     for (int y = 0; y < rgb.height(); ++y) {
@@ -439,6 +445,9 @@ QImage redimensionaFiltrado(const QImage &image, int ancho, int alto, Filtro fil
                             const Progreso &progreso)
 {
     const QImage src = aColorVerdadero(image);
+    QImage out(ancho, alto, src.format());
+    if (src.isNull() || out.isNull())
+        return QImage();
     const int w = src.width();
     const int h = src.height();
     const auto px = pesos(w, ancho, filtro);
@@ -465,7 +474,6 @@ QImage redimensionaFiltrado(const QImage &image, int ancho, int alto, Filtro fil
         }
         avance(y);
     }
-    QImage out(ancho, alto, src.format());
     out.setDotsPerMeterX(src.dotsPerMeterX());
     out.setDotsPerMeterY(src.dotsPerMeterY());
     auto channel = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };

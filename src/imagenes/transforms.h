@@ -1,9 +1,10 @@
 #pragma once
 // The picture transforms of the image utility's "Efecto imagen" menu. Each takes a picture in
-// working form (see picture.h) and gives a new one; the source is never changed. Exact moves
-// (rotations by quarter turns, flips, crop, nearest-neighbour resize) and point operations
-// (negative, brightness, contrast, gamma) keep the picture's format; the neighbourhood filters
-// (sharpen, smooth, edges, emboss) and the free rotation of a true colour picture give true colour.
+// working form (see picture.h) and gives a new one, null when there is no memory for it; the
+// source is never changed. Exact moves (rotations by quarter turns, flips, crop,
+// nearest-neighbour resize) and point operations (negative, brightness, contrast, gamma) keep
+// the picture's format; the neighbourhood filters (sharpen, smooth, edges, emboss) and the free
+// rotation of a true colour picture give true colour.
 
 #include "picture.h"
 

@@ -519,12 +519,15 @@ void TMainForm::transforma(const std::function<QImage(const QImage &, const Prog
             },
             Qt::QueuedConnection);
     };
-    fueraDelHilo([&] { doc_.aplica([&](const QImage &image) { return transform(image, progreso); }); });
+    bool done = false;
+    fueraDelHilo([&] { done = doc_.aplica([&](const QImage &image) { return transform(image, progreso); }); });
     QCoreApplication::sendPostedEvents(bar, QEvent::MetaCall);
     progress_->setVisible(false);
     setEnabled(true);
     busy_ = false;
     muestra();
+    if (!done) // the picture shown stays as it was
+        tell(QStringLiteral("No hay memoria suficiente para la imagen resultante"));
 }
 
 void TMainForm::rotarLibreClick()
