@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -129,6 +131,164 @@ TEST_F(Ventana, AMultiPageFileAsksToLoadItsPagesAndThePageEditWalksThem)
     act("Abrir");
     EXPECT_EQ(asker.asked, QStringList{kLeaving}) << "only the question about the changed page";
     EXPECT_EQ(w->documento().fichero(), abrir);
+}
+
+// Every menu with its entries, in order, with the shortcuts and the entries shown disabled.
+QStringList menuEntries(QMenu *menu, const QString &indent = QString())
+{
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        QString line = indent + a->text();
+        if (!a->shortcut().isEmpty())
+            line += QStringLiteral(" [") + a->shortcut().toString() + QLatin1Char(']');
+        if (a->isCheckable())
+            line += QStringLiteral(" (toggle)");
+        if (!a->isEnabled())
+            line += QStringLiteral(" (disabled)");
+        out << line;
+        if (a->menu())
+            out << menuEntries(a->menu(), indent + QStringLiteral("  "));
+    }
+    return out;
+}
+
+TEST_F(Ventana, TheMenusAndTheTopBarCarryTheirCaptions)
+{
+    QStringList menus;
+    for (QAction *a : w->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Editar"), QStringLiteral("&Ver"),
+                                  QStringLiteral("Efecto I&magen ")}));
+    QStringList entries;
+    for (QAction *a : w->menuBar()->actions())
+        entries << menuEntries(a->menu());
+    const QStringList expected{
+        QStringLiteral("A&brir... [Ctrl+O]"),
+        QStringLiteral("&Guardar [Ctrl+S]"),
+        QStringLiteral("G&uardar como ..."),
+        QStringLiteral("&Escanear..."),
+        QStringLiteral("Se&leccionar origen ..."),
+        QStringLiteral("Salir"),
+        QStringLiteral("&Deshacer [Ctrl+Z]"),
+        QStringLiteral("&Copiar [Ctrl+C] (disabled)"),
+        QStringLiteral("Pegar como nueva imagen [Ctrl+V] (disabled)"),
+        QStringLiteral("Ant&i aliased (toggle)"),
+        QStringLiteral("&Centrado (toggle)"),
+        QStringLiteral("&Mouse"),
+        QStringLiteral("  &Drag (toggle)"),
+        QStringLiteral("  &Seleccionar area (toggle)"),
+        QStringLiteral("&Tamaño actual"),
+        QStringLiteral("&Página completa"),
+        QStringLiteral("Encajar ancho"),
+        QStringLiteral("Encajar alto"),
+        QStringLiteral("A&nimado (toggle)"),
+        QStringLiteral("&Rotar"),
+        QStringLiteral("  &90  grados"),
+        QStringLiteral("  &180 grados"),
+        QStringLiteral("  270 grados"),
+        QStringLiteral("  &Libre"),
+        QStringLiteral("&Voltear"),
+        QStringLiteral("  &Horizontalmente"),
+        QStringLiteral("  &Verticalmente"),
+        QStringLiteral("&Negativo"),
+        QStringLiteral("&Expandir - Contraer ..."),
+        QStringLiteral("&Marmol"),
+        QStringLiteral("S&uavizar"),
+        QStringLiteral("&Brillo"),
+        QStringLiteral("  &Aumentar"),
+        QStringLiteral("  &Quitar"),
+        QStringLiteral("&Contraste"),
+        QStringLiteral("  &Aumentar"),
+        QStringLiteral("  &Quitar"),
+        QStringLiteral("E&dge Detection"),
+        QStringLiteral("&Emboss"),
+        QStringLiteral("&Gamma ..."),
+        QStringLiteral("Convertir a Gr&is"),
+        QStringLiteral("Conversión de formatos..."),
+        QStringLiteral("Tamañ&o ..."),
+    };
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Utilidad de obtención de imagenes"));
+
+    QStringList buttons;
+    for (QToolButton *b : w->findChild<QWidget *>(QStringLiteral("TopBar"))->findChildren<QToolButton *>())
+        buttons << b->text();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Abrir"), QStringLiteral("Guardar"), QStringLiteral("Copiar"),
+                                    QStringLiteral("Pegar"), QStringLiteral("Escanear"), QStringLiteral("Salir")}));
+    auto *zoom = w->findChild<QSpinBox *>(QStringLiteral("ZoomUpDown"));
+    EXPECT_EQ(zoom->minimum(), 5);
+    EXPECT_EQ(zoom->maximum(), 999);
+    EXPECT_EQ(zoom->value(), 100);
+    EXPECT_TRUE(w->findChild<QSpinBox *>(QStringLiteral("PageUpDown"))->wrapping());
+    QStringList labels;
+    for (QLabel *l : w->findChild<QWidget *>(QStringLiteral("TopBar"))->findChildren<QLabel *>())
+        if (l->buddy())
+            labels << l->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("&Zoom"), QStringLiteral("&Pag")}));
+
+    // the small dialogs' captions
+    const QImage image = degradado(4, 4);
+    QStringList crop;
+    TCropForm f(image);
+    for (QLabel *l : f.findChildren<QLabel *>())
+        crop << l->text();
+    EXPECT_EQ(crop, (QStringList{QStringLiteral("&Izquierda"), QStringLiteral("&Arriba"), QStringLiteral("&Derecha"),
+                                 QStringLiteral("&Abajo")}));
+    TResizeForm r(image);
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("Resize"));
+    QStringList resize;
+    for (QLabel *l : r.findChildren<QLabel *>())
+        resize << l->text();
+    EXPECT_EQ(resize, (QStringList{QStringLiteral("&Width"), QStringLiteral("&Height"), QStringLiteral("&Filter"),
+                                   QStringLiteral("&Destination format")}));
+    EXPECT_EQ(r.findChild<QCheckBox *>(QStringLiteral("Interpolated"))->text(), QStringLiteral("&Interpolated"));
+    QStringList filters, formats;
+    for (int i = 0; i < r.findChild<QComboBox *>(QStringLiteral("Filter"))->count(); ++i)
+        filters << r.findChild<QComboBox *>(QStringLiteral("Filter"))->itemText(i);
+    for (int i = 0; i < r.findChild<QComboBox *>(QStringLiteral("DestinationFormat"))->count(); ++i)
+        formats << r.findChild<QComboBox *>(QStringLiteral("DestinationFormat"))->itemText(i);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Triangle"), QStringLiteral("Hermite"), QStringLiteral("Bell"),
+                                    QStringLiteral("B-Spline"), QStringLiteral("Lanczos3"), QStringLiteral("Mitchell")}));
+    EXPECT_EQ(formats, (QStringList{QStringLiteral("Black and white"), QStringLiteral("Gray scale 16"),
+                                    QStringLiteral("Gray scale 256"), QStringLiteral("Color 16"),
+                                    QStringLiteral("Color 256"), QStringLiteral("True Color")}));
+    TFormatConversionForm c(Formato::ColorVerdadero);
+    QStringList conversion;
+    for (QAbstractButton *b : c.findChildren<QAbstractButton *>())
+        if (!qobject_cast<QPushButton *>(b))
+            conversion << b->text();
+    EXPECT_EQ(conversion, (QStringList{QStringLiteral("Blanco y negro"), QStringLiteral("16 tonalidades de grises"),
+                                       QStringLiteral("256 tonalidades de grises"), QStringLiteral("16 colores"),
+                                       QStringLiteral("256 colores"), QStringLiteral("Color verdadero"),
+                                       QStringLiteral("&Quantize"), QStringLiteral("Floyd Steinberg &Dither")}));
+}
+
+TEST_F(Ventana, AResultTooBigForMemoryIsRefusedAndThePictureStays)
+{
+    abrir = file("a.png", degradado(4, 3));
+    act("Abrir");
+    act("Negativo");
+    const QImage before = w->documento().imagen();
+    for (bool interpolated : {false, true}) {
+        asker.told.clear();
+        w->dialogos().tamano = [interpolated](const QImage &) {
+            // wider than any picture can be
+            return std::optional<TMainForm::Dialogos::Tamano>(
+                {100000000, 2, interpolated, Filtro::Triangulo, Formato::Gris256});
+        };
+        act("Tamano");
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay memoria suficiente para la imagen resultante")})
+            << interpolated;
+        EXPECT_EQ(w->documento().imagen(), before) << interpolated;
+        EXPECT_EQ(label("Ancho"), QStringLiteral("4"));
+        EXPECT_FALSE(w->findChild<QProgressBar *>(QStringLiteral("ProgressBar"))->isVisible());
+        EXPECT_TRUE(w->isEnabled());
+    }
+    // the undo copy is the picture before the negative, as it was
+    act("Deshacer");
+    EXPECT_EQ(colores(w->documento().imagen()), colores(degradado(4, 3)));
 }
 
 TEST_F(Ventana, TheFirstArgumentOpensAPictureFile)

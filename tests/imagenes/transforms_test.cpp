@@ -226,7 +226,7 @@ TEST(Transforms, GammaAndTypedNumbersAreCheckedBeforeUse)
     for (const Case &c : {Case{0.05, false}, Case{0.1, true}, Case{1.0, true}, Case{7.0, true}, Case{7.01, false},
                           Case{-1, false}, Case{0.0, false}})
         EXPECT_EQ(!compruebaGamma(c.value).has_value(), c.ok) << c.value;
-    EXPECT_EQ(*compruebaGamma(8), QStringLiteral("El valor gamma debe estar entre 0,1 y 7,0"));
+    EXPECT_EQ(compruebaGamma(8), std::optional<QString>(QStringLiteral("El valor gamma debe estar entre 0,1 y 7,0")));
 
     EXPECT_EQ(leeDecimal(QStringLiteral("1,5")), 1.5);
     EXPECT_EQ(leeDecimal(QStringLiteral(" 2.25 ")), 2.25);

@@ -12,7 +12,7 @@ TCropForm::TCropForm(const QImage &image, QWidget *parent)
     izquierda_ = addEdit(QStringLiteral("Izquierda"), QStringLiteral("&Izquierda"), QStringLiteral("0"));
     arriba_ = addEdit(QStringLiteral("Arriba"), QStringLiteral("&Arriba"), QStringLiteral("0"));
     derecha_ = addEdit(QStringLiteral("Derecha"), QStringLiteral("&Derecha"), QStringLiteral("0"));
-    abajo_ = addEdit(QStringLiteral("Abajo"), QStringLiteral("A&bajo"), QStringLiteral("0"));
+    abajo_ = addEdit(QStringLiteral("Abajo"), QStringLiteral("&Abajo"), QStringLiteral("0"));
 }
 
 bool TCropForm::check()
