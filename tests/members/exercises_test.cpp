@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +200,22 @@ TEST_P(Exercises, NewExerciseTakesTheNextCodeAndRefusesZero)
     EXPECT_EQ(core::selejer, 10);
     EXPECT_EQ(asker.told.value(0), QStringLiteral("Código no válido"));
     EXPECT_EQ(focused, QStringLiteral("vcodigo"));
+}
+
+TEST_P(Exercises, TheHiddenObtenerImagenStartsTheImageUtility)
+{
+    addExercise(4, QStringLiteral("PRESS"));
+    editExercise(4, [&](members::Tdlgejer *d) {
+        auto *scanner = d->findChild<QPushButton *>(QStringLiteral("scanner3"));
+        ASSERT_NE(scanner, nullptr);
+        EXPECT_FALSE(scanner->isVisibleTo(d));
+        // the test program's folder holds no image utility: the message names it
+        scanner->click();
+        ASSERT_EQ(asker.told.size(), 1);
+        EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("No se encuentra el programa \"kestrova-imagenes\"")))
+            << asker.told[0].toStdString();
+        d->reject();
+    });
 }
 
 TEST(ExercisePictures, OnlyReadableKindsAreOffered)

@@ -9,6 +9,7 @@
 #include "core/routines.h"
 #include "engine/table.h"
 #include "members/fitness.h"
+#include "platform/programs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -174,11 +175,14 @@ Tdlgejer::Tdlgejer(QWidget *parent) : core::TWndDatos(core::dm1->ejer, parent)
         connect(cargar, &QPushButton::clicked, this, [this, n] { cargarClick(n); });
         connect(eliminar, &QPushButton::clicked, this, [this, n] { eliminarClick(n); });
         connect(scanner, &QPushButton::clicked, this, [this, n] {
-            // the image utility picks a picture onto the clipboard; it is pasted here
-            const QString utility = QStringLiteral("TMainForm");
-            if (!core::hasBrowse(utility))
+            // the image utility, a program of its own, copies a picture to the clipboard; it
+            // is pasted into the slot
+            const auto started =
+                platform::OutsidePrograms::companions().start(QString::fromLatin1(platform::kImageUtility));
+            if (!started.ok) {
+                controls::Asker::instance().tell(started.message, windowTitle(), controls::Icon::Warning);
                 return;
-            core::abrirventana(utility, true);
+            }
             this->slot(n)->setFocus();
         });
         grid->addWidget(cell, (n - 1) / 5, (n - 1) % 5);
