@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <QColor>
+#include <cmath>
 
 namespace imagenes {
 
@@ -120,7 +121,8 @@ std::optional<double> leeDecimal(const QString &text)
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok || t.isEmpty())
+    // "nan" and "inf" read as numbers but measure nothing
+    if (!ok || t.isEmpty() || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

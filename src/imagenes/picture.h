@@ -31,7 +31,7 @@ int luminancia(unsigned int rgb);
 // there is no memory for it.
 QImage aColorVerdadero(const QImage &image);
 
-// A number typed in a prompt: "," or "." as the decimal mark, blanks around ignored.
+// A finite number typed in a prompt: "," or "." as the decimal mark, blanks around ignored.
 std::optional<double> leeDecimal(const QString &text);
 // A whole number typed in a prompt (blanks around ignored).
 std::optional<int> leeEntero(const QString &text);

@@ -232,7 +232,7 @@ TEST(Transforms, GammaAndTypedNumbersAreCheckedBeforeUse)
     EXPECT_EQ(leeDecimal(QStringLiteral(" 2.25 ")), 2.25);
     EXPECT_EQ(leeDecimal(QStringLiteral("45")), 45.0);
     EXPECT_EQ(leeDecimal(QStringLiteral("-30,5")), -30.5);
-    for (const char *bad : {"", "abc", "1,5,0", "1.5.0", "2x"})
+    for (const char *bad : {"", "abc", "1,5,0", "1.5.0", "2x", "nan", "inf", "-inf"})
         EXPECT_FALSE(leeDecimal(QString::fromLatin1(bad)).has_value()) << bad;
     EXPECT_EQ(leeEntero(QStringLiteral(" 12 ")), 12);
     EXPECT_FALSE(leeEntero(QStringLiteral("1,5")).has_value());
