@@ -136,6 +136,7 @@ TEST_P(ReceiptReports, IssueOrDueDateSelectsInReceiptNumberOrder)
     receipt(302, QDate(2024, 3, 1), QDate(2024, 4, 25), 22.22, "MUS", "E");
     receipt(300, QDate(2024, 4, 15), QDate(2024, 4, 10), 33.33, "AER", "B");
     receipt(303, QDate(2024, 3, 2), QDate(2024, 3, 2), 44.44, "YOG", "E");
+    receipt(304, QDate(2024, 3, 25), QDate(2024, 5, 5), 55.55, "YOG", "E"); // issued in March, due in May
     Tdlgrecicli dlg;
     EXPECT_TRUE(dlg.emision->isChecked());
     EXPECT_TRUE(dlg.todos->isChecked());
@@ -148,11 +149,11 @@ TEST_P(ReceiptReports, IssueOrDueDateSelectsInReceiptNumberOrder)
         QStringList listed;
         const char *total;
     } cases[] = {
-        {"issued in March", QDate(2024, 3, 1), QDate(2024, 3, 31), false, true, false, {"301", "302", "303"}, "77,77"},
+        {"issued in March", QDate(2024, 3, 1), QDate(2024, 3, 31), false, true, false, {"301", "302", "303", "304"}, "133,32"},
         {"due in April", QDate(2024, 4, 1), QDate(2024, 4, 30), true, true, false, {"300", "301", "302"}, "66,66"},
         {"due in April, direct debit", QDate(2024, 4, 1), QDate(2024, 4, 30), true, false, true, {"300", "301"}, "44,44"},
         {"issued in March, direct debit", QDate(2024, 3, 1), QDate(2024, 3, 31), false, false, true, {"301"}, "11,11"},
-        {"neither box: all", QDate(2024, 3, 1), QDate(2024, 3, 31), false, false, false, {"301", "302", "303"}, "77,77"},
+        {"neither box: all", QDate(2024, 3, 1), QDate(2024, 3, 31), false, false, false, {"301", "302", "303", "304"}, "133,32"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
