@@ -9,6 +9,7 @@
 #include "core/mainwindow/screens.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/layouts/storedlayouts.h"
+#include "reports/report_test_util.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -217,6 +218,47 @@ TEST_P(ReceiptsBrowser, AnEmailForAMemberGoneHasNoRecipient)
     EXPECT_TRUE(QFile::exists(enviados[0].fichero));
     EXPECT_FALSE(dm().pena->hasRange());
     EXPECT_EQ(actual(), 104);
+}
+
+TEST_P(ReceiptsBrowser, AnEmailFromTheMemberViewCarriesThatOneReceiptToTheMember)
+{
+    const QString home = qEnvironmentVariable("KESTROVA_HOME");
+    core::dirprograma = home + QLatin1Char('/');
+    reports::installDefaultLayouts(home);
+    QList<core::MailDocument> enviados;
+    core::registerMailDialog([&](const core::MailDocument &m) { enviados << m; });
+    ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("Codigo"), 2.0));
+    dm().alumnos->edit();
+    dm().alumnos->field(QStringLiteral("EMAIL")).setAsString(QStringLiteral("ana@socio.es"));
+    dm().alumnos->post();
+    c<QComboBox>("indice")->setCurrentIndex(1);
+    w_->indiceClick();
+    teclear("codcli", QStringLiteral("2"));
+    dm().pena->last(); // A103
+    w_->bemailClick();
+    core::registerMailDialog({});
+    ASSERT_EQ(enviados.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(asker.told.isEmpty());
+    EXPECT_EQ(enviados[0].para, QStringLiteral("ana@socio.es"));
+    EXPECT_TRUE(enviados[0].texto.contains(QStringLiteral("Recibo nº 103")));
+    const QString pdf = reporttest::pdfPages(enviados[0].fichero).join(QLatin1Char('\f'));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("103"))) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QStringLiteral("101"))) << "the member's other receipt stays out";
+    // the window is back on the member's receipts, on the one sent
+    EXPECT_EQ(visibles(), (QList<double>{101, 103}));
+    EXPECT_EQ(actual(), 103);
+}
+
+TEST_P(ReceiptsBrowser, ClosingGivesTheReceiptsTableBackItsIndexAndEveryRow)
+{
+    c<QComboBox>("indice")->setCurrentIndex(1);
+    w_->indiceClick();
+    teclear("codcli", QStringLiteral("2"));
+    ASSERT_TRUE(dm().pena->hasRange());
+    w_->close();
+    EXPECT_FALSE(dm().pena->hasRange());
+    EXPECT_TRUE(dm().pena->indexName().isEmpty());
+    EXPECT_EQ(visibles(), (QList<double>{101, 102, 103, 104}));
 }
 
 KESTROVA_ENGINES(ReceiptsBrowser);
