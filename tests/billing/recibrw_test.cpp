@@ -7,6 +7,8 @@
 #include "core/forms/forms.h"
 #include "core/forms/maildocument.h"
 #include "core/mainwindow/screens.h"
+#include "platform/inifile.h"
+#include "platform/settingsfiles.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/layouts/storedlayouts.h"
 #include "reports/report_test_util.h"
@@ -259,6 +261,35 @@ TEST_P(ReceiptsBrowser, ClosingGivesTheReceiptsTableBackItsIndexAndEveryRow)
     EXPECT_FALSE(dm().pena->hasRange());
     EXPECT_TRUE(dm().pena->indexName().isEmpty());
     EXPECT_EQ(visibles(), (QList<double>{101, 102, 103, 104}));
+}
+
+TEST_P(ReceiptsBrowser, PrintingReadsVisualizarAgainAndGoesToTheInvoicePrinter)
+{
+    const QString home = qEnvironmentVariable("KESTROVA_HOME");
+    core::dirprograma = home + QLatin1Char('/');
+    core::impfacturas = QStringLiteral("FACTURAS");
+    core::imprvisual = true;
+    reports::installDefaultLayouts(home);
+    QList<std::pair<reports::OutputKind, QString>> salidas;
+    reports::setReportSink([&](const reports::Document &, reports::OutputKind k, const QString &p, QString *) {
+        salidas.append({k, p});
+        return true;
+    });
+    auto visualizar = [](const char *v) {
+        platform::SettingsFiles files(qEnvironmentVariable("KESTROVA_CONFIG_DIR"));
+        platform::IniFile ini = files.programIni();
+        ini.writeString(QStringLiteral("Impresion"), QStringLiteral("Visualizar"), QString::fromLatin1(v));
+    };
+    visualizar("0");
+    w_->imprimirClick();
+    visualizar("1");
+    w_->imprimirClick();
+    reports::setReportSink({});
+    core::impfacturas.clear();
+    ASSERT_EQ(salidas.size(), 2) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(salidas[0].first, reports::OutputKind::Print);
+    EXPECT_EQ(salidas[0].second, QStringLiteral("FACTURAS"));
+    EXPECT_EQ(salidas[1].first, reports::OutputKind::Preview);
 }
 
 KESTROVA_ENGINES(ReceiptsBrowser);
