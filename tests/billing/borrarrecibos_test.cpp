@@ -106,17 +106,20 @@ TEST_P(ReceiptDeletion, RangesOfOneReceiptNoneOrInverted)
 TEST_P(ReceiptDeletion, ALockedRowLeavesEverything)
 {
     const Contenido antes = contenido();
-    // A collection, then a cash-book line held by another user: the receipts and entries
-    // deleted before them come back.
-    for (const char *dataset : {"coba", "caixa"}) {
-        SCOPED_TRACE(dataset);
-        auto otro = dm().ownTable(QString::fromLatin1(dataset));
-        otro->open();
-        ASSERT_TRUE(otro->locate({QStringLiteral("Serie"), QStringLiteral("Remesa")}, {QStringLiteral("A"), 0.0}));
-        otro->edit();
+    // A collection, then a cash-book line held by another workstation: the receipts and
+    // entries deleted before them come back.
+    std::unique_ptr<engine::Database> conexion = connect();
+    if (pg())
+        conexion->separateLockRegistry();
+    for (const char *tabla : {"cobrosa.db", "caixa"}) {
+        SCOPED_TRACE(tabla);
+        engine::Table otro(*conexion, QString::fromLatin1(tabla));
+        otro.open();
+        ASSERT_TRUE(otro.locate({QStringLiteral("Serie"), QStringLiteral("Remesa")}, {QStringLiteral("A"), 0.0}));
+        otro.edit();
         EXPECT_THROW(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), engine::DbError);
         EXPECT_EQ(contenido(), antes);
-        otro->cancel();
+        otro.cancel();
     }
     EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), 4);
 }
