@@ -68,6 +68,13 @@ protected:
         else
             w_->mremesaExit();
     }
+    // The program folder with the stock report layouts, the receipt's among them.
+    void conFormatos()
+    {
+        const QString home = qEnvironmentVariable("KESTROVA_HOME");
+        core::dirprograma = home + QLatin1Char('/');
+        reports::installDefaultLayouts(home);
+    }
     double actual() { return dm().pena->field(QStringLiteral("Factura")).asFloat(); }
     // The receipt numbers the browser shows, in its order.
     QList<double> visibles()
@@ -171,9 +178,7 @@ TEST_P(ReceiptsBrowser, DeletingAReceiptTakesItsCascadeAndAFailureLeavesEverythi
 
 TEST_P(ReceiptsBrowser, PrintingFromTheMemberViewPrintsThatReceiptAndGoesBackToTheNumberView)
 {
-    const QString home = qEnvironmentVariable("KESTROVA_HOME");
-    core::dirprograma = home + QLatin1Char('/');
-    reports::installDefaultLayouts(home);
+    conFormatos();
     QList<double> impresos;
     reports::setReportSink([&](const reports::Document &, reports::OutputKind, const QString &, QString *) {
         impresos << actual();
@@ -197,9 +202,7 @@ TEST_P(ReceiptsBrowser, PrintingFromTheMemberViewPrintsThatReceiptAndGoesBackToT
 
 TEST_P(ReceiptsBrowser, AnEmailForAMemberGoneHasNoRecipient)
 {
-    const QString home = qEnvironmentVariable("KESTROVA_HOME");
-    core::dirprograma = home + QLatin1Char('/');
-    reports::installDefaultLayouts(home);
+    conFormatos();
     QList<core::MailDocument> enviados;
     core::registerMailDialog([&](const core::MailDocument &m) { enviados << m; });
     w_->close();
@@ -224,9 +227,7 @@ TEST_P(ReceiptsBrowser, AnEmailForAMemberGoneHasNoRecipient)
 
 TEST_P(ReceiptsBrowser, AnEmailFromTheMemberViewCarriesThatOneReceiptToTheMember)
 {
-    const QString home = qEnvironmentVariable("KESTROVA_HOME");
-    core::dirprograma = home + QLatin1Char('/');
-    reports::installDefaultLayouts(home);
+    conFormatos();
     QList<core::MailDocument> enviados;
     core::registerMailDialog([&](const core::MailDocument &m) { enviados << m; });
     ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("Codigo"), 2.0));
@@ -265,11 +266,9 @@ TEST_P(ReceiptsBrowser, ClosingGivesTheReceiptsTableBackItsIndexAndEveryRow)
 
 TEST_P(ReceiptsBrowser, PrintingReadsVisualizarAgainAndGoesToTheInvoicePrinter)
 {
-    const QString home = qEnvironmentVariable("KESTROVA_HOME");
-    core::dirprograma = home + QLatin1Char('/');
+    conFormatos();
     core::impfacturas = QStringLiteral("FACTURAS");
     core::imprvisual = true;
-    reports::installDefaultLayouts(home);
     QList<std::pair<reports::OutputKind, QString>> salidas;
     reports::setReportSink([&](const reports::Document &, reports::OutputKind k, const QString &p, QString *) {
         salidas.append({k, p});
