@@ -14,6 +14,7 @@
 #include "reports/report_test_util.h"
 #include "screen_fixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -370,6 +371,28 @@ TEST_P(ReceiptPrinting, TheMenuEntryAndTheBrowsersReceiptButtonOpenThem)
     onNextModal<billing::Tverrecibodlg>([&](billing::Tverrecibodlg *d) { visto = c<QLabel>(d, "Label4")->text(); });
     w.reciboClick();
     EXPECT_EQ(visto, QStringLiteral("101"));
+    w.close();
+}
+
+TEST_P(ReceiptPrinting, TheBrowsersMemberPickerListsThatMembersReceipts)
+{
+    billing::Tbrwreci w;
+    w.show();
+    c<QComboBox>(&w, "indice")->setCurrentIndex(1);
+    w.indiceClick();
+    core::selporcodigo = false; // the picker opens in name order
+    onNextModal<core::Twndbrowers>([](core::Twndbrowers *b) {
+        b->claveChange(QStringLiteral("ANA"));
+        b->DBGrid1DblClick();
+    });
+    c<QPushButton>(&w, "bcliente")->click();
+    EXPECT_EQ(c<QLineEdit>(&w, "codcli")->text(), QStringLiteral("2"));
+    EXPECT_EQ(c<QLineEdit>(&w, "nomcli")->text(), QStringLiteral("ANA PEÑA"));
+    QList<double> vistos;
+    engine::Table *pena = dm().pena;
+    for (pena->first(); !pena->eof(); pena->next())
+        vistos << pena->field(QStringLiteral("Factura")).asFloat();
+    EXPECT_EQ(vistos, (QList<double>{101, 103}));
     w.close();
 }
 
