@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,7 +35,8 @@ struct CasoDC {
     {"0708", "8527", "9108287506", "69"}, {"3268", "6447", "6567859375", "12"}, {"9579", "2429", "6850471125", "13"},
     {"1764", "4267", "6063920529", "26"}, {"4389", "1763", "7616266152", "02"}, {"5096", "0374", "0869954343", "73"},
     {"8887", "7464", "3150232144", "26"}, {"1613", "6790", "0072166601", "39"}, {"9487", "6933", "5996046338", "87"},
-    {"4899", "9350", "3581173236", "96"},
+    {"4899", "9350", "3581173236", "96"}, {"1688", "9528", "5101867205", "19"}, {"6804", "5878", "0991070207", "11"},
+    {"9353", "5054", "2929179284", "11"}, // remainders of 1 and 10 both give a 1
 };
 
 TEST(RemesaCuentas, CheckDigitsAgreeWithTheStandardLibrary)
@@ -49,6 +52,45 @@ TEST(RemesaCuentas, CheckDigitsAgreeWithTheStandardLibrary)
         const QString otro = QString::number((dc.toInt() + 1) % 100).rightJustified(2, QLatin1Char('0'));
         EXPECT_FALSE(billing::cuentaValida(e, o, otro, n));
     }
+}
+
+// The same digits for many accounts, asked of python3-stdnum itself (Debian's package).
+TEST(RemesaCuentas, CheckDigitsAgreeWithStdnumOnManyAccounts)
+{
+    QRandomGenerator azar(19);
+    auto cifras = [&azar](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QChar(u'0' + azar.bounded(10));
+        return s;
+    };
+    QStringList cuentas;
+    for (int i = 0; i < 3000; ++i)
+        cuentas << cifras(4) + cifras(4) + QStringLiteral("00") + cifras(10);
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                                  "from stdnum.es import ccc\n"
+                                                  "for l in sys.stdin.read().split():\n"
+                                                  "  print(ccc.calc_check_digits(l))\n")});
+    ASSERT_TRUE(p.waitForStarted(10000)) << "no /usr/bin/python3";
+    p.write(cuentas.join(QLatin1Char('\n')).toLatin1());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (err.contains(QStringLiteral("ModuleNotFoundError")))
+        GTEST_SKIP() << "python3-stdnum is not installed";
+    ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+    const QStringList dcs = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(dcs.size(), cuentas.size());
+    int distintas = 0;
+    for (int i = 0; i < cuentas.size(); ++i) {
+        const QString &c = cuentas[i];
+        const QString dc = billing::digitosControl(c.mid(0, 4), c.mid(4, 4), c.mid(10, 10));
+        if (dc != dcs[i] && ++distintas <= 5)
+            ADD_FAILURE() << c.toStdString() << ": " << dc.toStdString() << ", stdnum " << dcs[i].toStdString();
+    }
+    EXPECT_EQ(distintas, 0);
 }
 
 TEST(RemesaCuentas, OnlyDigitsOfFullWidthMakeAnAccount)
