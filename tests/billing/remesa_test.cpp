@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using billing::CuentaPresentador;
 using billing::DatosRemesa;
 using billing::EstadoEntrada;
@@ -379,6 +383,46 @@ TEST_P(RemesaFixture, TheNumberIsTakenUnderTheSettingsLock)
     EXPECT_FALSE(QFile::exists(fichero()));
     suya.cancel();
     EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
+}
+
+// Another workstation holding the settings record numbers a remittance of its own while
+// this one waits: this one takes the number after it, read under the lock.
+TEST_P(RemesaFixture, TheNumberIsReadOnceTheSettingsLockIsFree)
+{
+    if (!pg())
+        GTEST_SKIP() << "one writer at a time on SQLite: the other workstation cannot post while this one waits";
+    std::atomic<bool> bloqueado{false};
+    std::string fallo;
+    std::thread otra([&] {
+        try {
+            std::unique_ptr<engine::Database> db = connect();
+            db->separateLockRegistry();
+            engine::Table params(*db, QStringLiteral("PARAMS.DB"));
+            params.open();
+            params.first();
+            params.edit();
+            bloqueado = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            params.field(QStringLiteral("Remesa")).setAsFloat(70);
+            params.post();
+        } catch (const std::exception &e) {
+            fallo = e.what();
+            bloqueado = true;
+        }
+    });
+    while (!bloqueado)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double numero = 0;
+    try {
+        numero = billing::remesar(dm(), todas(), datos()).numero;
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    otra.join();
+    ASSERT_EQ(fallo, std::string());
+    EXPECT_EQ(numero, 71);
+    EXPECT_EQ(remesaParams(), 71);
+    EXPECT_EQ(fila(QStringLiteral("coba"), 101)["Comentario"].toString(), QStringLiteral("N/REMESA Nº 71"));
 }
 
 TEST(RemesaNumero, OnlyAWholeNumberAboveZeroNamesARemittance)
