@@ -12,10 +12,13 @@
 #include "platform/secretstore.h"
 #include "platform/sounds.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -266,7 +269,74 @@ TEST_P(EmpresaDlg, TreeNodesShowTheirPagesAndTheBankGridShowsHolderAndNif)
     EXPECT_TRUE(titles.contains(QStringLiteral("NºCuenta / Libreta")));
     EXPECT_TRUE(titles.contains(QStringLiteral("Titular")));
     EXPECT_TRUE(titles.contains(QStringLiteral("Nif")));
+
     dlg.reject();
+}
+
+// The centre's bank accounts are typed in their grid, holder and NIF included: Insert (or
+// the down arrow on the last one) starts an account, Ctrl+Supr deletes one once confirmed,
+// Aceptar keeps the one being typed.
+TEST_P(EmpresaDlg, TheBankAccountsAreTypedInTheirGrid)
+{
+    core::Tempresadlg1 dlg(hooks);
+    ASSERT_TRUE(dlg.ready());
+    dlg.show();
+    dlg.showPage(3);
+    auto *grid = child<QAbstractItemView>(&dlg, "DBGrid1");
+    auto column = [grid](const QString &title) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        ADD_FAILURE() << title.toStdString();
+        return 0;
+    };
+    auto key = [grid](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(grid, &e);
+    };
+    auto type = [&](const QList<std::pair<QString, QString>> &cells) {
+        const int row = grid->model()->rowCount() - 1;
+        for (const auto &[title, value] : cells)
+            EXPECT_TRUE(grid->model()->setData(grid->model()->index(row, column(title)), value, Qt::EditRole))
+                << title.toStdString();
+    };
+    key(Qt::Key_Insert);
+    type({{QStringLiteral("Entidad"), QStringLiteral("2100")}, {QStringLiteral("Titular"), QStringLiteral("GIMNASIO SOL SL")},
+          {QStringLiteral("Nif"), QStringLiteral("B12345678")}});
+    key(Qt::Key_Down); // leaves the account typed and starts the next
+    EXPECT_EQ(dm1->bancosb->state(), engine::State::Insert);
+    type({{QStringLiteral("Entidad"), QStringLiteral("0182")}, {QStringLiteral("Titular"), QStringLiteral("OTRO")},
+          {QStringLiteral("Nif"), QStringLiteral("A11111111")}});
+    child<QPushButton>(&dlg, "aceptar")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+
+    auto accounts = [this] {
+        QStringList out;
+        engine::Table t(*db_, QStringLiteral("bancosb.DB"));
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            out << t.field(QStringLiteral("Entidad")).asString() + QLatin1Char(' ') + t.field(QStringLiteral("Titular")).asString()
+                    + QLatin1Char(' ') + t.field(QStringLiteral("Nif")).asString();
+        return out;
+    };
+    EXPECT_EQ(accounts(), (QStringList{QStringLiteral("2100 GIMNASIO SOL SL B12345678"), QStringLiteral("0182 OTRO A11111111")}));
+
+    core::Tempresadlg1 again(hooks);
+    again.show();
+    again.showPage(3);
+    grid = child<QAbstractItemView>(&again, "DBGrid1");
+    dm1->bancosb->first();
+    asker.answers = {controls::Button::No};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(accounts().size(), 2) << "not confirmed";
+    asker.answers = {controls::Button::Yes};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(accounts(), QStringList{QStringLiteral("0182 OTRO A11111111")});
+    // An account started and left with Cancelar is not kept.
+    key(Qt::Key_Insert);
+    type({{QStringLiteral("Entidad"), QStringLiteral("3000")}});
+    child<QPushButton>(&again, "cancelar")->click();
+    EXPECT_EQ(accounts(), QStringList{QStringLiteral("0182 OTRO A11111111")});
 }
 
 KESTROVA_ENGINES(EmpresaDlg);

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -264,9 +265,66 @@ QWidget *Tempresadlg1::banksPage()
                          {QStringLiteral("Ccclib"), QStringLiteral("NºCuenta / Libreta"), 0, {}, false},
                          {QStringLiteral("Titular"), QString(), 0, {}, false},
                          {QStringLiteral("Nif"), QString(), 0, {}, false}});
+    // Typed in place: Insert, or the down arrow on the last account, starts a new one;
+    // Ctrl+Supr deletes the current one once confirmed.
+    bancos_->setRowSelect(false);
+    bancos_->setReadOnly(false);
+    bancos_->installEventFilter(this);
+    connect(bancos_, &controls::DBGrid::deletePressed, this, &Tempresadlg1::borrarCuenta);
     lay->addWidget(bancos_);
     firstOfPage_ << bancos_;
     return page;
+}
+
+void Tempresadlg1::nuevaCuenta()
+{
+    engine::Table *t = dm1->bancosb;
+    try {
+        if (t->state() == engine::State::Insert) {
+            if (!t->modified())
+                return; // the new account is still blank
+            t->post();
+        }
+        t->append();
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &e) {
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Error"), controls::Icon::Critical);
+    }
+}
+
+void Tempresadlg1::borrarCuenta()
+{
+    engine::Table *t = dm1->bancosb;
+    try {
+        if (t->state() == engine::State::Insert) {
+            t->cancel();
+            return;
+        }
+        if (t->isEmpty() || !confirmaborrar())
+            return;
+        if (t->editing())
+            t->cancel();
+        t->remove();
+    } catch (const engine::Abort &) {
+    } catch (const engine::DbError &e) {
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Error"), controls::Icon::Critical);
+    }
+}
+
+bool Tempresadlg1::eventFilter(QObject *watched, QEvent *event)
+{
+    // (while a cell is being typed its editor has the keys, not the grid)
+    if (watched == bancos_ && event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        engine::Table *t = dm1->bancosb;
+        const bool ultima = t->active() && (t->isEmpty() || t->recNo() >= t->recordCount() - 1);
+        if (k->modifiers() == Qt::NoModifier
+            && (k->key() == Qt::Key_Insert || (k->key() == Qt::Key_Down && ultima))) {
+            nuevaCuenta();
+            return true;
+        }
+    }
+    return TWndDatos::eventFilter(watched, event);
 }
 
 QWidget *Tempresadlg1::vatPage()
@@ -453,7 +511,7 @@ bool Tempresadlg1::aceptar()
         dm1->paramsi->field(QStringLiteral("Password")).clear();
         dm1->paramsi->field(QStringLiteral("Passftp")).clear();
     }
-    if (!postTable(*dm1->params) || !postTable(*dm1->paramsi))
+    if (!postTable(*dm1->params) || !postTable(*dm1->paramsi) || !postTable(*dm1->bancosb))
         return false;
     platform::IniFile ini(hooks_.iniPath);
     QString error;
@@ -483,6 +541,8 @@ void Tempresadlg1::done(int r)
             return;
         dm1->params->cancel();
         dm1->paramsi->cancel();
+        if (dm1->bancosb->editing())
+            dm1->bancosb->cancel(); // the account being typed; those already left are kept
     }
     QDialog::done(r);
 }

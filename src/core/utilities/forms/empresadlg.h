@@ -58,9 +58,14 @@ public:
     void eliminarImagen();
     void showPage(int node);
 
+    // The centre's bank accounts: a new one in the grid, the current one deleted.
+    void nuevaCuenta();
+    void borrarCuenta();
+
 protected:
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     controls::DBEdit *edit(const QString &field, QWidget *parent, int maxLength = 0, bool upper = false,
