@@ -533,6 +533,25 @@ TEST_P(RemesaFixture, UndoingARemittanceRestoresItsEntriesAndReceiptsAndLeavesTh
     EXPECT_EQ(fila(QStringLiteral("pena"), 101)["Pendiente"].toDouble(), 0);
 }
 
+TEST_P(RemesaFixture, AnUndoThatFailsChangesNothing)
+{
+    billing::remesar(dm(), todas(), datos());
+    const auto antes = tablas();
+    // Another workstation holds a receipt of the remittance: the undo stops at it.
+    std::unique_ptr<engine::Database> otro = connect();
+    if (pg())
+        otro->separateLockRegistry();
+    engine::Table suya(*otro, QStringLiteral("recibos.db"));
+    suya.open();
+    ASSERT_TRUE(suya.locate({QStringLiteral("Factura")}, {102.0}));
+    suya.edit();
+    EXPECT_THROW(billing::deshacerRemesa(dm(), 57), engine::DbError);
+    EXPECT_EQ(tablas(), antes);
+    suya.cancel();
+    EXPECT_EQ(billing::deshacerRemesa(dm(), 57), 2);
+    EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
+}
+
 KESTROVA_ENGINES(RemesaFixture);
 
 } // namespace

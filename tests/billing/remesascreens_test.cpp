@@ -317,9 +317,19 @@ TEST_P(RemesaScreens, TheHistoryWritesListsAndUndoesTheRemittanceTyped)
     EXPECT_EQ(asker.told.value(asker.told.size() - 1), QStringLiteral("Debe introducir los datos bancarios"));
     elegirCuenta();
     w->presentador->buscar->click();
-    w->hacerdiscoClick();
     const QString regenerado = dir_.filePath(QStringLiteral("DAZAROZI.Q19"));
     EXPECT_EQ(Tbrwremesaa::ficheroRegenerado(), regenerado);
+    {
+        QFile f(regenerado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("VIEJO");
+    }
+    asker.answers = {controls::Button::No};
+    w->hacerdiscoClick();
+    EXPECT_EQ(asker.asked.size(), 1);
+    EXPECT_EQ(leer(regenerado), QByteArray("VIEJO")) << "kept unless the user says so";
+    asker.answers = {controls::Button::Yes};
+    w->hacerdiscoClick();
     EXPECT_EQ(leer(regenerado), original);
     w->hacerdiscoClick(); // the second request of the window
     EXPECT_EQ(asker.told.value(asker.told.size() - 1), QStringLiteral(" Remesa ya generada "));
@@ -328,7 +338,8 @@ TEST_P(RemesaScreens, TheHistoryWritesListsAndUndoesTheRemittanceTyped)
     w->borrarClick();
     EXPECT_EQ(rows(QStringLiteral("coba")).size(), 2) << "not confirmed";
     asker.answers = {controls::Button::Yes};
-    w->borrarClick();
+    QKeyEvent menos(QEvent::KeyPress, Qt::Key_Minus, Qt::KeypadModifier, QStringLiteral("-"));
+    QApplication::sendEvent(w->DBGrid1, &menos);
     EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
     EXPECT_TRUE(rows(QStringLiteral("caixa")).isEmpty());
     EXPECT_EQ(facturas(QStringLiteral("penda")), (QList<double>{101, 102, 103, 104, 105, 106, 107}));
