@@ -358,6 +358,33 @@ TEST_P(RemesaFixture, AnEntryLockedElsewhereBooksNothingAndLeavesNoFile)
     EXPECT_EQ(leer(fichero()), golden());
 }
 
+// The database refuses the remittance only at its commit (a deferred check fails): the
+// file, already in its place, goes too.
+TEST_P(RemesaFixture, ACommitThatFailsLeavesNoFile)
+{
+    const auto antes = tablas();
+    engine::Database &db = dm().database();
+    const QStringList sql = pg()
+        ? QStringList{QStringLiteral("CREATE TABLE veto_padre (id integer PRIMARY KEY)"),
+                      QStringLiteral("CREATE TABLE veto_hijo (p integer REFERENCES veto_padre (id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)"),
+                      QStringLiteral("CREATE FUNCTION veto() RETURNS trigger AS $$ BEGIN "
+                                     "INSERT INTO veto_hijo VALUES (1); RETURN NEW; END $$ LANGUAGE plpgsql"),
+                      QStringLiteral("CREATE TRIGGER veto AFTER INSERT ON caixa FOR EACH ROW EXECUTE FUNCTION veto()")}
+        : QStringList{QStringLiteral("PRAGMA foreign_keys = ON"),
+                      QStringLiteral("CREATE TABLE veto_padre (id integer PRIMARY KEY)"),
+                      QStringLiteral("CREATE TABLE veto_hijo (p integer REFERENCES veto_padre (id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)"),
+                      QStringLiteral("CREATE TRIGGER veto AFTER INSERT ON caixa BEGIN "
+                                     "INSERT INTO veto_hijo VALUES (1); END")};
+    for (const QString &q : sql)
+        db.execDirect(q);
+    EXPECT_THROW(billing::remesar(dm(), todas(), datos()), engine::DbError);
+    EXPECT_FALSE(QFile::exists(fichero()));
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_EQ(remesaParams(), 56);
+}
+
 TEST_P(RemesaFixture, TheNumberIsTakenWhenBooking)
 {
     setRemesa(60); // another workstation remitted since the dialog opened
