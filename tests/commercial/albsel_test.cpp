@@ -1,15 +1,19 @@
 // The choice of a customer's delivery notes for an invoice: which notes are listed, the
 // marks, what OK and Cancel give, and notes whose rates do not go together.
 
+#include "invoice_fixture.h"
 #include "sale_fixture.h"
 
 #include "commercial/albsel.h"
 #include "commercial/facturas.h"
 #include "commercial/forms/albseldlg.h"
+#include "commercial/forms/facturadlg.h"
 #include "controls/dbgrid.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace shoptest {
 
@@ -28,6 +32,9 @@ protected:
         nota("A", 3, 7, {0, 20, 4}, QDate(2026, 3, 3), "", 0);
         nota("A", 4, 1, {80, 0, 0}, QDate(2026, 3, 1));
         nota("A", 5, 7, {30, 0, 0}, QDate(2026, 3, 4));
+        // half-cleared: an invoice series without a number, a number without a series
+        nota("A", 8, 7, {40, 0, 0}, QDate(2026, 3, 5), "A", 0);
+        nota("A", 9, 7, {40, 0, 0}, QDate(2026, 3, 5), "", 12);
     }
     void TearDown() override
     {
@@ -77,7 +84,8 @@ TEST_P(NoteSelection, ListsOnlyTheCustomersNotesNotInvoicedFreedOnesIncluded)
     auto t = commercial::notasAbiertas(dm(), 7);
     for (t->first(); !t->eof(); t->next())
         listed << commercial::NotaAbierta::de(*t).clave();
-    EXPECT_EQ(listed, QStringList({"A1", "A3", "A5"})) << "by date; A2 invoiced, A4 another customer's";
+    EXPECT_EQ(listed, QStringList({"A1", "A3", "A5"}))
+        << "by date; A2 invoiced, A4 another customer's, A8 and A9 name part of an invoice";
     auto ninguna = commercial::notasAbiertas(dm(), 99);
     EXPECT_TRUE(ninguna->isEmpty());
 }
@@ -209,5 +217,79 @@ TEST(NoteSelectionRules, SumsStartFromZeroAndRatesComeFromTheNotes)
 }
 
 KESTROVA_ENGINES(NoteSelection);
+
+// The selection as the invoice dialog uses it: member 7's open notes A1 (base 100) and A2
+// (base 50); A5 already invoiced.
+class NoteSelectionInInvoice : public InvoiceFixture {
+protected:
+    // Opens the dialog's selection, marks these notes and accepts or cancels it.
+    void elegir(commercial::Tdlgfactura &d, QList<double> marcar, bool aceptar)
+    {
+        QTimer::singleShot(0, [marcar, aceptar] {
+            auto *s = qobject_cast<commercial::Tdlgalbsel *>(QApplication::activeModalWidget());
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->grid()->markCount(), 0) << "an earlier choice is not marked again by itself";
+            for (double n : marcar) {
+                engine::Table *t = s->notas();
+                for (t->first(); !t->eof() && t->field(QStringLiteral("Albaran")).asFloat() != n; t->next()) {
+                }
+                EXPECT_FALSE(t->eof()) << "note " << n << " not listed";
+                s->nuevoClick();
+            }
+            aceptar ? s->accept() : s->reject();
+        });
+        d.findChild<QPushButton *>(QStringLiteral("balbar"))->click();
+    }
+    double num(const char *f) { return dm().fcli->field(QString::fromLatin1(f)).asFloat(); }
+    QStringList abiertas()
+    {
+        QStringList l;
+        auto t = commercial::notasAbiertas(dm(), 7);
+        for (t->first(); !t->eof(); t->next())
+            l << commercial::NotaAbierta::de(*t).clave();
+        return l;
+    }
+};
+
+TEST_P(NoteSelectionInInvoice, ReopeningNeverDoublesCancelKeepsTheLastChoiceAndAnUndoFreesTheNotes)
+{
+    commercial::facturanueva = true; // a hand-made invoice, as the invoices browser starts it
+    nuevaFactura(0);
+    set("Fpago1", 1.0);
+    {
+        commercial::Tdlgfactura d;
+        d.show();
+        elegir(d, {1}, true);
+        EXPECT_EQ(commercial::albaranessel, QStringList({"A1"}));
+        EXPECT_EQ(num("Base1"), 100);
+        EXPECT_EQ(num("total"), 121);
+        elegir(d, {1, 2}, false);
+        EXPECT_EQ(commercial::albaranessel, QStringList({"A1"})) << "Cancel keeps the last choice";
+        EXPECT_EQ(num("Base1"), 100);
+        elegir(d, {1}, true);
+        EXPECT_EQ(num("Base1"), 100) << "the same note chosen again counts once";
+        EXPECT_EQ(num("total"), 121);
+        elegir(d, {2, 1}, true);
+        EXPECT_EQ(commercial::albaranessel, QStringList({"A1", "A2"})) << "in the list's order";
+        EXPECT_EQ(num("Base1"), 150);
+        d.findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        ASSERT_TRUE(d.reservada()) << asker.told.join('|').toStdString();
+        d.findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    }
+    ASSERT_EQ(facturas().size(), 1);
+    EXPECT_TRUE(abiertas().isEmpty()) << "invoiced notes are never listed";
+
+    // the invoice undone: both notes are listed again and can be chosen again, once
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    ASSERT_EQ(commercial::deshacerFactura(dm()), QString());
+    EXPECT_EQ(abiertas(), QStringList({"A1", "A2"}));
+    commercial::Tdlgalbsel s(7);
+    s.todosClick();
+    s.accept();
+    EXPECT_EQ(s.seleccion().albaranes, QStringList({"A1", "A2"}));
+    EXPECT_EQ(s.seleccion().base[0], 150);
+}
+
+KESTROVA_ENGINES(NoteSelectionInInvoice);
 
 } // namespace shoptest
