@@ -410,6 +410,38 @@ TEST_P(SalesNotes, DeletingANoteGivesItsStockBackPassLinesExceptAndNeverOnceInvo
     w.close();
 }
 
+TEST_P(SalesNotes, NuevoStartsTheShownSeriesNextNoteForEveryCustomer)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 4.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "C"}, {"Albaran", 9.0}, {"Cliente", 1.0}, {"Nombre", "CLIENTES CONTADO"}});
+    Tbrwalb w;
+    w.show();
+    w.tipo()->setCurrentIndex(1); // the counter sales
+    w.indiceClick();
+    w.codcli()->setText(QStringLiteral("7"));
+    ASSERT_TRUE(w.codcliExit());
+    QStringList visto;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Tdlgalb *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        engine::Table *alb = dm().alb;
+        visto << alb->field(QStringLiteral("Serie")).asString() << alb->field(QStringLiteral("Albaran")).value().toString()
+              << alb->field(QStringLiteral("Iva2")).value().toString() << w.codcli()->text() << w.nomcli()->text();
+        alb->field(QStringLiteral("Cliente")).setValue(7.0);
+        d->aceptar()->click();
+    });
+    w.nuevoClick();
+    EXPECT_EQ(visto, QStringList({"C", "10", "10", "0", "TODOS LOS CLIENTES"}))
+        << "the series shown, its last number + 1, the settings' rates, every customer";
+    EXPECT_TRUE(w.indice()->isVisible());
+    engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+    t.open();
+    ASSERT_TRUE(t.findKey({QStringLiteral("C"), 10.0}));
+    EXPECT_EQ(t.field(QStringLiteral("Cliente")).asFloat(), 7);
+    EXPECT_EQ(filas("cabalb.DB"), 3);
+    w.close();
+}
+
 TEST_P(SalesNotes, TheBrowserFiltersByCustomerSearchesAndPrints)
 {
     addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
