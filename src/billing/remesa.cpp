@@ -256,10 +256,9 @@ QString mensajeEntrada(EstadoEntrada e)
     switch (e) {
     case EstadoEntrada::Valida:
         return QString();
-    case EstadoEntrada::SinPendiente:
-        return QStringLiteral("No hay importe pendiente");
     case EstadoEntrada::SocioNoExiste:
         return QStringLiteral("Socio no existe");
+    case EstadoEntrada::SinPendiente:
     case EstadoEntrada::DatosIncorrectos:
         break;
     }

@@ -285,7 +285,7 @@ TEST_P(RemesaFixture, AnInvalidEntryOrPresenterStopsTheRemittanceBeforeAnythingI
     } const casos[] = {
         {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(104); },
          "Recibo A 104 del socio 10: Datos bancarios no son correctos"},
-        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(105); }, "Recibo A 105 del socio 11: No hay importe pendiente"},
+        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(105); }, "Recibo A 105 del socio 11: Datos bancarios no son correctos"},
         {[](QList<qint64> &e, DatosRemesa &) { e << 99999; },
          "Alguno de los vencimientos seleccionados ya no está pendiente; vuelva a seleccionarlos"},
         {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(107); },
