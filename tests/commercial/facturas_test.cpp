@@ -108,6 +108,21 @@ TEST_P(InvoiceBooking, SeriesBCarriesNoTaxAndMovesItsOwnCounter)
     EXPECT_EQ(notas().value(0), r({1.0, "B", 1.0, "F"}));
 }
 
+TEST_P(InvoiceBooking, ThePendingPartFallsDueOnTheMembersPayDay)
+{
+    // member 8 pays on the 31st: note A3 (96,80) left pending in two instalments 30 days apart
+    nuevaFactura(80);
+    set("Cliente", 8.0);
+    set("Nombre", QStringLiteral("LUIS GIL"));
+    set("Fpago3", 4.0);
+    ASSERT_EQ(commercial::registrarFactura(dm(), {QStringLiteral("A3")}), QString());
+    // 10 May -> 31 May; 9 June -> 31 July (June has no 31st)
+    const QString fra = QString::fromUtf8("FRA Nº:A1");
+    EXPECT_EQ(recibos(), (QList<Row>{r({8.0, "LUIS GIL", fecha, QDate(2026, 5, 31), fra, "A", 1.0, 48.4, 48.4}),
+                                     r({8.0, "LUIS GIL", fecha, QDate(2026, 7, 31), fra, "A", 1.0, 48.4, 48.4})}));
+    EXPECT_EQ(facturas().value(0).v.value(5), QVariant(QStringLiteral("31/05/2026 31/07/2026 ")));
+}
+
 TEST_P(InvoiceBooking, RefusedBookingsWriteNothing)
 {
     const struct {
