@@ -336,11 +336,13 @@ QString deshacerFactura(core::Tdm1 &dm)
     QString resultado;
     try {
         Transaccion t(db);
-        // a member receipt of the customer with the same series and number: its entries
-        // could not be told from the invoice's
+        // a member receipt of the customer with the same series and number (the receipt, its
+        // pending entry or a collection of it): its cash-book lines could not be told from
+        // the invoice's
         if (engine::countRows(db, QStringLiteral("recibos.db"), suyo && !nombraLa(QStringLiteral("Descripcion"))) > 0
             || engine::countRows(db, QStringLiteral("pendientea.DB"), suyo && !nombraLa(QStringLiteral("Descripcion")))
-                   > 0)
+                   > 0
+            || engine::countRows(db, QStringLiteral("cobrosa.db"), suyo && !nombraLa(QStringLiteral("Concepto"))) > 0)
             falla(QStringLiteral("El cliente tiene un recibo con la misma serie y número que la factura"));
         // 1. the notes are free again
         engine::updateRows(db, QStringLiteral("cabalb.DB"),

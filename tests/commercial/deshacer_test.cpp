@@ -72,13 +72,30 @@ TEST_P(InvoiceUndo, OnlyTheInvoicesRowsGoAndTheAdvanceComesBack)
 
 TEST_P(InvoiceUndo, TheCustomersOwnReceiptWithTheSameNumberStopsIt)
 {
-    addRow(dm().pena, {{"Cliente", 7.0}, {"Serie", "A"}, {"Factura", 57.0}, {"Descripcion", "CUOTA MAYO"},
-                       {"Total", 40.0}, {"Pendiente", 40.0}});
+    // the receipt itself; a pending entry typed by hand; only the collection of one paid in full
+    const struct {
+        const char *what;
+        engine::Table *tabla;
+        const char *texto;
+    } cases[] = {
+        {"receipt", dm().pena, "Descripcion"},
+        {"pending entry", dm().penda, "Descripcion"},
+        {"collection", dm().coba, "Concepto"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        addRow(c.tabla, {{"Cliente", 7.0}, {"Serie", "A"}, {"Factura", 57.0}, {c.texto, "CUOTA MAYO"}});
+        ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 57.0}));
+        const auto antes = todo();
+        EXPECT_EQ(commercial::deshacerFactura(dm()),
+                  QStringLiteral("Error al borrar factura\nEl cliente tiene un recibo con la misma serie y número que la factura"));
+        EXPECT_EQ(todo(), antes);
+        c.tabla->refresh();
+        ASSERT_TRUE(c.tabla->locate({QStringLiteral("Cliente"), QString::fromLatin1(c.texto)}, {7.0, QStringLiteral("CUOTA MAYO")}));
+        c.tabla->remove();
+    }
     ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 57.0}));
-    const auto antes = todo();
-    EXPECT_EQ(commercial::deshacerFactura(dm()),
-              QStringLiteral("Error al borrar factura\nEl cliente tiene un recibo con la misma serie y número que la factura"));
-    EXPECT_EQ(todo(), antes);
+    EXPECT_EQ(commercial::deshacerFactura(dm()), QString());
 }
 
 TEST_P(InvoiceUndo, AFailingStepLeavesEverything)
