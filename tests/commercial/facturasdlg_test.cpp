@@ -60,7 +60,8 @@ protected:
     // The text of every page the next report run produces (read back from a PDF).
     void captureReports()
     {
-        reports::setReportSink([this](const reports::Document &d, reports::OutputKind, const QString &, QString *) {
+        reports::setReportSink([this](const reports::Document &d, reports::OutputKind, const QString &printer, QString *) {
+            printers << printer;
             const QString pdf = QDir(home()).filePath(QStringLiteral("captura.pdf"));
             EXPECT_TRUE(d.writePdf(pdf));
             QProcess p;
@@ -77,7 +78,7 @@ protected:
         set("Icobro1", 181.5);
         ASSERT_EQ(commercial::registrarFactura(dm(), {QStringLiteral("A1"), QStringLiteral("A2")}), QString());
     }
-    QStringList printed;
+    QStringList printed, printers;
 };
 
 TEST_P(InvoiceScreens, TheInvoiceOfOneNoteTakesTheAdvanceAndBooksOnAccept)
@@ -321,6 +322,30 @@ TEST_P(InvoiceScreens, PrintingUsesTheSeriesLayoutOrOpensTheGenerator)
     EXPECT_EQ(printed.size(), 1);
 }
 
+TEST_P(InvoiceScreens, ALongInvoiceHasItsTotalsOnlyOnTheLastPageOnTheInvoicesPrinter)
+{
+    // note A1 of 60 lines more: two pages
+    for (int k = 2; k <= 61; ++k)
+        addRow(dm().lalb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", double(k)}, {"Ref", "Y"},
+                           {"Concepto", QStringLiteral("LINEA %1").arg(k)}, {"Cantidad", 0.0}, {"Iva", 21.0}});
+    bookA1();
+    core::impfacturas = QStringLiteral("FACTURAS");
+    captureReports();
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    b.imprimiralbClick();
+    b.ireciboClick();
+    core::impfacturas.clear();
+    ASSERT_EQ(printed.size(), 2) << asker.told.join(QLatin1Char('|')).toStdString();
+    const QStringList pages = printed[0].split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2) << printed[0].toStdString();
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("LINEA 61")));
+    for (int k = 0; k < pages.size(); ++k)
+        EXPECT_EQ(pages[k].count(QStringLiteral("Base imponible")), k + 1 == pages.size() ? 1 : 0) << "page " << k;
+    EXPECT_EQ(printers, (QStringList{QStringLiteral("FACTURAS"), QStringLiteral("FACTURAS")}));
+}
+
 TEST_P(InvoiceScreens, TheReceiptShowsTheInvoiceAndOnlyItsMember)
 {
     bookA1();
@@ -341,6 +366,11 @@ TEST_P(InvoiceScreens, TheReceiptShowsTheInvoiceAndOnlyItsMember)
 TEST_P(InvoiceScreens, EmailSendsThePdfNamedBySeriesAndNumber)
 {
     bookA1();
+    {
+        // no mail dialog in the program: nothing to send with
+        commercial::Tbrwfcli none;
+        EXPECT_FALSE(child(&none, "ToolbarButton971")->isEnabled());
+    }
     core::MailDocument sent;
     bool called = false;
     core::registerMailDialog([&](const core::MailDocument &m) {
