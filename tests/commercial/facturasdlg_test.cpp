@@ -108,6 +108,12 @@ TEST_P(InvoiceScreens, TheInvoiceOfOneNoteTakesTheAdvanceAndBooksOnAccept)
     EXPECT_EQ(socios().value(0), r({7.0, 0.0}));
     EXPECT_EQ(notas().value(0), r({1.0, "A", 1.0, "F"}));
     EXPECT_EQ(caixa().value(0).v.value(2), QVariant(91.0));
+    // printed from the dialog: the invoice just booked, on the series' layout
+    captureReports();
+    child<QPushButton>(&d, "imprimefra")->click();
+    ASSERT_EQ(printed.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("ANA PEREZ"))) << printed[0].toStdString();
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("121,00"))) << printed[0].toStdString();
     child<QPushButton>(&d, "cancelar")->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(facturas().size(), 1);
