@@ -211,9 +211,26 @@ TEST_P(InvoiceScreens, AHandMadeInvoiceOverChosenNotesInSeriesB)
         set("Fpago1", 1.0);
         child<QPushButton>(d, "aceptar")->click();
         EXPECT_TRUE(d->reservada());
+        // printed from the dialog: this invoice, though the browser lists series A
+        captureReports();
+        child<QPushButton>(d, "imprimefra")->click();
+        EXPECT_EQ(printed.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(printed.value(0).simplified().contains(QStringLiteral("Factura nº B 1")))
+            << printed.value(0).toStdString();
+        EXPECT_TRUE(printed.value(0).contains(QStringLiteral("150,00"))) << printed.value(0).toStdString();
+        EXPECT_EQ(asker.told.size(), 2) << asker.told.join(QLatin1Char('|')).toStdString();
         child<QPushButton>(d, "cancelar")->click();
     });
     b.nuevoClick();
+    // the browser still lists series A only
+    EXPECT_EQ(b.series()->currentText(), QStringLiteral("A"));
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 3.0}, {"Cliente", 8.0}});
+    QStringList listed;
+    for (dm().fcli->first(); !dm().fcli->eof(); dm().fcli->next())
+        listed << dm().fcli->field(QStringLiteral("Serie")).asString();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("A")});
+    ASSERT_TRUE(dm().fcli->locate(QStringLiteral("Factura"), 3.0));
+    dm().fcli->remove();
     EXPECT_FALSE(commercial::facturanueva);
     EXPECT_EQ(facturas(), (QList<Row>{r({"B", 1.0, 7.0, 125.0, 0.0, ""})}));
     EXPECT_EQ(contadores(), (QList<Row>{r({1.0, 2.0, 1.0})}));

@@ -419,6 +419,8 @@ bool Tdlgfactura::closeRecord(int r)
         forms::warn(QStringLiteral("No ha seleccionado ningún albarán"));
         return false;
     }
+    const QString serie = fcli()->field(QStringLiteral("Serie")).asString();
+    const double factura = num("Factura");
     const QString error = registrarFactura(*core::dm1, albaranessel);
     if (!error.isEmpty()) {
         if (!error.trimmed().isEmpty())
@@ -430,6 +432,8 @@ bool Tdlgfactura::closeRecord(int r)
         return false;
     }
     reservada_ = true;
+    serieReservada_ = serie;
+    facturaReservada_ = factura;
     balbar_->hide();
     aceptar()->hide();
     cancelar()->setText(QStringLiteral("Cerrar"));
@@ -438,7 +442,18 @@ bool Tdlgfactura::closeRecord(int r)
     return false;
 }
 
-void Tdlgfactura::imprimefraClick() { imprimirFactura(this); }
+void Tdlgfactura::imprimefraClick()
+{
+    // the invoice just booked, which the invoices' range of a browser may leave out
+    bool hay = false;
+    seguro([&] {
+        fcli()->cancelRange();
+        fcli()->setIndexName(QString());
+        hay = fcli()->findKey({serieReservada_, facturaReservada_});
+    });
+    if (hay)
+        imprimirFactura(this);
+}
 
 void registerInvoiceDialog()
 {

@@ -56,6 +56,8 @@ private:
     double clienteNotas_ = 0; // the customer whose notes are chosen
     bool viendo_ = false;
     bool reservada_ = false; // booked: the dialog stays open for printing
+    QString serieReservada_;  // the invoice booked
+    double facturaReservada_ = 0;
 };
 
 void registerInvoiceDialog();

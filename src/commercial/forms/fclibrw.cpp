@@ -342,8 +342,13 @@ void Tbrwfcli::nuevoClick()
             t->field(QStringLiteral("Re%1").arg(k)).setValue(params->field(QStringLiteral("Re%1").arg(k)).value());
         }
     });
-    if (ok)
+    if (ok) {
         runDialog();
+        // printing from the dialog lets the list's range go: the filter back, on the new invoice
+        seguro([&] {
+            reponer(t->field(QStringLiteral("Serie")).asString(), t->field(QStringLiteral("Factura")).asFloat());
+        });
+    }
     facturanueva = false;
     notas_->setFocus();
 }
