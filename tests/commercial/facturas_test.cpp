@@ -198,7 +198,8 @@ TEST_P(InvoiceBooking, ADuplicateNumberChangesNothing)
     set("Fpago3", 4.0);
     set("Icobro1", 71.5);
     const auto antes = todo();
-    EXPECT_FALSE(book().isEmpty());
+    EXPECT_EQ(book(), QStringLiteral(" ")); // told by the invoices' handler
+    EXPECT_EQ(asker.told, QStringList{QString::fromUtf8("Error en la tabla FACTUCLI\rCódigo ya existe")});
     EXPECT_EQ(todo(), antes);
     EXPECT_EQ(dm().fcli->state(), engine::State::Insert); // the dialog may try again
     set("Factura", 2.0);
