@@ -5,6 +5,7 @@
 #include "sale_fixture.h"
 
 #include "commercial/cobroventa.h"
+#include "commercial/facturas.h"
 
 namespace shoptest {
 
@@ -187,6 +188,22 @@ TEST_P(SaleBooking, WrongAmountsOrADuplicateNumberWriteNothing)
     EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
     EXPECT_EQ(caixa().size(), 2);
     EXPECT_EQ(contador(), 3);
+}
+
+TEST_P(SaleBooking, UndoingTheSalesInvoiceTakesItsTicketEntryAndCashLineThePassesStay)
+{
+    sell();
+    pay(1, 20.25);
+    ASSERT_EQ(commercial::registrarVenta(dm(), coste), QString());
+    ASSERT_EQ(penda().size(), 1);
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("C"), 1.0}));
+    EXPECT_EQ(commercial::deshacerFactura(dm()), QString());
+    EXPECT_TRUE(facturas().isEmpty());
+    EXPECT_TRUE(caixa().isEmpty());
+    EXPECT_TRUE(penda().isEmpty());
+    EXPECT_EQ(bonos(), (QList<Row>{r({1.0, 7.0, 10.0})}));
+    EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "", "", 0.0})}));
+    EXPECT_EQ(contador(), 2);
 }
 
 TEST(SaleAmounts, TheTicketDescriptionOfAPendingEntry)
