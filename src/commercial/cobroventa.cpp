@@ -76,8 +76,11 @@ QString compruebaCobro(const engine::DataSet &fcli)
     const double acobrar = cuatro(num(fcli, "acobrar"));
     const double pagado = cuatro(cuatro(num(fcli, "Icobro1")) + cuatro(num(fcli, "Icobro2")));
     const double pendiente = cuatro(num(fcli, "pendiente"));
-    // more paid than there is to collect would leave a negative pending part
-    if (acobrar != cuatro(pagado + pendiente) || (pendiente < 0 && acobrar >= 0))
+    // more paid than there is to collect would leave a negative pending part, and a payment
+    // taken back on an amount owed would book money out of the cash desk and owe more than
+    // the invoice
+    const bool devolucion = cuatro(num(fcli, "Icobro1")) < 0 || cuatro(num(fcli, "Icobro2")) < 0;
+    if (acobrar != cuatro(pagado + pendiente) || (acobrar >= 0 && (pendiente < 0 || devolucion)))
         return QStringLiteral("Importe de cobro no válido");
     return QString();
 }

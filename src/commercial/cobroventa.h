@@ -22,8 +22,9 @@ double costeVenta(engine::DataSet &lineas);
 // whole amount paid with the first method, cash (1), and nothing with the second.
 void preparaFactura(core::Tdm1 &dm);
 
-// Empty when the payments of the invoice record add up to what is to be collected and do
-// not exceed it; otherwise "Importe de cobro no válido".
+// Empty when the payments of the invoice record add up to what is to be collected and,
+// on an amount owed, neither exceed it nor are negative; otherwise "Importe de cobro no
+// válido".
 QString compruebaCobro(const engine::DataSet &fcli);
 
 // Books the sale of the module's header (`alb`) with the invoice record in insert or edit

@@ -171,6 +171,10 @@ TEST_P(SaleBooking, WrongAmountsOrADuplicateNumberWriteNothing)
     sell();
     pay(1, 61); // more than the total
     EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
+    pay(1, 80.5, 3, -20); // adds up, but hands money back on an amount owed
+    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
+    pay(1, -10); // the rest would be owed: more than the sale
+    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
     EXPECT_EQ(dm().fcli->state(), engine::State::Insert);
     pay(1, 30, 3, 30.5);
     const QList<Row> invoicesBefore = facturas();

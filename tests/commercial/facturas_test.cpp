@@ -135,6 +135,7 @@ TEST_P(InvoiceBooking, RefusedBookingsWriteNothing)
         {"advance above what the member holds", {"A1", "A2"}, 7, 30.01, 151.49, 0, QStringLiteral("Anticipo no válido")},
         {"negative advance", {"A1", "A2"}, 7, -5, 186.5, 0, QStringLiteral("Anticipo no válido")},
         {"paid above the amount", {"A1", "A2"}, 7, 0, 200, 0, QStringLiteral("Importe de cobro no válido")},
+        {"a negative payment", {"A1", "A2"}, 7, 0, -20, 0, QStringLiteral("Importe de cobro no válido")},
         {"a note already invoiced", {"A1", "A5"}, 7, 0, 181.5, 0, QStringLiteral("Albaran ya está facturado: A5")},
         {"a note that is gone", {"A1", "A9"}, 7, 0, 181.5, 0, QStringLiteral("Albaran ya está facturado: A9")},
         {"another customer's note", {"A1", "A3"}, 7, 0, 181.5, 0, QStringLiteral("El albarán A3 es de otro cliente")},
