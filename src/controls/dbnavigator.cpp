@@ -108,6 +108,10 @@ void DBNavigator::run(Button b)
 {
     if (!ds_ || !ds_->active())
         return;
+    if (beforeAction_ && !beforeAction_(b)) {
+        updateButtons();
+        return;
+    }
     try {
         switch (b) {
         case First:

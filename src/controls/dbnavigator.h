@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <functional>
+
 class QToolButton;
 
 namespace controls {
@@ -29,6 +31,9 @@ public:
     void setVisibleButtons(const QList<Button> &buttons);
     QToolButton *button(Button b) const { return buttons_.value(b); }
 
+    // Asked before each action; false leaves the dataset where it stands (the owner has
+    // said why). A dialog saves its record here, or refuses the move.
+    void setBeforeAction(std::function<bool(Button)> check) { beforeAction_ = std::move(check); }
     // Runs a button's action (as a click does).
     void run(Button b);
     bool hasMark() const { return hasMark_; }
@@ -43,6 +48,7 @@ private:
 
     QPointer<engine::DataSet> ds_;
     int pageSize_ = 10;
+    std::function<bool(Button)> beforeAction_;
     QList<QToolButton *> buttons_;
     QList<QMetaObject::Connection> connections_;
     bool hasMark_ = false;

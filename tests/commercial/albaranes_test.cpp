@@ -9,6 +9,7 @@
 #include "commercial/forms/albbrw.h"
 #include "commercial/forms/albdlg.h"
 #include "controls/dbgrid.h"
+#include "controls/dbnavigator.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
@@ -353,6 +354,216 @@ TEST_P(SalesNotes, AnInvoicedNoteOpensReadOnlyAndWritesNothing)
     ASSERT_TRUE(t.findKey({QStringLiteral("A"), 1.0}));
     EXPECT_TRUE(t.field(QStringLiteral("Observ")).asString().isEmpty());
     EXPECT_EQ(t.field(QStringLiteral("Base1")).asFloat(), 20);
+}
+
+TEST_P(SalesNotes, WalkingThroughTheNotesKeepsEachNotesOpeningRules)
+{
+    ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("CODIGO"), 1.0));
+    dm().alumnos->edit();
+    dm().alumnos->field(QStringLiteral("Tarifa")).setValue(QStringLiteral("1"));
+    dm().alumnos->post();
+    // open, invoiced three ways, open, and one invoiced elsewhere once the dialog is up
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 1.0}, {"Marca", "F"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 3.0}, {"Cliente", 1.0}, {"Factura", 5.0}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 4.0}, {"Cliente", 1.0}, {"Serief", "B"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 5.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 6.0}, {"Cliente", 1.0}});
+    {
+        engine::Table l(*db_, QStringLiteral("linalb.DB"));
+        l.open();
+        addRow(&l, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", 1.0}, {"Ref", "A1"}, {"Cantidad", 2.0}, {"Iva", 21.0}});
+        addRow(&l, {{"Serie", "A"}, {"Albaran", 2.0}, {"Numlin", 1.0}, {"Ref", "A3"}, {"Cantidad", 1.0}, {"Iva", 10.0}});
+    }
+    dm().alb->setRange({QStringLiteral("A")}, {QStringLiteral("A")});
+    dm().lalb->refresh();
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
+    dm().alb->edit();
+
+    Tdlgalb d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    controls::DBNavigator *nav = d.navegador();
+    ASSERT_NE(nav, nullptr);
+    for (auto b : {controls::DBNavigator::PriorPage, controls::DBNavigator::NextPage, controls::DBNavigator::SavePosition,
+                   controls::DBNavigator::GotoPosition})
+        EXPECT_FALSE(nav->button(b)->isVisibleTo(&d)) << "only the walking buttons";
+    EXPECT_EQ(tarifacli, QStringLiteral("2"));
+    facturarFuera(6);
+    // a change not yet saved goes with the walk
+    dm().alb->field(QStringLiteral("Observ")).setValue(QStringLiteral("VISTO"));
+
+    const char *controles[] = {"mcli", "bcli", "mfecha", "mobserv", "mas", "menos", "editar"};
+    struct Paso {
+        controls::DBNavigator::Button boton;
+        double albaran;
+        bool soloLectura;
+        QString tarifa;
+        QString lineas; // the refs the lines grid shows
+    } pasos[] = {
+        {controls::DBNavigator::Next, 2, true, QString(), QStringLiteral("A3")},   // Marca "F"
+        {controls::DBNavigator::Next, 3, true, QString(), QString()},              // Factura
+        {controls::DBNavigator::Next, 4, true, QString(), QString()},              // Serief
+        {controls::DBNavigator::Next, 5, false, QStringLiteral("2"), QString()},
+        {controls::DBNavigator::Last, 6, true, QString(), QString()},              // invoiced meanwhile
+        {controls::DBNavigator::Prior, 5, false, QStringLiteral("2"), QString()},
+        {controls::DBNavigator::Prior, 4, true, QString(), QString()},
+        {controls::DBNavigator::First, 1, false, QStringLiteral("2"), QStringLiteral("A1")},
+        {controls::DBNavigator::Next, 2, true, QString(), QStringLiteral("A3")},
+        {controls::DBNavigator::Prior, 1, false, QStringLiteral("2"), QStringLiteral("A1")},
+    };
+    int n = 0;
+    for (const Paso &p : pasos) {
+        const QString paso = QStringLiteral("step %1 to note %2").arg(++n).arg(p.albaran);
+        nav->run(p.boton);
+        engine::Table *alb = dm().alb;
+        ASSERT_EQ(alb->field(QStringLiteral("Albaran")).asFloat(), p.albaran) << paso.toStdString();
+        EXPECT_EQ(alb->editing(), !p.soloLectura) << paso.toStdString();
+        for (const char *name : controles)
+            EXPECT_EQ(child(&d, name)->isEnabled(), !p.soloLectura) << paso.toStdString() << " " << name;
+        EXPECT_FALSE(child(&d, "malb")->isEnabled()) << paso.toStdString();
+        EXPECT_EQ(tarifacli, p.tarifa) << paso.toStdString();
+        QStringList refs;
+        for (int r = 0; r < dm().lalb->rowCount(); ++r)
+            refs << dm().lalb->rowValue(r, dm().lalb->field(QStringLiteral("Ref")).index()).toString();
+        EXPECT_EQ(refs.join(QLatin1Char(',')), p.lineas) << paso.toStdString();
+        EXPECT_EQ(d.lineas()->model()->rowCount(), refs.size()) << paso.toStdString();
+        if (!p.soloLectura)
+            continue;
+        // nothing on an invoiced note's lines: no line dialog, no deletion
+        bool abrio = false;
+        QTimer::singleShot(0, [&abrio] {
+            if (auto *l = qobject_cast<Tdlgalb1 *>(QApplication::activeModalWidget())) {
+                abrio = true;
+                l->reject();
+            }
+        });
+        d.masClick();
+        asker.answers << controls::Button::Yes;
+        d.menosClick();
+        asker.answers.clear();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(abrio) << paso.toStdString();
+    }
+    // Aceptar on an invoiced note reached by walking writes nothing either
+    nav->run(controls::DBNavigator::Next);
+    d.aceptar()->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+
+    engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+    t.open();
+    QStringList observ;
+    for (t.first(); !t.eof(); t.next())
+        observ << t.field(QStringLiteral("Observ")).asString();
+    EXPECT_EQ(observ, QStringList({"VISTO", "", "", "", "", ""})) << "the change saved on walking, and only it";
+
+    // opened in edit on an invoiced note, as the browser opens it: walking away writes nothing
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 2.0}));
+    dm().alb->edit();
+    {
+        Tdlgalb otro;
+        otro.show();
+        QApplication::setActiveWindow(&otro);
+        dm().alb->field(QStringLiteral("Observ")).setValue(QStringLiteral("CAMBIO"));
+        otro.navegador()->run(controls::DBNavigator::Prior);
+        EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+        EXPECT_TRUE(child(&otro, "mobserv")->isEnabled());
+        otro.aceptar()->click();
+    }
+    ASSERT_TRUE(t.findKey({QStringLiteral("A"), 2.0}));
+    t.refresh();
+    EXPECT_EQ(t.field(QStringLiteral("Observ")).asString(), QString());
+    EXPECT_EQ(filas("linalb.DB"), 2);
+    EXPECT_EQ(stock("A1"), 10);
+    EXPECT_EQ(stock("A3"), 3);
+}
+
+TEST_P(SalesNotes, WalkingSavesTheNoteInHandOrStaysWithTheReason)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    dm().alb->setRange({QStringLiteral("A")}, {QStringLiteral("A")});
+    struct Caso {
+        const char *nombre;
+        bool nueva;          // a new note numbered `albaran`, or note 2 in edit
+        double albaran;
+        const char *cliente; // typed in mcli, the focus left there
+        bool anda;
+        const char *mensaje; // told; "*" any reason
+    } casos[] = {
+        {"new note numbered 0", true, 0, nullptr, false, "Albarán no válido"},
+        {"new note on a number taken", true, 1, nullptr, false, "*"},
+        {"new note with a free number", true, 9, nullptr, true, ""},
+        {"customer typed who is no member", false, 0, "99", false, "Cliente no existe"},
+        {"customer typed who is a member", false, 0, "1", true, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        asker.told.clear();
+        asker.answers.clear();
+        const bool nueva = c.nueva;
+        if (nueva) {
+            nuevoAlbaran(dm(), QStringLiteral("A"));
+            dm().alb->field(QStringLiteral("Albaran")).setValue(c.albaran);
+            dm().alb->field(QStringLiteral("Cliente")).setValue(7.0);
+        } else {
+            ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 2.0}));
+            dm().alb->edit();
+        }
+        const int antes = filas("cabalb.DB");
+        Tdlgalb d;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (c.cliente)
+            type(child(&d, "mcli"), QString::fromLatin1(c.cliente));
+        d.navegador()->run(controls::DBNavigator::First);
+        engine::Table *alb = dm().alb;
+        if (c.anda) {
+            EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+            EXPECT_EQ(alb->state(), engine::State::Edit);
+        } else {
+            if (QString::fromLatin1(c.mensaje) == QLatin1String("*"))
+                EXPECT_FALSE(asker.told.isEmpty());
+            else
+                EXPECT_EQ(asker.told, QStringList({QString::fromUtf8(c.mensaje)}));
+            EXPECT_EQ(alb->state(), nueva ? engine::State::Insert : engine::State::Edit) << "stays put";
+        }
+        EXPECT_EQ(filas("cabalb.DB"), antes + (nueva && c.anda ? 1 : 0));
+        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+        t.open();
+        ASSERT_TRUE(t.findKey({QStringLiteral("A"), 2.0}));
+        EXPECT_EQ(t.field(QStringLiteral("Cliente")).asFloat(), !nueva && c.anda ? 1 : 7);
+        asker.answers << controls::Button::Yes; // give up the edit
+        d.cancelar()->click();
+        ASSERT_FALSE(d.isVisible());
+        ASSERT_FALSE(alb->editing());
+    }
+}
+
+TEST_P(SalesNotes, TheBrowsersNavigatorWalksTheNotesWithTheirLines)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 1.0}, {"Nombre", "CLIENTES CONTADO"}});
+    {
+        engine::Table l(*db_, QStringLiteral("linalb.DB"));
+        l.open();
+        addRow(&l, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", 1.0}, {"Ref", "A1"}, {"Cantidad", 2.0}});
+        addRow(&l, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", 2.0}, {"Ref", "A2"}, {"Cantidad", 1.0}});
+    }
+    Tbrwalb w;
+    w.show();
+    controls::DBNavigator *nav = w.navigator();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->dataSet(), dm().alb);
+    EXPECT_TRUE(nav->isVisibleTo(&w));
+    EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 2);
+    EXPECT_EQ(w.albaranes()->model()->rowCount(), 0);
+    nav->run(controls::DBNavigator::First);
+    EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+    EXPECT_EQ(w.albaranes()->model()->rowCount(), 2) << "the lines follow the note";
+    w.close();
 }
 
 TEST_P(SalesNotes, DeletingANoteGivesItsStockBackPassLinesExceptAndNeverOnceInvoiced)

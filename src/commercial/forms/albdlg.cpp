@@ -4,6 +4,7 @@
 #include "commercial/forms/formhelpers.h"
 #include "controls/dbdateedit.h"
 #include "controls/dbgrid.h"
+#include "controls/dbnavigator.h"
 #include "controls/dbtext.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
@@ -12,6 +13,7 @@
 #include "engine/table.h"
 #include "engine/values.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -265,6 +267,13 @@ Tdlgalb::Tdlgalb(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
     engine::Table *t = table();
     registro_ = std::make_unique<RegistroLineas>(dm->database());
 
+    // walking through the notes; new notes and deletions stay with the browser
+    nav_ = new controls::DBNavigator(QStringLiteral("DBNavigator1"), this);
+    nav_->setVisibleButtons({controls::DBNavigator::First, controls::DBNavigator::Prior, controls::DBNavigator::Next,
+                             controls::DBNavigator::Last});
+    nav_->setDataSet(t);
+    body()->addWidget(nav_);
+
     auto *cab = new QGridLayout;
     auto *mserie = campo(this, t, "mserie", "Serie", true);
     mserie->setEnabled(false);
@@ -365,6 +374,13 @@ Tdlgalb::Tdlgalb(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
     connect(mcli_, &controls::DBEdit::entered, this, [] { core::pulsoenter = false; });
 
     grid_->installEventFilter(this);
+    nav_->setBeforeAction([this](controls::DBNavigator::Button b) {
+        return b == controls::DBNavigator::SavePosition || dejarNota();
+    });
+    connect(nav_, &controls::DBNavigator::clicked, this, [this](controls::DBNavigator::Button b) {
+        if (b != controls::DBNavigator::SavePosition)
+            tomarNota();
+    });
     connect(mas_, &QPushButton::clicked, this, &Tdlgalb::masClick);
     connect(menos_, &QPushButton::clicked, this, &Tdlgalb::menosClick);
     connect(editar_, &QPushButton::clicked, this, &Tdlgalb::editarClick);
@@ -393,19 +409,69 @@ void Tdlgalb::showEvent(QShowEvent *e)
         malb_->setFocus();
         return;
     }
+    abrirNota();
+}
+
+void Tdlgalb::abrirNota(bool soloMirar)
+{
+    engine::Table *t = table();
     core::Tdm1 *dm = core::dm1;
+    tarifacli.clear();
     runSafely([&] {
         if (dm->alumnos->locate(QStringLiteral("CODIGO"), t->field(QStringLiteral("Cliente")).value()))
             tarifacli = tarifaCliente(dm->alumnos->field(QStringLiteral("Tarifa")).asString());
     });
     malb_->setEnabled(false);
     // an invoiced note is only looked at
-    soloLectura_ = facturado();
-    if (soloLectura_) {
-        for (QWidget *w : std::initializer_list<QWidget *>{mcli_, bcli_, malb_, mfecha_, mobserv_, mas_, menos_, editar_})
-            w->setEnabled(false);
-    }
+    soloLectura_ = soloMirar || facturado();
+    for (QWidget *w : std::initializer_list<QWidget *>{mcli_, bcli_, mfecha_, mobserv_, mas_, menos_, editar_})
+        w->setEnabled(!soloLectura_);
     grid_->setFocus();
+}
+
+bool Tdlgalb::dejarNota()
+{
+    engine::Table *t = table();
+    if (soloLectura_) {
+        runSafely([t] {
+            if (t->editing())
+                t->cancel();
+        });
+        return true;
+    }
+    if (!t->editing())
+        return true;
+    // the customer still being typed is checked as leaving its edit would
+    if (QApplication::focusWidget() == mcli_ && !checkLookup(mcli_))
+        return false;
+    const bool nueva = t->state() == engine::State::Insert;
+    if (t->field(QStringLiteral("Albaran")).asFloat() == 0) {
+        warn(QStringLiteral("Albarán no válido"));
+        malb_->setEnabled(true);
+        malb_->setFocus();
+        return false;
+    }
+    if (!closeRecord(QDialog::Accepted)) {
+        (nueva ? static_cast<QWidget *>(malb_) : mfecha_)->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void Tdlgalb::tomarNota()
+{
+    engine::Table *t = table();
+    if (t->editing())
+        return; // the move did not happen
+    // edit() reads the note again: one invoiced meanwhile elsewhere is caught there; one
+    // that cannot be had (locked elsewhere, told) is only looked at
+    const bool editable = !albaranFacturado(*t) && runSafely([t] { t->edit(); });
+    abrirNota(!editable);
+    if (soloLectura_)
+        runSafely([t] {
+            if (t->editing())
+                t->cancel();
+        });
 }
 
 bool Tdlgalb::eventFilter(QObject *watched, QEvent *event)

@@ -15,6 +15,7 @@ namespace controls {
 class DBDateEdit;
 class DBEdit;
 class DBGrid;
+class DBNavigator;
 }
 
 namespace commercial {
@@ -55,6 +56,7 @@ public:
     ~Tdlgalb() override;
 
     controls::DBGrid *lineas() const { return grid_; }
+    controls::DBNavigator *navegador() const { return nav_; }
     // Entering the lines: the note is saved first, so that it exists before its lines.
     bool gridlineasEnter();
     void masClick();
@@ -70,11 +72,20 @@ protected:
 private:
     bool facturado() const;
     void despuesDeLinea();
+    // The rules of an existing note as it comes up: the customer's tariff, the number
+    // fixed, and every control off once the note is invoiced (or when only to be looked at).
+    void abrirNota(bool soloMirar = false);
+    // Before walking to another note: the one in hand is saved as Aceptar saves it (an
+    // invoiced one is left untouched); false keeps it in hand.
+    bool dejarNota();
+    // After walking: the new note in edit, unless it is invoiced (then only looked at).
+    void tomarNota();
 
     std::unique_ptr<RegistroLineas> registro_;
     controls::DBEdit *malb_ = nullptr, *mcli_ = nullptr, *mobserv_ = nullptr;
     controls::DBDateEdit *mfecha_ = nullptr;
     controls::DBGrid *grid_ = nullptr;
+    controls::DBNavigator *nav_ = nullptr;
     QPushButton *bcli_ = nullptr, *mas_ = nullptr, *menos_ = nullptr, *editar_ = nullptr;
     bool shown_ = false;
     bool soloLectura_ = false;
