@@ -575,8 +575,9 @@ QString Database::columnType(const FieldDef &f) const
 namespace {
 // Serialises workstations that create the same schema objects at once.
 constexpr qint64 kSchemaLock = 1262834516;
-// One workstation at a time prunes the change log; the others skip it.
-constexpr qint64 kPruneLock = 1262834517;
+// One workstation at a time prunes a schema's change log; the others skip it. Databases kept
+// in other schemas of the same server prune on their own (the second key is the schema's).
+constexpr qint32 kPruneLock = 1262834517;
 // Rows of the change log read at once; beyond them a reader takes every table as changed.
 constexpr int kChangesAtOnce = 20000;
 // How often a connection prunes the change log as it reads it.
@@ -957,6 +958,11 @@ Changes Database::changesSince(ChangeMark &mark)
     return out;
 }
 
+std::pair<qint32, qint32> Database::pruneLock(const QString &schema)
+{
+    return {kPruneLock, static_cast<qint32>(stableHash(schema))};
+}
+
 int Database::pruneChanges(int keepSeconds)
 {
     if (inTransaction_)
@@ -978,7 +984,8 @@ int Database::pruneChanges(int keepSeconds)
     int removed = 0;
     try {
         if (pg) {
-            QSqlQuery got = run(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1)").arg(kPruneLock));
+            const auto [k1, k2] = pruneLock(params_.schema);
+            QSqlQuery got = run(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1, %2)").arg(k1).arg(k2));
             if (!got.next() || !got.value(0).toBool()) {
                 rollbackQuietly(); // another workstation is pruning
                 return 0;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -97,6 +98,9 @@ public:
     // Removes what the log has held for longer than keepSeconds (never while a writer
     // waits on it); a reader left behind is told `everything`. Returns the rows removed.
     int pruneChanges(int keepSeconds = 3600);
+    // The advisory lock (two keys) a PostgreSQL workstation holds while it prunes the log of
+    // the database kept in `schema`; a workstation finding it held skips its pruning.
+    static std::pair<qint32, qint32> pruneLock(const QString &schema);
 
     // Record locks, held by an owner until released (inside a transaction: until commit or
     // rollback); refused to any other holder, in this process and (on PostgreSQL) on every

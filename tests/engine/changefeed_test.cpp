@@ -152,6 +152,34 @@ TEST_P(ChangeFeed, PruningNeitherWaitsForNorLosesAnOpenTransactionsChanges)
     EXPECT_EQ(c.rows.value(QStringLiteral("caixa")), (QSet<qint64>{open, more}));
 }
 
+TEST_P(ChangeFeed, PruningSkipsOnlyWhileThisDatabasesLogIsBeingPrunedElsewhere)
+{
+    if (!pg())
+        GTEST_SKIP() << "the pruning lock is PostgreSQL's";
+    auto other = connect();
+    Table t(*other, QStringLiteral("caixa.db"));
+    t.open();
+    add(t, 1);
+    add(t, 2);
+    auto hold = [&](const QString &schema, bool take) {
+        const auto [k1, k2] = Database::pruneLock(schema);
+        other->execDirect(QStringLiteral("SELECT pg_advisory_%1(%2, %3)")
+                              .arg(take ? QStringLiteral("lock") : QStringLiteral("unlock"))
+                              .arg(k1)
+                              .arg(k2));
+    };
+
+    hold(schema_, true);
+    EXPECT_EQ(db_->pruneChanges(-1), 0) << "another workstation is pruning this log";
+    hold(schema_, false);
+    EXPECT_EQ(db_->pruneChanges(-1), 2) << "and nothing was lost meanwhile";
+
+    add(t, 3);
+    hold(schema_ + QStringLiteral("_otra"), true);
+    EXPECT_EQ(db_->pruneChanges(-1), 1) << "a database in another schema prunes on its own";
+    hold(schema_ + QStringLiteral("_otra"), false);
+}
+
 KESTROVA_ENGINES(ChangeFeed);
 
 } // namespace
