@@ -8,6 +8,7 @@
 #include "commercial/facturas.h"
 #include "commercial/forms/albbrw.h"
 #include "commercial/forms/albdlg.h"
+#include "commercial/forms/fclibrw.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
 #include "core/datamodule/globals.h"
@@ -774,6 +775,35 @@ TEST_P(SalesNotes, InvoicingTheNoteInHandOpensTheInvoiceDialogOnItsFigures)
     w.facturarClick();
     EXPECT_EQ(vistos, QStringList({QStringLiteral("A 7 50 5.2 de albaran")}));
     w.close();
+}
+
+TEST_P(SalesNotes, AnOpenInvoicesBrowserKeepsItsSeriesAfterANoteIsInvoiced)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Base1", 50.0}, {"Iva1", 21.0}});
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 1.0}, {"Cliente", 7.0}});
+    addRow(dm().fcli, {{"Serie", "B"}, {"Factura", 1.0}, {"Cliente", 7.0}});
+    addRow(dm().fcli, {{"Serie", "B"}, {"Factura", 2.0}, {"Cliente", 7.0}});
+    core::registerDialog(QStringLiteral("Tdlgfactura"), [this] {
+        dm().fcli->cancel();
+        auto *d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::reject);
+        return d;
+    });
+    Tbrwfcli facturas;
+    facturas.show();
+    facturas.series()->setCurrentIndex(1);
+    facturas.seriesClick();
+    Tbrwalb w;
+    w.show();
+    ASSERT_TRUE(dm().alb->findKey({QStringLiteral("A"), 1.0}));
+    w.facturarClick();
+    QStringList vistas;
+    for (dm().fcli->first(); !dm().fcli->eof(); dm().fcli->next())
+        vistas << dm().fcli->field(QStringLiteral("Serie")).asString()
+                      + QString::number(dm().fcli->field(QStringLiteral("Factura")).asFloat());
+    EXPECT_EQ(vistas, (QStringList{QStringLiteral("B1"), QStringLiteral("B2")}));
+    w.close();
+    facturas.close();
 }
 
 TEST_P(SalesNotes, TheMenuEntryOpensTheBrowserOnceAndKeepsItsPlace)

@@ -4,6 +4,7 @@
 #include "sale_fixture.h"
 
 #include "commercial/cobroventa.h"
+#include "commercial/forms/fclibrw.h"
 #include "commercial/forms/vardlg.h"
 #include "commercial/ticket.h"
 #include "controls/dbgrid.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -230,6 +232,30 @@ TEST_P(CounterSale, ACancelledPaymentKeepsTheSaleAndItsCustomer)
     d.accept();
     EXPECT_EQ(count("factucli.DB"), 1);
     EXPECT_EQ(dm().params->field(QStringLiteral("FACTURAC")).asFloat(), 2);
+}
+
+TEST_P(CounterSale, AnOpenInvoicesBrowserKeepsItsSeriesAfterASale)
+{
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 1.0}, {"Cliente", 7.0}});
+    addRow(dm().fcli, {{"Serie", "B"}, {"Factura", 1.0}, {"Cliente", 7.0}});
+    commercial::Tbrwfcli facturas;
+    facturas.show();
+    facturas.series()->setCurrentIndex(1);
+    facturas.seriesClick();
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 1);
+    onPayment([&](commercial::Tdlgvar1 *p) {
+        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+    });
+    d.accept();
+    ASSERT_EQ(count("factucli.DB"), 3);
+    QStringList vistas;
+    for (dm().fcli->first(); !dm().fcli->eof(); dm().fcli->next())
+        vistas << dm().fcli->field(QStringLiteral("Serie")).asString();
+    EXPECT_EQ(vistas, QStringList{QStringLiteral("B")}) << "the sale's series C invoice is not in the list";
+    facturas.close();
 }
 
 TEST_P(CounterSale, TheTicketReachesThePrinterAndAStalledPrinterLeavesTheSaleBooked)

@@ -3,6 +3,7 @@
 #include "commercial/albaranes.h"
 #include "commercial/facturas.h"
 #include "commercial/forms/albdlg.h"
+#include "commercial/forms/fclibrw.h"
 #include "commercial/forms/formhelpers.h"
 #include "commercial/ventas.h"
 #include "controls/dbgrid.h"
@@ -330,8 +331,10 @@ void Tbrwalb::facturarClick()
         warn(QStringLiteral("Albaran ya está facturado"));
         return;
     }
-    if (runSafely([] { facturaDeAlbaran(*core::dm1); }))
+    if (runSafely([] { facturaDeAlbaran(*core::dm1); })) {
         core::abrirdialogo(QStringLiteral("Tdlgfactura"));
+        reponerNavegadoresFacturas();
+    }
     refrescar();
     grid_->setFocus();
 }

@@ -17,6 +17,7 @@
 #include "engine/table.h"
 #include "reports/dialogs/reportrun.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
@@ -437,6 +438,19 @@ void Tbrwfcli::ToolbarButton971Click()
     core::enviarPorEmail(core::mensajeDocumento(core::Documento::Factura, QString::number(qint64(factura)),
                                                 params->field(QStringLiteral("EMAIL")).asString(), para, pdf,
                                                 params->field(QStringLiteral("NOMBRE")).asString()));
+}
+
+void reponerNavegadoresFacturas()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<Tbrwfcli *> abiertos = top->findChildren<Tbrwfcli *>();
+        if (auto *b = qobject_cast<Tbrwfcli *>(top))
+            abiertos << b;
+        for (Tbrwfcli *b : abiertos) {
+            engine::Table *t = core::dm1->fcli;
+            seguro([&] { b->reponer(t->field(QStringLiteral("Serie")).asString(), t->field(QStringLiteral("Factura")).asFloat()); });
+        }
+    }
 }
 
 void registerInvoices()

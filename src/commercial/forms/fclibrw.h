@@ -41,6 +41,8 @@ public:
     void ireciboClick();
     void bestadoClick();
     void ToolbarButton971Click();
+    // Puts the table back as the filter shows it, on the invoice given.
+    void reponer(const QString &serie, double factura);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -51,8 +53,6 @@ private:
     // On an invoice (stepping back from the end); false when there is none.
     bool enFactura();
     void filtrarCliente(double codigo);
-    // Puts the table back as the filter shows it, on the invoice given.
-    void reponer(const QString &serie, double factura);
     double cliente() const;
 
     QLineEdit *codcliente_ = nullptr, *nomcliente_ = nullptr;
@@ -61,6 +61,10 @@ private:
     controls::DBGrid *notas_ = nullptr, *lineas_ = nullptr;
     bool placed_ = false;
 };
+
+// Every open invoices browser puts the invoices table back as its filter shows it, on the
+// current invoice: another screen that makes an invoice lets the table's range go.
+void reponerNavegadoresFacturas();
 
 void registerInvoices();
 

@@ -1,6 +1,7 @@
 #include "commercial/forms/vardlg.h"
 
 #include "commercial/forms/facturaprint.h"
+#include "commercial/forms/fclibrw.h"
 #include "commercial/forms/formhelpers.h"
 
 #include "commercial/cobroventa.h"
@@ -585,6 +586,10 @@ bool Tdlgvar::cierraVenta(int r)
         seguro([&] {
             if (dm->fcli->editing())
                 dm->fcli->cancel();
+        });
+        if (listo)
+            reponerNavegadoresFacturas();
+        seguro([&] {
             if (alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F")) {
                 proxlinea_ = 0;
                 nuevaventa(*dm);
