@@ -806,6 +806,42 @@ TEST_P(SalesNotes, AnOpenInvoicesBrowserKeepsItsSeriesAfterANoteIsInvoiced)
     facturas.close();
 }
 
+TEST_P(SalesNotes, TheCustomerCodeTakesF2ForThePickerAndFiltersOnLeaving)
+{
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 1.0}, {"Nombre", "CLIENTES CONTADO"}});
+    int picks = 0;
+    core::registerBrowse(QStringLiteral("Tbrwalum1"), [&picks]() -> QWidget * {
+        ++picks;
+        core::selalumno = 7;
+        return nullptr;
+    });
+    auto notas = [this] {
+        QStringList n;
+        for (dm().alb->first(); !dm().alb->eof(); dm().alb->next())
+            n << QString::number(dm().alb->field(QStringLiteral("Albaran")).asFloat());
+        return n;
+    };
+    Tbrwalb w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.codcli()->setFocus();
+    QTest::keyClick(w.codcli(), Qt::Key_F2);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("nomcli"))->text(), QStringLiteral("ANA PEREZ"));
+    EXPECT_EQ(notas(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(w.codcli()->text(), QStringLiteral("7")) << "the picked code is shown";
+
+    // a code typed, then the focus moves on: the notes of that customer once it has settled
+    w.codcli()->setFocus();
+    w.codcli()->setText(QStringLiteral("1"));
+    w.findChild<controls::DBGrid *>(QStringLiteral("DBGrid1"))->setFocus();
+    EXPECT_EQ(notas(), QStringList{QStringLiteral("1")}) << "not before the focus has settled";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notas(), QStringList{QStringLiteral("2")});
+    w.close();
+}
+
 TEST_P(SalesNotes, TheMenuEntryOpensTheBrowserOnceAndKeepsItsPlace)
 {
     EXPECT_TRUE(core::hasDialog(QStringLiteral("Tdlgalb")));

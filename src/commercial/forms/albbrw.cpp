@@ -152,22 +152,9 @@ bool Tbrwalb::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == clave_ && event->type() == QEvent::FocusIn)
         clave_->clear();
-    if (watched == codcli_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-            bcliClick();
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                QPointer<Tbrwalb> self(this);
-                QTimer::singleShot(0, this, [self] {
-                    if (self && self->isVisible())
-                        self->codcliExit();
-                });
-            }
-        }
-    }
+    if (watched == codcli_
+        && teclasCodigoTercero(this, event, [this] { bcliClick(); }, [this] { codcliExit(); }))
+        return true;
     return core::Twndbrowers::eventFilter(watched, event);
 }
 

@@ -142,22 +142,9 @@ bool Tbrwcom::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == clave_ && event->type() == QEvent::FocusIn)
         clave_->clear();
-    if (watched == codpro_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-            proveedorClick();
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                QPointer<Tbrwcom> self(this);
-                QTimer::singleShot(0, this, [self] {
-                    if (self && self->isVisible())
-                        self->codproExit();
-                });
-            }
-        }
-    }
+    if (watched == codpro_
+        && teclasCodigoTercero(this, event, [this] { proveedorClick(); }, [this] { codproExit(); }))
+        return true;
     return core::Twndbrowers::eventFilter(watched, event);
 }
 

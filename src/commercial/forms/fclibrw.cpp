@@ -171,22 +171,9 @@ bool Tbrwfcli::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == clave_ && event->type() == QEvent::FocusIn)
         clave_->clear();
-    if (watched == codcliente_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-            bclienteClick();
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                QPointer<Tbrwfcli> self(this);
-                QTimer::singleShot(0, this, [self] {
-                    if (self && self->isVisible())
-                        self->codclienteExit();
-                });
-            }
-        }
-    }
+    if (watched == codcliente_
+        && teclasCodigoTercero(this, event, [this] { bclienteClick(); }, [this] { codclienteExit(); }))
+        return true;
     return core::Twndbrowers::eventFilter(watched, event);
 }
 

@@ -9,7 +9,9 @@
 #include "engine/errors.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -112,6 +114,29 @@ inline BarraTercero barraTercero(QWidget *parent, const NombresBarra &n, const Q
     b.fila->addWidget(b.nombre, 1);
     b.fila->addWidget(b.quitar);
     return b;
+}
+
+// The code edit of a filter bar, seen from its owner's event filter: F2 opens the picker
+// (`buscar`; the key is taken, true is returned); leaving the edit for another control of the
+// program runs `salir` once the focus has settled, while the owner is still shown.
+inline bool teclasCodigoTercero(QWidget *owner, QEvent *event, const std::function<void()> &buscar,
+                                const std::function<void()> &salir)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+        buscar();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            QPointer<QWidget> o(owner);
+            QTimer::singleShot(0, owner, [o, salir] {
+                if (o && o->isVisible())
+                    salir();
+            });
+        }
+    }
+    return false;
 }
 
 // A document's lines: the grid with its "+", "-" and "Editar" buttons beside it, none of
