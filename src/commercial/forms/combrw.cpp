@@ -7,10 +7,10 @@
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
+#include "core/forms/windowlayout.h"
 #include "core/mainwindow/screens.h"
 #include "core/routines.h"
 #include "engine/table.h"
-#include "platform/settingsfiles.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -106,14 +106,7 @@ void Tbrwcom::showEvent(QShowEvent *e)
     if (placed_)
         return;
     placed_ = true;
-    const platform::SettingsFiles files(core::directoriowindows());
-    const platform::IniFile ini = files.layoutIni();
-    const QString placement = ini.readString(objectName(), QStringLiteral("Ventana"));
-    if (!placement.isEmpty() && parentWidget())
-        parentWidget()->restoreGeometry(QByteArray::fromBase64(placement.toLatin1()));
-    const QString columns = ini.readString(objectName(), QStringLiteral("Rejilla"));
-    if (!columns.isEmpty())
-        grid_->horizontalHeader()->restoreState(QByteArray::fromBase64(columns.toLatin1()));
+    core::restoreWindowLayout(this, grid_->horizontalHeader());
 }
 
 void Tbrwcom::closeEvent(QCloseEvent *e)
@@ -122,11 +115,7 @@ void Tbrwcom::closeEvent(QCloseEvent *e)
         setup_.table->cancelRange();
         setup_.table->setIndexName(QString());
     });
-    const platform::SettingsFiles files(core::directoriowindows());
-    platform::IniFile ini = files.layoutIni();
-    if (parentWidget())
-        ini.writeString(objectName(), QStringLiteral("Ventana"), QString::fromLatin1(parentWidget()->saveGeometry().toBase64()));
-    ini.writeString(objectName(), QStringLiteral("Rejilla"), QString::fromLatin1(grid_->horizontalHeader()->saveState().toBase64()));
+    core::saveWindowLayout(this, grid_->horizontalHeader());
     core::Twndbrowers::closeEvent(e);
 }
 
