@@ -1,5 +1,6 @@
 #include "bajasbrw.h"
 
+#include "formkit.h"
 #include "lettertabs.h"
 #include "controls/asker.h"
 #include "controls/dbedit.h"
@@ -45,8 +46,6 @@ core::BrowseSetup bajasSetup()
     return s;
 }
 
-void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
-
 } // namespace
 
 Tbrwbajas::Tbrwbajas(QWidget *parent) : core::Twndbrowers(bajasSetup(), parent)
@@ -70,7 +69,7 @@ void Tbrwbajas::TabSet1Change()
         tabs_->apply(*setup_.table, QStringLiteral("INOMBRE"));
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
-        warn(e.message());
+        avisar(e.message());
     }
 }
 
@@ -99,7 +98,7 @@ void Tbrwbajas::nuevoClick()
         result = runDialog();
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
-        warn(e.message());
+        avisar(e.message());
     }
     if (pick_ && result != QDialog::Accepted)
         core::selalumno = 0;
@@ -115,7 +114,7 @@ void Tbrwbajas::pasarClick()
         if (t->eof())
             return;
     } catch (const engine::DbError &e) {
-        warn(e.message());
+        avisar(e.message());
         return;
     }
     if (controls::Asker::instance().ask(QStringLiteral("¿Pasar socio de baja a socios activos?"), QStringLiteral("Atención"),
@@ -125,7 +124,7 @@ void Tbrwbajas::pasarClick()
         return;
     const QString reason = restaurarSocio(*core::dm1);
     if (!reason.isEmpty() && reason != QLatin1String("-"))
-        warn(reason);
+        avisar(reason);
 }
 
 Tdlgbaja::Tdlgbaja(QWidget *parent) : core::TWndDatos(core::dm1->bajas, parent)
@@ -203,7 +202,7 @@ void Tdlgbaja::walk(int how)
             t->edit();
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
-        warn(e.message());
+        avisar(e.message());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "contactos.h"
 
 #include "codetables.h"
+#include "formkit.h"
 #include "lettertabs.h"
 #include "controls/asker.h"
 #include "controls/dbedit.h"
@@ -63,8 +64,6 @@ core::BrowseSetup contactSetup()
     return s;
 }
 
-void warn(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Aviso"), controls::Icon::Warning); }
-
 } // namespace
 
 Tbrwcontacto::Tbrwcontacto(QWidget *parent) : core::Twndbrowers(contactSetup(), parent)
@@ -111,7 +110,7 @@ void Tbrwcontacto::restrict()
         t->first();
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
-        warn(e.message());
+        avisar(e.message());
     }
 }
 
@@ -198,7 +197,7 @@ bool Tbrwcontacto::mctipoExit()
     const QVariant name = ok && core::dm1 ? core::dm1->tipoc->lookup(kCodigo, double(code), QStringLiteral("Nombre"))
                                           : QVariant();
     if (!name.isValid()) {
-        warn(QStringLiteral("Tipo de contacto"));
+        avisar(QStringLiteral("Tipo de contacto"));
         mctipo_->setFocus();
         return false;
     }
