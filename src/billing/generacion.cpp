@@ -73,6 +73,13 @@ void set(Table &t, const char *field, const QVariant &v) { t.field(QLatin1String
 
 } // namespace
 
+QString fechaGeneracionNoValida(const Generacion &g)
+{
+    if (!g.fecha.isValid() || g.fecha.year() < 1900)
+        return QStringLiteral("La fecha de los recibos no es válida");
+    return QString();
+}
+
 int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g)
 {
     if (!g.fecha.isValid())
@@ -103,6 +110,8 @@ int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g)
 
 ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const ProgresoGeneracion &progreso)
 {
+    if (const QString mala = fechaGeneracionNoValida(g); !mala.isEmpty())
+        throw engine::DbError(engine::ErrorKind::Other, mala);
     ResultadoGeneracion r;
     engine::Database &db = dm.database();
     auto alumnos = sociosDelRango(dm, g);

@@ -47,11 +47,16 @@ struct ResultadoGeneracion {
 // run, which then leaves nothing written.
 using ProgresoGeneracion = std::function<void(int hechos, int total, double codigo, const QString &nombre)>;
 
+// Why the run cannot take its receipt date (a date before 1900 or none at all would leave
+// the receipts undated and the pending lines without a month); empty when it can.
+QString fechaGeneracionNoValida(const Generacion &g);
+
 // Members the run would charge who already hold a receipt of the same payment kind dated
 // in the receipt date's month.
 int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g);
 
-// Runs the generation. A database error rolls everything back and is raised again.
+// Runs the generation. A database error rolls everything back and is raised again; a run
+// whose date is refused (above) is refused with that reason before anything is written.
 ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const ProgresoGeneracion &progreso = {});
 
 } // namespace billing

@@ -307,3 +307,37 @@ TEST_P(Generation, MembersAlreadyChargedThisMonthAreCounted)
 }
 
 KESTROVA_ENGINES(Generation);
+
+TEST_P(Generation, AnImpossibleReceiptDateIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        QDate fecha;
+        const char *por;
+    } casos[] = {{QDate(), "no date"}, {QDate(1752, 9, 14), "before the calendar of the program"}};
+    for (const auto &c : casos) {
+        for (TipoGeneracion tipo : {TipoGeneracion::Domiciliacion, TipoGeneracion::Efectivo}) {
+            Generacion g = domiciliacion();
+            g.tipo = tipo;
+            g.importeFijo = true;
+            g.fijo = 10;
+            g.fecha = c.fecha;
+            EXPECT_EQ(billing::fechaGeneracionNoValida(g), QStringLiteral("La fecha de los recibos no es válida"))
+                << c.por;
+            try {
+                billing::generarRecibos(dm(), g);
+                ADD_FAILURE() << "a run dated " << c.por << " was not refused";
+            } catch (const engine::DbError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("La fecha de los recibos no es válida")) << c.por;
+            }
+            EXPECT_TRUE(rows(QStringLiteral("pena")).isEmpty()) << c.por;
+            EXPECT_TRUE(rows(QStringLiteral("penda")).isEmpty()) << c.por;
+            EXPECT_EQ(reciboa(), 100) << c.por;
+            EXPECT_FALSE(db_->inTransaction());
+        }
+    }
+    for (const QDate &buena : {QDate(1900, 1, 1), QDate(2026, 2, 28)}) {
+        Generacion g = domiciliacion();
+        g.fecha = buena;
+        EXPECT_TRUE(billing::fechaGeneracionNoValida(g).isEmpty()) << buena.toString().toStdString();
+    }
+}

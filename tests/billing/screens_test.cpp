@@ -242,6 +242,71 @@ TEST_P(Screens, CashDialogChecksTheFixedAmountAndReportsAFailedRun)
     EXPECT_EQ(recibos[0]["Total"].toDouble(), 1012.5);
 }
 
+TEST_P(Screens, CashDialogReadsTheFixedAmountAsTheAmountFieldsDo)
+{
+    // What a person types in "Importe Fijo" and what each receipt is charged; 0: refused.
+    const struct {
+        const char *tecleado;
+        double importe;
+        const char *aviso;
+    } casos[] = {
+        {"12.50", 12.5, nullptr},     {"12,50", 12.5, nullptr},   {"12.5", 12.5, nullptr},
+        {"0.99", 0.99, nullptr},      {"1.012,50", 1012.5, nullptr}, {"1.250", 1250, nullptr},
+        {"7", 7, nullptr},            {" 3,10 ", 3.1, nullptr},
+        {"abc", 0, "Importe no válido"}, {"12,5,0", 0, "Importe no válido"}, {"", 0, "Importe no válido"},
+        {"12,50 EUR", 0, "Importe no válido"}, {"-5,00", 0, "El importe fijo no puede ser negativo"},
+    };
+    for (const auto &c : casos) {
+        const double antes = reciboa();
+        billing::Tdlggens dlg;
+        dlg.show();
+        dlg.cobro->button(1)->click(); // "Importe Fijo"
+        ASSERT_TRUE(dlg.fijo->isEnabled());
+        dlg.fijo->setFocus();
+        dlg.fijo->selectAll();
+        QTest::keyClick(dlg.fijo, Qt::Key_Backspace);
+        QTest::keyClicks(dlg.fijo, QString::fromUtf8(c.tecleado));
+        asker.told.clear();
+        asker.answers = {Button::Yes}; // the members were charged this month by the case before
+        QTest::mouseClick(dlg.mgenerar, Qt::LeftButton);
+        QList<QVariantMap> recibos;
+        for (const auto &r : rows(QStringLiteral("pena")))
+            if (r["Factura"].toDouble() > antes)
+                recibos << r;
+        if (c.aviso) {
+            EXPECT_EQ(asker.told, QStringList{QString::fromUtf8(c.aviso)}) << c.tecleado;
+            EXPECT_TRUE(recibos.isEmpty()) << c.tecleado;
+            continue;
+        }
+        ASSERT_EQ(recibos.size(), 2) << c.tecleado;
+        for (const auto &r : recibos)
+            EXPECT_DOUBLE_EQ(r["Total"].toDouble(), c.importe) << c.tecleado;
+    }
+}
+
+TEST_P(Screens, GenerationDialogsRefuseAnImpossibleReceiptDate)
+{
+    billing::Tdlggens efectivo;
+    billing::Tdlggenab banco;
+    for (billing::TdlgGeneracion *dlg : {static_cast<billing::TdlgGeneracion *>(&efectivo),
+                                         static_cast<billing::TdlgGeneracion *>(&banco)}) {
+        dlg->show();
+        dlg->mfecha->setFocus();
+        dlg->mfecha->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(dlg->mfecha, QStringLiteral("01011800"));
+        ASSERT_EQ(dlg->mfecha->date(), QDate(1800, 1, 1)) << "typed as a person types it";
+        asker.told.clear();
+        asker.asked.clear();
+        QTest::mouseClick(dlg->mgenerar, Qt::LeftButton);
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("La fecha de los recibos no es válida")});
+        EXPECT_TRUE(asker.asked.isEmpty());
+        EXPECT_TRUE(rows(QStringLiteral("pena")).isEmpty());
+        EXPECT_TRUE(rows(QStringLiteral("penda")).isEmpty());
+        EXPECT_EQ(reciboa(), 100);
+        EXPECT_TRUE(dlg->mgenerar->isVisible());
+    }
+}
+
 TEST_P(Screens, MemberBrowserCashReceiptOpensTheDialogAndPrintsTheSavedReceipt)
 {
     billing::registerBilling();

@@ -1,6 +1,7 @@
 #include "billing/forms/genadlg.h"
 
 #include "controls/asker.h"
+#include "controls/fieldtext.h"
 #include "core/routines.h"
 
 #include <QButtonGroup>
@@ -9,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 
 namespace billing {
@@ -63,10 +63,11 @@ bool Tdlggens::preparar(Generacion &g)
     g.conActividades = vclase->isChecked();
     g.importeFijo = cobro->checkedId() == 1;
     if (g.importeFijo) {
-        QString texto = fijo->text().trimmed();
-        texto.remove(QLatin1Char('.')); // thousands
+        // read as the amount fields read a typed amount: "12.50" and "12,50" alike
         bool ok = false;
-        g.fijo = QLocale(QLocale::Spanish, QLocale::Spain).toDouble(texto, &ok);
+        const QVariant importe = controls::numberFromText(fijo->text(), engine::FieldType::Float, &ok);
+        ok = ok && importe.isValid();
+        g.fijo = ok ? importe.toDouble() : 0;
         if (!ok || g.fijo < 0) {
             controls::Asker::instance().tell(ok ? QStringLiteral("El importe fijo no puede ser negativo")
                                                 : QStringLiteral("Importe no válido"),

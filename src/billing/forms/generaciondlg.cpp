@@ -110,6 +110,11 @@ bool TdlgGeneracion::mgenerarClick()
     g.hasta = hasta.toDouble();
     g.fecha = mfecha->date();
     g.hoy = QDate::currentDate();
+    if (const QString mala = fechaGeneracionNoValida(g); !mala.isEmpty()) {
+        asker.tell(mala, QStringLiteral("Aviso"), controls::Icon::Warning);
+        mfecha->setFocus();
+        return false;
+    }
     if (!preparar(g))
         return false;
 

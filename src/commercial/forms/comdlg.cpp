@@ -4,6 +4,7 @@
 #include "controls/dbcheckbox.h"
 #include "controls/dbgrid.h"
 #include "controls/dbtext.h"
+#include "controls/fieldtext.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
@@ -35,18 +36,15 @@ QLabel *etiqueta(QWidget *parent, const char *name, const QString &text)
     return l;
 }
 
-// A price typed with a decimal comma (or point); false when it is not a number.
+// A price typed as the amount fields read it ("12,50", "12.50", "1.234,5"); false when it
+// is not a number.
 bool leePrecio(const QString &text, double *out)
 {
-    QString t = text.trimmed();
-    if (t.contains(QLatin1Char(','))) {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const QVariant v = controls::numberFromText(text, engine::FieldType::Float, &ok);
+    ok = ok && v.isValid();
     if (ok)
-        *out = core::redondea(v, 2);
+        *out = core::redondea(v.toDouble(), 2);
     return ok;
 }
 
