@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QProcess>
+#include <QTest>
 #include <QToolButton>
 
 using billing::CierreCaja;
@@ -228,6 +229,49 @@ TEST_P(CashClosing, EmptyPeriodIsToldAndStillClosedWithTheOpening)
     asker.told.clear();
     imprimir(kMar5, kMar5, false); // unticked: nothing stored
     EXPECT_EQ(saldos().size(), 2);
+}
+
+TEST_P(CashClosing, APeriodThatEndsBeforeItStartsOrHasNoEndStoresNothing)
+{
+    addSaldo(kMar3, 40);
+    addSaldo(kMar5, 75); // the balance every later opening reads
+    addLinea(kMar5, 1, QStringLiteral("CUOTA"), 20);
+    addLinea(kMar6, 1, QStringLiteral("CUOTA"), 10);
+    const QList<QVariantMap> antes = saldos();
+    const struct {
+        const char *desde, *hasta, *aviso;
+    } casos[] = {
+        {"06032026", "05032026", "«Desde fecha» es posterior a «Hasta fecha»."},
+        {"06032026", "", "Escriba «Hasta fecha»: es el día cuyo saldo guarda el cierre."},
+        {"", "", "Escriba «Hasta fecha»: es el día cuyo saldo guarda el cierre."},
+    };
+    for (const auto &c : casos) {
+        int previews = 0;
+        reports::setReportSink([&](const reports::Document &, reports::OutputKind, const QString &, QString *) {
+            ++previews;
+            return true;
+        });
+        billing::Tdlgcierrecaj dlg;
+        dlg.show();
+        ASSERT_TRUE(dlg.cerrar->isChecked());
+        for (auto [campo, texto] : {std::pair{dlg.desdefecha(), c.desde}, std::pair{dlg.hastafecha(), c.hasta}}) {
+            campo->setFocus();
+            campo->selectAll();
+            QTest::keyClick(campo, Qt::Key_Backspace);
+            QTest::keyClicks(campo, QString::fromUtf8(texto));
+        }
+        asker.told.clear();
+        QTest::mouseClick(dlg.imprimir(), Qt::LeftButton);
+        reports::setReportSink({});
+        EXPECT_EQ(asker.told, QStringList{QString::fromUtf8(c.aviso)}) << c.desde << "-" << c.hasta;
+        EXPECT_EQ(previews, 0) << c.desde << "-" << c.hasta;
+        EXPECT_EQ(saldos(), antes) << c.desde << "-" << c.hasta;
+    }
+    // the same days the right way round close the cash
+    EXPECT_FALSE(imprimir(kMar5, kMar6).isEmpty());
+    ASSERT_EQ(saldos().size(), 3);
+    EXPECT_EQ(saldos()[1]["SALDO"].toDouble(), 75) << "5 March keeps its balance";
+    EXPECT_EQ(saldos()[2]["SALDO"].toDouble(), 70);
 }
 
 TEST_P(CashClosing, OpensFromTheMenuAndTheReportsTree)

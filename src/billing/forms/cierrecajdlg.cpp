@@ -52,6 +52,18 @@ engine::DataSet *Tdlgcierrecaj::prepareData()
     const auto p = period();
     if (!p)
         return nullptr;
+    // The closing stores the balance of "Hasta fecha": a period with no end, or one that
+    // ends before it starts, would store it for a day the lines do not reach.
+    if (p->second == reports::DateField::dayZero()) {
+        tell(QStringLiteral("Escriba «Hasta fecha»: es el día cuyo saldo guarda el cierre."));
+        hastafecha()->setFocus();
+        return nullptr;
+    }
+    if (p->first > p->second) {
+        tell(QStringLiteral("«Desde fecha» es posterior a «Hasta fecha»."));
+        desdefecha()->setFocus();
+        return nullptr;
+    }
     desde_ = p->first;
     hasta_ = p->second;
     engine::Database &db = core::dm1->database();
