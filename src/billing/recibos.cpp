@@ -37,6 +37,19 @@ void restaurar(Table &pena, bool nuevo, const QVector<QVariant> &valores)
 
 } // namespace
 
+double cobradoRecibo(core::Tdm1 &dm, const QString &serie, double factura, double cliente)
+{
+    auto coba = dm.ownTable(QStringLiteral("coba"));
+    coba->setIndexName(QStringLiteral("cobfac"));
+    coba->open();
+    coba->setRange({serie, factura}, {serie, factura});
+    double cobrado = 0;
+    for (coba->first(); !coba->eof(); coba->next())
+        if (coba->field(QStringLiteral("Cliente")).asFloat() == cliente)
+            cobrado += coba->field(QStringLiteral("Importe")).asFloat();
+    return core::redondea(cobrado, 2);
+}
+
 void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
 {
     if (!pena.editing())
@@ -56,7 +69,12 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         }
         const double total = core::redondea(pena.field(QStringLiteral("Total")).asFloat(), 2);
         pena.field(QStringLiteral("Total")).setAsFloat(total);
-        pena.field(QStringLiteral("Pendiente")).setAsFloat(pagado ? 0 : total);
+        // Unpaid, it owes what its collections have not covered yet.
+        const double cobrado = nuevo ? 0.0
+                                     : cobradoRecibo(dm, pena.field(QStringLiteral("Serie")).asString(),
+                                                     pena.field(QStringLiteral("Factura")).asFloat(),
+                                                     pena.field(QStringLiteral("Cliente")).asFloat());
+        pena.field(QStringLiteral("Pendiente")).setAsFloat(pagado ? 0 : core::redondea(total - cobrado, 2));
         pena.field(QStringLiteral("Enletra")).setValue(total != 0 ? QVariant(importeEnLetras(total)) : QVariant());
         const QString serie = pena.field(QStringLiteral("Serie")).asString();
         const double factura = pena.field(QStringLiteral("Factura")).asFloat();
@@ -107,7 +125,8 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
             }
         }
         if (pagado) {
-            const double cobradoFuera = habia ? qMax(0.0, totalAntes - pendienteAntes - propioAntes) : 0.0;
+            // a receipt collected in full has no pending entry left: its collections tell
+            const double cobradoFuera = habia ? qMax(0.0, totalAntes - pendienteAntes - propioAntes) : cobrado;
             const double importe = core::redondea(total - cobradoFuera, 2);
             if (importe != 0) {
                 caixa->cancelRange();

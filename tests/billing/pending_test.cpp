@@ -5,13 +5,17 @@
 #include "billing/forms/cobabrw.h"
 #include "billing/forms/penabrw.h"
 #include "billing/forms/pendadlg.h"
+#include "billing/forms/recidlg.h"
 #include "controls/dbdateedit.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "core/mainwindow/screens.h"
 #include "screen_fixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 
 using billing::Tbrwcoba;
@@ -277,6 +281,62 @@ TEST_P(Pending, DeletingAnEntryLeavesItsReceiptAndHistoryListsOneMember)
     EXPECT_TRUE(where(QStringLiteral("penda"), "Factura", 102.0).isEmpty());
     EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 102.0)[0]["Pendiente"].toDouble(), 25);
     EXPECT_EQ(where(QStringLiteral("coba"), "Factura", 102.0).size(), 1);
+}
+
+TEST_P(Pending, AReceiptSavedUnpaidAfterACollectionOwesOnlyWhatIsLeft)
+{
+    addRecibo(300, 7, QStringLiteral("ANA PEÑA"), 50);
+    // Saves receipt 300 again in its dialog with "Pagado" unticked, as the receipts browser
+    // opens it; the pending amount the dialog showed.
+    auto guardarSinPagar = [&] {
+        engine::Table *pena = dm().pena;
+        pena->cancelRange();
+        EXPECT_TRUE(pena->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 300.0}));
+        pena->edit();
+        billing::Tdlgreci dlg;
+        dlg.show();
+        EXPECT_TRUE(dlg.vpagado->isChecked());
+        QTest::mouseClick(dlg.vpagado, Qt::LeftButton, {}, QPoint(5, dlg.vpagado->height() / 2));
+        EXPECT_FALSE(dlg.vpagado->isChecked());
+        const double mostrado = pena->field(QStringLiteral("Pendiente")).asFloat();
+        QTest::mouseClick(dlg.aceptar(), Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        return mostrado;
+    };
+    auto debe = [&] {
+        double sum = 0;
+        for (const QVariantMap &r : where(QStringLiteral("penda"), "Factura", 300.0))
+            sum += r["Pendiente"].toDouble();
+        return sum;
+    };
+
+    cobrar(300, 20, 1); // part collected at the desk
+    EXPECT_EQ(guardarSinPagar(), 30);
+    EXPECT_EQ(debe(), 30) << "the 20 collected are not owed again";
+    ASSERT_EQ(where(QStringLiteral("penda"), "Factura", 300.0).size(), 1);
+    EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 300.0)[0]["Pendiente"].toDouble(), 30);
+
+    cobrar(300, 30, 1); // the rest
+    EXPECT_EQ(debe(), 0);
+    EXPECT_EQ(guardarSinPagar(), 0);
+    EXPECT_EQ(debe(), 0) << "a receipt collected in full owes nothing when saved again";
+    EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 300.0)[0]["Pendiente"].toDouble(), 0);
+
+    // Saved as paid after that, the cash book still holds the 50 collected once.
+    engine::Table *pena = dm().pena;
+    ASSERT_TRUE(pena->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 300.0}));
+    pena->edit();
+    {
+        billing::Tdlgreci dlg;
+        dlg.show();
+        ASSERT_TRUE(dlg.vpagado->isChecked());
+        QTest::mouseClick(dlg.aceptar(), Qt::LeftButton);
+    }
+    double caja = 0;
+    for (const QVariantMap &r : where(QStringLiteral("caixa"), "Numero", 300.0))
+        caja += r["Debe"].toDouble();
+    EXPECT_EQ(caja, 50);
+    EXPECT_EQ(debe(), 0);
 }
 
 KESTROVA_ENGINES(Pending);

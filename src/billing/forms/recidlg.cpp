@@ -9,6 +9,7 @@
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
+#include "core/routines.h"
 #include "engine/table.h"
 
 #include <QApplication>
@@ -192,8 +193,23 @@ void Tdlgreci::vpagadoClick()
     engine::Table *t = table();
     if (!t->editing())
         return;
+    if (vpagado->isChecked()) {
+        t->field(QStringLiteral("Pendiente")).setAsFloat(0);
+        return;
+    }
+    // what is still owed: the total less what the desk or the bank has collected of it
+    double cobrado = 0;
+    if (t->state() == engine::State::Edit) {
+        try {
+            cobrado = cobradoRecibo(*core::dm1, t->field(QStringLiteral("Serie")).asString(),
+                                    t->field(QStringLiteral("Factura")).asFloat(),
+                                    t->field(QStringLiteral("Cliente")).asFloat());
+        } catch (const engine::DbError &e) {
+            controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+        }
+    }
     t->field(QStringLiteral("Pendiente"))
-        .setAsFloat(vpagado->isChecked() ? 0.0 : t->field(QStringLiteral("Total")).asFloat());
+        .setAsFloat(core::redondea(t->field(QStringLiteral("Total")).asFloat() - cobrado, 2));
 }
 
 void Tdlgreci::done(int r)
