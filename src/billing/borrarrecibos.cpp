@@ -33,15 +33,32 @@ int borrarTodo(engine::Table &t, QSet<qint64> *rids = nullptr)
 
 } // namespace
 
+BorradoRecibos contarBorrado(core::Tdm1 &dm, const QString &serie, double desde, double hasta)
+{
+    BorradoRecibos b;
+    if (desde > hasta)
+        return b;
+    const QVariantList lo{serie, desde}, hi{serie, hasta};
+    auto contar = [](engine::Table &t) {
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            ++n;
+        return n;
+    };
+    b.recibos = contar(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi));
+    b.pendientes = contar(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi));
+    b.cobros = contar(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi));
+    auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
+                       {QStringLiteral("C"), hasta});
+    for (caixa->first(); !caixa->eof(); caixa->next())
+        if (caixa->field(QStringLiteral("Serie")).asString() == serie)
+            ++b.apuntes;
+    return b;
+}
+
 int contarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta)
 {
-    if (desde > hasta)
-        return 0;
-    auto pena = rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), {serie, desde}, {serie, hasta});
-    int n = 0;
-    for (pena->first(); !pena->eof(); pena->next())
-        ++n;
-    return n;
+    return contarBorrado(dm, serie, desde, hasta).recibos;
 }
 
 int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta, QSet<qint64> *recibos)

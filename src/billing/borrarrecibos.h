@@ -15,6 +15,17 @@ namespace billing {
 // Receipts of the series numbered from `desde` to `hasta` (both included).
 int contarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double hasta);
 
+// What a deletion of the series' numbers from `desde` to `hasta` takes: the receipts and
+// whatever is booked under those numbers, whether its receipt is still there or not.
+struct BorradoRecibos {
+    int recibos = 0;
+    int pendientes = 0;
+    int cobros = 0;
+    int apuntes = 0; // cash-book lines
+    bool vacio() const { return recibos + pendientes + cobros + apuntes == 0; }
+};
+BorradoRecibos contarBorrado(core::Tdm1 &dm, const QString &serie, double desde, double hasta);
+
 // Deletes the receipts of the series numbered from `desde` to `hasta` with their pending
 // entries, collections and cash-book lines; returns how many receipts went. The receipt
 // counter is not changed, so the numbers are not given out again. A database error rolls

@@ -84,6 +84,42 @@ TEST_P(DeletionDialog, ANumberThatIsNotWholeIsRefusedAndAnEmptyRangeAsksNothing)
     EXPECT_EQ(dlg().result(), QDialog::Accepted);
 }
 
+TEST_P(DeletionDialog, LeftoversOfReceiptsAlreadyGoneAreAskedAboutAndDeletedToo)
+{
+    // Receipt 20 went earlier; its pending entry, collection and cash line stayed.
+    addRow(dm().penda, {{"Serie", "A"}, {"Factura", 20.0}, {"Cliente", 1.0}, {"Total", 30.0}, {"Pendiente", 10.0}});
+    addRow(dm().coba, {{"Serie", "A"}, {"Factura", 20.0}, {"Cliente", 1.0}, {"Importe", 20.0}});
+    addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", 20.0}, {"Fecha", QDate(2026, 6, 1)}});
+    const int caja = rows(QStringLiteral("caixa")).size();
+
+    asker.answers = {Button::No};
+    proceder(QStringLiteral("20"), QStringLiteral("20"));
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_EQ(asker.asked[0], QStringLiteral("Se van a borrar de la serie A, del 20 al 20: 0 recibos, 1 pendientes, "
+                                             "1 cobros y 1 apuntes de caja. ¿Continuar?"));
+    EXPECT_EQ(rows(QStringLiteral("penda")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("coba")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("caixa")).size(), caja);
+    EXPECT_EQ(dlg().result(), 0);
+
+    asker.answers = {Button::Yes};
+    proceder(QStringLiteral("20"), QStringLiteral("20"));
+    EXPECT_TRUE(rows(QStringLiteral("penda")).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("caixa")).size(), caja - 1);
+    EXPECT_EQ(recibos(), 3);
+    EXPECT_EQ(dlg().result(), QDialog::Accepted);
+}
+
+TEST_P(DeletionDialog, ARangeWithNothingInItSaysSo)
+{
+    proceder(QStringLiteral("30"), QStringLiteral("40"));
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay recibos, pendientes, cobros ni apuntes de caja de la "
+                                                     "serie A del 30 al 40.")});
+    EXPECT_EQ(recibos(), 3);
+}
+
 TEST_P(DeletionDialog, AFailureIsShownAndDeletesNothing)
 {
     auto otro = dm().ownTable(QStringLiteral("caixa"));

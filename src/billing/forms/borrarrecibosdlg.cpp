@@ -61,21 +61,34 @@ void Tdlgborrarrecibos::Button1Click()
         return;
     core::Tdm1 &dm = *core::dm1;
     controls::Asker &asker = controls::Asker::instance();
+    const QString intervalo = QStringLiteral("serie %1 del %2 al %3")
+                                  .arg(kSerie)
+                                  .arg(qlonglong(desde))
+                                  .arg(qlonglong(hasta));
     try {
-        const int n = contarRecibos(dm, kSerie, desde, hasta);
-        if (n > 0
-            && asker.ask(QStringLiteral("Se van a borrar %1 recibos de la serie %2 (del %3 al %4) con sus pendientes, "
-                                        "cobros y apuntes de caja. ¿Continuar?")
-                             .arg(n)
-                             .arg(kSerie)
-                             .arg(qlonglong(desde))
-                             .arg(qlonglong(hasta)),
-                         QStringLiteral("Confirmación"), controls::Icon::Question,
-                         {controls::Button::Yes, controls::Button::No}, controls::Button::No)
-                   != controls::Button::Yes)
+        // Everything numbered in the range goes, also what a receipt deleted before left.
+        const BorradoRecibos b = contarBorrado(dm, kSerie, desde, hasta);
+        if (b.vacio()) {
+            asker.tell(QStringLiteral("No hay recibos, pendientes, cobros ni apuntes de caja de la ") + intervalo
+                           + QLatin1Char('.'),
+                       QStringLiteral("Aviso"), controls::Icon::Information);
+            accept();
             return;
-        if (n > 0)
-            borrarRecibos(dm, kSerie, desde, hasta);
+        }
+        if (asker.ask(QStringLiteral("Se van a borrar de la serie %1, del %2 al %3: %4 recibos, %5 pendientes, "
+                                     "%6 cobros y %7 apuntes de caja. ¿Continuar?")
+                          .arg(kSerie)
+                          .arg(qlonglong(desde))
+                          .arg(qlonglong(hasta))
+                          .arg(b.recibos)
+                          .arg(b.pendientes)
+                          .arg(b.cobros)
+                          .arg(b.apuntes),
+                      QStringLiteral("Confirmación"), controls::Icon::Question,
+                      {controls::Button::Yes, controls::Button::No}, controls::Button::No)
+            != controls::Button::Yes)
+            return;
+        borrarRecibos(dm, kSerie, desde, hasta);
     } catch (const engine::DbError &e) {
         asker.tell(QStringLiteral("No se ha borrado ningún recibo.\n") + e.message(), QStringLiteral("Error"),
                    controls::Icon::Critical);
