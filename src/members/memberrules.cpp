@@ -1,10 +1,12 @@
 #include "memberrules.h"
 
+#include "cambiocodigo.h"
 #include "core/datamodule/calcfields.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "engine/errors.h"
 #include "engine/filter.h"
+#include "engine/query.h"
 #include "engine/table.h"
 #include "reports/engine/exportarpdf.h" // isBareFileName
 #include "reports/layouts/storedlayouts.h"
@@ -65,7 +67,18 @@ double proponerCodigoSocio(engine::Database &db)
 {
     double top = highest(db, kAlumnos, QString(), kCodigo);
     top = std::max(top, highest(db, QStringLiteral("bajas.DB"), QString(), kCodigo));
-    top = std::max(top, highest(db, QStringLiteral("recibos.db"), QStringLiteral("pencli"), QStringLiteral("Cliente")));
+    // A member deleted without passing to the former members may still be named by his
+    // receipts, passes, accesses, cards or groups: the new code is above all of them.
+    for (const RastroSocio &r : rastrosSocio()) {
+        engine::Query q(db);
+        q.setSql(QStringLiteral("SELECT max(%1) AS alto FROM %2")
+                     .arg(db.quote(QString::fromLatin1(r.field)),
+                          db.quote(db.tableDef(QString::fromLatin1(r.file)).sqlName)));
+        q.setFieldType(QStringLiteral("alto"), engine::FieldType::Float);
+        q.open();
+        if (!q.isEmpty())
+            top = std::max(top, q.field(QStringLiteral("alto")).asFloat());
+    }
     return std::floor(top) + 1;
 }
 

@@ -4,9 +4,14 @@
 #include "members/forms/alum1brw.h"
 #include "reports/layouts/storedlayouts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -50,6 +55,29 @@ TEST_P(MemberCard, CardFileGoesToTheProgramFolder)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("1234\r\n"));
     EXPECT_EQ(asker.told.value(0), QStringLiteral(" Fichero generado "));
+}
+
+TEST_P(MemberCard, NewMemberNeverTakesTheCodeOfOneWhosePassesRemain)
+{
+    addMember(1, QStringLiteral("PEREZ"));
+    // member 12 was deleted without passing to the former members; his pass stays
+    engine::Table bonos(*db_, QStringLiteral("lalubonos.db"));
+    bonos.open();
+    bonos.append();
+    bonos.field(QStringLiteral("Codigo")).setValue(12.0);
+    bonos.post();
+    auto *w = browser();
+    ASSERT_NE(w, nullptr);
+    double propuesto = 0;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        propuesto = dm().alumnos->field(QStringLiteral("Codigo")).asFloat();
+        asker.answers = {controls::Button::Yes}; // "¿ Cancelar edición ?"
+        d->reject();
+    });
+    QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("nuevo")), Qt::LeftButton);
+    EXPECT_EQ(propuesto, 13);
 }
 
 KESTROVA_ENGINES(MemberCard);

@@ -4,6 +4,7 @@
 
 #include "members_fixture.h"
 #include "engine/errors.h"
+#include "members/cambiocodigo.h"
 #include "members/memberrules.h"
 
 #include <QFile>
@@ -52,6 +53,28 @@ TEST_P(MemberRules, NewCodeFollowsMembersFormerMembersAndReceipts)
     dm().alumnos->last();
     ASSERT_EQ(borrarSocio(dm(), false), QString());
     EXPECT_EQ(proponerCodigoSocio(*db_), 10);
+}
+
+TEST_P(MemberRules, NewCodeIsAboveEveryCodeAnyTableStillNames)
+{
+    addMember(1, QStringLiteral("UNO"));
+    addMember(5, QStringLiteral("CINCO"));
+    // A member deleted without passing to the former members leaves rows naming him in
+    // each of these tables; the next new member must not inherit them.
+    for (const RastroSocio &r : rastrosSocio()) {
+        SCOPED_TRACE(r.file);
+        const QString file = QString::fromLatin1(r.file);
+        const QString field = QString::fromLatin1(r.field);
+        engine::Table t(*db_, file);
+        t.open();
+        t.append();
+        t.field(field).setValue(40.0);
+        t.post();
+        EXPECT_EQ(proponerCodigoSocio(*db_), 41);
+        t.first();
+        t.remove();
+        EXPECT_EQ(proponerCodigoSocio(*db_), 6) << "once the row is gone the code is free";
+    }
 }
 
 TEST_P(MemberRules, LetterTabsRangeNamesWithoutRegardToCaseAndAccents)
