@@ -7,8 +7,10 @@
 #include "members/fitness.h"
 #include "members/forms/trainings.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -170,6 +172,29 @@ TEST_P(Trainings, ACancelledNewTrainingLeavesNoLinesAndTouchesNoOthers)
     });
     EXPECT_TRUE(stored(7).isEmpty());
     EXPECT_EQ(stored(8), (QStringList{"1:OTRA", "1:BICI"}));
+}
+
+TEST_P(Trainings, OnlyTheLinesSomebodyTypedAreStored)
+{
+    newTraining(7, [&](members::Tdlgentre *d) {
+        // the day tabs take the focus, and a line is started that nobody types into
+        QApplication::setActiveWindow(d);
+        d->pages()->tabBar()->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(d->lineas(1)->editing());
+        QTest::keyClick(d->pages()->tabBar(), Qt::Key_Right);
+        QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(stored(7).isEmpty());
+    EXPECT_EQ(countRows(QStringLiteral("entrenamientos.db"), QStringLiteral("Socio"), 7), 1);
+
+    newTraining(8, [&](members::Tdlgentre *d) {
+        QApplication::setActiveWindow(d);
+        d->pages()->tabBar()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(d->lineas(1)->editing());
+        d->lineas(1)->field(QStringLiteral("Nombree")).setValue(QStringLiteral("ESTIRAR"));
+        QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+    });
+    EXPECT_EQ(stored(8), QStringList{"1:ESTIRAR"}) << "a line typed into is kept";
 }
 
 TEST_P(Trainings, DeletingATrainingTakesEveryDaysLines)

@@ -401,7 +401,8 @@ bool Tdlgentre::closeRecord(int r)
         for (Day &day : days_) {
             if (!day.lines->editing())
                 continue;
-            if (ok)
+            // a line started on entering the days but never typed into is not kept
+            if (ok && day.lines->modified())
                 day.lines->post();
             else
                 day.lines->cancel();
