@@ -25,9 +25,31 @@ QString decodeXml(QByteArray s)
     return QString::fromUtf8(s);
 }
 
+// The text without what an XML 1.0 document cannot hold or word processors refuse: control
+// characters (C0 other than tab and line ends, DEL and C1), halves of surrogate pairs and the non-characters U+FFFE and U+FFFF. A
+// vertical tab or a form feed (a line break where the text came from) becomes a line feed.
+QString xmlCharacters(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += value.at(++i);
+        } else if (u == 0x0B || u == 0x0C) {
+            out += QLatin1Char('\n');
+        } else if (u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u < 0x7F) || (u > 0x9F && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QByteArray escapeXml(const QString &value, const QByteArray &lineBreak, const QByteArray &tab)
 {
-    QString s = value;
+    QString s = xmlCharacters(value);
     s.replace(QLatin1String("&"), QLatin1String("&amp;"));
     s.replace(QLatin1String("<"), QLatin1String("&lt;"));
     s.replace(QLatin1String(">"), QLatin1String("&gt;"));

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace comms;
@@ -333,6 +334,58 @@ TEST_F(Letters, AnOdtTemplateGivesOneCopyPerMemberWithTheMediaTypeFirstAndStored
         QStringLiteral("C|Domicilio"), QStringLiteral("C|C/ Sol, 1/2º B"), QStringLiteral("C|Domicilio"),
         QStringLiteral("C|Av. Mar>7"), QStringLiteral("C|Domicilio"), QStringLiteral("C|Plaza/Mayor/3")};
     EXPECT_EQ(lines, expected) << text.toStdString();
+}
+
+TEST_F(Letters, ValuesWithControlCharactersStillMakeADocumentThatOpens)
+{
+    // Pasted from other programs: controls XML cannot carry, a vertical tab (a line break
+    // where it came from), a stray half of a surrogate pair and the non-characters.
+    const QString raro = QStringLiteral("A") + QChar(0x01) + QStringLiteral("B") + QChar(0x0B) + QStringLiteral("C")
+                         + QChar(0x1F) + QChar(0x7F) + QStringLiteral("D") + QChar(0xD800) + QStringLiteral("E")
+                         + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("F\tG\r\nH") + QChar(0x00)
+                         + QStringLiteral("I") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char *plantilla, *parte, *texto, *salto, *tab;
+    } casos[] = {
+        {"carta.docx", "word/document.xml", "t", "br", "tab"},
+        {"carta.odt", "content.xml", "p", "line-break", "tab"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.plantilla);
+        const QString out = temp_.filePath(QStringLiteral("cartas ") + QString::fromLatin1(c.plantilla));
+        comms::fillTemplate(word_.filePath(QString::fromLatin1(c.plantilla)),
+                            {QStringLiteral("nombre"), QStringLiteral("direccion"), QStringLiteral("cp")},
+                            {{raro, QStringLiteral("C/ Sol") + QChar(0x0C) + QStringLiteral("1"), QStringLiteral("28001")}},
+                            out);
+        QList<ZipEntry> entries;
+        QString error;
+        ASSERT_TRUE(readZip(out, &entries, &error)) << error.toStdString();
+        QByteArray xml;
+        for (const ZipEntry &e : entries)
+            if (e.name == QLatin1String(c.parte))
+                xml = e.data;
+        ASSERT_FALSE(xml.isEmpty());
+        // a strict reader goes through to the end; the text and its breaks as written
+        QXmlStreamReader r(xml);
+        QString texto;
+        int saltos = 0, tabs = 0;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isCharacters())
+                texto += r.text();
+            if (r.isStartElement() && r.name() == QLatin1String(c.salto))
+                ++saltos, texto += QLatin1Char('/');
+            if (r.isStartElement() && r.name() == QLatin1String(c.tab))
+                ++tabs, texto += QLatin1Char('>');
+        }
+        EXPECT_FALSE(r.hasError()) << r.errorString().toStdString() << " at " << r.lineNumber() << ":"
+                                   << r.columnNumber();
+        EXPECT_TRUE(texto.contains(QStringLiteral("AB/CDEF>G/HI") + QString::fromUtf8("\xF0\x9F\x98\x80")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("C/ Sol/1"))) << texto.toStdString();
+        EXPECT_EQ(tabs, 1);
+        EXPECT_EQ(saltos, 3);
+    }
 }
 
 TEST_F(Letters, ASecondMergeNeverWritesOverTheFirst)
