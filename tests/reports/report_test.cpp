@@ -7,6 +7,7 @@
 #include "engine/errors.h"
 #include "reports/engine/exportarpdf.h"
 #include "reports/engine/report.h"
+#include "reports/engine/textfit.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -896,4 +897,91 @@ TEST_P(Reports, CalculatedElementsGroupsAndTotalsOfExpressions)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << c.expression << ": " << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("mal.pdf"))));
     }
+}
+
+namespace {
+
+TEST(NumberFit, NumbersTakeASmallerTypeOrAMarkNeverFewerDigits)
+{
+    ensureGuiApp();
+    struct Looks {
+        const char *text;
+        bool number;
+    } looks[] = {{"1.234,56", true}, {"-7", true},        {"12,5 %", true},       {"30,00 €", true},
+                 {" 45 ", true},     {"ANA", false},      {"12/03/2024", false},  {"", false},
+                 {"Página 3", false}, {"A-12", false},    {"1.234,56 EUR", false}};
+    for (const Looks &l : looks)
+        EXPECT_EQ(looksLikeNumber(QString::fromUtf8(l.text)), l.number) << l.text;
+
+    FontSpec font;
+    font.size = 7;
+    struct Case {
+        const char *text;
+        double width;
+        const char *shows; // "" = the number itself
+        bool smaller;
+    } cases[] = {
+        {"45,50", 11, "", false},
+        {"123.456,78", 11, "", true},
+        {"-1.234.567,89", 14, "", true},
+        {"98.765.432.109,50", 11, "###", false},
+        {"123.456,78", 2.5, "#", false},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const FittedText fit = fitNumber(text, font, c.width);
+        const QString shows = *c.shows ? QString::fromUtf8(c.shows) : text;
+        EXPECT_EQ(fit.text, shows) << c.text << " in " << c.width << " mm";
+        FontSpec used = font;
+        used.size = fit.size;
+        EXPECT_LT(textWidthMm(fit.text, used), c.width) << c.text;
+        EXPECT_GE(fit.size, std::min(font.size, kNumberFloorSize)) << c.text;
+        if (c.smaller)
+            EXPECT_LT(fit.size, font.size) << c.text;
+        else if (!*c.shows)
+            EXPECT_DOUBLE_EQ(fit.size, font.size) << c.text;
+    }
+}
+
+} // namespace
+
+TEST_P(Reports, NumbersTooWideForTheirElementShrinkOnThePageWhileTextIsCut)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    add(t, 1, QStringLiteral("Bartolomé Fernández de la Peña"), QString(), 123456.78);
+    Element name = field(QStringLiteral("nombre"), 0, 15, QStringLiteral("Nombre"));
+    name.font.size = 8;
+    Element cuota = field(QStringLiteral("cuota"), 20, 11, QStringLiteral("Cuota"), QStringLiteral("#,0.00"), HAlign::Right);
+    cuota.font.size = 8;
+    Element enorme = calculated(QStringLiteral("enorme"), 35, 12, QStringLiteral("Cuota * 1000000"), QStringLiteral("#,0.00"));
+    enorme.align = HAlign::Right;
+    Element rotulo = text(QStringLiteral("rotulo"), 50, 0.5, 9, QString()); // an amount set by a hook
+    rotulo.align = HAlign::Center;
+    Element total = sum(QStringLiteral("total"), 20, 11, QStringLiteral("Cuota"), QString());
+    ReportModel m;
+    m.dataSet = QStringLiteral("socios");
+    m.bands = {band(QStringLiteral("detalle"), BandType::Detail, 6, {name, cuota, enorme, rotulo}),
+               band(QStringLiteral("resumen"), BandType::Summary, 6, {total})};
+    Report r(m);
+    r.setDataSet(QStringLiteral("socios"), &t);
+    r.setBeforePrint(QStringLiteral("rotulo"), [](PrintContext &c) {
+        c.text = QStringLiteral("9.876,54");
+        return true;
+    });
+    const Document doc = r.run();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QStringList whole{QStringLiteral("123.456,78"), QStringLiteral("9.876,54"), kNumberOverflow};
+    for (const QString &shown : whole) {
+        const QVector<PageItem> items = itemsWithText(doc, shown);
+        ASSERT_FALSE(items.isEmpty()) << shown.toStdString();
+        for (const PageItem &it : items)
+            EXPECT_TRUE(printsWholeInItsBox(doc, it));
+    }
+    EXPECT_EQ(itemsWithText(doc, QStringLiteral("123.456,78")).size(), 2) << "the field and its sum";
+    // a name is text: cut at its element's edge, in its own type
+    const QVector<PageItem> names = itemsWithText(doc, QStringLiteral("Bartolomé Fernández de la Peña"));
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_DOUBLE_EQ(names[0].font.size, 8);
+    EXPECT_FALSE(printsWholeInItsBox(doc, names[0]));
 }

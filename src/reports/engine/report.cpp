@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "expression.h"
+#include "textfit.h"
 #include <functional>
 
 #include "engine/dataset.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -29,33 +29,6 @@ namespace reports {
 namespace {
 
 QString key(const QString &name) { return name.toLower(); }
-
-QFont makeFont(const FontSpec &f)
-{
-    QFont font(f.family);
-    font.setPointSizeF(f.size);
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    return font;
-}
-
-// Text is measured on a fixed 300 dpi surface and turned into millimetres.
-constexpr double kMeasureDpi = 300;
-
-const QImage &measureDevice()
-{
-    static QImage img = [] {
-        QImage i(4, 4, QImage::Format_ARGB32);
-        i.setDotsPerMeterX(int(std::lround(kMeasureDpi / 0.0254)));
-        i.setDotsPerMeterY(int(std::lround(kMeasureDpi / 0.0254)));
-        return i;
-    }();
-    return img;
-}
-
-double pxToMm(double px) { return px * 25.4 / kMeasureDpi; }
-double mmToPx(double mm) { return mm * kMeasureDpi / 25.4; }
 
 bool isNumeric(engine::FieldType t)
 {
@@ -571,6 +544,7 @@ void Runner::layoutElement(const Band &b, int bandIndex, const Element &e, doubl
     QString text;
     QImage image;
     QString barcodeData;
+    bool numeric = false; // the value printed is a number
     switch (e.kind) {
     case ElementKind::Text:
         text = e.text;
@@ -580,16 +554,22 @@ void Runner::layoutElement(const Band &b, int bandIndex, const Element &e, doubl
         QString fmt;
         const QVariant v = fieldValue(e, b, &t, &fmt);
         text = e.text + formatValue(v, t, e.mask, fmt);
+        numeric = isNumeric(t);
         break;
     }
     case ElementKind::Sum:
         text = e.text + formatAmount(aggs_.value(&e).sum, e.mask);
+        numeric = true;
         break;
-    case ElementKind::Calculated:
-        text = e.text + expressionText(evaluate(exprs_.value(&e), exprDataSets_.value(&e)), e.mask);
+    case ElementKind::Calculated: {
+        const QVariant v = evaluate(exprs_.value(&e), exprDataSets_.value(&e));
+        text = e.text + expressionText(v, e.mask);
+        numeric = v.typeId() == QMetaType::Double;
         break;
+    }
     case ElementKind::Count:
         text = e.text + formatAmount(aggs_.value(&e).count, e.mask);
+        numeric = true;
         break;
     case ElementKind::System:
         switch (e.system) {
@@ -700,23 +680,27 @@ void Runner::layoutElement(const Band &b, int bandIndex, const Element &e, doubl
         it.kind = PageItem::Kind::Text;
         it.text = text;
         if (e.autoSize || (e.wordWrap && e.stretch)) {
-            const QFontMetricsF fm(makeFont(e.font), &measureDevice());
             if (e.autoSize && !e.wordWrap) {
-                const double w = pxToMm(fm.horizontalAdvance(text.contains(kPageTotal)
-                                                                 ? QString(text).replace(kPageTotal, QStringLiteral("999"))
-                                                                 : text)) + 0.5;
+                const double w = textWidthMm(text.contains(kPageTotal)
+                                                 ? QString(text).replace(kPageTotal, QStringLiteral("999"))
+                                                 : text,
+                                             e.font) + 0.5;
                 if (e.align == HAlign::Right)
                     it.rect.setLeft(it.rect.right() - w);
                 else if (e.align == HAlign::Center)
                     it.rect = QRectF(it.rect.center().x() - w / 2, it.rect.top(), w, it.rect.height());
                 else
                     it.rect.setWidth(w);
-                it.rect.setHeight(std::max(it.rect.height(), pxToMm(fm.height())));
+                it.rect.setHeight(std::max(it.rect.height(), lineHeightMm(e.font)));
             }
-            if (e.wordWrap && e.stretch) {
-                const QRectF need = fm.boundingRect(QRectF(0, 0, mmToPx(it.rect.width()), 1e6), Qt::TextWordWrap, text);
-                it.rect.setHeight(std::max(it.rect.height(), pxToMm(need.height()) + 0.3));
-            }
+            if (e.wordWrap && e.stretch)
+                it.rect.setHeight(std::max(it.rect.height(), wrappedHeightMm(text, e.font, it.rect.width()) + 0.3));
+        } else if (!e.wordWrap && (numeric || looksLikeNumber(text))) {
+            // a number never loses digits at the element's edge
+            const FittedText fit = fitNumber(text, e.font, it.rect.width());
+            it.text = fit.text;
+            it.font.size = fit.size;
+            it.number = true;
         }
         break;
     }
@@ -1193,12 +1177,14 @@ void Document::paintPage(QPainter &p, int index) const
         const QRectF r = dev(it.rect);
         switch (it.kind) {
         case PageItem::Kind::Text: {
-            p.setFont(makeFont(it.font));
+            p.setFont(reportFont(it.font));
             p.setPen(it.font.color);
             int flags = it.align == HAlign::Left ? Qt::AlignLeft : it.align == HAlign::Right ? Qt::AlignRight : Qt::AlignHCenter;
             flags |= it.valign == VAlign::Top ? Qt::AlignTop : it.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
             if (it.wordWrap)
                 flags |= Qt::TextWordWrap;
+            if (it.number)
+                flags |= Qt::TextDontClip; // fitted when laid out: no digit is ever cut
             p.drawText(r, flags, it.text);
             break;
         }

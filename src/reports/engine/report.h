@@ -36,6 +36,7 @@ struct PageItem {
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wordWrap = false;
+    bool number = false; // a number fitted to its box: painted whole, never cut
     bool frame = false;
     ShapeKind shape = ShapeKind::Rectangle;
     double penWidth = 0.2;
