@@ -57,6 +57,14 @@ TEST(Expression, ValuesAsTheReportPrintsThem)
         {"copy('ABCDEF', 2, 3)", "", "BCD"},
         {"copy('ABC', 0, 2)", "", "AB"},
         {"copy('ABC', 5, 2)", "", ""},
+        {"inicial('álamo')", "", "A"},                   // the initial as names are ordered
+        {"inicial('Ávila')", "", "A"},
+        {"inicial('ALONSO')", "", "A"},
+        {"inicial('ñandú')", "", "Ñ"},                   // a letter of its own, after N
+        {"inicial('Núñez')", "", "N"},
+        {"inicial('çava')", "", "C"},
+        {"inicial('')", "", ""},
+        {"inicial(Vacio)", "", ""},
         {"alumnos.Nombre", "", "LUIS"},
         {"if(Cantidad > 2, 'muchos', 'pocos')", "", "muchos"},
         {"if(Vacio, 'sí', 'no')", "", "no"},

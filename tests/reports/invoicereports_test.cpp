@@ -175,6 +175,49 @@ TEST_P(InvoiceReports, CounterSaleInvoicesPerMemberWithTheirNotes)
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("No existe información según rango especificado")});
 }
 
+TEST_P(InvoiceReports, CounterSaleTotalsStandUnderTheAmountColumn)
+{
+    invoice("C", 1, 1, QDate(2024, 1, 2), 10);
+    invoice("C", 3, 1, QDate(2024, 1, 4), 20);
+    invoice("C", 2, 3, QDate(2024, 1, 3), 5);
+    Tdlgfraclirep dlg;
+    dlg.detalle->setChecked(false);
+    ASSERT_TRUE(dlg.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    const QVector<PdfWord> page = documentWords(outputs.last().doc, home()).value(0);
+    const QVector<PdfWord> title = wordsReading(page, QStringLiteral("Importe"));
+    ASSERT_EQ(title.size(), 1);
+    const double column = title[0].box.right();
+    // each invoice, each member's total and the grand total end where the column's title ends
+    struct Amount {
+        const char *text;
+        int count;
+    } amounts[] = {{"12,10", 1}, {"24,20", 1}, {"6,05", 2}, {"36,30", 1}, {"42,35", 1}};
+    for (const Amount &a : amounts) {
+        const QVector<PdfWord> found = wordsReading(page, QString::fromLatin1(a.text));
+        EXPECT_EQ(found.size(), a.count) << a.text;
+        for (const PdfWord &w : found)
+            EXPECT_NEAR(w.box.right(), column, 0.5) << a.text;
+    }
+    const QVector<PdfWord> totals = wordsReading(page, QStringLiteral("Totales..."));
+    ASSERT_EQ(totals.size(), 1);
+    EXPECT_EQ(lineOf(page, totals[0]).last().text, QStringLiteral("42,35"));
+}
+
+TEST_P(InvoiceReports, CounterSalePaperIsReadWhenTheDialogIsShown)
+{
+    invoice("C", 1, 1, QDate(2024, 1, 2), 10);
+    customPaper(150, 200);
+    Tdlgfraclirep dlg;
+    dlg.show();
+    // the printer settings change while the dialog is open
+    customPaper(160, 220);
+    ASSERT_TRUE(dlg.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetWidth(), 150);
+    EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetHeight(), 200);
+}
+
 KESTROVA_ENGINES(InvoiceReports);
 
 } // namespace

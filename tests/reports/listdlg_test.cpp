@@ -83,14 +83,31 @@ TEST_P(ListDialog, AlphabeticRangeRunsByNameWithLetterGroups)
     EXPECT_FALSE(text.contains(QStringLiteral("MARTA GIL")));
     EXPECT_FALSE(text.contains(QStringLiteral("ZOE VIDAL")));
     // ana, Élia and Luis in that order, each under its letter
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QStringList letters;
-    for (const QString &l : lines)
-        if (l.trimmed().size() == 1)
-            letters << l.trimmed();
-    EXPECT_EQ(letters, (QStringList{QStringLiteral("a"), QStringLiteral("É"), QStringLiteral("L")}));
+    EXPECT_EQ(letterHeadings(text), (QStringList{QStringLiteral("A"), QStringLiteral("E"), QStringLiteral("L")}));
     EXPECT_LT(text.indexOf(QStringLiteral("ana pérez")), text.indexOf(QStringLiteral("ÉLIA SOLER")));
     EXPECT_LT(text.indexOf(QStringLiteral("ÉLIA SOLER")), text.indexOf(QStringLiteral("LUIS MUÑOZ")));
+}
+
+TEST_P(ListDialog, LetterHeadingsGroupNamesAsTheNameOrderComparesThem)
+{
+    member(7, "álamo", "C", 1);
+    member(8, "ALONSO", "C", 1);
+    member(9, "ÁLVAREZ", "C", 1);
+    member(10, "AZNAR", "C", 1);
+    member(11, "NÚÑEZ", "C", 1);
+    member(12, "ñandú", "C", 1);
+    member(13, "ÑAÑO", "C", 1);
+    Tdlgreport dlg(members("Socios"));
+    ASSERT_TRUE(dlg.imprimirClick());
+    const QString text = printed();
+    // one heading per letter; Ñ after every N
+    EXPECT_EQ(letterHeadings(text), (QStringList{QStringLiteral("A"), QStringLiteral("E"), QStringLiteral("L"), QStringLiteral("M"),
+                                    QStringLiteral("N"), QStringLiteral("Ñ"), QStringLiteral("Z")}));
+    const int a = text.indexOf(QStringLiteral("\nA")), e = text.indexOf(QStringLiteral("ÉLIA SOLER"));
+    for (const char *name : {"álamo", "ALONSO", "ÁLVAREZ", "ana pérez", "AZNAR"}) {
+        const int at = text.indexOf(QString::fromUtf8(name));
+        EXPECT_TRUE(at > a && at < e) << name << " under A";
+    }
 }
 
 TEST_P(ListDialog, NumericOrderRefillsTheRangeAndPrintsWithoutGroups)

@@ -160,6 +160,52 @@ TEST_P(NotesReports, PendingCollectionsOfTheCustomersInThePeriod)
     EXPECT_FALSE(text.contains(QStringLiteral("70,00")));
 }
 
+TEST_P(NotesReports, NotesPaperIsReadWhenTheDialogIsShown)
+{
+    addRow(dm().alumnos, {{"Codigo", 1.0}, {"Nombre", QStringLiteral("SOCIO 1")}});
+    addRow(dm().pro, {{"CODIGO", 1.0}, {"NOMBRE", QStringLiteral("PROVEEDOR 1")}});
+    saleNote(1, 1, QDate(2024, 1, 10), 10, 0.0);
+    purchaseNote("P-1", 1, QDate(2024, 1, 10), 10, QStringLiteral("F-1"));
+    for (const NotesOf of : {NotesOf::Members, NotesOf::Suppliers}) {
+        SCOPED_TRACE(of == NotesOf::Members ? "sales notes" : "purchase notes");
+        customPaper(150, 200);
+        TNotesDialog dlg(of);
+        dlg.show();
+        customPaper(160, 220);
+        outputs.clear();
+        ASSERT_TRUE(dlg.imprimirClick());
+        ASSERT_EQ(outputs.size(), 1);
+        EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetWidth(), 150);
+        EXPECT_DOUBLE_EQ(outputs[0].doc.page.sheetHeight(), 200);
+    }
+}
+
+TEST_P(NotesReports, PendingInvoiceNumberAndSeriesReadApart)
+{
+    addRow(dm().cli, {{"CODIGO", 1.0}, {"NOMBRE", QStringLiteral("CLIENTE UNO")}});
+    addRow(dm().pen, {{"Cliente", 1.0}, {"Fechafra", QDate(2024, 1, 1)}, {"Total", 100.0}, {"Pendiente", 40.5},
+                      {"Factura", 7.0}, {"Serie", QStringLiteral("A")}, {"Nomcli", QStringLiteral("CLIENTE UNO")},
+                      {"Autonum", 1.0}});
+    Tdlgpenrep dlg;
+    dlg.desdefecha()->setDate(QDate(2024, 1, 1));
+    ASSERT_TRUE(dlg.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    const QVector<PdfWord> page = documentWords(outputs.last().doc, home()).value(0);
+    EXPECT_TRUE(wordsReading(page, QStringLiteral("7A")).isEmpty());
+    const QVector<PdfWord> number = wordsReading(page, QStringLiteral("7"));
+    ASSERT_EQ(number.size(), 1);
+    const QVector<PdfWord> line = lineOf(page, number[0]);
+    const auto at = std::find_if(line.begin(), line.end(), [](const PdfWord &w) { return w.text == QLatin1String("7"); });
+    ASSERT_TRUE(at != line.end() && at + 1 != line.end());
+    EXPECT_EQ((at + 1)->text, QStringLiteral("A"));
+    EXPECT_GE((at + 1)->box.left() - at->box.right(), 1.5) << "the series stands apart from the number";
+    // the number stands under its column's title
+    const QVector<PdfWord> title = wordsReading(page, QStringLiteral("Factura"));
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_LE(at->box.right(), title[0].box.right() + 0.5);
+    EXPECT_GE(at->box.left(), wordsReading(page, QStringLiteral("Nº")).value(0).box.left() - 0.5);
+}
+
 TEST_P(NotesReports, OrderLinesNotServedAndTheirExport)
 {
     db_->startTransaction();

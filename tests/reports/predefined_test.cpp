@@ -7,8 +7,15 @@
 #include "reports/predefined/actiprodlg.h"
 #include "reports/predefined/articledlgs.h"
 #include "reports/predefined/expensedlgs.h"
+#include "reports/predefined/invoicedlgs.h"
+#include "reports/predefined/listdlg.h"
+#include "reports/predefined/notedlgs.h"
+#include "reports/predefined/pendingdlgs.h"
+#include "reports/predefined/recibodlgs.h"
+#include "reports/predefined/salesstatsdlgs.h"
 #include "reports/predefined/predefined.h"
 #include "reports/forms/informesdlg.h"
+#include "reports/engine/textfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,6 +136,20 @@ TEST_P(Predefined, PriceListRangesByNameOrReferenceWithTheChosenPrices)
     EXPECT_EQ(dm().art->recordCount(), 4);
 }
 
+TEST_P(Predefined, PriceListLettersGroupNamesAsTheNameOrderComparesThem)
+{
+    article("A1", "ÁRBOL", 1);
+    article("A2", "arnés", 1);
+    article("A3", "BALÓN", 1);
+    article("A4", "bolsa", 1);
+    article("A5", "ñandú", 1);
+    article("A6", "NUDO", 1);
+    Tdlgartpvp dlg;
+    dlg.setOrder(true);
+    ASSERT_TRUE(dlg.imprimirClick());
+    EXPECT_EQ(letterHeadings(printed()), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("N"), QStringLiteral("Ñ")}));
+}
+
 TEST_P(Predefined, PickerButtonsWaitForTheirPicker)
 {
     Tdlgartpvp dlg;
@@ -205,6 +226,52 @@ TEST_P(Predefined, ExpenseGroupsRegisterAndTheUnknownGroupMessage)
     EXPECT_TRUE(text.contains(QStringLiteral("15,00")));
 }
 
+TEST_P(Predefined, ExpenseRegisterColumnTitlesStandApart)
+{
+    addRow(dm().congi, {{"Codigo", 3.0}, {"Des", QStringLiteral("SUMINISTROS")}});
+    invoice(9, "G-1", QDate(2024, 5, 5), 100, 21, 15, 0, 3);
+    Tgrupfrasdlg dlg;
+    ASSERT_TRUE(dlg.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    const QVector<PdfWord> page = documentWords(outputs.last().doc, home()).value(0);
+    const QVector<PdfWord> grupo = wordsReading(page, QStringLiteral("Grupo"));
+    ASSERT_FALSE(grupo.isEmpty()) << "«Grupo de gasto» is read as its own words";
+    // the titles' line, left to right: no title runs into the next
+    const QVector<PdfWord> line = lineOf(page, grupo[0]);
+    QStringList titles;
+    for (int i = 0; i < line.size(); ++i) {
+        titles << line[i].text;
+        if (i > 0)
+            EXPECT_GE(line[i].box.left(), line[i - 1].box.right() + 0.3)
+                << line[i - 1].text.toStdString() << " / " << line[i].text.toStdString();
+    }
+    EXPECT_EQ(titles.join(QLatin1Char(' ')),
+              QStringLiteral("Nº Factura Fecha Grupo de gasto Base Imponible Base Exenta Cuota Iva Cuota Re Retención Total"));
+    // "Grupo de gasto" heads the group's code and name
+    const QVector<PdfWord> name = wordsReading(page, QStringLiteral("GRUPO"));
+    ASSERT_EQ(name.size(), 1);
+    EXPECT_LT(grupo[0].box.left(), name[0].box.left());
+}
+
+TEST_P(Predefined, SupplierAndExpenseRegistersKeepTheWaitWindowUntilThePreviewCloses)
+{
+    addRow(dm().pro, {{"CODIGO", 9.0}, {"NOMBRE", QStringLiteral("PROVEEDOR NUEVE")}});
+    addRow(dm().congi, {{"Codigo", 3.0}, {"Des", QStringLiteral("SUMINISTROS")}});
+    invoice(9, "G-1", QDate(2024, 5, 5), 100, 21, 15, 0, 3);
+    QList<bool> waiting;
+    setReportSink([&](const Document &, OutputKind, const QString &, QString *) {
+        waiting << visibleWindow([](QWidget *w) { return qobject_cast<Tmsgaviso *>(w) != nullptr; });
+        return true;
+    });
+    Tprovfras suppliers;
+    ASSERT_TRUE(suppliers.imprimirClick());
+    Tgrupfrasdlg groups;
+    ASSERT_TRUE(groups.imprimirClick());
+    EXPECT_EQ(waiting, (QList<bool>{true, true})) << "the wait window is behind each preview";
+    EXPECT_FALSE(visibleWindow([](QWidget *w) { return qobject_cast<Tmsgaviso *>(w) != nullptr; }))
+        << "and goes when the preview is closed";
+}
+
 // ---------------------------------------------------------------- activity production
 
 TEST_P(Predefined, ActivityProductionSumsByActivityMemberAndMonth)
@@ -257,6 +324,41 @@ TEST_P(Predefined, ActivityProductionPrintsOneLinePerMemberUnderEachActivity)
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay información")});
 }
 
+TEST_P(Predefined, ActivityProductionAmountsNeverLoseDigitsOnThePage)
+{
+    addRow(dm().acti, {{"Codigo", QStringLiteral("AER")}, {"Nombre", QStringLiteral("AEROBIC")}});
+    addRow(dm().alumnos, {{"Codigo", 12.0}, {"Nombre", QStringLiteral("ANA PÉREZ")}});
+    addRow(dm().alumnos, {{"Codigo", 13.0}, {"Nombre", QStringLiteral("LUIS GIL")}});
+    receipt(1, 12, QDate(2023, 4, 15), 123456.78, "AER");
+    receipt(2, 12, QDate(2023, 5, 15), 45.5, "AER");
+    receipt(3, 13, QDate(2023, 4, 16), 98765432109.5, "AER"); // too wide for any type
+    Tdlgactipro dlg;
+    dlg.desdefecha()->setDate(QDate(2023, 1, 1));
+    ASSERT_TRUE(dlg.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    const Document doc = outputs.last().doc;
+    // the April amount keeps every digit inside its narrow month column, in a smaller type
+    const QVector<PageItem> april = itemsWithText(doc, QStringLiteral("123.456,78"));
+    ASSERT_EQ(april.size(), 1);
+    EXPECT_TRUE(printsWholeInItsBox(doc, april[0]));
+    EXPECT_LT(april[0].font.size, 7.0);
+    EXPECT_GE(april[0].font.size, kNumberFloorSize);
+    const QVector<PageItem> may = itemsWithText(doc, QStringLiteral("45,50"));
+    ASSERT_EQ(may.size(), 1);
+    EXPECT_DOUBLE_EQ(may[0].font.size, 7.0) << "an amount that fits keeps its type";
+    // what no type can fit shows a mark with no digit, never the tail of the amount
+    const QVector<PageItem> mark = itemsWithText(doc, kNumberOverflow);
+    ASSERT_EQ(mark.size(), 1);
+    EXPECT_DOUBLE_EQ(mark[0].rect.left(), april[0].rect.left()) << "in the April column";
+    EXPECT_TRUE(printsWholeInItsBox(doc, mark[0]));
+    // every amount of the page prints whole
+    for (const PageItem &it : doc.pages[0].items)
+        if (it.kind == PageItem::Kind::Text && looksLikeNumber(it.text))
+            EXPECT_TRUE(printsWholeInItsBox(doc, it));
+    const QString text = documentText(doc, home()).join(QLatin1Char('\f'));
+    EXPECT_FALSE(text.contains(QStringLiteral("432.109"))) << "no part of the amount that did not fit";
+}
+
 TEST_P(Predefined, EveryPredefinedReportOfTheTreeOpens)
 {
     registerPredefinedReports();
@@ -270,5 +372,75 @@ TEST_P(Predefined, EveryPredefinedReportOfTheTreeOpens)
 }
 
 KESTROVA_ENGINES(Predefined);
+
+// ---------------------------------------------------------------- layouts of the forms
+
+TEST(PredefinedForms, TitlesFitTheirColumnsAndTotalsStandUnderTheirColumn)
+{
+    ensureGuiApp();
+    const std::pair<const char *, ReportModel> forms[] = {
+        {"producción actividades", activityProductionForm()},
+        {"stock", stockForm()},
+        {"tarifas por nombre", priceForm(true)},
+        {"facturas de proveedores", supplierInvoicesForm()},
+        {"registro de gastos", expenseGroupsForm()},
+        {"facturas de clientes", invoiceListForm()},
+        {"ventas contado", counterInvoicesForm()},
+        {"albaranes de clientes", salesNotesForm()},
+        {"albaranes de proveedores", purchaseNotesForm()},
+        {"facturas pendientes", pendingForm()},
+        {"pedidos pendientes", pendingOrdersForm()},
+        {"recibos por actividades", receiptsByActivityForm()},
+        {"recibos", receiptsForm()},
+        {"ventas por artículo", salesByArticleForm()},
+        {"ventas por cliente", salesByMemberForm()},
+        {"clientes", listForm(QStringLiteral("Clientes"), true)},
+        {"socios-actividades", listForm(QStringLiteral("Socios-Actividades"), true)},
+        {"socios-datos bancarios", listForm(QStringLiteral("Socios-Datos bancarios"), true)},
+        {"artículos", listForm(QStringLiteral("Artículos-General"), true)},
+    };
+    for (const auto &[what, m] : forms) {
+        SCOPED_TRACE(what);
+        const Band *header = m.findBand(QStringLiteral("cabecera"));
+        const Band *detail = m.findBand(QStringLiteral("detalle"));
+        ASSERT_TRUE(header && detail);
+        // a column title is no wider than its box, and no two titles of a line share ink
+        for (const Element &t : header->elements) {
+            if (t.kind != ElementKind::Text || t.text.isEmpty())
+                continue;
+            EXPECT_LE(textWidthMm(t.text, t.font), t.width) << "«" << t.text.toStdString() << "»";
+            for (const Element &u : header->elements)
+                if (&u != &t && u.kind == ElementKind::Text && !u.text.isEmpty() && std::abs(u.y - t.y) < 1)
+                    EXPECT_FALSE(QRectF(t.x, t.y, t.width, t.height).intersects(QRectF(u.x, u.y, u.width, u.height)))
+                        << "«" << t.text.toStdString() << "» and «" << u.text.toStdString() << "»";
+        }
+        // a value set to the right of its column keeps clear of a value set to the left of
+        // the next one ("7 A", never "7A")
+        for (const Element &d : detail->elements) {
+            if (d.align != HAlign::Right)
+                continue;
+            for (const Element &next : detail->elements)
+                if (next.align == HAlign::Left && std::abs(next.y - d.y) < 1 && next.x >= d.x + d.width - 0.01
+                    && next.x < d.x + d.width + 2)
+                    ADD_FAILURE() << d.name.toStdString() << " ends " << next.x - d.x - d.width << " mm before "
+                                  << next.name.toStdString() << " begins";
+        }
+        // every total of a group footer or the summary ends where a column of the detail ends
+        for (const Band &b : m.bands) {
+            if (b.type != BandType::GroupFooter && b.type != BandType::Summary)
+                continue;
+            for (const Element &e : b.elements) {
+                const bool total = e.kind == ElementKind::Sum || (e.kind == ElementKind::Text && e.text.isEmpty());
+                if (!total || e.align != HAlign::Right)
+                    continue;
+                const bool underAColumn = std::any_of(detail->elements.begin(), detail->elements.end(), [&](const Element &d) {
+                    return std::abs(d.x + d.width - (e.x + e.width)) < 0.01;
+                });
+                EXPECT_TRUE(underAColumn) << e.name.toStdString() << " of " << b.name.toStdString() << " ends at "
+                                          << e.x + e.width << " mm";
+            }
+        }
+    }
+}
 
 } // namespace

@@ -131,13 +131,6 @@ protected:
         addRow(dm().pena, {{"Serie", QStringLiteral("A")}, {"Factura", number}, {"Cliente", member}, {"Fechafra", d},
                            {"Nomcli", name}, {"Total", 30.0}});
     }
-
-    void iniValue(const QString &section, const QString &key, const QString &value)
-    {
-        platform::SettingsFiles files(config());
-        platform::IniFile ini = files.programIni();
-        ini.writeString(section, key, value);
-    }
 };
 
 TEST_P(ReportDialogs, EmptySelectionSaysNoHayInformacionAndOutputsNothing)
@@ -356,14 +349,6 @@ KESTROVA_ENGINES(ReportDialogs);
 } // namespace
 
 namespace {
-
-bool visibleWindow(const std::function<bool(QWidget *)> &is)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && is(w))
-            return true;
-    return false;
-}
 
 TEST_P(ReportDialogs, PrintingWithoutPreviewShowsTheProgressWindow)
 {

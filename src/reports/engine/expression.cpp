@@ -1,5 +1,6 @@
 #include "expression.h"
 
+#include "engine/sortkey.h"
 #include "engine/values.h"
 
 #include <QDate>
@@ -116,7 +117,7 @@ struct FunctionInfo {
     const char *name;
     int minArgs, maxArgs;
 };
-const FunctionInfo kFunctions[] = {{"if", 3, 3}, {"copy", 3, 3}, {"upper", 1, 1}, {"trim", 1, 1}, {"round", 1, 2}};
+const FunctionInfo kFunctions[] = {{"if", 3, 3}, {"copy", 3, 3}, {"upper", 1, 1}, {"trim", 1, 1}, {"round", 1, 2}, {"inicial", 1, 1}};
 
 class Parser {
 public:
@@ -397,6 +398,12 @@ QVariant eval(const Node &n, const Expression::FieldValue &fv)
             return textOf(eval(*n.args[0], fv)).toUpper();
         if (f == QLatin1String("trim"))
             return textOf(eval(*n.args[0], fv)).trimmed();
+        if (f == QLatin1String("inicial")) {
+            // the initial as the name order compares it: "álamo", "ALONSO" and "Ávila" all
+            // start with A; Ñ is a letter of its own
+            const QString key = engine::nameSortKey(textOf(eval(*n.args[0], fv)).left(1));
+            return key == QLatin1String("N{") ? QStringLiteral("Ñ") : key;
+        }
         if (f == QLatin1String("copy")) {
             // 1-based, as the old group expressions counted
             const QString s = textOf(eval(*n.args[0], fv));

@@ -5,7 +5,7 @@
 //   literals       12, 3.5, 'texto', "texto"
 //   operators      + - * /   = <> < <= > >=   and or not   ( )
 //   functions      if(condición, sí, no)  copy(texto, desde, cuántos)  upper(texto)
-//                  trim(texto)  round(número[, decimales])
+//                  trim(texto)  round(número[, decimales])  inicial(nombre)
 //
 // Values are numbers, texts, dates, true/false or blank. A blank field counts as 0 in
 // arithmetic and as "" in texts; "+" joins when either side is a text; a division by zero

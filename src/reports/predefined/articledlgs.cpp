@@ -167,7 +167,6 @@ std::unique_ptr<Report> Tdlgartpvp::createReport()
     auto r = std::make_unique<Report>(priceForm(byName()));
     r->setDataSet(QStringLiteral("art"), art_.get());
     r->setDataSet(QStringLiteral("params"), core::dm1->params);
-    firstLetterOnly(*r);
     const std::pair<QCheckBox *, const char *> pairs[] = {{mpvp1, "1"}, {mpiva, "1i"}, {mpvp2, "2"}, {mpvp3, "3"}};
     for (const auto &[box, n] : pairs) {
         r->setEnabled(QStringLiteral("l") + QLatin1String(n), box->isChecked());

@@ -110,8 +110,9 @@ ReportModel expenseGroupsForm()
 
 TExpenseDialog::TExpenseDialog(ExpenseBy by, QWidget *parent)
     : TReportDialog(by == ExpenseBy::Supplier ? QStringLiteral("Facturas de proveedores") : QStringLiteral("Gastos por grupos"),
+                    // the wait window stays behind the preview until the preview is closed
                     ReportDialogRules{QStringLiteral("No hay información"), false, PaperRule::Designed, false,
-                                      RunRule::AlwaysPreview, false},
+                                      RunRule::AlwaysPreview, false, false, true},
                     parent),
       by_(by)
 {

@@ -1,5 +1,9 @@
 #include "fixedform.h"
 
+#include "reports/engine/textfit.h"
+
+#include <cmath>
+
 namespace reports {
 
 namespace {
@@ -10,6 +14,40 @@ int detailIndex(const ReportModel &m)
         if (m.bands[i].type == BandType::Detail)
             return i;
     return int(m.bands.size());
+}
+
+// A title wider than its column takes the untitled columns beside it: a right-aligned
+// one those before it, and then any title those after it (read from the left then). The
+// few titles that still lack room are set in a smaller type. Neighbouring titles never
+// share ink.
+void fitTitles(QVector<Element> &titles, const QVector<Column> &columns, const QVector<double> &xs,
+               const QVector<double> &ws)
+{
+    const int n = int(columns.size());
+    QVector<bool> taken(n, false);
+    const auto right = [&](int i) { return xs[i] + ws[i]; };
+    for (int i = 0; i < n; ++i) {
+        Element &t = titles[i];
+        if (t.text.isEmpty())
+            continue;
+        const double need = textWidthMm(t.text, t.font);
+        if (need <= t.width)
+            continue;
+        if (t.align == HAlign::Right) {
+            for (int j = i - 1; j >= 0 && need > t.width && columns[j].title.isEmpty() && !taken[j]; --j) {
+                taken[j] = true;
+                t.x = xs[j];
+                t.width = right(i) - t.x;
+            }
+        }
+        for (int j = i + 1; j < n && need > t.width && columns[j].title.isEmpty() && !taken[j]; ++j) {
+            taken[j] = true;
+            t.width = right(j) - t.x;
+            t.align = HAlign::Left;
+        }
+        while (textWidthMm(t.text, t.font) > t.width && t.font.size > 6)
+            t.font.size -= 0.25;
+    }
 }
 
 } // namespace
@@ -135,15 +173,21 @@ QVector<double> addColumns(ReportModel &m, const QVector<Column> &columns)
     detail.name = QStringLiteral("detalle");
     detail.type = BandType::Detail;
     detail.height = 5;
-    QVector<double> xs;
+    QVector<double> xs, ws;
     double x = 0;
-    for (const Column &c : columns) {
-        xs << x;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        // a value set to the left keeps clear of one set to the right before it ("7 A",
+        // never "7A")
+        const double inset = i > 0 && columns[i - 1].align == HAlign::Right && c.align == HAlign::Left ? 2 : 0;
+        xs << x + inset;
+        ws << c.width - inset;
         const QString name = c.name.isEmpty() ? c.field.toLower() : c.name;
-        header.elements << label(QStringLiteral("t") + name, x, c.width, c.title, true, c.align);
-        detail.elements << dataField(name, x, c.width, c.field, c.mask, c.align, c.dataSet);
+        header.elements << label(QStringLiteral("t") + name, xs.last(), ws.last(), c.title, true, c.align);
+        detail.elements << dataField(name, xs.last(), ws.last(), c.field, c.mask, c.align, c.dataSet);
         x += c.width + 1;
     }
+    fitTitles(header.elements, columns, xs, ws);
     // the column header goes after the page header, the detail after the groups
     int at = 0;
     while (at < m.bands.size() && (m.bands[at].type == BandType::PageHeader || m.bands[at].type == BandType::Title))
@@ -168,10 +212,13 @@ Band &addGroup(ReportModel &m, const QString &name, const QString &expression, c
 
 Band &addLetterGroup(ReportModel &m, const QString &nameField)
 {
-    Element letter = dataField(QStringLiteral("letra"), 0, 20, nameField);
-    letter.font.bold = true;
+    // "álamo", "ALONSO", "Ávila" and "AZNAR" are listed together under one "A"
+    const QString initial = QStringLiteral("inicial(%1)").arg(nameField);
+    Element letter = label(QStringLiteral("letra"), 0, 20, QString(), true);
+    letter.kind = ElementKind::Calculated;
+    letter.expression = initial;
     letter.font.size = 10;
-    return addGroup(m, QStringLiteral("grupo"), QStringLiteral("copy(%1,1,1)").arg(nameField), {letter});
+    return addGroup(m, QStringLiteral("grupo"), initial, {letter});
 }
 
 Band &addGroupFooter(ReportModel &m, const QString &name, const QString &groupName, const QVector<Element> &elements)

@@ -34,13 +34,16 @@ ReportModel fixedForm(const QString &title, const QString &dataSet, Orientation 
 Band &addPageHeader(ReportModel &m, bool period = false);
 
 // The column header `cabecera` with the titles and the detail band `detalle` with the
-// fields, laid left to right from the left margin. Returns the left edge of each column.
+// fields, laid left to right from the left margin. A value set to the left stands 3 mm
+// after a value set to the right; a title too wide for its column takes the untitled
+// columns beside it. Returns the left edge of each column.
 QVector<double> addColumns(ReportModel &m, const QVector<Column> &columns);
 
 // A group header `name` on an expression, inserted before the detail band (groups nest
 // in the order they are added), with its elements.
 Band &addGroup(ReportModel &m, const QString &name, const QString &expression, const QVector<Element> &elements = {});
-// The group `grupo` on the first letter of a name field, printing that letter (`letra`).
+// The group `grupo` on the initial of a name field as the name order compares it (case
+// and accents aside, Ñ apart), printing that letter (`letra`).
 Band &addLetterGroup(ReportModel &m, const QString &nameField);
 // A group footer `name` after its header's last row; its sums restart after it prints.
 Band &addGroupFooter(ReportModel &m, const QString &name, const QString &groupName, const QVector<Element> &elements);

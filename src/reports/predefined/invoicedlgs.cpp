@@ -123,7 +123,7 @@ ReportModel counterInvoicesForm()
         if (e.name == QLatin1String("lpagina"))
             e.text = QStringLiteral("Pág. nº");
     }
-    addColumns(m, {Column{QStringLiteral("Serie"), QStringLiteral("serie"), 12},
+    const QVector<double> xs = addColumns(m, {Column{QStringLiteral("Serie"), QStringLiteral("serie"), 12},
                    Column{QStringLiteral("Fecha factura"), QStringLiteral("fecha"), 25},
                    Column{QStringLiteral("Nº Factura"), QStringLiteral("factura"), 20, {}, HAlign::Right},
                    Column{QString(), QStringLiteral("nombre"), 80},
@@ -136,7 +136,7 @@ ReportModel counterInvoicesForm()
               bold(dataField(QStringLiteral("nomgrupo"), 32, 80, QStringLiteral("nombre")))});
     addGroupFooter(m, QStringLiteral("pgrupo"), QStringLiteral("grupo"),
                    {bold(label(QStringLiteral("lpgrupo"), 0, 40, QStringLiteral("Total Cliente"))),
-                    bold(label(QStringLiteral("tcliente"), 161, 30, QString(), false, HAlign::Right))});
+                    bold(label(QStringLiteral("tcliente"), xs[4], 30, QString(), false, HAlign::Right))});
     // the delivery notes of each invoice (nothing of them printed) and their lines
     Band alb;
     alb.name = QStringLiteral("alb");
@@ -165,7 +165,7 @@ ReportModel counterInvoicesForm()
     m.bands.insert(at + 1, lalb);
     addSummary(m, QStringLiteral("resumen"),
                {bold(label(QStringLiteral("ltotales"), 0, 40, QStringLiteral("Totales..."))),
-                bold(label(QStringLiteral("tgeneral"), 161, 30, QString(), false, HAlign::Right))});
+                bold(label(QStringLiteral("tgeneral"), xs[4], 30, QString(), false, HAlign::Right))});
     return m;
 }
 
@@ -263,7 +263,7 @@ std::unique_ptr<Report> Tdlgfactcli::createReport()
 Tdlgfraclirep::Tdlgfraclirep(QWidget *parent)
     : TReportDialog(QStringLiteral("Facturas-Clientes Ventas contado"),
                     ReportDialogRules{QStringLiteral("No existe información según rango especificado"), false,
-                                      PaperRule::Reread, true, RunRule::AlwaysPreview, false},
+                                      PaperRule::RereadWhenShown, true, RunRule::AlwaysPreview, false},
                     parent)
 {
     setObjectName(QStringLiteral("dlgfraclirep"));

@@ -187,7 +187,6 @@ void prepareListReport(Report &report, const QString &title, engine::DataSet *li
     report.setDataSet(report.model().dataSet, listed);
     if (core::dm1)
         report.setDataSet(QStringLiteral("params"), core::dm1->params);
-    firstLetterOnly(report);
     if (title == QLatin1String("Socios-Actividades")) {
         // a member whose period is not one of the six prints no period
         report.setBeforePrint(QStringLiteral("pago"), [listed](PrintContext &c) {

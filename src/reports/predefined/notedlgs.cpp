@@ -88,7 +88,7 @@ ReportModel purchaseNotesForm()
 TNotesDialog::TNotesDialog(NotesOf of, QWidget *parent)
     : TReportDialog(of == NotesOf::Members ? QStringLiteral("Albaranes-Clientes") : QStringLiteral("Albaranes-Proveedores"),
                     ReportDialogRules{QStringLiteral(" No existe información según criterio de selección "), false,
-                                      PaperRule::Reread, false, RunRule::AlwaysPreview, false},
+                                      PaperRule::RereadWhenShown, false, RunRule::AlwaysPreview, false},
                     parent),
       of_(of)
 {

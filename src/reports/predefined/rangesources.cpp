@@ -65,12 +65,4 @@ RangeSource memberSource(const QString &notFound)
     return s;
 }
 
-void firstLetterOnly(Report &report)
-{
-    report.setBeforePrint(QStringLiteral("letra"), [](PrintContext &c) {
-        c.text = c.text.left(1);
-        return true;
-    });
-}
-
 } // namespace reports

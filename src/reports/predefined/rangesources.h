@@ -13,8 +13,4 @@ RangeSource activitySource(); // "Actividad inexistente"
 RangeSource customerSource(); // "Cliente inexistente"
 RangeSource memberSource(const QString &notFound = QStringLiteral("Cliente inexistente"));
 
-// Report elements named `letra` print only the first letter of their text (the letter
-// groups of lists in name order).
-void firstLetterOnly(Report &report);
-
 } // namespace reports
