@@ -5,6 +5,7 @@
 #include "reports/designer/forms/designerwnd.h"
 #include "reports/designer/forms/designscene.h"
 #include "reports/designer/forms/propertypanel.h"
+#include "reports/engine/preview.h"
 #include "engine/errors.h"
 #include "reports/forms/reportbrw.h"
 #include "reports/layouts/storedlayouts.h"
@@ -15,7 +16,9 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 using namespace reports;
 using namespace reports::designer;
@@ -291,6 +294,118 @@ TEST_P(Designer, TheGridSnapsMovesAndArrowKeysNudge)
     EXPECT_EQ(w.zoom(), 400);
     w.setZoom(0);
     EXPECT_EQ(w.zoom(), 0);
+}
+
+TEST_P(Designer, LabelLayoutsShowEveryColumnWhileDesigning)
+{
+    DesignerWindow w(folder);
+    w.newLayout();
+    const QString caption = w.addElement(ElementKind::Text, QStringLiteral("Detalle1"), QPointF(2, 1));
+    w.addElement(ElementKind::Text, QStringLiteral("Cabecera1"), QPointF(2, 1));
+    EXPECT_TRUE(w.scene()->columnCopies().isEmpty()) << "one column: nothing repeated";
+    // three labels across, 5 mm apart
+    w.selectElements({});
+    ASSERT_EQ(w.setPropertyValue(QStringLiteral("columns"), 3), QString());
+    ASSERT_EQ(w.setPropertyValue(QStringLiteral("columnGap"), 5.0), QString());
+    const PageSetup &page = w.document().model().page;
+    const double cell = (page.sheetWidth() - page.marginLeft - page.marginRight - 2 * 5) / 3;
+    const QRectF first = w.scene()->elementRect(caption);
+    const QVector<QRectF> copies = w.scene()->columnCopies();
+    ASSERT_EQ(copies.size(), 2) << "the label's caption in the second and third columns; the header stays single";
+    for (int c = 1; c <= 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_NEAR(copies[c - 1].left(), first.left() + c * (cell + 5), 1e-6);
+        EXPECT_DOUBLE_EQ(copies[c - 1].top(), first.top());
+        EXPECT_EQ(copies[c - 1].size(), first.size());
+        // and drawn there
+        QImage img(400, 100, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        w.scene()->render(&p, QRectF(img.rect()), copies[c - 1]);
+        p.end();
+        bool ink = false;
+        for (int y = 0; y < img.height() && !ink; ++y)
+            for (int x = 0; x < img.width() && !ink; ++x)
+                ink = qGray(img.pixel(x, y)) < 160;
+        EXPECT_TRUE(ink);
+    }
+    // the copies follow the label as it changes
+    w.selectElements({caption});
+    w.nudge(4, 0);
+    ASSERT_EQ(w.scene()->columnCopies().size(), 2);
+    EXPECT_NEAR(w.scene()->columnCopies()[0].left(), w.scene()->elementRect(caption).left() + cell + 5, 1e-6);
+}
+
+TEST_P(Designer, ANewTextIsTypedInPlaceOnThePage)
+{
+    DesignerWindow w(folder);
+    w.newLayout();
+    w.resize(1000, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    const QString name = w.addElement(ElementKind::Text, QStringLiteral("Cabecera1"), QPointF(20, 2));
+    QLineEdit *editor = w.inPlaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("Texto"));
+    // over the element's box on the page
+    const QPoint corner = w.view()->mapFromScene(w.scene()->elementRect(name).topLeft());
+    EXPECT_LE((editor->geometry().topLeft() - corner).manhattanLength(), 2);
+    QTest::keyClicks(editor, QStringLiteral("Nombre del socio"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    const auto caption = [&](const QString &n) {
+        const auto [b, i] = w.document().locate(n);
+        return b < 0 ? QString() : w.document().model().bands[b].elements[i].text;
+    };
+    EXPECT_EQ(caption(name), QStringLiteral("Nombre del socio"));
+    w.undo();
+    EXPECT_EQ(caption(name), QStringLiteral("Texto")) << "one step of undo";
+    // Escape keeps the text the element had
+    const QString other = w.addElement(ElementKind::Text, QStringLiteral("Detalle1"), QPointF(0, 0));
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, QStringLiteral("Otra"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(w.isVisible()) << "Escape leaves the editor, not the designer";
+    EXPECT_EQ(caption(other), QStringLiteral("Texto"));
+    // typed in the property grid meanwhile: what the grid set stays
+    const QString third = w.addElement(ElementKind::Text, QStringLiteral("Detalle1"), QPointF(30, 0));
+    ASSERT_EQ(w.setPropertyValue(QStringLiteral("text"), QStringLiteral("Desde la rejilla")), QString());
+    w.addElement(ElementKind::Text, QStringLiteral("Detalle1"), QPointF(60, 0));
+    EXPECT_EQ(caption(third), QStringLiteral("Desde la rejilla"));
+}
+
+TEST_P(Designer, ThePreviewStandsBesideTheDesigner)
+{
+    article("B1", "BALÓN", "DEP", 3, 20);
+    setReportSink({}); // the real preview window
+    DesignerWindow w(folder);
+    w.newLayout();
+    w.dropField(QStringLiteral("Detalle1"), QStringLiteral("art"), QStringLiteral("Nombre"), QPointF(0, 0));
+    // a modal preview would hold the call until it closed: this closes it after a while
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewDialog *>(t))
+                t->close();
+    });
+    guard.start(3000);
+    w.preview();
+    guard.stop();
+    PreviewDialog *shown = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<PreviewDialog *>(t); p && p->isVisible())
+            shown = p;
+    ASSERT_NE(shown, nullptr) << "the preview is still open when the call returns";
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_TRUE(shown->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(documentText(shown->document(), home()).join(QString()).contains(QStringLiteral("BALÓN")));
+    shown->close();
+    QCoreApplication::processEvents();
 }
 
 // ---------------------------------------------------------------- the browser

@@ -8,9 +8,11 @@
 #include "reports/forms/informesdlg.h"
 #include "reports/forms/reportbrw.h"
 #include "reports/layouts/storedlayouts.h"
+#include "reports/engine/preview.h"
 #include "reports/reports.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -351,6 +353,39 @@ TEST_P(Screens, CtrlDeleteInTheGridDeletesNoLayout)
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("recibo.qr2"))));
     EXPECT_EQ(rows().size(), before);
     EXPECT_TRUE(standOn(QStringLiteral("recibo.qr2")));
+}
+
+TEST_P(Screens, ALayoutsPreviewStaysOpenBesideTheList)
+{
+    Tbrwreport w;
+    w.bprocesarClick();
+    asker.told.clear();
+    addRow(dm().lgrupos, {{"Codigo", 1.0}, {"Alumno", 4.0}, {"Nombre", QStringLiteral("RAÚL GIL")}});
+    dm().lgrupos->setMaster(nullptr, {});
+    dm().lgrupos->first();
+    ASSERT_TRUE(standOn(QStringLiteral("grupos.qr2")));
+    setReportSink({}); // the real preview window
+    // a modal preview would hold the click until it closed: this closes it after a while
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewDialog *>(t))
+                t->close();
+    });
+    guard.start(3000);
+    w.previaClick();
+    guard.stop();
+    ASSERT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('\n')).toStdString();
+    PreviewDialog *shown = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<PreviewDialog *>(t); p && p->isVisible())
+            shown = p;
+    ASSERT_NE(shown, nullptr) << "the preview is still open when the click is over";
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_TRUE(shown->windowState() & Qt::WindowMaximized);
+    shown->close();
+    QCoreApplication::processEvents();
 }
 
 TEST_P(Screens, PreviewPrintAndPickMode)

@@ -70,7 +70,8 @@ void applyPaper(ReportModel &model, int papel, int ancho, int alto)
     }
 }
 
-bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidget *parent, QString *error)
+bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidget *parent, QString *error,
+                  PreviewMode mode)
 {
     Document doc;
     try {
@@ -94,6 +95,15 @@ bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidg
     }
     if (sink())
         return sink()(doc, kind, printer, error);
+    if (mode == PreviewMode::Modeless) {
+        // the pages are made: the window needs nothing of the caller's data
+        auto *dlg = new PreviewDialog(std::move(doc), printer, parent);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setWindowModality(Qt::NonModal);
+        dlg->setWindowState(dlg->windowState() | Qt::WindowMaximized);
+        dlg->show();
+        return true;
+    }
     PreviewDialog dlg(std::move(doc), printer, parent);
     dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     dlg.exec();
@@ -104,7 +114,7 @@ bool outputReport(Report &report, const PrintSettings &settings, QWidget *parent
 {
     applyPaper(report.model(), settings.papel, settings.ancho, settings.alto);
     return outputReport(report, settings.preview ? OutputKind::Preview : OutputKind::Print, settings.printer, parent,
-                        error);
+                        error, settings.previewMode);
 }
 
 void setReportSink(ReportSink s) { sink() = std::move(s); }

@@ -26,12 +26,17 @@ enum class RunRule {
     AlwaysPreview // preview whatever the setting
 };
 
+// A preview that the caller waits for until it is closed, or one that stays open beside
+// the caller (the layouts of the report generator).
+enum class PreviewMode { Modal, Modeless };
+
 struct PrintSettings {
     int papel = 0;   // 0 A4, 1 Letter, 2 custom, anything else: the designed paper
     int ancho = 210; // millimetres, custom paper only
     int alto = 297;
     QString printer; // by name, letter case ignored; empty or unknown: the default printer
     bool preview = true;
+    PreviewMode previewMode = PreviewMode::Modal;
 };
 
 // The settings a screen prints with. With PaperRule::Reread and Papel 2, Ancho and Alto
@@ -58,10 +63,11 @@ private:
     QPointer<QWidget> w_;
 };
 
-// Runs the report and previews it (modal) or prints it under the progress window. False
-// with a message when the report cannot run, has nothing to print or the printer fails.
+// Runs the report and previews it (modal unless asked otherwise) or prints it under the
+// progress window. False with a message when the report cannot run, has nothing to print
+// or the printer fails.
 bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidget *parent = nullptr,
-                  QString *error = nullptr);
+                  QString *error = nullptr, PreviewMode mode = PreviewMode::Modal);
 // The same with the settings applied (paper first, then printer, then preview or print).
 bool outputReport(Report &report, const PrintSettings &settings, QWidget *parent = nullptr,
                   QString *error = nullptr);

@@ -208,6 +208,8 @@ bool Tbrwreport::runCurrent(bool preview)
     o.settings = currentPrintSettings(PaperRule::Designed, preview ? RunRule::AlwaysPreview : RunRule::PerSetting,
                                       core::impfacturas);
     o.settings.preview = preview;
+    // a layout's preview stays open beside the list
+    o.settings.previewMode = PreviewMode::Modeless;
     QString error;
     if (!runStoredLayout(name, o, this, &error)) {
         warn(error);

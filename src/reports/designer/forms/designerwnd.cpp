@@ -481,7 +481,9 @@ void DesignerWindow::preview()
 {
     Report report(doc_.model());
     QString error;
-    if (!bindDataModule(report, &error) || !outputReport(report, OutputKind::Preview, core::implistados, this, &error))
+    // the preview stands beside the designer: the layout can be changed with it open
+    if (!bindDataModule(report, &error)
+        || !outputReport(report, OutputKind::Preview, core::implistados, this, &error, PreviewMode::Modeless))
         tell(error);
 }
 
@@ -590,13 +592,54 @@ QString DesignerWindow::addElement(ElementKind kind, const QString &band, QPoint
     if (name.isEmpty())
         return name;
     scene_->selectElements({name});
-    // a new text is typed at once
+    // a new text is typed at once, in place
     if (kind == ElementKind::Text)
-        if (auto *edit = qobject_cast<QLineEdit *>(panel_->editor(QStringLiteral("text")))) {
-            edit->setFocus();
-            edit->selectAll();
-        }
+        editInPlace(name);
     return name;
+}
+
+void DesignerWindow::editInPlace(const QString &name)
+{
+    finishInPlace(true);
+    const QRectF box = scene_->elementRect(name);
+    const auto [b, i] = doc_.locate(name);
+    if (box.isEmpty() || b < 0)
+        return;
+    const Element &e = doc_.model().bands[b].elements[i];
+    if (e.kind != ElementKind::Text)
+        return;
+    if (!inPlace_) {
+        inPlace_ = new QLineEdit(view_->viewport());
+        inPlace_->setObjectName(QStringLiteral("enlinea"));
+        inPlace_->installEventFilter(this);
+    }
+    view_->ensureVisible(box, 10, 10);
+    QRect at = view_->mapFromScene(box).boundingRect();
+    at.setHeight(std::max(at.height(), inPlace_->sizeHint().height()));
+    at.setWidth(std::max(at.width(), 80));
+    inPlace_->setGeometry(at);
+    inPlace_->setText(e.text);
+    inPlace_->selectAll();
+    inPlaceName_ = e.name;
+    inPlaceFrom_ = e.text;
+    inPlace_->show();
+    inPlace_->setFocus();
+}
+
+void DesignerWindow::finishInPlace(bool keep)
+{
+    if (!inPlace_ || inPlace_->isHidden())
+        return;
+    const QString name = inPlaceName_, text = inPlace_->text();
+    inPlaceName_.clear();
+    inPlace_->hide();
+    view_->setFocus();
+    const auto [b, i] = doc_.locate(name);
+    // a text changed meanwhile by other means (the property grid, undo) is left as it is
+    if (!keep || b < 0 || doc_.model().bands[b].elements[i].text != inPlaceFrom_ || text == inPlaceFrom_)
+        return;
+    scene_->selectElements({name});
+    setPropertyValue(QStringLiteral("text"), text);
 }
 
 QString DesignerWindow::dropField(const QString &band, const QString &dataSet, const QString &field, QPointF pos)
@@ -659,6 +702,28 @@ double DesignerWindow::grid() const { return scene_->grid(); }
 
 bool DesignerWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == inPlace_) {
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                finishInPlace(true);
+                return true;
+            case Qt::Key_Escape:
+                finishInPlace(false);
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                return true; // not a move of the selection
+            default:
+                break;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // clicking elsewhere keeps what was typed (after the click is over)
+            QMetaObject::invokeMethod(this, [this] { finishInPlace(true); }, Qt::QueuedConnection);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if ((watched == view_ || watched == view_->viewport()) && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         const double step = scene_->grid() > 0 ? scene_->grid() : 0.5;

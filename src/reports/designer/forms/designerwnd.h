@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QDoubleSpinBox;
 class QGraphicsView;
+class QLineEdit;
 class QListWidget;
 class QTreeWidget;
 
@@ -61,8 +62,12 @@ public:
     void deleteBand();
     void moveBand(int direction);
     // A new element of a kind on a band (the selected one when empty). A new text is
-    // opened for typing at once.
+    // typed at once in an editor over its box on the page.
     QString addElement(ElementKind kind, const QString &band = QString(), QPointF pos = QPointF());
+    // The editor over a text element's box: Enter (or leaving it) keeps what was typed,
+    // Escape keeps the text the element had.
+    void editInPlace(const QString &name);
+    QLineEdit *inPlaceEditor() const { return inPlace_; }
     QString dropField(const QString &band, const QString &dataSet, const QString &field, QPointF pos);
     // Sets a property of the selection (elements, else the band, else the report); the
     // refusal's message is shown and returned.
@@ -98,6 +103,7 @@ private:
     void selectionChanged();
     QString currentBand() const;
     bool askToKeepChanges(); // false: stay in the designer
+    void finishInPlace(bool keep);
     void tell(const QString &text);
 
     QString folder_;
@@ -110,6 +116,8 @@ private:
     QListWidget *palette_ = nullptr;
     QTreeWidget *data_ = nullptr;
     QComboBox *zoomBox_ = nullptr;
+    QLineEdit *inPlace_ = nullptr;
+    QString inPlaceName_, inPlaceFrom_; // the element typed in, and its text then
     QDoubleSpinBox *gridStep_ = nullptr;
     QHash<QString, QAction *> actions_;
     int zoom_ = 100;

@@ -71,6 +71,29 @@ void drawText(QPainter *p, const QRectF &r, const Element &e, const QString &tex
     p->restore();
 }
 
+// An element as the page shows it: a shape, or the caption of its box.
+void paintElement(QPainter *p, const Element &element, const QRectF &r)
+{
+    p->setRenderHint(QPainter::Antialiasing, true);
+    if (element.kind == ElementKind::Shape) {
+        QPen pen(element.penColor.isValid() ? element.penColor : QColor(Qt::black));
+        pen.setWidthF(std::max(0.1, element.penWidth));
+        p->setPen(pen);
+        p->setBrush(element.fillColor.isValid() ? QBrush(element.fillColor) : Qt::NoBrush);
+        switch (element.shape) {
+        case ShapeKind::Rectangle: p->drawRect(r); break;
+        case ShapeKind::RoundedRectangle: p->drawRoundedRect(r, 1, 1); break;
+        case ShapeKind::Ellipse: p->drawEllipse(r); break;
+        case ShapeKind::HorizontalLine: p->drawLine(QPointF(0, r.center().y()), QPointF(r.right(), r.center().y())); break;
+        case ShapeKind::VerticalLine: p->drawLine(QPointF(r.center().x(), 0), QPointF(r.center().x(), r.bottom())); break;
+        case ShapeKind::DiagonalDown: p->drawLine(r.topLeft(), r.bottomRight()); break;
+        case ShapeKind::DiagonalUp: p->drawLine(r.bottomLeft(), r.topRight()); break;
+        }
+    } else {
+        drawText(p, r, element, caption(element));
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- items
@@ -90,24 +113,7 @@ public:
     void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
     {
         const QRectF r(QPointF(0, 0), size);
-        p->setRenderHint(QPainter::Antialiasing, true);
-        if (element.kind == ElementKind::Shape) {
-            QPen pen(element.penColor.isValid() ? element.penColor : QColor(Qt::black));
-            pen.setWidthF(std::max(0.1, element.penWidth));
-            p->setPen(pen);
-            p->setBrush(element.fillColor.isValid() ? QBrush(element.fillColor) : Qt::NoBrush);
-            switch (element.shape) {
-            case ShapeKind::Rectangle: p->drawRect(r); break;
-            case ShapeKind::RoundedRectangle: p->drawRoundedRect(r, 1, 1); break;
-            case ShapeKind::Ellipse: p->drawEllipse(r); break;
-            case ShapeKind::HorizontalLine: p->drawLine(QPointF(0, r.center().y()), QPointF(r.right(), r.center().y())); break;
-            case ShapeKind::VerticalLine: p->drawLine(QPointF(r.center().x(), 0), QPointF(r.center().x(), r.bottom())); break;
-            case ShapeKind::DiagonalDown: p->drawLine(r.topLeft(), r.bottomRight()); break;
-            case ShapeKind::DiagonalUp: p->drawLine(r.bottomLeft(), r.topRight()); break;
-            }
-        } else {
-            drawText(p, r, element, caption(element));
-        }
+        paintElement(p, element, r);
         QPen outline(isSelected() ? QColor(0, 90, 220) : QColor(170, 170, 170));
         outline.setWidthF(isSelected() ? 0.3 : 0.15);
         outline.setStyle(isSelected() ? Qt::SolidLine : Qt::DotLine);
@@ -179,6 +185,24 @@ public:
     QPointF pressPos;
 };
 
+// An element of a label repeated in a later column: drawn paler, for seeing the sheet of
+// labels as it prints; it is edited through the first column only.
+class ColumnCopyItem : public QGraphicsItem {
+public:
+    explicit ColumnCopyItem(const Element &e) : element(e)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setOpacity(0.45);
+        setZValue(1.5);
+    }
+    QRectF boundingRect() const override { return QRectF(0, 0, element.width, element.height); }
+    void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        paintElement(p, element, boundingRect());
+    }
+    Element element;
+};
+
 class BandItem : public QGraphicsRectItem {
 public:
     BandItem(const Band &b, const QRectF &body, double pageWidth)
@@ -216,11 +240,19 @@ public:
         p->drawLine(QPointF(body.left(), rect().top()), QPointF(body.left(), rect().bottom()));
         p->drawLine(QPointF(body.right(), rect().top()), QPointF(body.right(), rect().bottom()));
         p->drawLine(rect().bottomLeft(), rect().bottomRight());
+        // the edges of each label of a row
+        pen.setStyle(Qt::DotLine);
+        p->setPen(pen);
+        for (const QRectF &cell : cells) {
+            p->drawLine(QPointF(cell.left(), rect().top()), QPointF(cell.left(), rect().bottom()));
+            p->drawLine(QPointF(cell.right(), rect().top()), QPointF(cell.right(), rect().bottom()));
+        }
     }
 
     QString name;
     Band band;
     QRectF body;
+    QVector<QRectF> cells; // label layouts: the columns of the row
 };
 
 // The lower edge of a band: dragged up or down, it sets the band's height.
@@ -283,23 +315,42 @@ void DesignScene::rebuild()
     clear();
     items_.clear();
     places_.clear();
+    copies_.clear();
     const ReportModel &m = doc_.model();
     const double width = m.page.sheetWidth();
     const double left = m.page.marginLeft;
     const double right = width - m.page.marginRight;
+    // labels: the detail band and its child bands make one label, repeated across the row
+    const int columns = std::max(1, m.page.columns);
+    const double cellWidth = (right - left - (columns - 1) * m.page.columnGap) / columns;
+    QSet<QString> details;
+    for (const Band &b : m.bands)
+        if (b.type == BandType::Detail)
+            details.insert(b.name.toLower());
     double y = m.page.marginTop;
     for (int i : doc_.printOrder()) {
         const Band &b = m.bands[i];
         y += kCaption;
         const QRectF body(left, y, right - left, b.height);
         places_.append({b.name, body});
-        addItem(new BandItem(b, body, width));
+        auto *bandItem = new BandItem(b, body, width);
+        const bool label = columns > 1 && (b.type == BandType::Detail
+                                           || (b.type == BandType::Child && details.contains(b.parent.toLower())));
+        for (int c = 0; label && c < columns; ++c)
+            bandItem->cells << QRectF(left + c * (cellWidth + m.page.columnGap), y, cellWidth, b.height);
+        addItem(bandItem);
         addItem(new BandEdgeItem(b.name, body, width));
         for (const Element &e : b.elements) {
             auto *it = new ElementItem(e, b.name);
             it->setPos(body.left() + e.x, body.top() + e.y);
             addItem(it);
             items_.insert(e.name.toLower(), it);
+            for (int c = 1; label && c < columns; ++c) {
+                auto *copy = new ColumnCopyItem(e);
+                copy->setPos(body.left() + c * (cellWidth + m.page.columnGap) + e.x, body.top() + e.y);
+                addItem(copy);
+                copies_ << QRectF(copy->pos(), QSizeF(e.width, e.height));
+            }
         }
         y = body.bottom();
     }
@@ -373,6 +424,12 @@ void DesignScene::selectBand(const QString &name)
                 b->setSelected(true);
     }
     emit selectionChanged();
+}
+
+QRectF DesignScene::elementRect(const QString &name) const
+{
+    const ElementItem *it = items_.value(name.toLower());
+    return it ? QRectF(it->pos(), it->size) : QRectF();
 }
 
 QPointF DesignScene::bandOrigin(const QString &band) const

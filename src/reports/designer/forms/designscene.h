@@ -40,6 +40,12 @@ public:
     void selectElements(const QStringList &names);
     void selectBand(const QString &name);
 
+    // Where the columns after the first repeat the elements of a label layout's detail
+    // band and its child bands (sheet millimetres), as they print across the page.
+    QVector<QRectF> columnCopies() const { return copies_; }
+    // An element's box on the sheet; empty when there is no such element.
+    QRectF elementRect(const QString &name) const;
+
     // Where a band's body starts on the sheet; which band a sheet point falls in (its name
     // and the point relative to its body).
     QPointF bandOrigin(const QString &band) const;
@@ -72,6 +78,7 @@ private:
     };
     QVector<BandPlace> places_;
     QHash<QString, ElementItem *> items_; // lower-case names
+    QVector<QRectF> copies_;
     QStringList order_;                   // selection order
 };
 
