@@ -1,7 +1,9 @@
 #include "database.h"
+#include "drivertext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QHash>
@@ -66,11 +68,57 @@ ConnectionParams ConnectionParams::parse(const QString &text)
     return sqlite(text);
 }
 
+namespace {
+// The file behind a path as typed: links and ".." resolved, so that one file is one
+// database however it is reached. A file not made yet is named from its real folder.
+QString realPath(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+}
+} // namespace
+
 QString ConnectionParams::identity() const
 {
     if (dialect == Dialect::SQLite)
-        return QStringLiteral("sqlite:") + QFileInfo(path).absoluteFilePath();
+        return QStringLiteral("sqlite:") + realPath(path);
     return QStringLiteral("pg:%1:%2/%3/%4").arg(host).arg(port).arg(dbname, schema);
+}
+
+// ---------------------------------------------------------------- driver texts
+
+namespace {
+QMutex driverTextsMutex;
+// The driver's text of the last failures told, by the message that carries it.
+QList<QPair<QString, QString>> &driverTexts()
+{
+    static QList<QPair<QString, QString>> t;
+    return t;
+}
+} // namespace
+
+DbError driverError(const QString &sentence, const QString &text, const QString &table)
+{
+    const QString message = sentence + QStringLiteral(": ") + text;
+    QMutexLocker g(&driverTextsMutex);
+    auto &t = driverTexts();
+    t.append({message, text});
+    if (t.size() > 32)
+        t.removeFirst();
+    return DbError(ErrorKind::Other, message, table);
+}
+
+QString driverText(const DbError &e)
+{
+    QMutexLocker g(&driverTextsMutex);
+    for (const auto &[message, text] : std::as_const(driverTexts()))
+        if (message == e.message())
+            return text;
+    return QString();
 }
 
 // ---------------------------------------------------------------- locks shared by the process
@@ -147,7 +195,8 @@ QHash<QString, ProgramLock> &programLocks()
 // so the file is opened by one program at a time; its connections share the lock.
 void Database::takeProgramLock()
 {
-    const QString path = QFileInfo(params_.path).absoluteFilePath();
+    // the real file: a link to it, or to its folder, is no way round the lock
+    const QString path = realPath(params_.path);
     QMutexLocker g(&lockMutex);
     auto &locks = programLocks();
     auto it = locks.find(path);
@@ -161,7 +210,7 @@ void Database::takeProgramLock()
                 throw DbError(ErrorKind::Other,
                               QStringLiteral("La base de datos %1 está abierta en otro programa. Ciérrelo antes de "
                                              "abrirla en este.")
-                                  .arg(QDir::toNativeSeparators(path)));
+                                  .arg(QDir::toNativeSeparators(QFileInfo(params_.path).absoluteFilePath())));
             return; // a folder where no lock can be made: the database tells what it allows
         }
         it = locks.insert(path, ProgramLock{file, 0});
@@ -198,6 +247,14 @@ void Database::connectDb()
     if (params_.dialect == Dialect::SQLite) {
         QDir().mkpath(QFileInfo(params_.path).absolutePath());
         takeProgramLock();
+        // A new database holds names, addresses and accounts: it is made readable by its
+        // owner only (its journal files take the same mode from it).
+        if (!QFileInfo::exists(params_.path)) {
+            QFile file(params_.path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser))
+                file.close();
+        }
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
         db_.setDatabaseName(params_.path);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(1, params_.lockTimeoutMs)));
@@ -226,14 +283,13 @@ DbError Database::openError() const
     const QSqlError err = db_.lastError();
     const QString text = (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed();
     if (params_.dialect == Dialect::PostgreSQL && text.contains(QLatin1String("timeout expired")))
-        return DbError(ErrorKind::Other, QStringLiteral("El servidor de base de datos %1 no ha respondido en %2 segundos: %3")
-                                             .arg(place())
-                                             .arg(connectTimeout())
-                                             .arg(text));
+        return driverError(QStringLiteral("El servidor de base de datos %1 no ha respondido en %2 segundos")
+                               .arg(place())
+                               .arg(connectTimeout()),
+                           text);
     const QString sentence = knownFailure(text);
-    return DbError(ErrorKind::Other,
-                   (sentence.isEmpty() ? QStringLiteral("No se puede abrir la base de datos %1").arg(place()) : sentence)
-                       + QStringLiteral(": ") + text);
+    return driverError(sentence.isEmpty() ? QStringLiteral("No se puede abrir la base de datos %1").arg(place()) : sentence,
+                       text);
 }
 
 QSqlDatabase &Database::sql()
@@ -334,11 +390,10 @@ DbError Database::toError(const QSqlError &err, const QString &table)
 {
     if (connectionLost(err)) {
         const QString text = (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed();
-        return DbError(ErrorKind::Other,
-                       QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1; lo que no se "
-                                      "había guardado no se ha guardado, y la próxima operación volverá a conectar: %2")
-                           .arg(place(), text),
-                       table);
+        return driverError(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1; lo que no se "
+                                          "había guardado no se ha guardado, y la próxima operación volverá a conectar")
+                               .arg(place()),
+                           text, table);
     }
     const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     const QString code = err.nativeErrorCode();
@@ -387,7 +442,7 @@ DbError Database::toError(const QSqlError &err, const QString &table)
     if (sentence.isEmpty())
         sentence = table.isEmpty() ? QStringLiteral("Error de la base de datos %1").arg(place())
                                    : QStringLiteral("Error de la base de datos %1 en la tabla %2").arg(place(), table);
-    return DbError(ErrorKind::Other, sentence + QStringLiteral(": ") + text.trimmed(), table);
+    return driverError(sentence, text.trimmed(), table);
 }
 
 // Driver and SQLite failures in a Spanish sentence naming what failed; the caller adds the

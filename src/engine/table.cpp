@@ -748,7 +748,12 @@ void Table::doRemove(Row &row)
         QSqlQuery &qq = db_->prepared(QStringLiteral("DELETE FROM %1 WHERE \"__rid\" = ?").arg(q(def_->sqlName)));
         qq.bindValue(0, row.rid);
         db_->exec(qq, def_->sqlName);
+        const int affected = qq.numRowsAffected();
         qq.finish();
+        // a row another workstation deleted: a booking counting on deleting it stops
+        if (affected == 0)
+            throw DbError(ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario"),
+                          def_->sqlName);
     } catch (...) {
         if (!ownLock) // an edit in course keeps its lock
             doUnlock();

@@ -1,6 +1,7 @@
 #include "engine/transaction.h"
 
 #include "engine/database.h"
+#include "engine/drivertext.h"
 #include "engine/errors.h"
 
 namespace engine {
@@ -33,8 +34,15 @@ QString failureReason(const std::exception &e)
             return QStringLiteral("Registro está bloqueado por otro usuario");
         case ErrorKind::KeyViolation:
             return QStringLiteral("Código ya existe");
-        case ErrorKind::Other:
-            return db->message();
+        case ErrorKind::Other: {
+            // the driver's own words go to the log; the user reads the Spanish sentence
+            const QString detail = driverText(*db);
+            const QString suffix = QStringLiteral(": ") + detail;
+            if (detail.isEmpty() || !db->message().endsWith(suffix))
+                return db->message();
+            qWarning("%s", qPrintable(db->message()));
+            return db->message().chopped(suffix.size());
+        }
         }
     }
     return QString::fromUtf8(e.what());

@@ -2,6 +2,7 @@
 // answers, a server connection that goes away, failures told in Spanish.
 
 #include "db_fixture.h"
+#include "engine/transaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,6 +84,18 @@ TEST(OneProgram, ASecondProgramOpeningTheSameFileIsRefusedByNameAndTheFirstGoesO
     EXPECT_TRUE(told.contains(QStringLiteral("está abierta en otro programa"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))) << told.toStdString();
 
+    // The same file reached through a link, to the file or to its folder, is the same file.
+    const QString linkToFile = dir.filePath(QStringLiteral("enlace.sqlite"));
+    const QString linkToFolder = dir.filePath(QStringLiteral("carpeta"));
+    ASSERT_TRUE(QFile::link(path, linkToFile));
+    ASSERT_TRUE(QFile::link(dir.path(), linkToFolder));
+    for (const QString &other : {linkToFile, linkToFolder + QStringLiteral("/kestrova.sqlite"),
+                                 dir.filePath(QStringLiteral("carpeta/../kestrova.sqlite"))}) {
+        const QString byLink = secondProgram(other);
+        EXPECT_TRUE(byLink.contains(QStringLiteral("está abierta en otro programa"))) << other.toStdString() << ": "
+                                                                                       << byLink.toStdString();
+    }
+
     addRow(*first, 2);
     EXPECT_EQ(rows(*first), 2);
 
@@ -90,6 +103,28 @@ TEST(OneProgram, ASecondProgramOpeningTheSameFileIsRefusedByNameAndTheFirstGoesO
     EXPECT_FALSE(secondProgram(path).contains(QStringLiteral("ABIERTA"))) << "still open by this program";
     sameProgram.reset();
     EXPECT_TRUE(secondProgram(path).contains(QStringLiteral("ABIERTA"))) << "free once this program closed it";
+}
+
+TEST(OneProgram, ANewDatabaseIsReadableByItsOwnerOnly)
+{
+    testutil::ensureApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db/kestrova.sqlite"));
+    const Catalog catalog = oneTable();
+    {
+        Database db(ConnectionParams::sqlite(path), &catalog);
+        db.ensureSchema();
+        addRow(db, 1);
+        // the journal beside it holds the same names while the database is open
+        for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+            SCOPED_TRACE(f.toStdString());
+            ASSERT_TRUE(QFile::exists(f));
+            EXPECT_EQ(QFile::permissions(f) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                      QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(Connection, AServerThatNeverAnswersEndsInTheTimeoutMessage)
@@ -177,7 +212,13 @@ TEST(Connection, DriverFailuresAreToldInSpanishWithTheDriversText)
     };
     for (const auto &c : cases) {
         const QString text = QString::fromLatin1(c.driverText);
-        EXPECT_EQ(db.toError(QSqlError(text, text), QStringLiteral("socios")).message(), c.expected);
+        const DbError e = db.toError(QSqlError(text, text), QStringLiteral("socios"));
+        EXPECT_EQ(e.message(), c.expected);
+        // What a screen tells the user is the Spanish sentence; the driver's own text is
+        // for the log.
+        const QString forUser = engine::failureReason(e);
+        EXPECT_EQ(forUser + QStringLiteral(": ") + text, c.expected);
+        EXPECT_FALSE(forUser.contains(text)) << forUser.toStdString();
     }
 }
 

@@ -230,6 +230,48 @@ TEST_P(Locks, AWorkstationStartsAtOnceWhileAnotherHoldsABookingOpen)
     EXPECT_EQ(stock(*starting), 3);
 }
 
+// A workstation whose view still shows a row another one deleted: deleting it, or changing
+// it, is refused (a booking counting on it stops) and the view drops it.
+TEST_P(Locks, ARowDeletedElsewhereCannotBeDeletedOrChangedAgain)
+{
+    for (bool borrar : {true, false}) {
+        SCOPED_TRACE(borrar ? "delete" : "edit");
+        Table mine(*db_, QStringLiteral("articulos.db"));
+        mine.open();
+        ASSERT_TRUE(mine.findKey({1}));
+        {
+            auto other = workstation();
+            Table theirs(*other, QStringLiteral("articulos.db"));
+            theirs.open();
+            ASSERT_TRUE(theirs.findKey({1}));
+            theirs.remove();
+        }
+        db_->startTransaction();
+        try {
+            if (borrar) {
+                mine.remove();
+            } else {
+                mine.edit();
+                mine[QStringLiteral("Stock")].setValue(9);
+                mine.post();
+            }
+            ADD_FAILURE() << "a row that is gone was booked";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Other);
+            EXPECT_EQ(e.message(), QStringLiteral("El registro ha sido borrado por otro usuario"));
+        }
+        if (mine.editing())
+            mine.cancel();
+        db_->rollback();
+        EXPECT_EQ(stock(*db_), -1);
+        // the row again for the next case
+        mine.append();
+        mine[QStringLiteral("Codigo")].setValue(1);
+        mine[QStringLiteral("Stock")].setValue(10);
+        mine.post();
+    }
+}
+
 KESTROVA_ENGINES(Locks);
 
 } // namespace
