@@ -172,6 +172,19 @@ TEST_P(Export, AQueryExportsDatesAndAmountsAsItsTablesDo)
     EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C3\"( s=\"\\d+\")?><v>1234.5</v></c>"))));
 }
 
+TEST_P(Export, EveryExportIsReadableByItsOwnerOnly)
+{
+    // Members' names and data: not for the other users of the computer.
+    for (ExportFormat f : exportFormats()) {
+        const QString file = path(QStringLiteral("privado.") + exportFormatExtension(f));
+        SCOPED_TRACE(file.toStdString());
+        QString error;
+        ASSERT_TRUE(exportDataSet(*dm().pena, f, file, QStringLiteral("Recibos"), &error)) << error.toStdString();
+        EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
 TEST_P(Export, AFailedExportLeavesThePreviousFile)
 {
     const QString file = path(QStringLiteral("r.txt"));

@@ -7,6 +7,7 @@
 #include "engine/dataset.h"
 #include "engine/errors.h"
 #include "engine/values.h"
+#include "platform/privatefile.h"
 #include "platform/printers.h"
 
 #include <QBuffer>
@@ -1292,9 +1293,12 @@ bool Document::writePdf(const QString &path, QString *error) const
     }
     const QByteArray &bytes = buffer.data();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit()) {
+    // a report names members and customers: for the owner's eyes only
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size()
+        || !f.commit()) {
         if (error)
-            *error = QStringLiteral("No se puede escribir «%1»: %2").arg(path, f.errorString());
+            *error = QStringLiteral("No se puede escribir «%1»: %2")
+                         .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f));
         return false;
     }
     return true;

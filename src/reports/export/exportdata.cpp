@@ -2,6 +2,7 @@
 
 #include "engine/dataset.h"
 #include "engine/values.h"
+#include "platform/privatefile.h"
 #include "reports/engine/report.h"
 
 #include <QComboBox>
@@ -183,10 +184,13 @@ Sheet readSheet(engine::DataSet &ds)
 bool saveBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
-    // unbuffered: a short write shows here, before the new file replaces the old one
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit()) {
+    // unbuffered: a short write shows here, before the new file replaces the old one;
+    // members' data: for the owner's eyes only
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size()
+        || !f.commit()) {
         if (error)
-            *error = QStringLiteral("No se puede escribir «%1»: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("No se puede escribir «%1»: %2")
+                         .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f));
         return false;
     }
     return true;

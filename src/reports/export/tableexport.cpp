@@ -3,6 +3,7 @@
 #include "controls/asker.h"
 #include "engine/dataset.h"
 #include "engine/errors.h"
+#include "platform/privatefile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -150,9 +151,10 @@ QString sylk(const Table &t)
 bool save(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("No se puede escribir el archivo «%1»: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("No se puede escribir el archivo «%1»: %2")
+                         .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f));
         return false;
     }
     return true;
