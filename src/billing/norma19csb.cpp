@@ -1,8 +1,10 @@
 #include "billing/norma19csb.h"
 
 #include "core/routines.h"
+#include "platform/privatefile.h"
 #include "platform/winlatin.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
@@ -14,22 +16,98 @@ namespace {
 constexpr int kAncho = 162;
 constexpr qint64 kMaxImporte = 9999999999LL; // ten digits
 
+// A value as the file carries it: trimmed, every control character (tab, line ends...)
+// a blank, and every character outside the file's code page one '?', so that each
+// character typed takes exactly one place of its field.
+QString limpio(const QString &v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v.at(i);
+        if (c.isHighSurrogate() && i + 1 < v.size() && v.at(i + 1).isLowSurrogate()) {
+            out.append(QLatin1Char('?'));
+            ++i;
+        } else if (c.isSurrogate()) {
+            out.append(QLatin1Char('?'));
+        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                   || c.category() == QChar::Separator_Paragraph) {
+            out.append(QLatin1Char(' '));
+        } else {
+            out.append(c);
+        }
+    }
+    return out.trimmed();
+}
+
 // Left-aligned, padded with blanks.
-QString izq(const QString &v, int width) { return v.trimmed().left(width).leftJustified(width, QLatin1Char(' ')); }
+QString izq(const QString &v, int width) { return limpio(v).left(width).leftJustified(width, QLatin1Char(' ')); }
 // Right-aligned, padded on the left with zeros.
 QString ceros(const QString &v, int width)
 {
-    return v.trimmed().left(width).rightJustified(width, QLatin1Char('0'));
+    return limpio(v).left(width).rightJustified(width, QLatin1Char('0'));
 }
 QString ceros(qint64 v, int width) { return ceros(QString::number(v), width); }
 // Right-aligned, padded on the left with blanks.
-QString der(const QString &v, int width) { return v.trimmed().left(width).rightJustified(width, QLatin1Char(' ')); }
+QString der(const QString &v, int width) { return limpio(v).left(width).rightJustified(width, QLatin1Char(' ')); }
 QString blancos(int width) { return QString(width, QLatin1Char(' ')); }
 QString fecha(const QDate &d) { return ceros(d.isValid() ? d.toString(QStringLiteral("ddMMyy")) : QString(), 6); }
 
 bool cabe(qint64 v) { return v >= 0 && v <= kMaxImporte; }
 
 } // namespace
+
+QString motivoNorma19(int codigo)
+{
+    switch (codigo) {
+    case 1:
+        return QStringLiteral("falta el NIF del presentador");
+    case 2:
+        return QStringLiteral("falta el nombre del presentador");
+    case 4:
+        return QStringLiteral("falta la entidad del presentador");
+    case 5:
+        return QStringLiteral("falta la oficina del presentador");
+    case 10:
+        return QStringLiteral("falta el NIF del ordenante");
+    case 13:
+        return QStringLiteral("falta el nombre del ordenante");
+    case 14:
+        return QStringLiteral("falta la entidad del ordenante");
+    case 15:
+        return QStringLiteral("falta la oficina del ordenante");
+    case 17:
+        return QStringLiteral("falta la cuenta del ordenante");
+    case 21:
+        return QStringLiteral("falta la referencia del adeudo");
+    case 22:
+        return QStringLiteral("falta el titular de la cuenta");
+    case 23:
+        return QStringLiteral("falta la entidad de su cuenta");
+    case 24:
+        return QStringLiteral("falta la oficina de su cuenta");
+    case 26:
+        return QStringLiteral("falta el número de su cuenta");
+    case 27:
+    case 28:
+        return QStringLiteral("el importe es cero");
+    case TDaxNorma19CSB::ErrorImporte:
+        return QStringLiteral("el importe no cabe en el fichero del banco (de 0,01 a 99.999.999,99 euros)");
+    case 210:
+        return QStringLiteral("el procedimiento segundo admite una sola línea de concepto y un domicilio con nombre");
+    case 211:
+        return QStringLiteral("el procedimiento primero no admite domicilio");
+    case 6:
+    case 18:
+    case 30:
+    case 40:
+        return QStringLiteral("un registro del fichero no tiene los 162 caracteres de la norma");
+    default:
+        if (codigo >= 200 && codigo <= 208)
+            return QStringLiteral("un registro del adeudo no tiene los 162 caracteres de la norma");
+        return QStringLiteral("error %1 del fichero del banco").arg(codigo);
+    }
+}
 
 TDaxNorma19CSB::TDaxNorma19CSB() = default;
 TDaxNorma19CSB::~TDaxNorma19CSB() { descartar(); }
@@ -64,9 +142,10 @@ void TDaxNorma19CSB::escribir(const QString &record, int lengthError)
     if (bytes.size() != kAncho + fin.size())
         ErrorGeneracion(lengthError);
     if (file_ && file_->write(bytes) != bytes.size()) {
-        const QString reason = file_->errorString();
+        const QString reason = platform::fileFailure(NomFichero, file_.get());
         descartar();
-        throw Norma19Error(QStringLiteral("No se puede escribir el fichero %1: %2").arg(NomFichero, reason));
+        throw Norma19Error(
+            QStringLiteral("No se puede escribir el fichero %1: %2").arg(QDir::toNativeSeparators(NomFichero), reason));
     }
 }
 
@@ -75,7 +154,10 @@ void TDaxNorma19CSB::IniciarFichero()
     descartar();
     auto file = std::make_unique<QSaveFile>(NomFichero);
     if (!file->open(QIODevice::WriteOnly))
-        throw Norma19Error(QStringLiteral("No se puede crear el fichero %1: %2").arg(NomFichero, file->errorString()));
+        throw Norma19Error(QStringLiteral("No se puede crear el fichero %1: %2")
+                               .arg(QDir::toNativeSeparators(NomFichero), platform::fileFailure(NomFichero, file.get())));
+    // names and accounts: for the owner's eyes only, also when it replaces a file anyone could read
+    platform::ownerOnly(*file);
     file_ = std::move(file);
     CodigoError = 0;
     ordenantes_ = 0;
@@ -291,9 +373,10 @@ void TDaxNorma19CSB::CerrarFichero()
         AlTerminar(*this, ultimoNIF_, ultimoNombre_, texto);
     }
     if (!file_ || !file_->commit()) {
-        const QString reason = file_ ? file_->errorString() : QString();
+        const QString reason = platform::fileFailure(NomFichero, file_.get());
         file_.reset();
-        throw Norma19Error(QStringLiteral("No se puede escribir el fichero %1: %2").arg(NomFichero, reason));
+        throw Norma19Error(
+            QStringLiteral("No se puede escribir el fichero %1: %2").arg(QDir::toNativeSeparators(NomFichero), reason));
     }
     file_.reset();
 }

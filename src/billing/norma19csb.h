@@ -34,6 +34,9 @@ private:
     QString message_;
 };
 
+// What an error code of the writer means, in Spanish ("falta el titular de la cuenta"...).
+QString motivoNorma19(int codigo);
+
 class TDaxNorma19CSB {
 public:
     TDaxNorma19CSB();

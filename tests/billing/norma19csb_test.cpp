@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using billing::Norma19Error;
 using billing::TDaxNorma19CSB;
@@ -419,4 +420,158 @@ TEST_F(Norma19, TotalsAreSumsOfCents)
     EXPECT_EQ(recs[12].left(4), QByteArray("5880"));
     EXPECT_EQ(recs[12].mid(88, 10), QByteArray("0000000100"));
     EXPECT_EQ(recs[13].mid(88, 10), QByteArray("0000000100"));
+}
+
+TEST_F(Norma19, AmountsAreRoundedToTheCentNotCut)
+{
+    // Each amount times 100 falls just below its cents in binary (19.99 * 100 is
+    // 1998.9999...): the debit and both totals carry the cents typed.
+    struct Case {
+        double euros;
+        const char *cents;
+    } const cases[] = {{19.99, "0000001999"}, {0.29, "0000000029"}, {1.15, "0000000115"}, {4.35, "0000000435"},
+                       {8.20, "0000000820"}, {1234567.89, "0123456789"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.euros);
+        TDaxNorma19CSB w;
+        w.NomFichero = path();
+        w.Euros = true;
+        w.IniciarFichero();
+        w.NIFPresentador = w.NombrePresentador = w.EntidadPresentador = w.OficinaPresentador = QStringLiteral("1");
+        w.EscribirPresentador();
+        w.NIFOrdenante = w.NombreOrdenante = w.EntidadOrdenante = w.OficinaOrdenante = w.CuentaOrdenante =
+            QStringLiteral("1");
+        w.EscribirOrdenante();
+        w.Referencia = w.Titular = w.Entidad = w.Oficina = w.Cuenta = QStringLiteral("1");
+        w.ImporteEuros = c.euros;
+        w.EscribirRecibo();
+        w.EscribirTotalOrdenante();
+        QString total;
+        w.AlTerminar = [&](TDaxNorma19CSB &, const QString &, const QString &, const QString &t) { total = t; };
+        w.CerrarFichero();
+        const QList<QByteArray> recs = readAll(path()).split('\n');
+        ASSERT_EQ(recs.size(), 6);
+        EXPECT_EQ(recs[2].mid(88, 10), QByteArray(c.cents)) << "680";
+        EXPECT_EQ(recs[3].mid(88, 10), QByteArray(c.cents)) << "880";
+        EXPECT_EQ(recs[4].mid(88, 10), QByteArray(c.cents)) << "980";
+        EXPECT_EQ(total.trimmed(), QString::number(c.euros, 'f', 2));
+    }
+}
+
+TEST_F(Norma19, EveryRecordIsOneLineOf162CharactersWhateverWasTyped)
+{
+    // Tabs, line ends and other control characters become blanks; a character the file
+    // cannot carry takes one place, as a '?'.
+    const QString raros[] = {
+        QStringLiteral("ANA\tPEÑA"),
+        QStringLiteral("LUIS\r\nOCHO\rDOS\nTRES"),
+        QString::fromUtf8("EVA \x01\x02\x1b\x7f FIN"),
+        QString::fromUtf8("MARÍA 😀 GÓMEZ 𝄞"),
+        QString::fromUtf8("LÍNEA\u2028PÁRRAFO\u2029 COMBINADO e\u0301"),
+        QString(QChar(0xD800)) + QStringLiteral("SUELTO"),
+    };
+    QList<int> errores;
+    n19.EnCasoError = [&](TDaxNorma19CSB &w) { errores << w.CodigoError; };
+    n19.Euros = true;
+    n19.IniciarFichero();
+    presentador();
+    n19.NombrePresentador = raros[1];
+    n19.EscribirPresentador();
+    ordenante();
+    n19.NombreOrdenante = raros[0];
+    n19.NIFOrdenante = QStringLiteral("B1\n2");
+    n19.EscribirOrdenante();
+    for (const QString &raro : raros) {
+        recibo("7", "X", 10);
+        n19.Referencia = QStringLiteral("7\t8");
+        n19.Titular = raro;
+        n19.ReferenciaInterna = raro;
+        for (int line = 1; line <= 16; ++line)
+            n19.Conceptos(line) = raro;
+        n19.NombreDomicilio = raro;
+        n19.Domicilio = raro;
+        n19.Plaza = raro;
+        n19.CodigoPostal = raro;
+        n19.EscribirRecibo();
+    }
+    n19.EscribirTotalOrdenante();
+    n19.CerrarFichero();
+    // Procedure 1 reports the address data (211) and nothing else: no record of a wrong length.
+    EXPECT_EQ(errores, QList<int>(std::size(raros), 211));
+
+    const QByteArray file = readAll(path());
+    const QList<QByteArray> lines = file.split('\n');
+    // 180, 380, 6 debits of 680 + 681..685 + 686, 880, 980, and the empty tail after the last line end
+    ASSERT_EQ(lines.size(), 2 + 6 * 7 + 2 + 1);
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(lines[i].size(), 163) << lines[i].toStdString(); // 162 and the CR
+        EXPECT_TRUE(lines[i].endsWith('\r'));
+        EXPECT_FALSE(lines[i].chopped(1).contains('\r'));
+        EXPECT_FALSE(lines[i].contains('\t'));
+        for (char ch : lines[i].chopped(1))
+            EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "a control character in the record";
+    }
+    // The name keeps its place, the control characters as blanks.
+    EXPECT_EQ(lines[2].mid(28, 40), platform::winlatin::encode(QStringLiteral("ANA PEÑA").leftJustified(40)));
+    EXPECT_EQ(lines[10].mid(28, 40), QByteArray("LUIS  OCHO DOS TRES").leftJustified(40, ' '));
+    EXPECT_EQ(lines[2].mid(16, 12), QByteArray("7 8         "));
+    EXPECT_EQ(n19.CodigoError, 211);
+}
+
+TEST_F(Norma19, TheFileIsReadableByItsOwnerOnly)
+{
+    // Names and accounts: not for the other users of the computer, also when it replaces
+    // a file that everybody could read.
+    for (bool existia : {false, true}) {
+        SCOPED_TRACE(existia);
+        QFile::remove(path());
+        if (existia) {
+            QFile old(path());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("ANTERIOR");
+            old.close();
+            ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        ficheroValido([] {});
+        EXPECT_EQ(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+TEST_F(Norma19, AFileErrorIsToldInSpanish)
+{
+    QDir(dir_.path()).mkdir(QStringLiteral("cerrada"));
+    QFile::setPermissions(dir_.filePath(QStringLiteral("cerrada")), QFile::ReadOwner | QFile::ExeOwner);
+    QDir(dir_.path()).mkdir(QStringLiteral("GIMNASIO.DAT"));
+    {
+        QFile f(dir_.filePath(QStringLiteral("fichero")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        QString path;
+        const char *reason;
+    } const cases[] = {
+        {dir_.filePath(QStringLiteral("no-existe/GIMNASIO.DAT")), "no existe la carpeta"},
+        {dir_.filePath(QStringLiteral("fichero/GIMNASIO.DAT")), "no es una carpeta"},
+        {dir_.filePath(QStringLiteral("GIMNASIO.DAT")), "es una carpeta"},
+        {dir_.filePath(QStringLiteral("cerrada/GIMNASIO.DAT")), "no tiene permiso"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.path.contains(QLatin1String("cerrada")) && ::geteuid() == 0)
+            continue; // root writes anywhere
+        TDaxNorma19CSB w;
+        w.NomFichero = c.path;
+        try {
+            w.IniciarFichero();
+            ADD_FAILURE() << "no error raised";
+        } catch (const Norma19Error &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se puede crear el fichero "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+            for (const char *english : {"denied", "No such", "irectory", "Not a", "Is a"})
+                EXPECT_FALSE(e.message().contains(QLatin1String(english))) << e.message().toStdString();
+        }
+    }
 }
