@@ -3,7 +3,10 @@
 #include "billing/lineacaja.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
+#include "engine/bulk.h"
+#include "engine/filter.h"
 #include "engine/query.h"
+#include "engine/values.h"
 #include "engine/table.h"
 
 #include <cmath>
@@ -55,10 +58,33 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
         valores << coba.field(i).value();
     const double entrada = penda.field(QStringLiteral("Autonum")).asFloat();
     const double cliente = coba.field(QStringLiteral("Cliente")).asFloat();
+    // What the desk's screen showed of the entry.
+    const qint64 visto = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
+    const QString recibo = QStringLiteral("El recibo %1 %2 del socio %3 (%4)")
+                               .arg(penda.field(QStringLiteral("Serie")).asString().trimmed(),
+                                    QString::number(qint64(penda.field(QStringLiteral("Factura")).asFloat())),
+                                    QString::number(qint64(penda.field(QStringLiteral("Cliente")).asFloat())),
+                                    penda.field(QStringLiteral("Nomcli")).asString().trimmed());
 
     engine::Database &db = dm.database();
     db.startTransaction();
     try {
+        // The entry is read again under its lock: another workstation may have remitted or
+        // collected it since the screen read it.
+        if (engine::countRows(db, QStringLiteral("pendientea.DB"), engine::Filter::eq(QStringLiteral("Autonum"), entrada))
+            == 0)
+            throw engine::DbError(engine::ErrorKind::Other,
+                                  recibo + QStringLiteral(" ya no está pendiente: se ha cobrado o remesado en otro "
+                                                          "puesto. No se ha guardado este cobro."),
+                                  QStringLiteral("pendientea"));
+        penda.edit();
+        const qint64 ahora = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
+        if (ahora != visto)
+            throw engine::DbError(engine::ErrorKind::Other,
+                                  recibo + QStringLiteral(" ha cambiado en otro puesto: ahora tiene pendientes %1. "
+                                                          "No se ha guardado este cobro; vuelva a empezarlo.")
+                                               .arg(engine::formatNumber(double(ahora) / 100.0, QStringLiteral("#,0.00"))),
+                                  QStringLiteral("pendientea"));
         const QString serie = coba.field(QStringLiteral("Serie")).asString();
         const double factura = coba.field(QStringLiteral("Factura")).asFloat();
         const double importe = core::redondea(coba.field(QStringLiteral("Importe")).asFloat(), 2);
@@ -103,7 +129,6 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
         if (cobrado == pendiente) {
             penda.remove();
         } else {
-            penda.edit();
             penda.field(QStringLiteral("Pendiente")).setAsFloat(double(pendiente - cobrado) / 100.0);
             penda.post();
         }

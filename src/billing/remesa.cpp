@@ -9,10 +9,14 @@
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+#include "platform/privatefile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <cmath>
+#include <filesystem>
 
 using engine::Table;
 
@@ -180,17 +184,54 @@ void escribirDebito(TDaxNorma19CSB &n19, double cliente, const QString &titular,
     n19.EscribirRecibo();
 }
 
-// Runs a step of the writer; its errors are told with their code.
+// The receipt a debit of the file comes from, as messages name it.
+QString queRecibo(const QString &serie, double factura, double cliente, const QString &nombre)
+{
+    return QStringLiteral("Recibo %1 %2 del socio %3 (%4)")
+        .arg(serie.trimmed(), entero(factura), entero(cliente), nombre.trimmed());
+}
+
+// Runs a step of the writer; an error is told by what it refuses (the receipt, when it is
+// a debit) and why.
 template <class F>
-void conFichero(TDaxNorma19CSB &n19, F paso)
+void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
 {
     try {
         paso();
     } catch (const Norma19Error &e) {
-        if (n19.CodigoError != 0)
-            throw RemesaError(QStringLiteral("%1 (código %2)").arg(e.message()).arg(n19.CodigoError));
-        throw RemesaError(e.message());
+        if (n19.CodigoError == 0)
+            throw RemesaError(e.message());
+        const QString motivo = motivoNorma19(n19.CodigoError);
+        throw RemesaError(recibo.isEmpty() ? QStringLiteral("No se puede hacer el fichero del banco: ") + motivo
+                                           : recibo + QStringLiteral(": ") + motivo);
     }
+}
+template <class F>
+void conFichero(TDaxNorma19CSB &n19, F paso)
+{
+    conFichero(n19, QString(), paso);
+}
+
+// Where the file is written until the remittance is booked: beside its place, under a
+// name of its own, so that a program stopped before the booking leaves no bank file.
+QString ficheroProvisional(const QString &fichero)
+{
+    const QFileInfo fi(fichero);
+    return fi.dir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".sin-confirmar"));
+}
+
+// Gives the file written under its provisional name its place; empty when done, otherwise
+// why not (the provisional file is removed: the history writes the file again).
+QString darNombre(const QString &provisional, const QString &fichero)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(provisional).toStdString()),
+                            std::filesystem::path(QFile::encodeName(fichero).toStdString()), ec);
+    if (!ec)
+        return QString();
+    qWarning("%s: %s", qPrintable(fichero), ec.message().c_str());
+    QFile::remove(provisional);
+    return platform::fileFailure(fichero);
 }
 
 // The cash account of the settings, whose width the members' sub-accounts take.
@@ -259,6 +300,7 @@ QString mensajeEntrada(EstadoEntrada e)
     case EstadoEntrada::SocioNoExiste:
         return QStringLiteral("Socio no existe");
     case EstadoEntrada::SinPendiente:
+        return QStringLiteral("El importe pendiente es cero o negativo");
     case EstadoEntrada::DatosIncorrectos:
         break;
     }
@@ -318,9 +360,15 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
 
     engine::Database &db = dm.database();
     TDaxNorma19CSB n19;
-    conFichero(n19, [&] { empezarFichero(n19, d, &r.aviso); });
+    // Booked, the file takes its name only once the remittance is committed.
+    DatosRemesa enFichero = d;
+    if (d.marcar)
+        enFichero.fichero = ficheroProvisional(d.fichero);
+    conFichero(n19, [&] { empezarFichero(n19, enFichero, &r.aviso); });
     for (const Entrada &e : entradas)
-        conFichero(n19, [&] { escribirDebito(n19, e.cliente, e.nomcli, e.cuenta, e.pendiente, e.factura, e.descripcion); });
+        conFichero(n19, queRecibo(e.serie, e.factura, e.cliente, e.nomcli), [&] {
+            escribirDebito(n19, e.cliente, e.nomcli, e.cuenta, e.pendiente, e.factura, e.descripcion);
+        });
     conFichero(n19, [&] { n19.EscribirTotalOrdenante(); });
     qint64 total = 0;
     for (const Entrada &e : entradas)
@@ -394,14 +442,20 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     }
     contador.guardar();
     r.numero = n;
-    // The file takes its name now; should the commit fail, it goes.
     conFichero(n19, [&] { n19.CerrarFichero(); });
     try {
+        if (antesDeConfirmarRemesa)
+            antesDeConfirmarRemesa();
         tr.commit();
     } catch (...) {
-        QFile::remove(d.fichero);
+        QFile::remove(enFichero.fichero);
         throw;
     }
+    const QString motivo = darNombre(enFichero.fichero, d.fichero);
+    if (!motivo.isEmpty())
+        r.errorFichero = QStringLiteral("La remesa %1 se ha guardado, pero no se ha podido crear el fichero %2: %3.\n"
+                                        "Vuelva a crearlo desde el mantenimiento de remesas (Crear fichero remesa).")
+                             .arg(entero(n), QDir::toNativeSeparators(d.fichero), motivo);
     return r;
 }
 
@@ -441,7 +495,7 @@ ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa
         for (int k = 0; k < 4; ++k)
             conceptos[k] = texto(*coba, kConceptos[k]);
         const double importe = core::redondea(numero(*coba, "Importe"), 2);
-        conFichero(n19, [&] {
+        conFichero(n19, queRecibo(texto(*coba, "Serie"), numero(*coba, "Factura"), cliente, texto(*coba, "nomcli")), [&] {
             escribirDebito(n19, cliente, texto(*coba, "nomcli"), c, importe, numero(*coba, "Factura"), conceptos);
         });
         total += centimos(importe);

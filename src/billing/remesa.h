@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace core {
@@ -94,7 +95,13 @@ struct ResultadoRemesa {
     int recibos = 0;   // debits in the file
     double total = 0;
     QString aviso; // "Doc.Ordenante: ..." with the presenter and the file's total
+    // The remittance was booked but its file could not take its name: what to tell the user.
+    QString errorFichero;
 };
+
+// Called inside the remittance's transaction just before its commit (tests land another
+// workstation's work, or stop the program, at that moment).
+inline std::function<void()> antesDeConfirmarRemesa;
 
 // Sends the chosen pending entries to the bank. Everything is checked first: the
 // presenter's account, that every entry is still pending, has something pending and a

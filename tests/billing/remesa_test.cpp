@@ -164,6 +164,8 @@ TEST_P(RemesaFixture, OnlyPendingEntriesWithAValidAccountAreChosenAndEachCountsO
         EXPECT_EQ(billing::estadoEntrada(dm().database(), c.cliente, c.pendiente), c.estado) << c.cliente;
     EXPECT_EQ(billing::mensajeEntrada(EstadoEntrada::DatosIncorrectos), QStringLiteral("Datos bancarios no son correctos"));
     EXPECT_EQ(billing::mensajeEntrada(EstadoEntrada::SocioNoExiste), QStringLiteral("Socio no existe"));
+    // nothing to charge is told as such, not as wrong bank data
+    EXPECT_EQ(billing::mensajeEntrada(EstadoEntrada::SinPendiente), QStringLiteral("El importe pendiente es cero o negativo"));
 
     billing::SeleccionRemesa s;
     EXPECT_EQ(s.seleccionar(dm().database(), 1, 7, 30), EstadoEntrada::Valida);
@@ -285,7 +287,10 @@ TEST_P(RemesaFixture, AnInvalidEntryOrPresenterStopsTheRemittanceBeforeAnythingI
     } const casos[] = {
         {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(104); },
          "Recibo A 104 del socio 10: Datos bancarios no son correctos"},
-        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(105); }, "Recibo A 105 del socio 11: Datos bancarios no son correctos"},
+        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(105); },
+         "Recibo A 105 del socio 11: El importe pendiente es cero o negativo"},
+        {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(106); },
+         "Recibo A 106 del socio 11: El importe pendiente es cero o negativo"},
         {[](QList<qint64> &e, DatosRemesa &) { e << 99999; },
          "Alguno de los vencimientos seleccionados ya no está pendiente; vuelva a seleccionarlos"},
         {[this](QList<qint64> &e, DatosRemesa &) { e << autonum(107); },
@@ -501,7 +506,7 @@ TEST_P(RemesaFixture, RegeneratingOnTheSameDayGivesTheSameFile)
         billing::regenerarRemesa(dm(), 57, d);
         ADD_FAILURE();
     } catch (const RemesaError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Error en la generación del fichero (código 24)"));
+        EXPECT_EQ(e.message(), QStringLiteral("Recibo A 102 del socio 8 (LUIS OCHO): falta la oficina de su cuenta"));
     }
     EXPECT_FALSE(QFile::exists(d.fichero));
 }
@@ -577,6 +582,162 @@ TEST_P(RemesaFixture, AnUndoThatFailsChangesNothing)
     suya.cancel();
     EXPECT_EQ(billing::deshacerRemesa(dm(), 57), 2);
     EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
+}
+
+// The file takes its name once the remittance is booked: a program stopped before the
+// commit leaves no bank file for a remittance that never was.
+TEST_P(RemesaFixture, TheFileTakesItsNameOnlyAfterTheCommit)
+{
+    bool visto = false;
+    billing::antesDeConfirmarRemesa = [&] {
+        visto = true;
+        EXPECT_FALSE(QFile::exists(fichero())) << "a complete file for a remittance not yet booked";
+        EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).filter(QStringLiteral("GIMNASIO.DAT")).size() <= 1);
+    };
+    const auto r = billing::remesar(dm(), todas(), datos());
+    billing::antesDeConfirmarRemesa = nullptr;
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(r.numero, 57);
+    EXPECT_TRUE(r.errorFichero.isEmpty());
+    EXPECT_EQ(leer(fichero()), golden());
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("GIMNASIO.DAT")});
+}
+
+// The remittance is booked, but its file cannot take its name: the booking stays, and the
+// user is told to make the file again from the remittance history.
+TEST_P(RemesaFixture, AFileThatCannotTakeItsNameAfterTheBookingIsToldAndTheBookingStays)
+{
+    billing::antesDeConfirmarRemesa = [&] {
+        // something takes the name meanwhile: a folder that is not empty
+        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("GIMNASIO.DAT/dentro")));
+    };
+    const auto r = billing::remesar(dm(), todas(), datos());
+    billing::antesDeConfirmarRemesa = nullptr;
+    EXPECT_EQ(r.numero, 57);
+    EXPECT_EQ(remesaParams(), 57);
+    EXPECT_EQ(facturas(QStringLiteral("coba")), (QList<double>{101, 102}));
+    EXPECT_TRUE(r.errorFichero.startsWith(QStringLiteral("La remesa 57 se ha guardado, pero no se ha podido crear el "
+                                                         "fichero ")))
+        << r.errorFichero.toStdString();
+    EXPECT_TRUE(r.errorFichero.contains(QStringLiteral("Vuelva a crearlo desde el mantenimiento de remesas")))
+        << r.errorFichero.toStdString();
+    // nothing of it is left under another name
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_P(RemesaFixture, TheBankFileIsReadableByItsOwnerOnly)
+{
+    billing::remesar(dm(), todas(), datos());
+    EXPECT_EQ(QFile::permissions(fichero()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    DatosRemesa d = datos();
+    d.fichero = dir_.filePath(QStringLiteral("DAZAROZI.Q19"));
+    billing::regenerarRemesa(dm(), 57, d);
+    EXPECT_EQ(QFile::permissions(d.fichero) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// An entry the bank file cannot carry is told by its receipt, its member and the reason,
+// never by the writer's code alone.
+TEST_P(RemesaFixture, AnEntryTheFileCannotCarryIsToldByReceiptMemberAndReason)
+{
+    entrada(108, 7, QStringLiteral("ANA PEÑA"), 100000000, 100000000);
+    const auto antes = tablas();
+    try {
+        billing::remesar(dm(), {autonum(101), autonum(108)}, datos());
+        ADD_FAILURE() << "remitted";
+    } catch (const RemesaError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Recibo A 108 del socio 7 (ANA PEÑA): el importe no cabe en el fichero "
+                                              "del banco (de 0,01 a 99.999.999,99 euros)"));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("código")));
+    }
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_FALSE(QFile::exists(fichero()));
+}
+
+// The desk collects a receipt its screen still shows as pending after another workstation
+// remitted it or collected it: the desk's collection is refused and nothing is charged twice.
+TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefused)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(core::Tdm1 &otra)> antes; // what the other workstation books first
+        int cobros, lineas;                          // collections and cash-book lines of 101 after it
+    };
+    auto cobrarEn = [](core::Tdm1 &m, double importe) {
+        engine::Table *p = m.penda;
+        p->cancelRange();
+        ASSERT_TRUE(p->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 101.0}));
+        engine::Table *c = m.coba;
+        c->append();
+        for (const char *f : {"Cliente", "Serie", "Factura"})
+            c->field(QLatin1String(f)).setValue(p->field(QLatin1String(f)).value());
+        c->field(QStringLiteral("Importe")).setValue(importe);
+        c->field(QStringLiteral("Fecha")).setValue(kHoy);
+        c->field(QStringLiteral("Fpago")).setValue(1.0);
+        billing::cobrarPendiente(m, *c, *p);
+    };
+    const Caso casos[] = {
+        {"remitted", [&](core::Tdm1 &otra) { billing::remesar(otra, {autonum(101)}, datos()); }, 1, 1},
+        {"collected whole", [&](core::Tdm1 &otra) { cobrarEn(otra, 30); }, 1, 1},
+        {"collected in part", [&](core::Tdm1 &otra) { cobrarEn(otra, 10); }, 1, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // This desk's screen stands on entry 101 (pending 30) and starts collecting it.
+        engine::Table *penda = dm().penda;
+        penda->cancelRange();
+        ASSERT_TRUE(penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 101.0}));
+        engine::Table *coba = dm().coba;
+        coba->append();
+        for (const char *f : {"Cliente", "Serie", "Factura"})
+            coba->field(QLatin1String(f)).setValue(penda->field(QLatin1String(f)).value());
+        coba->field(QStringLiteral("Importe")).setValue(penda->field(QStringLiteral("Pendiente")).value());
+        coba->field(QStringLiteral("Fecha")).setValue(kHoy);
+        coba->field(QStringLiteral("Fpago")).setValue(1.0);
+
+        {
+            std::unique_ptr<engine::Database> db2 = connect();
+            if (pg())
+                db2->separateLockRegistry();
+            core::Tdm1 otra(*db2);
+            core::dm1 = &dm();
+            c.antes(otra);
+        }
+        core::dm1 = &dm();
+        const auto despues = tablas();
+        try {
+            billing::cobrarPendiente(dm(), *coba, *penda);
+            ADD_FAILURE() << "collected twice";
+        } catch (const engine::DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("El recibo A 101 del socio 7 (ANA PEÑA) ")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("en otro puesto"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(tablas(), despues) << "nothing of this desk's collection is stored";
+        int cobros = 0, lineas = 0;
+        for (const QVariantMap &x : rows(QStringLiteral("coba")))
+            cobros += x["Factura"].toDouble() == 101;
+        for (const QVariantMap &x : rows(QStringLiteral("caixa")))
+            lineas += x["Numero"].toDouble() == 101;
+        EXPECT_EQ(cobros, c.cobros);
+        EXPECT_EQ(lineas, c.lineas);
+        if (coba->state() == engine::State::Insert)
+            coba->cancel();
+        if (penda->editing())
+            penda->cancel();
+
+        // back to the fixture's state for the next case
+        for (const char *t : {"coba", "caixa", "penda", "pena"}) {
+            auto tabla = dm().ownTable(QString::fromLatin1(t));
+            tabla->open();
+            for (tabla->first(); !tabla->eof();)
+                tabla->remove();
+        }
+        entrada(101, 7, QStringLiteral("ANA PEÑA"), 30, 30, {QStringLiteral("MUSCULACION MARZO")});
+        for (engine::Table *t : {dm().penda, dm().pena, dm().coba, dm().caixa})
+            t->refresh();
+    }
 }
 
 KESTROVA_ENGINES(RemesaFixture);

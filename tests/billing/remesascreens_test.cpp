@@ -163,6 +163,10 @@ TEST_P(RemesaScreens, TheFourKeysChooseEntriesAndChosenRowsArePainted)
     d.nuevo->click();
     EXPECT_EQ(d.mensaje->text(), QStringLiteral("Datos bancarios no son correctos"));
     EXPECT_EQ(d.totalremesa->text(), QStringLiteral("30,00"));
+    irA(d, 106); // a good account, nothing to charge
+    d.nuevo->click();
+    EXPECT_EQ(d.mensaje->text(), QStringLiteral("El importe pendiente es cero o negativo"));
+    EXPECT_EQ(d.totalremesa->text(), QStringLiteral("30,00"));
 
     tecla(d, Qt::Key_Asterisk, QStringLiteral("*"));
     EXPECT_EQ(d.seleccion().cuantas(), 2);

@@ -9,6 +9,7 @@
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -229,7 +230,7 @@ bool Tdlgpenda::closeRecord(int r)
         return true;
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
-        controls::Asker::instance().tell(QStringLiteral("No se ha guardado el cobro.\n") + e.message(),
+        controls::Asker::instance().tell(QStringLiteral("No se ha guardado el cobro.\n") + engine::failureReason(e),
                                          QStringLiteral("Aviso"), controls::Icon::Critical);
     }
     vfechacob->setFocus();

@@ -328,6 +328,8 @@ bool Tremesadlga::actualizar()
         return false;
     }
     controls::Asker::instance().tell(r.aviso, QStringLiteral("Información"), controls::Icon::Information);
+    if (!r.errorFichero.isEmpty())
+        tell(r.errorFichero);
     if (r.numero > 0) {
         nremesa->setText(engine::formatNumber(r.numero, QStringLiteral("#,##")));
         if (impresion->isChecked())
