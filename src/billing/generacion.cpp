@@ -80,33 +80,50 @@ QString fechaGeneracionNoValida(const Generacion &g)
     return QString();
 }
 
-int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g)
+namespace {
+
+// Members of the range with a receipt of series A dated in the receipt date's month, by
+// payment kind: "B|12" or "E|12".
+QSet<QString> cobradosDelMes(core::Tdm1 &dm, const Generacion &g)
 {
+    QSet<QString> cobrados;
     if (!g.fecha.isValid())
-        return 0;
-    // Codes of members with a receipt of each payment kind in the month.
+        return cobrados;
     auto recibos = dm.ownTable(QStringLiteral("pena"));
     const QDate desde(g.fecha.year(), g.fecha.month(), 1);
     recibos->setFilter(engine::Filter::between(QStringLiteral("Fechafra"), desde, desde.addMonths(1).addDays(-1))
                        && engine::Filter::eq(QStringLiteral("Serie"), QStringLiteral("A"))
                        && engine::Filter::between(QStringLiteral("Cliente"), g.desde, g.hasta));
     recibos->open();
-    QSet<QString> cobrados; // eb + "|" + code
     for (recibos->first(); !recibos->eof(); recibos->next())
         cobrados.insert(texto(*recibos, "Eb") + QLatin1Char('|')
                         + numeroTexto(recibos->field(QStringLiteral("Cliente")).asFloat()));
-    if (cobrados.isEmpty())
-        return 0;
+    return cobrados;
+}
 
+bool yaCobrado(const QSet<QString> &cobrados, const Socio &s)
+{
+    return cobrados.contains(s.eb + QLatin1Char('|') + numeroTexto(s.codigo));
+}
+
+} // namespace
+
+QList<double> sociosCobradosEnElMes(core::Tdm1 &dm, const Generacion &g)
+{
+    const QSet<QString> cobrados = cobradosDelMes(dm, g);
+    QList<double> out;
+    if (cobrados.isEmpty())
+        return out;
     auto alumnos = sociosDelRango(dm, g);
-    int n = 0;
     for (alumnos->first(); !alumnos->eof(); alumnos->next()) {
         const Socio s = leerSocio(*alumnos, g);
-        if (s.cargo > 0 && cobrados.contains(s.eb + QLatin1Char('|') + numeroTexto(s.codigo)))
-            ++n;
+        if (s.cargo > 0 && yaCobrado(cobrados, s))
+            out << s.codigo;
     }
-    return n;
+    return out;
 }
+
+int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g) { return int(sociosCobradosEnElMes(dm, g).size()); }
 
 ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const ProgresoGeneracion &progreso)
 {
@@ -122,6 +139,9 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
     db.startTransaction();
     try {
         ContadorRecibos contador(dm);
+        // Who is charged this month already is read under the counter's lock: a run of
+        // another workstation that committed since the user was asked is seen here.
+        const QSet<QString> cobrados = cobradosDelMes(dm, g);
         auto recibos = dm.ownTable(QStringLiteral("pena"));
         auto pendientes = dm.ownTable(QStringLiteral("penda"));
         recibos->open();
@@ -135,6 +155,10 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
                 ++r.negativos;
             if (s.cargo <= 0)
                 continue;
+            if (yaCobrado(cobrados, s) && !g.volverACobrar.contains(s.codigo)) {
+                ++r.yaCobrados;
+                continue;
+            }
 
             const double numero = contador.siguiente();
             recibos->append();

@@ -7,6 +7,8 @@
 // leaves nothing written.
 
 #include <QDate>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -31,6 +33,9 @@ struct Generacion {
     bool importeFijo = false;
     double fijo = 0;
     bool conActividades = true;
+    // Members already charged this month that the user agreed to charge again; any other
+    // member found charged when the run starts is left out.
+    QSet<double> volverACobrar;
 };
 
 struct ResultadoGeneracion {
@@ -40,6 +45,7 @@ struct ResultadoGeneracion {
     int negativos = 0;   // members left uncharged because their fee is below zero
     double primero = 0;  // first and last receipt numbers (0 when none)
     double ultimo = 0;
+    int yaCobrados = 0;  // members left out: charged this month already, and not to charge again
 };
 
 // Told once per member of the range, before the member is charged: members done so far
@@ -54,6 +60,8 @@ QString fechaGeneracionNoValida(const Generacion &g);
 // Members the run would charge who already hold a receipt of the same payment kind dated
 // in the receipt date's month.
 int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g);
+// Their codes.
+QList<double> sociosCobradosEnElMes(core::Tdm1 &dm, const Generacion &g);
 
 // Runs the generation. A database error rolls everything back and is raised again; a run
 // whose date is refused (above) is refused with that reason before anything is written.

@@ -2,6 +2,12 @@
 #include "billing/generacion.h"
 #include "billing_fixture.h"
 
+#include <QMap>
+#include <QSet>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using billing::Generacion;
 using billing::TipoGeneracion;
 using billingtest::SocioDef;
@@ -280,6 +286,9 @@ TEST_P(Generation, TwoWorkstationsNeverShareANumber)
         EXPECT_THROW(billing::generarRecibos(otra, g), engine::DbError);
     });
     EXPECT_TRUE(probado);
+    // its user was asked and answered to charge them again
+    const QList<double> cobrados = billing::sociosCobradosEnElMes(otra, g);
+    g.volverACobrar = QSet<double>(cobrados.cbegin(), cobrados.cend());
     billing::generarRecibos(otra, g);
     billing::ContadorRecibos::esperaBloqueoMs = 3000;
 
@@ -304,6 +313,110 @@ TEST_P(Generation, MembersAlreadyChargedThisMonthAreCounted)
     g.tipo = TipoGeneracion::Efectivo;
     g.hoy = QDate(2026, 1, 10);
     EXPECT_EQ(billing::sociosYaCobrados(dm(), g), 0) << "cash receipts are another kind";
+}
+
+// Two workstations generate the same month at once: each asked its user before the run,
+// when nobody had been charged yet. The second run finds, under the counter's lock, the
+// members the first one charged and charges them again only where its user said so.
+TEST_P(Generation, AMonthGeneratedElsewhereSinceTheQuestionIsChargedAgainOnlyAsAnswered)
+{
+    struct Caso {
+        const char *respuesta;
+        QList<double> volverACobrar; // the members the user agreed to charge again
+        int recibos, yaCobrados;     // of this desk's run
+    } const casos[] = {
+        {"nobody had been charged: no question", {}, 0, 2},
+        {"yes for member 2 only", {2}, 1, 1},
+        {"yes for both", {2, 5}, 2, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        for (const char *t : {"pena", "penda"}) {
+            auto tabla = dm().ownTable(QString::fromLatin1(t));
+            tabla->open();
+            for (tabla->first(); !tabla->eof();)
+                tabla->remove();
+        }
+        setReciboa(100);
+        Generacion g = domiciliacion();
+        ASSERT_TRUE(billing::sociosCobradosEnElMes(dm(), g).isEmpty()) << "asked before the other desk's run";
+        g.volverACobrar = QSet<double>(c.volverACobrar.cbegin(), c.volverACobrar.cend());
+        {
+            auto db2 = connect();
+            if (pg())
+                db2->separateLockRegistry();
+            core::Tdm1 otra(*db2);
+            core::dm1 = &dm();
+            EXPECT_EQ(billing::generarRecibos(otra, domiciliacion()).recibos, 2);
+        }
+        core::dm1 = &dm();
+        const auto r = billing::generarRecibos(dm(), g);
+        EXPECT_EQ(r.recibos, c.recibos);
+        EXPECT_EQ(r.yaCobrados, c.yaCobrados);
+        QMap<double, int> porSocio;
+        for (const QVariantMap &rec : rows(QStringLiteral("pena")))
+            ++porSocio[rec["Cliente"].toDouble()];
+        for (double socio : {2.0, 5.0})
+            EXPECT_EQ(porSocio.value(socio), c.volverACobrar.contains(socio) ? 2 : 1) << socio;
+        EXPECT_EQ(reciboa(), 102 + c.recibos);
+    }
+}
+
+// The other workstation's run commits while this one waits for the counter: what it
+// charged is read under the lock, after it.
+TEST_P(Generation, MembersChargedWhileThisRunWaitsForTheCounterAreNotChargedAgain)
+{
+    if (!pg())
+        GTEST_SKIP() << "one writer at a time on SQLite: this run starts only after the other one ended";
+    std::atomic<bool> bloqueado{false};
+    std::string fallo;
+    std::thread otra([&] {
+        try {
+            std::unique_ptr<engine::Database> db = connect();
+            db->separateLockRegistry();
+            db->startTransaction();
+            engine::Table params(*db, QStringLiteral("PARAMS.DB"));
+            params.open();
+            params.first();
+            params.edit();
+            bloqueado = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            engine::Table recibos(*db, QStringLiteral("recibos.db"));
+            recibos.open();
+            recibos.append();
+            recibos.field(QStringLiteral("Serie")).setValue(QStringLiteral("A"));
+            recibos.field(QStringLiteral("Factura")).setValue(101.0);
+            recibos.field(QStringLiteral("Cliente")).setValue(2.0);
+            recibos.field(QStringLiteral("Fechafra")).setValue(QDate(2026, 3, 15));
+            recibos.field(QStringLiteral("Total")).setValue(46.0);
+            recibos.field(QStringLiteral("Eb")).setValue(QStringLiteral("B"));
+            recibos.post();
+            params.field(QStringLiteral("Reciboa")).setAsFloat(101);
+            params.post();
+            db->commit();
+        } catch (const std::exception &e) {
+            fallo = e.what();
+            bloqueado = true;
+        }
+    });
+    while (!bloqueado)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    billing::ResultadoGeneracion r;
+    try {
+        r = billing::generarRecibos(dm(), domiciliacion());
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    otra.join();
+    ASSERT_EQ(fallo, std::string());
+    EXPECT_EQ(r.recibos, 1);
+    EXPECT_EQ(r.yaCobrados, 1);
+    QList<double> socios;
+    for (const QVariantMap &rec : rows(QStringLiteral("pena")))
+        socios << rec["Cliente"].toDouble();
+    std::sort(socios.begin(), socios.end());
+    EXPECT_EQ(socios, (QList<double>{2, 5}));
+    EXPECT_EQ(reciboa(), 102);
 }
 
 KESTROVA_ENGINES(Generation);

@@ -5,6 +5,7 @@
 #include "core/datamodule/globals.h"
 #include "core/forms/rangefield.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -119,17 +120,21 @@ bool TdlgGeneracion::mgenerarClick()
         return false;
 
     try {
-        const int yaCobrados = sociosYaCobrados(*core::dm1, g);
-        if (yaCobrados > 0
-            && asker.ask(QStringLiteral("%1 socios del intervalo ya tienen un recibo de este mes.\r"
-                                        "¿Generar los recibos de todos modos?")
-                             .arg(yaCobrados),
-                         QStringLiteral("Atención"), controls::Icon::Question,
-                         {controls::Button::Yes, controls::Button::No}, controls::Button::No)
-                   != controls::Button::Yes)
-            return false;
-    } catch (const engine::DbError &e) {
-        asker.tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+        // The answer goes with the run: members charged elsewhere after this question are
+        // left out by the run itself.
+        const QList<double> yaCobrados = sociosCobradosEnElMes(*core::dm1, g);
+        if (!yaCobrados.isEmpty()) {
+            if (asker.ask(QStringLiteral("%1 socios del intervalo ya tienen un recibo de este mes.\r"
+                                         "¿Generar los recibos de todos modos?")
+                              .arg(yaCobrados.size()),
+                          QStringLiteral("Atención"), controls::Icon::Question,
+                          {controls::Button::Yes, controls::Button::No}, controls::Button::No)
+                != controls::Button::Yes)
+                return false;
+            g.volverACobrar = QSet<double>(yaCobrados.cbegin(), yaCobrados.cend());
+        }
+    } catch (const std::exception &e) {
+        asker.tell(engine::failureReason(e), QStringLiteral("Aviso"), controls::Icon::Critical);
         return false;
     }
 
@@ -150,11 +155,8 @@ bool TdlgGeneracion::mgenerarClick()
     try {
         resultado_ = generarRecibos(*core::dm1, g, progreso);
         hecho = true;
-    } catch (const engine::DbError &e) {
-        asker.tell(QStringLiteral("No se ha generado ningún recibo.\r") + e.message(), QStringLiteral("Aviso"),
-                   controls::Icon::Critical);
     } catch (const std::exception &e) {
-        asker.tell(QStringLiteral("No se ha generado ningún recibo.\r") + QString::fromUtf8(e.what()),
+        asker.tell(QStringLiteral("No se ha generado ningún recibo.\r") + engine::failureReason(e),
                    QStringLiteral("Aviso"), controls::Icon::Critical);
     }
     setEnabled(true);
@@ -172,6 +174,10 @@ bool TdlgGeneracion::mgenerarClick()
     QString aviso = QStringLiteral("Proceso terminado");
     if (resultado_.negativos > 0)
         aviso += QStringLiteral("\r%1 socios con cuota negativa no se han cobrado.").arg(resultado_.negativos);
+    if (resultado_.yaCobrados > 0)
+        aviso += QStringLiteral("\r%1 socios ya tenían un recibo de este mes, generado desde otro puesto, y no se "
+                                "han vuelto a cobrar.")
+                     .arg(resultado_.yaCobrados);
     asker.tell(aviso, QStringLiteral("Información"), controls::Icon::Information);
     return true;
 }
