@@ -62,7 +62,8 @@ QString mensajeBono(EstadoBono estado)
     return QString();
 }
 
-QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido)
+QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido,
+                        const std::function<void()> &antesDelBloqueo)
 {
     const bool inserting = accesog.state() == engine::State::Insert;
     QVariantList typed;
@@ -71,20 +72,28 @@ QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido)
     const double socio = accesog.field(QStringLiteral("Socio")).asFloat();
     const double bono = accesog.field(QStringLiteral("Bono")).asFloat();
 
+    // the member's row of the pass, as this desk sees it before the booking
+    Table lalu(db, kLalubonos);
+    bool tiene = false;
     try {
+        if (bonoElegido) {
+            lalu.open();
+            tiene = lalu.findKey({socio, bono});
+        }
+        if (antesDelBloqueo)
+            antesDelBloqueo();
         db.startTransaction();
     } catch (const engine::DbError &e) {
         return e.message();
     }
     QString reason;
-    Table lalu(db, kLalubonos);
     try {
         accesog.post();
         if (bonoElegido) {
-            lalu.open();
-            if (!lalu.findKey({socio, bono}))
+            if (!tiene)
                 throw Rechazo{mensajeBono(EstadoBono::SinBono)};
-            // edit reads the row again under its lock: a use spent at another desk is seen
+            // edit takes the lock and reads the row again: the uses left are judged on what
+            // is stored now, a use spent at another desk included
             lalu.edit();
             if (!quedanUsos(lalu))
                 throw Rechazo{mensajeBono(EstadoBono::Finalizado)};

@@ -4,6 +4,7 @@
 // booking of an access that spends one use of a pass.
 
 #include <QString>
+#include <functional>
 
 namespace engine {
 class Database;
@@ -29,10 +30,12 @@ QString mensajeBono(EstadoBono estado);
 
 // OK of the access window: posts the access row `accesog` stands on (in insert or edit)
 // and, for a chosen pass, counts one use of the member's row of that pass, in one
-// transaction. The pass row is read again under its lock, so two desks never spend the
-// last use twice. Returns the reason it was refused (empty on success; "-" when a handler
-// already spoke): nothing is stored then and the access row stays as typed, still to be
-// saved.
-QString registrarAcceso(engine::Database &db, engine::Table &accesog, bool bonoElegido);
+// transaction. The uses left are judged on the pass row read again under its lock, inside
+// the transaction, so two desks never spend the last use twice. Returns the reason it was
+// refused (empty on success; "-" when a handler already spoke): nothing is stored then and
+// the access row stays as typed, still to be saved. `antesDelBloqueo` runs after the pass
+// row has been found and before the booking starts (another desk may book then).
+QString registrarAcceso(engine::Database &db, engine::Table &accesog, bool bonoElegido,
+                        const std::function<void()> &antesDelBloqueo = {});
 
 } // namespace members

@@ -3,6 +3,8 @@
 // the code of a new pass definition, and lockers.
 
 #include "members_fixture.h"
+#include "desk_driver.h"
+#include "controls/dbgrid.h"
 #include "core/forms/dialog.h"
 #include "core/mainwindow/screens.h"
 #include "engine/table.h"
@@ -12,6 +14,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -184,6 +188,75 @@ TEST_P(Passes, PickerChoosesThePass)
     EXPECT_EQ(used(1, 3), 10);
 }
 
+// A person at the desk: the member typed, the pass chosen one of the ways the window offers,
+// Aceptar clicked. The pass was just sold at the counter, so no use is recorded yet.
+TEST_P(Passes, EveryWayOfChoosingAPassCountsItsUseFromEmpty)
+{
+    addMember(5, QStringLiteral("MARTA"));
+    addRow(dm().lsocbon, {{"Codigo", 5.0}, {"Codigob", 3.0}, {"Max", 10.0}});
+    testutil::MainWindowDriver desk;
+    testutil::FocusTakingAsker boxes(asker);
+    auto type = [](const QString &text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    auto row = [](members::Tdlgaccesobonos *w) {
+        auto *grid = w->findChild<controls::DBGrid *>(QStringLiteral("DBGrid1"));
+        return std::pair{grid, grid->visualRect(grid->model()->index(0, 0)).center()};
+    };
+    const struct {
+        const char *way;
+        std::function<void(members::Tdlgaccesobonos *)> choose;
+    } ways[] = {
+        {"typed in the pass field",
+         [&](members::Tdlgaccesobonos *) {
+             type(QString()); // the date as it stands
+             type(QStringLiteral("3"));
+         }},
+        {"double click in the grid",
+         [&](members::Tdlgaccesobonos *w) {
+             auto [grid, at] = row(w);
+             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+             QCoreApplication::processEvents();
+         }},
+        {"row clicked, then the button",
+         [&](members::Tdlgaccesobonos *w) {
+             auto [grid, at] = row(w);
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("mas")), Qt::LeftButton);
+             QCoreApplication::processEvents();
+         }},
+    };
+    double expected = 0;
+    for (const auto &c : ways) {
+        SCOPED_TRACE(c.way);
+        asker.told.clear();
+        ASSERT_TRUE(desk.menu(QStringLiteral("Acceso socios con bonos"), [&](QDialog *d) {
+            auto *w = qobject_cast<members::Tdlgaccesobonos *>(d);
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("valumno"));
+            type(QStringLiteral("5"));
+            ASSERT_EQ(w->lalu()->rowCount(), 1);
+            c.choose(w);
+            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            EXPECT_FALSE(w->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+        }));
+        ++expected;
+        EXPECT_EQ(used(5, 3), expected) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(accesses().value(int(expected) - 1), qMakePair(5.0, 3.0));
+    }
+    // opened again, the window lists the uses counted
+    ASSERT_TRUE(desk.menu(QStringLiteral("Acceso socios con bonos"), [&](QDialog *d) {
+        auto *w = qobject_cast<members::Tdlgaccesobonos *>(d);
+        type(QStringLiteral("5"));
+        auto [grid, at] = row(w);
+        EXPECT_EQ(grid->model()->index(0, 3).data().toString(), QStringLiteral("3"));
+        asker.answers = {controls::Button::Yes};
+    }));
+    EXPECT_EQ(accesses().size(), 3);
+}
+
 TEST_P(Passes, TwoDesksNeverSpendTheLastUseTwice)
 {
     auto db2 = connect();
@@ -218,6 +291,56 @@ TEST_P(Passes, TwoDesksNeverSpendTheLastUseTwice)
     EXPECT_EQ(members::registrarAcceso(*db2, acc2, true), QStringLiteral(" Socio sin bono o no es valido "));
     EXPECT_EQ(accesses().size(), 1);
     acc2.cancel();
+}
+
+// Another desk books a use of the same pass after this desk found the pass row and before
+// it locks it: this desk judges the uses left, and counts, on the row as it stands then.
+TEST_P(Passes, UsesLeftAreJudgedOnThePassRowReadUnderTheLock)
+{
+    const struct {
+        double usedBefore;
+        QString refusal;
+        double usedAfter;
+        int accessesStored;
+    } cases[] = {
+        {9, QStringLiteral(" Este bono ha finalizado. Debe adquirir otro "), 10, 0},
+        {8, QString(), 10, 1},
+    };
+    auto db2 = connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.usedBefore);
+        {
+            engine::Table t(*db_, QStringLiteral("lalubonos.db"));
+            t.open();
+            ASSERT_TRUE(t.findKey({1.0, 3.0}));
+            t.edit();
+            t.field(QStringLiteral("Utilizado")).setValue(c.usedBefore);
+            t.post();
+        }
+        const int stored = int(accesses().size());
+        engine::Table acc(*db_, QStringLiteral("acceso.db"));
+        acc.open();
+        acc.append();
+        acc.field(QStringLiteral("Socio")).setValue(1.0);
+        acc.field(QStringLiteral("Bono")).setValue(3.0);
+        acc.field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+        bool landed = false;
+        const QString reason = members::registrarAcceso(*db_, acc, true, [&] {
+            engine::Table other(*db2, QStringLiteral("lalubonos.db"));
+            other.open();
+            ASSERT_TRUE(other.findKey({1.0, 3.0}));
+            other.edit();
+            other.field(QStringLiteral("Utilizado")).setValue(other.field(QStringLiteral("Utilizado")).asFloat() + 1);
+            other.post();
+            landed = true;
+        });
+        EXPECT_TRUE(landed);
+        EXPECT_EQ(reason, c.refusal);
+        EXPECT_EQ(used(1, 3), c.usedAfter);
+        EXPECT_EQ(accesses().size(), stored + c.accessesStored);
+        if (acc.editing())
+            acc.cancel();
+    }
 }
 
 TEST_P(Passes, NewPassCodeIsAboveEveryPassMembersHold)

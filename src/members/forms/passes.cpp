@@ -186,6 +186,7 @@ Tdlgaccesobonos::Tdlgaccesobonos(QWidget *parent) : core::TWndDatos(core::dm1->a
     setTabOrder(vfecha, vbono_);
     setTabOrder(vbono_, grid_);
     resize(640, 480);
+    valumno_->setFocus(); // the window opens on the member code
 }
 
 Tdlgaccesobonos::~Tdlgaccesobonos() = default;
@@ -204,9 +205,13 @@ int Tdlgaccesobonos::abrir()
 
 bool Tdlgaccesobonos::eventFilter(QObject *watched, QEvent *event)
 {
-    // entering the grid starts a new choice
-    if (watched == grid_ && event->type() == QEvent::FocusIn)
-        core::selbono = 0;
+    // entering the grid starts a new choice; the focus coming back from a message (the
+    // one that confirmed the pass chosen) or from another window is no entry
+    if (watched == grid_ && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            core::selbono = 0;
+    }
     return core::TWndDatos::eventFilter(watched, event);
 }
 
