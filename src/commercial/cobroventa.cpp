@@ -66,7 +66,6 @@ void preparaFactura(core::Tdm1 &dm)
 {
     engine::Table &fcli = *dm.fcli;
     cabeceraFacturaDeAlbaran(dm, QStringLiteral("C"));
-    put(fcli, "Fpago1", 1.0);
     put(fcli, "Icobro1", num(fcli, "total"));
     put(fcli, "Icobro2", 0.0);
 }
@@ -105,6 +104,18 @@ QString registrarVenta(core::Tdm1 &dm, double costeventa)
     const QString no = compruebaCobro(fcli);
     if (!no.isEmpty())
         return no;
+    // money taken needs the method it was taken with: the cash book depends on it
+    for (int k = 1; k <= 2; ++k) {
+        const engine::Field &fpago = fcli.field(k == 1 ? QStringLiteral("Fpago1") : QStringLiteral("Fpago2"));
+        if (num(fcli, k == 1 ? "Icobro1" : "Icobro2") == 0)
+            continue;
+        if (fpago.isNull()
+            || !dm.database()
+                    .lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago.asFloat()},
+                                 QStringLiteral("Codigo"))
+                    .isValid())
+            return QStringLiteral("Forma de pago no existe");
+    }
     QString resultado;
     try {
         Transaccion t(dm.database());

@@ -19,7 +19,8 @@ namespace commercial {
 double costeVenta(engine::DataSet &lineas);
 // Appends the series "C" invoice record of the module's sale header to `fcli` (its range
 // cancelled): number PARAMS FACTURAC, today, the header's customer, bases and rates; the
-// whole amount paid with the first method, cash (1), and nothing with the second.
+// whole amount paid with the first method, which is left for the operator to choose, and
+// nothing with the second.
 void preparaFactura(core::Tdm1 &dm);
 
 // Empty when the payments of the invoice record add up to what is to be collected and,
@@ -28,8 +29,9 @@ void preparaFactura(core::Tdm1 &dm);
 QString compruebaCobro(const engine::DataSet &fcli);
 
 // Books the sale of the module's header (`alb`) with the invoice record in insert or edit
-// in `fcli`; `costeventa` is the cost of the sale. The invoice's customer reaches the sale
-// header here. Empty when booked; otherwise the reason (blank when a handler has told it),
+// in `fcli`; `costeventa` is the cost of the sale. An amount paid needs a payment method
+// that exists ("Forma de pago no existe" otherwise, nothing written). The invoice's
+// customer reaches the sale header here. Empty when booked; otherwise the reason (blank when a handler has told it),
 // everything rolled back, the invoice record still in insert. The settings, the sale
 // header and the cash book are read again in both cases.
 QString registrarVenta(core::Tdm1 &dm, double costeventa);

@@ -403,6 +403,12 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
     }
     if (plain && state() != QAbstractItemView::EditingState) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // in a grid edited cell by cell Enter belongs to its window (a dialog moves
+            // along the row's cells)
+            if (!rowSelect_ && !readOnly_) {
+                e->ignore();
+                return;
+            }
             emit enterPressed();
             e->accept();
             return;
@@ -419,6 +425,26 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         }
     }
     QTableView::keyPressEvent(e);
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // Tab (or Enter) out of a cell moves the current cell on like Tab outside an editor. The
+    // window's column handlers may send it to another cell; what is typed next edits the
+    // cell that is lit then, never the one the move first aimed at.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
+                                        Qt::NoModifier);
+    if (!next.isValid())
+        return;
+    QItemSelectionModel::SelectionFlags fl = QItemSelectionModel::ClearAndSelect;
+    if (rowSelect_)
+        fl |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(next, fl);
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent *e)

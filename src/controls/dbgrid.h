@@ -94,6 +94,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:

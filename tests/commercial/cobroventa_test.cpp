@@ -46,6 +46,7 @@ protected:
         dm().alb->post();
         coste = commercial::costeVenta(*lineas);
         commercial::preparaFactura(dm());
+        dm().fcli->field(QStringLiteral("Fpago1")).setValue(1.0); // the cashier takes cash
         if (cliente != 1) {
             dm().fcli->field(QStringLiteral("Cliente")).setValue(cliente);
             dm().fcli->field(QStringLiteral("Nombre")).setValue(QStringLiteral("ANA PEREZ"));

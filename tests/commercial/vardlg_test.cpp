@@ -2,12 +2,14 @@
 // barcode, reference and pass, the column flow, closing rules, booking, ticket and Esc.
 
 #include "sale_fixture.h"
+#include "desk_driver.h"
 
 #include "commercial/cobroventa.h"
 #include "commercial/forms/fclibrw.h"
 #include "commercial/forms/vardlg.h"
 #include "commercial/ticket.h"
 #include "controls/dbgrid.h"
+#include "controls/dbnavigator.h"
 #include "core/devices/dispodlg.h"
 #include "pty_pair.h"
 #include "reports/engine/preview.h"
@@ -20,8 +22,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -65,6 +69,32 @@ protected:
             ++n;
         return n;
     }
+    // Keys typed one by one into whatever has the focus, as a person types them.
+    static void keys(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QCoreApplication::processEvents();
+    }
+    static void press(Qt::Key key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+        }
+    }
+    // The cell editor open in the grid, if any.
+    static QWidget *cellEditor(controls::DBGrid *grid)
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f && f != grid && grid->isAncestorOf(f) ? f : nullptr;
+    }
+    // The cashier takes cash (method 1) and accepts the payment.
+    void acceptCash(commercial::Tdlgvar1 *p)
+    {
+        dm().fcli->field(QStringLiteral("Fpago1")).setValue(1.0);
+        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+    }
     // Runs `act` on the payment dialog once it is shown modally.
     void onPayment(std::function<void(commercial::Tdlgvar1 *)> act)
     {
@@ -72,6 +102,9 @@ protected:
             QPointer<QWidget> m = QApplication::activeModalWidget();
             auto *p = qobject_cast<commercial::Tdlgvar1 *>(m.data());
             ASSERT_NE(p, nullptr);
+            QApplication::setActiveWindow(p);
+            QTest::qWaitForWindowActive(p, 2000);
+            QCoreApplication::processEvents();
             act(p);
             if (m && m->isVisible())
                 qobject_cast<QDialog *>(m.data())->reject();
@@ -142,6 +175,152 @@ TEST_P(CounterSale, LinesByBarcodeReferenceAndPassBookedAsTheyAreCompleted)
     EXPECT_EQ(stock(QStringLiteral("A1")), 10);
 }
 
+// The cashier at the keyboard: "Ventas Contado" from the menu, a reference typed in the
+// grid, Enter, the quantity typed into the cell that is lit, Enter through price, discount
+// and cost; then the payment, where the method is the cashier's to choose.
+TEST_P(CounterSale, ALineAndItsPaymentByTheKeyboardAlone)
+{
+    testutil::MainWindowDriver desk;
+    ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        ASSERT_NE(v, nullptr);
+        QCoreApplication::processEvents();
+        controls::DBGrid *grid = v->grid();
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        ASSERT_EQ(v->lineas()->state(), engine::State::Insert);
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Cantidad);
+        EXPECT_EQ(v->lineas()->field(QStringLiteral("Concepto")).asString(), QStringLiteral("CAMISETA"));
+        keys(QStringLiteral("3"));
+        QWidget *editor = cellEditor(grid);
+        ASSERT_NE(editor, nullptr) << "typing in the lit cell edits it";
+        EXPECT_EQ(grid->visualRect(grid->model()->index(grid->currentIndex().row(), commercial::colventa::Cantidad)),
+                  editor->geometry());
+        press(Qt::Key_Return);
+        EXPECT_EQ(v->lineas()->field(QStringLiteral("Cantidad")).asFloat(), 3);
+        EXPECT_EQ(v->lineas()->field(QStringLiteral("Concepto")).asString(), QStringLiteral("CAMISETA"));
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Precio);
+        press(Qt::Key_Return, 3); // price, discount, cost: leaving the cost books the line
+        EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+        EXPECT_EQ(bases(), (QList<double>{30, 0, 0}));
+        EXPECT_EQ(count("linalb.DB"), 1);
+        EXPECT_EQ(v->lineas()->state(), engine::State::Insert) << "the next line is in hand";
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Ref);
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+
+        onPayment([&](commercial::Tdlgvar1 *p) {
+            auto *cfpago1 = p->findChild<QLineEdit *>(QStringLiteral("cfpago1"));
+            ASSERT_EQ(QApplication::focusWidget(), cfpago1);
+            EXPECT_TRUE(cfpago1->text().isEmpty()) << "no method until the cashier chooses one";
+            EXPECT_EQ(num(dm().fcli, "Icobro1"), 36.3);
+            // Enter straight through: refused, the cashier stays on the method
+            press(Qt::Key_Return);
+            EXPECT_EQ(asker.told, QStringList{QStringLiteral("Forma de pago no existe")});
+            EXPECT_EQ(QApplication::focusWidget(), cfpago1);
+            // Aceptar clicked without a method: nothing booked
+            asker.told.clear();
+            QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(asker.told.contains(QStringLiteral("Forma de pago no existe")));
+            EXPECT_TRUE(p->findChild<QPushButton *>(QStringLiteral("aceptar"))->isVisible());
+            EXPECT_EQ(count("factucli.DB"), 0);
+            EXPECT_EQ(count("caixa"), 0);
+            // the card (method 3) chosen: its cash line
+            asker.told.clear();
+            cfpago1->setFocus();
+            keys(QStringLiteral("3"));
+            press(Qt::Key_Return);
+            EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+            QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            EXPECT_FALSE(p->findChild<QPushButton *>(QStringLiteral("aceptar"))->isVisible());
+            p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+        });
+        QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+        EXPECT_EQ(count("factucli.DB"), 1);
+        engine::Table caixa(*db_, QStringLiteral("caixa"));
+        caixa.open();
+        caixa.first();
+        EXPECT_EQ(count("caixa"), 1);
+        EXPECT_EQ(caixa.field(QStringLiteral("Fpago")).asFloat(), 3);
+        EXPECT_EQ(caixa.field(QStringLiteral("Debe")).asFloat(), 36.3);
+    }));
+}
+
+// Without a method the payment dialog books nothing that was paid, however it is accepted;
+// a sale left wholly pending needs none.
+TEST_P(CounterSale, MoneyTakenNeedsAPaymentMethod)
+{
+    const struct {
+        const char *what;
+        QVariant f1;
+        double i1;
+        QVariant f2;
+        double i2;
+        bool booked;
+    } cases[] = {
+        {"no method, all paid", QVariant(), 60.5, 1.0, 0, false},
+        {"a method that does not exist", 9.0, 60.5, 1.0, 0, false},
+        {"second amount without its method", 1.0, 30, QVariant(), 30.5, false},
+        {"nothing paid, no method", QVariant(), 0, QVariant(), 0, true},
+        {"method 2, no cash desk", 2.0, 60.5, 1.0, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        asker.told.clear();
+        commercial::ventacontado = true;
+        commercial::Tdlgvar d;
+        d.DBGrid1Enter();
+        typeLine(d, QStringLiteral("A1"), 2);
+        typeLine(d, QStringLiteral("7"));
+        onPayment([&](commercial::Tdlgvar1 *p) {
+            EXPECT_TRUE(dm().fcli->field(QStringLiteral("Fpago1")).isNull());
+            for (auto [f, v] : {std::pair{"Fpago1", c.f1}, {"Icobro1", QVariant(c.i1)}, {"Fpago2", c.f2},
+                                {"Icobro2", QVariant(c.i2)}})
+                dm().fcli->field(QString::fromLatin1(f)).setValue(v);
+            p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+            EXPECT_EQ(asker.told.contains(QStringLiteral("Forma de pago no existe")), !c.booked);
+            p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+        });
+        d.accept();
+        EXPECT_EQ(count("factucli.DB"), c.booked ? 1 : 0);
+        EXPECT_EQ(count("caixa"), 0);
+        EXPECT_EQ(count("lalubonos.db"), c.booked ? 1 : 0);
+        d.reject();
+    }
+}
+
+// The lines' navigator: first, prior, next and last.
+TEST_P(CounterSale, TheLinesNavigatorWalksTheLines)
+{
+    commercial::Tdlgvar d;
+    d.show();
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 1);
+    typeLine(d, QStringLiteral("A2"), 1);
+    typeLine(d, QStringLiteral("A3"), 1);
+    d.lineas()->cancel();
+    auto *nav = d.findChild<controls::DBNavigator *>(QStringLiteral("DBNavigator1"));
+    ASSERT_NE(nav, nullptr);
+    QList<controls::DBNavigator::Button> shown;
+    for (int b = controls::DBNavigator::First; b <= controls::DBNavigator::GotoPosition; ++b)
+        if (nav->button(controls::DBNavigator::Button(b)) && nav->button(controls::DBNavigator::Button(b))->isVisible())
+            shown << controls::DBNavigator::Button(b);
+    EXPECT_EQ(shown, (QList<controls::DBNavigator::Button>{controls::DBNavigator::First, controls::DBNavigator::Prior,
+                                                            controls::DBNavigator::Next, controls::DBNavigator::Last}));
+    const struct {
+        controls::DBNavigator::Button button;
+        const char *ref;
+    } steps[] = {{controls::DBNavigator::First, "A1"}, {controls::DBNavigator::Next, "A2"},
+                 {controls::DBNavigator::Last, "A3"}, {controls::DBNavigator::Prior, "A2"}};
+    for (const auto &s : steps) {
+        QTest::mouseClick(nav->button(s.button), Qt::LeftButton);
+        EXPECT_EQ(d.lineas()->field(QStringLiteral("Ref")).asString(), QString::fromLatin1(s.ref)) << int(s.button);
+    }
+    d.reject();
+}
+
 TEST_P(CounterSale, ChangingALineMovesStockAndBandByTheDifference)
 {
     commercial::Tdlgvar d;
@@ -189,6 +368,7 @@ TEST_P(CounterSale, AcceptingBooksThePaymentAndStartsTheNextSale)
         EXPECT_EQ(num(dm().fcli, "total"), 60.5);
         EXPECT_EQ(num(dm().fcli, "Icobro1"), 60.5);
         EXPECT_FALSE(p->findChild<QWidget *>(QStringLiteral("icobro2"))->isEnabled());
+        dm().fcli->field(QStringLiteral("Fpago1")).setValue(1.0);
         p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
         EXPECT_TRUE(p->isVisible()); // stays open to print
         EXPECT_FALSE(p->findChild<QPushButton *>(QStringLiteral("aceptar"))->isVisible());
@@ -226,7 +406,7 @@ TEST_P(CounterSale, ACancelledPaymentKeepsTheSaleAndItsCustomer)
     EXPECT_EQ(dm().params->field(QStringLiteral("FACTURAC")).asFloat(), 1);
     onPayment([&](commercial::Tdlgvar1 *p) {
         EXPECT_EQ(num(dm().fcli, "Cliente"), 1);
-        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        acceptCash(p);
         p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
     });
     d.accept();
@@ -246,7 +426,7 @@ TEST_P(CounterSale, AnOpenInvoicesBrowserKeepsItsSeriesAfterASale)
     d.DBGrid1Enter();
     typeLine(d, QStringLiteral("A1"), 1);
     onPayment([&](commercial::Tdlgvar1 *p) {
-        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        acceptCash(p);
         p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
     });
     d.accept();
@@ -272,7 +452,7 @@ TEST_P(CounterSale, TheTicketReachesThePrinterAndAStalledPrinterLeavesTheSaleBoo
     typeLine(d, QStringLiteral("A1"), 3);
     QByteArray want;
     onPayment([&](commercial::Tdlgvar1 *p) {
-        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        acceptCash(p);
         ASSERT_TRUE(p->findChild<QPushButton *>(QStringLiteral("imprimeticket"))->isVisible());
         want = commercial::bytesTicket(commercial::leeTicket(dm()));
         p->findChild<QPushButton *>(QStringLiteral("imprimeticket"))->click();
@@ -322,7 +502,7 @@ TEST_P(CounterSale, TheInvoicePrintsThisSaleWithItsLayoutOrOpensTheReportGenerat
     typeLine(d, QStringLiteral("A1"), 2);
     QString text;
     onPayment([&](commercial::Tdlgvar1 *p) {
-        p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+        acceptCash(p);
         QTimer::singleShot(0, [&] {
             auto *preview = qobject_cast<reports::PreviewDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(preview, nullptr);

@@ -115,6 +115,8 @@ Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
 
     auto *tools = new QHBoxLayout;
     auto *nav = new controls::DBNavigator(QStringLiteral("DBNavigator1"), this);
+    nav->setVisibleButtons({controls::DBNavigator::First, controls::DBNavigator::Prior, controls::DBNavigator::Next,
+                            controls::DBNavigator::Last});
     nav->setDataSet(lalb2_.get());
     tools->addWidget(nav);
     auto *bborrar = button(this, "bborrar", QStringLiteral("Borrar"), QStringLiteral("Borrar linea"));
