@@ -70,6 +70,8 @@ public:
     // they are patched in place and the other rows held keep what was read of them.
     void refresh(const QSet<qint64> &changed);
     qint64 currentRid();
+    // How many times this table has counted its whole view with a statement.
+    int viewCountStatements() const { return viewCounts_; }
 
 protected:
     void doOpen() override;
@@ -165,6 +167,7 @@ private:
     void clearCache();
     void invalidateFromDatabase();
     static void bindAll(QSqlQuery &qq, const QVariantList &binds);
+    int viewCounts_ = 0;
 
     const TableDef *def_;
     QString indexName_;

@@ -463,6 +463,7 @@ int Table::doRowCount()
             QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q(def_->sqlName), where));
             bindAll(qq, binds);
             db_->exec(qq, def_->sqlName);
+            ++viewCounts_;
             count_ = qq.next() ? qq.value(0).toInt() : 0;
             qq.finish();
         }

@@ -292,3 +292,28 @@ TEST_P(ReceiptsBrowser, PrintingReadsVisualizarAgainAndGoesToTheInvoicePrinter)
 }
 
 KESTROVA_ENGINES(ReceiptsBrowser);
+
+// More receipts than the table holds in one window: their number takes a COUNT statement.
+TEST_P(ReceiptsBrowser, CountsItsViewOnceWhenShownAndNotWhenClosing)
+{
+    w_->close();
+    w_.reset();
+    for (int n = 200; n < 400; ++n)
+        recibo(n, 5, 10);
+    engine::Table *t = dm().pena;
+    const int antes = t->viewCountStatements();
+
+    w_ = std::make_unique<billing::Tbrwreci>();
+    EXPECT_EQ(t->viewCountStatements(), antes) << "counted before anything shows it";
+    w_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(t->viewCountStatements(), antes + 1);
+    EXPECT_EQ(actual(), 101);
+    EXPECT_EQ(c<controls::DBGrid>("dbgrid1")->model()->rowCount(), 204);
+
+    w_->close();
+    QApplication::processEvents();
+    EXPECT_EQ(t->viewCountStatements(), antes + 1);
+    EXPECT_TRUE(t->indexName().isEmpty());
+    EXPECT_EQ(visibles().size(), 204);
+}

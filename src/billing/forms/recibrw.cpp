@@ -77,11 +77,10 @@ Tbrwreci::Tbrwreci(QWidget *parent) : QWidget(parent), t_(core::dm1->pena)
                                              QStringLiteral("Imprimir"));
     bemail_ = controls::addToolButton(tb, QStringLiteral("bemail"), QStringLiteral("Enviar recibo por email"),
                                       QStringLiteral("Email"));
-    auto *nav = new controls::DBNavigator(QStringLiteral("dbnav"), tb);
-    nav->setVisibleButtons({controls::DBNavigator::First, controls::DBNavigator::Prior, controls::DBNavigator::Next,
-                            controls::DBNavigator::Last});
-    nav->setDataSet(t_);
-    tb->addWidget(nav);
+    nav_ = new controls::DBNavigator(QStringLiteral("dbnav"), tb);
+    nav_->setVisibleButtons({controls::DBNavigator::First, controls::DBNavigator::Prior, controls::DBNavigator::Next,
+                             controls::DBNavigator::Last});
+    tb->addWidget(nav_);
     lay->addWidget(tb);
 
     auto *bar = new QWidget(this);
@@ -118,8 +117,8 @@ Tbrwreci::Tbrwreci(QWidget *parent) : QWidget(parent), t_(core::dm1->pena)
     bl->addWidget(btodos_);
     lay->addWidget(bar);
 
+    // the grid and the navigator take the table once its view is set (see showEvent)
     grid_ = new controls::DBGrid(QStringLiteral("dbgrid1"), this);
-    grid_->setDataSet(t_);
     grid_->setColumns({{QStringLiteral("Serie"), QStringLiteral("S"), 30},
                        {QStringLiteral("Factura"), QStringLiteral("Recibo"), 80},
                        {QStringLiteral("Fechafra"), QStringLiteral("Fecha"), 90},
@@ -164,11 +163,19 @@ void Tbrwreci::showEvent(QShowEvent *e)
     indice_->setCurrentIndex(0);
     indiceClick();
     seguro([this] { t_->first(); });
+    // Attached to a view already set, the grid counts its rows (for the scroll bar) once,
+    // rather than once for each step that sets the view.
+    grid_->setDataSet(t_);
+    nav_->setDataSet(t_);
     grid_->setFocus();
 }
 
 void Tbrwreci::closeEvent(QCloseEvent *e)
 {
+    // nothing here shows the table any more: putting it back counts nothing
+    grid_->setDataSet(nullptr);
+    nav_->setDataSet(nullptr);
+    shown_ = false;
     seguro([this] {
         t_->clearFilter();
         t_->setIndexName(QString());

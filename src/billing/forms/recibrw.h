@@ -13,6 +13,7 @@ class QToolButton;
 
 namespace controls {
 class DBGrid;
+class DBNavigator;
 }
 namespace engine {
 class Table;
@@ -52,6 +53,7 @@ private:
     QPushButton *bcliente_, *btodos_;
     QToolButton *recibo_, *bemail_;
     controls::DBGrid *grid_;
+    controls::DBNavigator *nav_;
     bool shown_ = false;
 };
 
