@@ -5,6 +5,7 @@
 #include "sortkey.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace engine {
 
@@ -107,6 +108,91 @@ qint64 deleteRows(Database &db, const QString &table, const Filter &where)
     if (gone > 0)
         db.notifyWritten(def.sqlName);
     return gone;
+}
+
+qint64 insertRows(Database &db, const QString &table, const QStringList &fields, const QList<QVariantList> &rows)
+{
+    const TableDef &def = db.tableDef(table);
+    if (rows.isEmpty())
+        return 0;
+    QVector<const FieldDef *> named;
+    for (const QString &name : fields) {
+        const FieldDef *f = def.findField(name);
+        if (!f || f->type == FieldType::AutoInc)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
+        named << f;
+    }
+    // every stored field but the counters, which the database numbers, then the name sort keys
+    QVector<const FieldDef *> cols;
+    QVector<int> from; // per column: its value's place in a row, or -1 for a blank
+    bool counters = false;
+    for (const FieldDef &f : def.fields) {
+        if (f.type == FieldType::AutoInc) {
+            counters = true;
+            continue;
+        }
+        cols << &f;
+        from << int(std::find(named.cbegin(), named.cend(), &f) - named.cbegin());
+        if (from.last() == named.size())
+            from.last() = -1;
+    }
+    const QStringList skFields = def.sortKeyFields();
+    QStringList names;
+    for (const FieldDef *f : cols)
+        names << db.quote(f->name);
+    for (const QString &sk : skFields)
+        names << db.quote(TableDef::sortKeyColumn(sk));
+    QStringList one;
+    for (int i = 0; i < names.size(); ++i)
+        one << QStringLiteral("?");
+    const QString tuple = QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+    // SQLite numbers a counter from the table's highest one, row by row; else as many rows
+    // a statement as keep its values under the smallest limit of the engines (999)
+    const int perStatement = counters ? 1 : qMax(1, 999 / int(names.size()));
+    QString counterCols, counterMarks;
+    if (counters && db.dialect() != Dialect::PostgreSQL)
+        for (const FieldDef &f : def.fields)
+            if (f.type == FieldType::AutoInc) {
+                counterCols += QStringLiteral(", ") + db.quote(f.name);
+                counterMarks += QStringLiteral(", (SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(db.quote(f.name), db.quote(def.sqlName));
+            }
+    const auto statement = [&](int n) -> QSqlQuery & {
+        if (counters)
+            return db.prepared(QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+                                   .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")), counterCols,
+                                        one.join(QLatin1Char(',')), counterMarks));
+        QStringList tuples;
+        for (int i = 0; i < n; ++i)
+            tuples << tuple;
+        return db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                               .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")), tuples.join(QLatin1Char(','))));
+    };
+    QVector<int> skPlace;
+    for (const QString &sk : skFields)
+        skPlace << int(std::find_if(cols.cbegin(), cols.cend(), [&](const FieldDef *f) { return f->name == sk; }) - cols.cbegin());
+    for (qsizetype start = 0; start < rows.size(); start += perStatement) {
+        const int n = int(qMin<qsizetype>(perStatement, rows.size() - start));
+        QSqlQuery &q = statement(n);
+        int b = 0;
+        for (int r = 0; r < n; ++r) {
+            const QVariantList &row = rows[start + r];
+            if (row.size() != named.size())
+                throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
+            QVector<QVariant> values(cols.size());
+            for (int c = 0; c < cols.size(); ++c) {
+                values[c] = from[c] < 0 ? QVariant() : coerce(*cols[c], row[from[c]]);
+                q.bindValue(b++, toSql(cols[c]->type, values[c], db.dialect()));
+            }
+            for (int place : skPlace) {
+                const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
+                q.bindValue(b++, k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
+            }
+        }
+        db.exec(q, def.sqlName);
+        q.finish();
+    }
+    db.notifyWritten(def.sqlName);
+    return rows.size();
 }
 
 } // namespace engine

@@ -27,6 +27,11 @@ qint64 countRows(Database &db, const QString &table, const Filter &where);
 // the caller's transaction when it is one step of a booking.
 qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values);
 
+// Appends rows: each holds the values of the named fields in their order, the other fields
+// left blank as a new record leaves them. Several rows go in one statement; returns how
+// many went in. Run it inside the caller's transaction to have all or none.
+qint64 insertRows(Database &db, const QString &table, const QStringList &fields, const QList<QVariantList> &rows);
+
 // Deletes every row the filter selects and returns how many went; refused as updateRows
 // is when one of them is being edited elsewhere.
 qint64 deleteRows(Database &db, const QString &table, const Filter &where);

@@ -5,6 +5,10 @@
 #include "reports/predefined/salesstatsdlgs.h"
 
 #include <QCheckBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <functional>
 
 using namespace reports;
 using namespace reporttest;
@@ -114,6 +118,79 @@ TEST_P(SalesStats, ThePrintoutNamesMembersAndListsThemUnderTheArticle)
     EXPECT_TRUE(text.contains(QStringLiteral("Ventas de artículos por cliente")));
     EXPECT_EQ(text.count(QStringLiteral("Total Cliente")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("DIEZ SOCIO")));
+}
+
+// The work table holds what a plain grouped SELECT of the period's lines sums, whatever
+// order the lines are read in; the description is the one of the article's first line by
+// date, note and line number.
+TEST_P(SalesStats, TheWorkTableHoldsThePlainGroupedSums)
+{
+    // written last, yet the first lines of the period: note 0 of the 1st of January
+    note(0, 9, QDate(2024, 1, 1));
+    addRow(dm().lalb, {{"Serie", QStringLiteral("A")}, {"Albaran", 0.0}, {"Numlin", 2.0}, {"Ref", QStringLiteral("10")},
+                       {"Concepto", QStringLiteral("PRIMERA VENTA")}, {"Cantidad", 2.0}, {"Precio", 9.99}, {"Dto", 10.0}});
+    line(0, 5, "9", 1, 3.35, 20);
+    line(2, 4, "10", 4, 9.99, 10);
+
+    const auto q = [&](const char *file) { return db_->quote(db_->tableDef(QString::fromLatin1(file)).sqlName); };
+    const QString amount = QStringLiteral("ROUND(CAST((l.\"Precio\" - ROUND(CAST(l.\"Dto\" * l.\"Precio\" / 100.0 AS NUMERIC), 2)) "
+                                          "* l.\"Cantidad\" AS NUMERIC), 2)");
+    const auto plain = [&](const QString &groups, const QString &keys) {
+        QSqlQuery s(db_->sql());
+        EXPECT_TRUE(s.exec(QStringLiteral("SELECT %1, SUM(l.\"Cantidad\"), SUM(%2) FROM %3 l JOIN %4 a ON a.\"Serie\" = l.\"Serie\" "
+                                          "AND a.\"Albaran\" = l.\"Albaran\" WHERE a.\"Fecha\" >= '2024-01-01' "
+                                          "AND a.\"Fecha\" <= '2024-01-31' GROUP BY %1 ORDER BY %1")
+                               .arg(groups, amount, q("linalb.DB"), q("cabalb.DB"))))
+            << s.lastError().text().toStdString();
+        QStringList out;
+        const int n = int(keys.count(QLatin1Char(',')) + 1);
+        while (s.next()) {
+            QStringList row;
+            for (int i = 0; i < n; ++i)
+                row << s.value(i).toString();
+            out << row.join(QLatin1Char('|')) + QStringLiteral(" %1 %2").arg(s.value(n).toDouble()).arg(std::llround(s.value(n + 1).toDouble() * 100));
+        }
+        return out;
+    };
+    const auto held = [&](const QString &keys) {
+        QSqlQuery s(db_->sql());
+        EXPECT_TRUE(s.exec(QStringLiteral("SELECT %1, \"Unidades\", \"Importe\" FROM %2 ORDER BY %1").arg(keys, q("tmpven.db"))));
+        QStringList out;
+        const int n = int(keys.count(QLatin1Char(',')) + 1);
+        while (s.next()) {
+            QStringList row;
+            for (int i = 0; i < n; ++i)
+                row << s.value(i).toString();
+            out << row.join(QLatin1Char('|')) + QStringLiteral(" %1 %2").arg(s.value(n).toDouble()).arg(std::llround(s.value(n + 1).toDouble() * 100));
+        }
+        return out;
+    };
+
+    engine::Table t(*db_, QStringLiteral("tmpven.db"));
+    SalesRange all = january();
+    all.memberFrom = 0;
+    all.memberTo = 999;
+    const struct {
+        const char *name;
+        std::function<int()> fill;
+        QString groups, keys;
+    } cases[] = {
+        {"summary", [&] { return fillSalesByArticle(*db_, t, january(), true); }, QStringLiteral("l.\"Ref\""), QStringLiteral("\"Ref\"")},
+        {"per member", [&] { return fillSalesByArticle(*db_, t, january(), false); }, QStringLiteral("l.\"Ref\", a.\"Cliente\""),
+         QStringLiteral("\"Ref\", \"Cliente\"")},
+        {"by member", [&] { return fillSalesByMember(*db_, t, all); },
+         QStringLiteral("a.\"Cliente\", l.\"Ref\", l.\"Precio\", l.\"Dto\""), QStringLiteral("\"Cliente\", \"Ref\", \"Precio\", \"Dto1\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList want = plain(c.groups, c.keys);
+        ASSERT_FALSE(want.isEmpty());
+        EXPECT_EQ(c.fill(), want.size());
+        EXPECT_EQ(held(c.keys), want);
+        t.setIndexName(QString());
+        ASSERT_TRUE(t.locate(QStringList{QStringLiteral("Ref"), QStringLiteral("Cliente")}, {QStringLiteral("10"), 9.0}));
+        EXPECT_EQ(t.field(QStringLiteral("Concepto")).asString(), QStringLiteral("PRIMERA VENTA"));
+    }
 }
 
 KESTROVA_ENGINES(SalesStats);

@@ -1,6 +1,7 @@
 #include "salesstatsdlgs.h"
 
 #include "core/datamodule/datamodule.h"
+#include "engine/bulk.h"
 #include "engine/database.h"
 #include "engine/query.h"
 #include "engine/table.h"
@@ -18,22 +19,28 @@ namespace reports {
 
 namespace {
 
+// A line's place among the lines of its article: by date, then note and line number.
+using LineOrder = std::tuple<QDate, QString, double, double>;
+
 struct Sum {
     QString concepto;
     double cliente = 0, precio = 0, dto = 0;
     double units = 0;
     qint64 cents = 0;
+    LineOrder first; // the place of the line that gave the description (and member)
 };
 
 // The lines of the notes of the period within the references (and members), with the
-// note's date and member and the line's amount as the sales lines work it out.
+// note's date and member and the line's amount as the sales lines work it out, in the
+// order the database reads them fastest (the sums do not depend on it): the notes of the
+// period, then each one's lines by its key. Walking the lines by reference instead would
+// look up every line's note at random; the cross join keeps SQLite from choosing that.
 std::unique_ptr<engine::Query> periodLines(engine::Database &db, const SalesRange &r, bool byMember)
 {
     auto q = std::make_unique<engine::Query>(db);
-    q->setSql(QStringLiteral("select l.*, a.\"Fecha\" as fecha, a.\"Cliente\" as cliente from linalb l, cabalb a "
+    q->setSql(QStringLiteral("select l.*, a.\"Fecha\" as fecha, a.\"Cliente\" as cliente from cabalb a cross join linalb l "
                              "where a.\"Serie\" = l.\"Serie\" and a.\"Albaran\" = l.\"Albaran\" "
-                             "and a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2 and l.\"Ref\" >= :r1 and l.\"Ref\" <= :r2%1 "
-                             "order by l.\"Ref\", a.\"Fecha\", l.\"Serie\", l.\"Albaran\", l.\"Numlin\"")
+                             "and a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2 and l.\"Ref\" >= :r1 and l.\"Ref\" <= :r2%1")
                   .arg(byMember ? QStringLiteral(" and a.\"Cliente\" >= :c1 and a.\"Cliente\" <= :c2") : QString()));
     q->setParam(QStringLiteral("d1"), r.from);
     q->setParam(QStringLiteral("d2"), r.to);
@@ -54,29 +61,31 @@ int writeSums(engine::Database &db, engine::Table &tmpven, const QMap<Key, Sum> 
     tmpven.close();
     tmpven.setIndexName(QString());
     tmpven.open();
+    QList<QVariantList> rows;
+    rows.reserve(sums.size());
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        rows.append({refOf(it.key()), it->concepto, it->cliente, it->precio, it->dto, it->units, double(it->cents) / 100.0});
     db.startTransaction();
     try {
         tmpven.emptyTable();
-        for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-            tmpven.append();
-            tmpven.field(QStringLiteral("Ref")).setValue(refOf(it.key()));
-            tmpven.field(QStringLiteral("Concepto")).setValue(it->concepto);
-            tmpven.field(QStringLiteral("Cliente")).setValue(it->cliente);
-            tmpven.field(QStringLiteral("Precio")).setValue(it->precio);
-            tmpven.field(QStringLiteral("Dto1")).setValue(it->dto);
-            tmpven.field(QStringLiteral("Unidades")).setValue(it->units);
-            tmpven.field(QStringLiteral("Importe")).setValue(double(it->cents) / 100.0);
-            tmpven.post();
-        }
+        engine::insertRows(db, QStringLiteral("tmpven.db"),
+                           {QStringLiteral("Ref"), QStringLiteral("Concepto"), QStringLiteral("Cliente"), QStringLiteral("Precio"),
+                            QStringLiteral("Dto1"), QStringLiteral("Unidades"), QStringLiteral("Importe")},
+                           rows);
         db.commit();
     } catch (...) {
-        if (tmpven.state() != engine::State::Browse)
-            tmpven.cancel();
         db.rollback();
         throw;
     }
     tmpven.refresh();
     return int(sums.size());
+}
+
+// The line's place among its article's lines.
+LineOrder orderOf(engine::DataSet &line)
+{
+    return {line.field(QStringLiteral("fecha")).asDate(), line.field(QStringLiteral("Serie")).asString(),
+            line.field(QStringLiteral("Albaran")).asFloat(), line.field(QStringLiteral("Numlin")).asFloat()};
 }
 
 void add(Sum &s, engine::DataSet &line)
@@ -95,12 +104,14 @@ int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesR
         const QString ref = q->field(QStringLiteral("Ref")).asString();
         const double member = q->field(QStringLiteral("cliente")).asFloat();
         const std::pair<QString, double> key{ref, summary ? 0.0 : member};
+        const LineOrder order = orderOf(*q);
         auto it = sums.find(key);
-        if (it == sums.end()) {
-            Sum s;
-            s.concepto = q->field(QStringLiteral("Concepto")).asString();
-            s.cliente = member; // with the summary, the first line's member
-            it = sums.insert(key, s);
+        if (it == sums.end() || order < it->first) {
+            if (it == sums.end())
+                it = sums.insert(key, Sum());
+            it->first = order;
+            it->concepto = q->field(QStringLiteral("Concepto")).asString();
+            it->cliente = member; // with the summary, the first line's member
         }
         add(*it, *q);
     }
@@ -117,14 +128,18 @@ int fillSalesByMember(engine::Database &db, engine::Table &tmpven, const SalesRa
         const double price = q->field(QStringLiteral("Precio")).asFloat();
         const double dto = q->field(QStringLiteral("Dto")).asFloat();
         const Key key{member, q->field(QStringLiteral("Ref")).asString(), price, dto};
+        const LineOrder order = orderOf(*q);
         auto it = sums.find(key);
-        if (it == sums.end()) {
-            Sum s;
-            s.concepto = q->field(QStringLiteral("Concepto")).asString();
-            s.cliente = member;
-            s.precio = price;
-            s.dto = dto;
-            it = sums.insert(key, s);
+        if (it == sums.end() || order < it->first) {
+            if (it == sums.end()) {
+                Sum s;
+                s.cliente = member;
+                s.precio = price;
+                s.dto = dto;
+                it = sums.insert(key, s);
+            }
+            it->first = order;
+            it->concepto = q->field(QStringLiteral("Concepto")).asString();
         }
         add(*it, *q);
     }
