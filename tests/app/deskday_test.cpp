@@ -1,0 +1,241 @@
+// Days at the front desk: the real main window driven as a receptionist drives it, with
+// menus clicked, codes typed, buttons pressed and message boxes answered, the database
+// and the screen checked after each step.
+
+#include "billing/billing.h"
+#include "billing/billing_fixture.h"
+#include "billing/forms/genabdlg.h"
+#include "billing/forms/genadlg.h"
+#include "billing/forms/recibrw.h"
+#include "controls/dbgrid.h"
+#include "core/forms/forms.h"
+#include "core/forms/rangefield.h"
+#include "core/mainwindow/mainwindow.h"
+#include "desk_driver.h"
+#include "members/members.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+using billingtest::SocioDef;
+
+namespace {
+
+// The main window of the program over the test database, with what a person does at it.
+class DeskDay : public billingtest::BillingFixture {
+protected:
+    void SetUp() override
+    {
+        BillingFixture::SetUp();
+        if (IsSkipped())
+            return;
+        billing::registerBilling();
+        members::registerMembers();
+        driver_.emplace();
+        window_ = &driver_->window();
+        window_->updateEntries();
+        // each message box takes the focus and gives it back, as one on screen does
+        boxes_.emplace(asker);
+        core::enseleccion = false;
+    }
+    void TearDown() override
+    {
+        if (driver_) {
+            window_->mdiArea()->closeAllSubWindows();
+            boxes_.reset();
+            driver_.reset();
+        }
+        BillingFixture::TearDown();
+    }
+
+    // Clicks the top menu on the menu bar, then the entry in the menu that drops down. `during` runs
+    // while the entry's modal window is up (it must close it).
+    void menu(const QString &top, const QString &entry, std::function<void()> during = {})
+    {
+        QMenuBar *bar = window_->menuBar();
+        QAction *topAction = nullptr;
+        for (QAction *a : bar->actions())
+            if (a->text().remove(QLatin1Char('&')) == top)
+                topAction = a;
+        ASSERT_NE(topAction, nullptr) << top.toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(topAction).center());
+        QMenu *drop = topAction->menu();
+        ASSERT_TRUE(drop && drop->isVisible()) << "the menu " << top.toStdString() << " did not drop down";
+        QAction *entryAction = nullptr;
+        for (QAction *a : drop->actions())
+            if (a->text().remove(QLatin1Char('&')) == entry)
+                entryAction = a;
+        ASSERT_NE(entryAction, nullptr) << entry.toStdString();
+        ASSERT_TRUE(entryAction->isEnabled()) << entry.toStdString();
+        bool ran = !during;
+        if (during)
+            QTimer::singleShot(0, [&] {
+                if (QWidget *m = QApplication::activeModalWidget()) {
+                    // the dialog has the keyboard once it is the active window
+                    QApplication::setActiveWindow(m);
+                    QTest::qWaitForWindowActive(m, 2000);
+                }
+                during();
+                ran = true;
+                if (QWidget *m = QApplication::activeModalWidget())
+                    m->close(); // a step that failed leaves its window up
+            });
+        QTest::mouseClick(drop, Qt::LeftButton, {}, drop->actionGeometry(entryAction).center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran) << entry.toStdString() << " opened no modal window";
+    }
+
+    template <class W>
+    static W *modal()
+    {
+        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+        EXPECT_NE(w, nullptr) << "no modal window of the expected class";
+        return w;
+    }
+
+    template <class W>
+    W *child()
+    {
+        for (QMdiSubWindow *sub : window_->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<W *>(sub->widget()))
+                return w;
+        return nullptr;
+    }
+
+    // Types over what the edit holds, then leaves it with Tab.
+    static void type(QLineEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+
+    static void click(QAbstractButton *b)
+    {
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->text().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // The texts a grid shows, row by row.
+    static QList<QStringList> shown(QAbstractItemModel *m)
+    {
+        QList<QStringList> out;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row << m->index(r, c).data().toString();
+            out << row;
+        }
+        return out;
+    }
+
+    std::optional<testutil::MainWindowDriver> driver_;
+    std::optional<testutil::FocusTakingAsker> boxes_;
+    core::Twndprincipal *window_ = nullptr;
+};
+
+// The month: the direct-debit receipts, the cash receipts of one member typed in the range,
+// both seen in the receipts' browse.
+TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
+{
+    SocioDef banco{1, QStringLiteral("MARTA DOMICILIADA"), QStringLiteral("B")};
+    SocioDef efectivo{2, QStringLiteral("PEDRO EFECTIVO"), QStringLiteral("E")};
+    SocioDef otro{3, QStringLiteral("ROSA BONO"), QStringLiteral("E")};
+    for (const SocioDef &s : {banco, efectivo, otro})
+        addSocio(s);
+    setReciboa(100);
+    const int month = QDate::currentDate().month();
+
+    // Direct debits: the current month is offered; Generar runs, the box says it is done,
+    // and Aceptar closes the dialog.
+    menu(QStringLiteral("Cobros socios"), QStringLiteral("Generar recibos domiciliaciones"), [&] {
+        auto *d = modal<billing::Tdlggenab>();
+        if (!d)
+            return;
+        EXPECT_EQ(billing::Tdlggenab::mesDeItem(d->meses->checkedId()), month);
+        EXPECT_EQ(d->socio1()->edit()->text(), QStringLiteral("1"));
+        EXPECT_EQ(d->socio2()->edit()->text(), QStringLiteral("3"));
+        click(d->mgenerar);
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Proceso terminado")});
+        EXPECT_EQ(d->barra->value(), 3) << "every member of the range was looked at";
+        click(d->aceptar());
+        EXPECT_FALSE(d->isVisible());
+    });
+    auto recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), 1);
+    EXPECT_EQ(recibos[0]["Cliente"].toDouble(), 1);
+    EXPECT_EQ(recibos[0]["Total"].toDouble(), 28.0) << "the bank price of the activity";
+    EXPECT_EQ(recibos[0]["Eb"].toString(), QStringLiteral("B"));
+
+    // Cash: the receptionist types the one member's code in both ends of the range.
+    asker.told.clear();
+    menu(QStringLiteral("Cobros socios"), QStringLiteral("Generar recibo cobro efectivo"), [&] {
+        auto *d = modal<billing::Tdlggens>();
+        if (!d)
+            return;
+        type(d->socio1()->edit(), QStringLiteral("2"));
+        type(d->socio2()->edit(), QStringLiteral("2"));
+        click(d->mgenerar);
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Proceso terminado")});
+        EXPECT_TRUE(asker.asked.isEmpty()) << "nobody in the range had this month's receipt";
+        click(d->aceptar());
+    });
+    recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), 2);
+    QMap<double, QVariantMap> porSocio;
+    for (const QVariantMap &r : recibos)
+        porSocio.insert(r["Cliente"].toDouble(), r);
+    ASSERT_TRUE(porSocio.contains(2)) << "the member typed, and only that one, was charged";
+    EXPECT_EQ(porSocio[2]["Total"].toDouble(), 30.0) << "the cash price of the activity";
+    EXPECT_EQ(porSocio[2]["Eb"].toString(), QStringLiteral("E"));
+    EXPECT_NE(porSocio[1]["Factura"], porSocio[2]["Factura"]) << "each receipt its own number";
+    EXPECT_EQ(reciboa(), 102) << "the counter moved past both receipts";
+
+    // Running the direct debits again for the same month asks first; No leaves things be.
+    asker.told.clear();
+    asker.answers = {controls::Button::No};
+    menu(QStringLiteral("Cobros socios"), QStringLiteral("Generar recibos domiciliaciones"), [&] {
+        auto *d = modal<billing::Tdlggenab>();
+        if (!d)
+            return;
+        click(d->mgenerar);
+        ASSERT_EQ(asker.asked.size(), 1);
+        EXPECT_TRUE(asker.asked[0].contains(QStringLiteral("ya tienen un recibo de este mes")));
+        EXPECT_TRUE(d->mgenerar->isVisible()) << "nothing ran; the dialog waits";
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(rows(QStringLiteral("pena")).size(), 2);
+
+    // The receipts' browse shows both, each with its member's name.
+    menu(QStringLiteral("Cobros socios"), QStringLiteral("Mantenimiento recibos"));
+    auto *brw = child<billing::Tbrwreci>();
+    ASSERT_NE(brw, nullptr) << "the receipts' browse opened in the main window";
+    auto *grid = brw->findChild<controls::DBGrid *>();
+    ASSERT_NE(grid, nullptr);
+    const QList<QStringList> lineas = shown(grid->model());
+    ASSERT_EQ(lineas.size(), 2);
+    QString todo;
+    for (const QStringList &l : lineas)
+        todo += l.join(QLatin1Char('|')) + QLatin1Char('\n');
+    EXPECT_TRUE(todo.contains(QStringLiteral("MARTA DOMICILIADA"))) << todo.toStdString();
+    EXPECT_TRUE(todo.contains(QStringLiteral("PEDRO EFECTIVO"))) << todo.toStdString();
+    EXPECT_FALSE(todo.contains(QStringLiteral("ROSA BONO"))) << todo.toStdString();
+}
+
+} // namespace
+
+KESTROVA_ENGINES(DeskDay);
