@@ -181,6 +181,55 @@ TEST_P(ReceiptPrinting, TheChoiceEnablesItsGroupAndClearsTheOther)
     EXPECT_TRUE(d.nomcli->text().isEmpty());
 }
 
+TEST_P(ReceiptPrinting, TheDialogShowsTheFormOfAReceiptToCollectBesideItsChoices)
+{
+    const auto pictureOf = [](billing::Tprnrecibodlg &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        auto *imagen = d.findChild<QLabel *>(QStringLiteral("imagen"));
+        EXPECT_NE(imagen, nullptr);
+        if (!imagen)
+            return QImage();
+        EXPECT_TRUE(imagen->isVisible());
+        // on the left of the choices, within a 1024 x 768 screen
+        EXPECT_LT(imagen->mapTo(&d, QPoint(imagen->pixmap().width(), 0)).x(), d.eleccion->mapTo(&d, QPoint(0, 0)).x());
+        EXPECT_LE(d.width(), 1024);
+        EXPECT_LE(d.height(), 768);
+        return imagen->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // the installed form of a receipt still to be paid, scaled whole
+    billing::instalaFormasRecibo(home_);
+    const QImage forma(QDir(home_).filePath(billing::kFormaPendiente));
+    {
+        billing::Tprnrecibodlg d;
+        const QImage shown = pictureOf(d);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown, forma.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32));
+        EXPECT_NEAR(double(shown.width()) / shown.height(), double(forma.width()) / forma.height(), 0.02);
+    }
+    // a form the user put in its place is the one shown
+    QImage propia(300, 150, QImage::Format_RGB32);
+    propia.fill(Qt::blue);
+    ASSERT_TRUE(propia.save(QDir(home_).filePath(billing::kFormaPendiente), "BMP"));
+    {
+        billing::Tprnrecibodlg d;
+        const QImage shown = pictureOf(d);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+    }
+    // none in the folder: the program draws it
+    ASSERT_TRUE(QFile::remove(QDir(home_).filePath(billing::kFormaPendiente)));
+    {
+        billing::Tprnrecibodlg d;
+        const QImage shown = pictureOf(d);
+        ASSERT_FALSE(shown.isNull());
+        const QImage drawn = billing::dibujaFormaRecibo(false);
+        EXPECT_EQ(shown, drawn.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST_P(ReceiptPrinting, TheMemberIsCheckedWhenLeavingItsCodeOrPicked)
 {
     billing::Tprnrecibodlg d;

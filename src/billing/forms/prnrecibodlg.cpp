@@ -1,5 +1,6 @@
 #include "billing/forms/prnrecibodlg.h"
 
+#include "billing/formarecibo.h"
 #include "billing/imprecibos.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
@@ -13,10 +14,12 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -52,7 +55,19 @@ Tprnrecibodlg::Tprnrecibodlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tprnrecibodlg"));
     setWindowTitle(QStringLiteral("Impresión de recibos socios cobro efectivo"));
-    auto *v = new QVBoxLayout(this);
+    auto *fila = new QHBoxLayout(this);
+    // beside the choices, the picture of a receipt to be collected: the form in the "bmp"
+    // folder (the user's own if replaced), else the one the program draws
+    imagen = new QLabel(this);
+    imagen->setObjectName(QStringLiteral("imagen"));
+    QImage forma(QDir(core::dirprograma).filePath(kFormaPendiente));
+    if (forma.isNull())
+        forma = dibujaFormaRecibo(false);
+    imagen->setPixmap(QPixmap::fromImage(forma.scaled(QSize(200, 200), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    imagen->setAlignment(Qt::AlignTop);
+    fila->addWidget(imagen);
+    auto *v = new QVBoxLayout;
+    fila->addLayout(v, 1);
 
     eleccion = new QGroupBox(QStringLiteral(" Elección "), this);
     eleccion->setObjectName(QStringLiteral("eleccion"));

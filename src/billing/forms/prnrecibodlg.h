@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +27,7 @@ public:
     reports::DateField *mfecha = nullptr;
     QLineEdit *codcli = nullptr, *nomcli = nullptr;
     QPushButton *bcli1 = nullptr, *imprimir = nullptr, *cancelar = nullptr;
+    QLabel *imagen = nullptr; // the decorative picture: a receipt form to be collected
 
     // The handlers, public so that keys and tests can run them.
     void eleccionClick();
