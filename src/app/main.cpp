@@ -22,6 +22,7 @@
 #include "platform/engineconfig.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/language.h"
 #include "platform/lockkeys.h"
 #include "platform/programs.h"
 #include "platform/secretstore.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
 {
     core::KestrovaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    platform::useSpanish();
 
     const QString home = platform::folders::programFolder();
     platform::SettingsFiles settings(platform::folders::configFolder());
@@ -158,10 +160,10 @@ int main(int argc, char **argv)
         hooks.databasePlace = [&] { return engineConfig.placeDescription(); };
         {
             // the centre's own support contacts; none by default
-            const platform::IniFile ini = settings.programIni();
-            hooks.web = ini.readString(QStringLiteral("Soporte"), QStringLiteral("Web"));
-            hooks.email = ini.readString(QStringLiteral("Soporte"), QStringLiteral("Email"));
-            hooks.telefono = ini.readString(QStringLiteral("Soporte"), QStringLiteral("Telefono"));
+            const platform::SupportContacts support = platform::readSupportContacts(settings.programIni());
+            hooks.web = support.web;
+            hooks.email = support.email;
+            hooks.telefono = support.telefono;
         }
         hooks.lockKeys = [] { return platform::readLockKeys(); };
         hooks.onF1 = [] { core::Screens::instance().open(QStringLiteral("Tfeuro")); };

@@ -1,6 +1,7 @@
 #include "asker.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -97,6 +98,19 @@ void BoxAsker::tell(const QString &text, const QString &caption, Icon icon)
     QMessageBox box(toIcon(icon), caption, shown(text), QMessageBox::Ok, QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.exec();
+}
+
+std::optional<QString> BoxAsker::input(const QString &caption, const QString &prompt, const QString &text)
+{
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setLabelText(shown(prompt));
+    box.setTextValue(text);
+    box.setOkButtonText(QStringLiteral("Aceptar"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 } // namespace controls

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace controls {
 
@@ -18,6 +19,9 @@ public:
                        Button defaultButton) = 0;
     // A modal message with an OK button.
     virtual void tell(const QString &text, const QString &caption, Icon icon) = 0;
+    // A modal input box: `prompt` over an edit that starts with `text`. What was typed, or
+    // nullopt when it was cancelled.
+    virtual std::optional<QString> input(const QString &caption, const QString &prompt, const QString &text) = 0;
 
     // The one the program uses (message boxes by default).
     static Asker &instance();
@@ -31,6 +35,7 @@ public:
     Button ask(const QString &text, const QString &caption, Icon icon, const QList<Button> &buttons,
                Button defaultButton) override;
     void tell(const QString &text, const QString &caption, Icon icon) override;
+    std::optional<QString> input(const QString &caption, const QString &prompt, const QString &text) override;
 };
 
 // A test double: answers from a queue (default answer when empty) and records every message.
@@ -55,7 +60,20 @@ public:
         told << text;
         captions << caption;
     }
+    // Input boxes: each prompt and the text it started with are recorded; the answer is the
+    // next of `typed` (nullopt: cancelled), or the text left as it was.
+    std::optional<QString> input(const QString &caption, const QString &prompt, const QString &text) override
+    {
+        captions << caption;
+        prompts << prompt;
+        inputTexts << text;
+        if (!typed.isEmpty())
+            return typed.takeFirst();
+        return text;
+    }
     QList<Button> answers;
+    QList<std::optional<QString>> typed;
+    QStringList prompts, inputTexts;
     Button defaultAnswer = Button::None; // None: the box's default button
     QStringList asked;
     QStringList told;

@@ -39,15 +39,22 @@ DBDateEdit::~DBDateEdit() { delete popup_; }
 
 void DBDateEdit::bind(engine::DataSet *ds, const QString &fieldName)
 {
+    bound_ = true;
     link_.bind(ds, fieldName);
     refresh();
 }
 
 QDate DBDateEdit::date() const { return dateFromText(text()); }
 
+void DBDateEdit::setDate(const QDate &d)
+{
+    own_ = d;
+    setText(d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+}
+
 void DBDateEdit::updateEditable()
 {
-    const bool can = link_.canModify();
+    const bool can = !bound_ || link_.canModify();
     QLineEdit::setReadOnly(!can);
     calendarAction_->setEnabled(can);
 }
@@ -55,6 +62,8 @@ void DBDateEdit::updateEditable()
 void DBDateEdit::refresh()
 {
     updateEditable();
+    if (!bound_)
+        return;
     engine::Field *f = link_.field();
     QString shown;
     if (f && link_.active()) {
@@ -71,6 +80,8 @@ void DBDateEdit::refresh()
 
 void DBDateEdit::onTextEdited(const QString &t)
 {
+    if (!bound_)
+        return; // checked when the edit is left
     // Empty text is a blank date; a complete date is written as soon as it is typed.
     // Anything in between waits for the edit to be left.
     if (t.trimmed().isEmpty()) {
@@ -84,6 +95,21 @@ void DBDateEdit::onTextEdited(const QString &t)
 
 void DBDateEdit::commitText()
 {
+    if (!bound_) {
+        const QString t = text().trimmed();
+        const QDate d = dateFromText(t);
+        if (t.isEmpty() || d.isValid()) {
+            setDate(t.isEmpty() ? QDate() : d);
+            return;
+        }
+        if (complaining_)
+            return;
+        complaining_ = true;
+        Asker::instance().tell(QStringLiteral("Fecha no válida"), QStringLiteral("Error"), Icon::Warning);
+        complaining_ = false;
+        setDate(own_);
+        return;
+    }
     engine::Field *f = link_.field();
     if (!f || !link_.canModify())
         return;
@@ -111,6 +137,10 @@ void DBDateEdit::commitText()
 
 void DBDateEdit::setDateByUser(const QDate &d)
 {
+    if (!bound_) {
+        setDate(d);
+        return;
+    }
     if (!link_.canModify())
         return;
     link_.write(d.isValid() ? QVariant(d) : QVariant());
@@ -119,7 +149,7 @@ void DBDateEdit::setDateByUser(const QDate &d)
 
 void DBDateEdit::showCalendar()
 {
-    if (!link_.canModify())
+    if (bound_ && !link_.canModify())
         return;
     if (!popup_) {
         popup_ = new QFrame(nullptr, Qt::Popup);

@@ -4,6 +4,8 @@
 // Emptying the text blanks the field: a blank date is shown and stored as blank, never
 // as a made-up day. Text that is not a date is refused when the edit is left
 // ("Fecha no válida") and the field's value comes back.
+// Never bound, it is a date field of its own (a dialog's choice of a day): the same typing,
+// calendar and check, the last good date coming back after a refused text.
 
 #include "datalink.h"
 
@@ -28,6 +30,8 @@ public:
     QDate date() const;
     // Sets the date as if the user had typed or picked it (written to the field).
     void setDateByUser(const QDate &d);
+    // The date of an edit that is not bound (invalid: empty).
+    void setDate(const QDate &d);
 
     void setReadOnly(bool on) { link_.setReadOnly(on); }
     void refresh();
@@ -58,6 +62,8 @@ private:
     QFrame *popup_ = nullptr;
     QCalendarWidget *calendar_ = nullptr;
     bool complaining_ = false;
+    bool bound_ = false;
+    QDate own_; // the date of an edit that is not bound
 };
 
 } // namespace controls

@@ -3,6 +3,7 @@
 
 #include "imagenes/forms/mainform.h"
 #include "platform/folders.h"
+#include "platform/language.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova-imagenes"));
+    platform::useSpanish();
     imagenes::TMainForm window(platform::folders::configFolder() + QStringLiteral("/kestrova-imagenes.ini"));
     window.abreArgumentos(QApplication::arguments());
     window.show();

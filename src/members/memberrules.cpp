@@ -442,8 +442,57 @@ QString ficheroFoto(const QString &folder, const QString &photo)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+namespace {
+
+quint32 le32(const QByteArray &b, int at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+           | quint32(quint8(b[at + 3])) << 24;
+}
+
+quint16 le16(const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
+
+// A BMP file holding fewer bytes than its headers promise (a copy cut short). Its reader
+// would make up the missing rows instead of failing.
+bool bmpCortado(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false; // reading it fails on its own
+    const QByteArray h = f.read(54);
+    if (h.size() < 2 || h[0] != 'B' || h[1] != 'M')
+        return false; // not a BMP
+    if (h.size() < 26)
+        return true;
+    const quint32 offBits = le32(h, 10);
+    const quint32 dibSize = le32(h, 14);
+    qint64 width = 0, height = 0, bits = 0;
+    quint32 compression = 0, sizeImage = 0;
+    if (dibSize == 12) { // the oldest header: 16-bit sizes
+        width = le16(h, 18);
+        height = le16(h, 20);
+        bits = le16(h, 24);
+    } else {
+        if (h.size() < 38)
+            return true;
+        width = qint32(le32(h, 18));
+        height = qint32(le32(h, 22));
+        bits = le16(h, 28);
+        compression = le32(h, 30);
+        sizeImage = le32(h, 34);
+    }
+    qint64 pixels = sizeImage; // compressed rows: the size the header gives
+    if (compression == 0 || compression == 3 || compression == 6) // rows as they are
+        pixels = (qAbs(width) * bits + 31) / 32 * 4 * qAbs(height);
+    return f.size() < qint64(offBits) + pixels;
+}
+
+} // namespace
+
 QString prepararFoto(const QString &sourceFile, const QString &tempFolder)
 {
+    if (bmpCortado(sourceFile))
+        return QString();
     QImageReader reader(sourceFile);
     reader.setAutoTransform(true);
     QImage image = reader.read();

@@ -26,6 +26,28 @@ PrintSettings readPrintSettings(const IniFile &ini)
     return s;
 }
 
+QUrl supportWebUrl(const QString &web)
+{
+    const QString w = web.trimmed();
+    if (w.isEmpty())
+        return QUrl();
+    return QUrl(w.contains(QStringLiteral("://")) ? w : QStringLiteral("https://") + w);
+}
+
+QUrl SupportContacts::webUrl() const { return supportWebUrl(web); }
+
+QUrl SupportContacts::mailUrl() const { return email.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + email); }
+
+SupportContacts readSupportContacts(const IniFile &ini)
+{
+    const QString sec = QStringLiteral("Soporte");
+    SupportContacts c;
+    c.web = ini.readString(sec, QStringLiteral("Web")).trimmed();
+    c.email = ini.readString(sec, QStringLiteral("Email")).trimmed();
+    c.telefono = ini.readString(sec, QStringLiteral("Telefono")).trimmed();
+    return c;
+}
+
 TicketPrinterSettings readTicketPrinter(const IniFile &ini)
 {
     const QString sec = QStringLiteral("Impresora Ticket");

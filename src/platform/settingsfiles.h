@@ -10,6 +10,7 @@
 #include "inifile.h"
 
 #include <QString>
+#include <QUrl>
 
 namespace platform {
 
@@ -56,6 +57,18 @@ struct TicketPrinterSettings {
     bool present() const { return !port.isEmpty(); } // "hayticket"
 };
 TicketPrinterSettings readTicketPrinter(const IniFile &programIni);
+
+// The centre's own support contacts, [Soporte] Web, Email and Telefono of "kestrova.ini",
+// shown on the status bar and in the about window. None is set by default; an empty one
+// (blanks only included) is not shown.
+struct SupportContacts {
+    QString web, email, telefono; // without surrounding blanks
+    QUrl webUrl() const;
+    QUrl mailUrl() const;
+};
+SupportContacts readSupportContacts(const IniFile &programIni);
+// The link of a web address as typed: one without a scheme is taken as https.
+QUrl supportWebUrl(const QString &web);
 
 // [FlatAll] Estilo of "formularios.ini".
 QString readFormStyle(const IniFile &formsIni);

@@ -102,6 +102,21 @@ TEST_P(ReceiptsBrowser, IsOnTheMenuAndOpensOnTheReceiptNumberView)
     EXPECT_EQ(actual(), 101);
 }
 
+TEST_P(ReceiptsBrowser, TheToolbarButtonsCarryTheirCaptions)
+{
+    const std::pair<const char *, const char *> buttons[] = {{"borrar", "Suprimir"},
+                                                             {"editar", "Editar"},
+                                                             {"recibo", "Visualizar recibo"},
+                                                             {"imprimir", "Imprimir recibo"},
+                                                             {"bemail", "Enviar recibo por email"}};
+    for (const auto &[name, caption] : buttons) {
+        auto *b = c<QToolButton>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(caption)) << name;
+        EXPECT_TRUE(b->isVisible()) << name;
+    }
+}
+
 TEST_P(ReceiptsBrowser, ANumberIsFoundAndAnUnknownOneLeavesTheGridWhereItWas)
 {
     teclear("mremesa", QStringLiteral("103"));

@@ -7,12 +7,14 @@
 #include "billing/forms/recidlg.h"
 #include "billing_fixture.h"
 #include "controls/dbedit.h"
+#include "controls/syscolours.h"
 #include "core/forms/forms.h"
 #include "core/forms/rangefield.h"
 #include "core/mainwindow/screens.h"
 #include "members/forms/alum1brw.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/layouts/storedlayouts.h"
+#include "widget_colour.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -200,6 +202,22 @@ TEST_P(Screens, EscClosesTheGenerationDialogWithoutARun)
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(rows(QStringLiteral("pena")).isEmpty());
+}
+
+// The fixed amount is painted in the inactive caption colour while the fee comes from the
+// activities, and in the window colour when the person chooses "Importe Fijo".
+TEST_P(Screens, CashDialogColoursTheFixedAmountByTheChosenCharge)
+{
+    billing::Tdlggens dlg;
+    dlg.show();
+    const QColor window = QApplication::palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(testutil::backgroundColour(dlg.fijo), controls::inactiveCaptionColour());
+    dlg.cobro->button(1)->click();
+    ASSERT_TRUE(dlg.fijo->isEnabled());
+    EXPECT_EQ(testutil::backgroundColour(dlg.fijo), window);
+    dlg.cobro->button(0)->click();
+    ASSERT_FALSE(dlg.fijo->isEnabled());
+    EXPECT_EQ(testutil::backgroundColour(dlg.fijo), controls::inactiveCaptionColour());
 }
 
 TEST_P(Screens, CashDialogChecksTheFixedAmountAndReportsAFailedRun)

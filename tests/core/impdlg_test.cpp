@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,6 +102,17 @@ TEST_F(ImpDlg, ShowsTheFileAndKeepsAPrinterNotInstalled)
     EXPECT_TRUE(core::imprborrador);
     EXPECT_TRUE(core::imprvisual);
     EXPECT_TRUE(asker.told.isEmpty());
+}
+
+TEST_F(ImpDlg, TheListPaperIsLabelledListados)
+{
+    core::Tdlgimp dlg(hooks);
+    auto *papell = child<QComboBox>(&dlg, "papell");
+    QStringList labels;
+    for (QFormLayout *f : dlg.findChildren<QFormLayout *>())
+        if (auto *l = qobject_cast<QLabel *>(f->labelForField(papell)))
+            labels << l->text();
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Listados")});
 }
 
 TEST_F(ImpDlg, ACustomSizeIsCheckedBeforeAnythingIsWritten)

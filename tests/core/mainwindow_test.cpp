@@ -188,6 +188,34 @@ TEST_F(MainWindowTest, EveryMenuEntryExistsWithItsCaptionAndUnbuiltScreensAreDis
     EXPECT_EQ(this->opened, QStringList{QStringLiteral("copias.exe")});
 }
 
+// An entry that opens nothing is shown disabled, in the menu as on the side bar, also after
+// the entries are brought up to date.
+TEST_F(MainWindowTest, EntriesWithoutAnActionAreDisabled)
+{
+    Twndprincipal w(hooks());
+    w.updateEntries();
+    QAction *bonos = w.menuAction(QStringLiteral("Bonos socios"));
+    ASSERT_NE(bonos, nullptr);
+    EXPECT_FALSE(bonos->isEnabled());
+    EXPECT_TRUE(w.menuAction(QStringLiteral("Planning"))->isEnabled());
+    EXPECT_TRUE(w.menuAction(QStringLiteral("Finalizar"))->isEnabled());
+    QAction *mail = nullptr;
+    for (QAction *a : w.sideBar()->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Envio e mail"))
+            mail = a;
+    ASSERT_NE(mail, nullptr);
+    EXPECT_FALSE(mail->isEnabled());
+
+    // a person opening the menu finds the entry greyed
+    w.show();
+    QMenu *menu = nullptr;
+    for (QAction *a : w.menuBar()->actions())
+        if (a->text() == QStringLiteral("Bonos"))
+            menu = a->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(bonos));
+}
+
 TEST_F(MainWindowTest, SideBarItemsRunTheirMenuEntryAndFollowItsState)
 {
     Twndprincipal w(hooks());

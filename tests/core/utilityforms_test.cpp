@@ -10,6 +10,7 @@
 #include "core/utilities/utilities.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +48,44 @@ TEST_F(UtilityForms, NifCheckTellsOnlyInvalidNumbers)
     edit->setText(QString());
     comprobar->click();
     EXPECT_EQ(asker.told.size(), 2); // the valid one said nothing, the empty one did
+}
+
+// A person types a wrong number and clicks "Comprobar" with the mouse: the edit loses the
+// focus to the button and the button is pressed, and the message comes once.
+TEST_F(UtilityForms, NifCheckClickedWithTheMouseTellsOnce)
+{
+    core::Tdlgcalculanif dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto *edit = child<QLineEdit>(&dlg, "Edit1");
+    auto *comprobar = child<QPushButton>(&dlg, "comprobar");
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("12345678A"));
+    QTest::mousePress(comprobar, Qt::LeftButton);
+    QTest::qWait(20); // the user's finger is still on the button
+    QTest::mouseRelease(comprobar, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Nif no válido")});
+    EXPECT_EQ(QApplication::focusWidget(), edit) << "the focus goes back to the number";
+
+    // leaving the edit by the keyboard towards "Comprobar" and pressing it: once too
+    asker.told.clear();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::qWait(20);
+    if (QApplication::focusWidget() == comprobar)
+        QTest::keyClick(comprobar, Qt::Key_Space);
+    QTest::qWait(20);
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Nif no válido")});
+
+    // a right number says nothing, whichever way the check runs
+    asker.told.clear();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12345678Z"));
+    QTest::mouseClick(comprobar, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(asker.told.isEmpty());
 }
 
 TEST_F(UtilityForms, LoanTableAndItsMessages)
@@ -135,17 +174,19 @@ TEST_F(UtilityForms, AboutShowsVersionDateAndContacts)
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Acerca de]\r\nEmail=ayuda@gimnasio.test\r\n");
+        f.write("[Soporte]\r\nEmail=ayuda@gimnasio.test\r\nWeb=  \r\n");
     }
     core::AboutInfo info = core::aboutInfo(ini);
     EXPECT_EQ(info.email, QStringLiteral("ayuda@gimnasio.test"));
-    EXPECT_FALSE(info.web.isEmpty());
+    EXPECT_TRUE(info.web.isEmpty()) << "blanks are an empty setting";
+    EXPECT_TRUE(info.telefono.isEmpty()) << "no telephone invented";
     EXPECT_FALSE(info.version.isEmpty()); // from the build
     info.version = QStringLiteral("2.3");
     info.executable = ini;
     core::TAboutForm about(info);
     EXPECT_EQ(child<QLabel>(&about, "Label1")->text(), QStringLiteral(" Versión 2.3.0.0"));
-    EXPECT_TRUE(child<QLabel>(&about, "Label7")->text().startsWith(QStringLiteral("Fecha del ejecutable:  ")));
+    EXPECT_EQ(child<QLabel>(&about, "Label7")->text(),
+              QStringLiteral("Fecha del ejecutable:  ") + QFileInfo(ini).lastModified().toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(about.mailUrl().toString(), QStringLiteral("mailto:ayuda@gimnasio.test"));
     EXPECT_TRUE(child<QLabel>(&about, "JvLabel1")->text().contains(QStringLiteral("mailto:ayuda@gimnasio.test")));
 
@@ -158,6 +199,56 @@ TEST_F(UtilityForms, AboutShowsVersionDateAndContacts)
     EXPECT_TRUE(about.creditsRunning());
     QTest::mouseDClick(child<QWidget>(&about, "SecretPanel1"), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_FALSE(about.creditsRunning());
+}
+
+// The about window names only the support contacts the centre has set in [Soporte], the
+// same as the status bar; none is made up.
+TEST_F(UtilityForms, AboutShowsOnlyTheSupportContactsThatAreSet)
+{
+    struct Case {
+        const char *file;
+        const char *web, *email, *telefono; // nullptr: no label
+    };
+    const Case cases[] = {
+        {"", nullptr, nullptr, nullptr},
+        {"[Acerca de]\r\nWeb=www.otro.test\r\n", nullptr, nullptr, nullptr},
+        {"[Soporte]\r\nWeb=www.gimnasio.test\r\nTelefono=91 555 12 12\r\n", "https://www.gimnasio.test", nullptr,
+         "91 555 12 12"},
+        {"[Soporte]\r\nWeb=http://gym.test/soporte\r\nEmail=a@gym.test\r\nTelefono= \r\n", "http://gym.test/soporte",
+         "mailto:a@gym.test", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("kestrova.ini"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        core::TAboutForm about(core::aboutInfo(ini));
+        auto label = [&](const char *name) { return about.findChild<QLabel *>(QString::fromLatin1(name)); };
+        const std::pair<const char *, const char *> shown[] = {{"lweb", c.web}, {"JvLabel1", c.email}};
+        for (const auto &[name, link] : shown) {
+            if (!link) {
+                EXPECT_EQ(label(name), nullptr) << name;
+                continue;
+            }
+            ASSERT_NE(label(name), nullptr) << name;
+            EXPECT_TRUE(label(name)->text().contains(QString::fromLatin1(link))) << name;
+        }
+        EXPECT_EQ(about.webUrl().toString(), QString::fromLatin1(c.web ? c.web : ""));
+        const QString credits = label("creditos")->text();
+        if (c.telefono) {
+            ASSERT_NE(label("telefono1"), nullptr);
+            EXPECT_EQ(label("telefono1")->text(), QStringLiteral("Soporte: ") + QString::fromLatin1(c.telefono));
+            EXPECT_TRUE(credits.contains(QStringLiteral("Soporte técnico: ") + QString::fromLatin1(c.telefono)));
+        } else {
+            EXPECT_EQ(label("telefono1"), nullptr);
+            EXPECT_FALSE(credits.contains(QStringLiteral("Soporte"))) << credits.toStdString();
+        }
+        EXPECT_TRUE(credits.startsWith(QStringLiteral("Kestrova\n")));
+    }
 }
 
 TEST_F(UtilityForms, EveryUtilityScreenIsRegistered)

@@ -154,6 +154,38 @@ QStringList menuEntries(QMenu *menu, const QString &indent = QString())
     return out;
 }
 
+// The zoom and page up-downs show their largest value whole: its digits fit the up-down's
+// own edit, beside its arrows.
+TEST_F(Ventana, TheUpDownsShowTheirLargestValueWhole)
+{
+    const QString path = dir_.filePath(QStringLiteral("doce.tif"));
+    {
+        EscritorTiff t(path);
+        for (int i = 0; i < 12; ++i)
+            t.anade(degradado(4, 3));
+        t.cierra();
+    }
+    abrir = path;
+    asker.answers = {Button::No};
+    act("Abrir");
+    w->resize(1024, 700);
+    w->show();
+    QApplication::processEvents();
+    for (const char *name : {"ZoomUpDown", "PageUpDown"}) {
+        auto *spin = w->findChild<QSpinBox *>(QString::fromLatin1(name));
+        ASSERT_NE(spin, nullptr) << name;
+        spin->setValue(spin->maximum());
+        QApplication::processEvents();
+        auto *edit = spin->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr) << name;
+        const QString largest = QString::number(spin->maximum());
+        EXPECT_EQ(edit->text(), largest) << name;
+        EXPECT_GE(edit->contentsRect().width(), edit->fontMetrics().horizontalAdvance(largest) + 4)
+            << name << ": " << spin->width() << " pixels wide";
+    }
+    EXPECT_EQ(w->findChild<QSpinBox *>(QStringLiteral("PageUpDown"))->maximum(), 12);
+}
+
 TEST_F(Ventana, TheMenusAndTheTopBarCarryTheirCaptions)
 {
     QStringList menus;

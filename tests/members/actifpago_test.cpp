@@ -4,10 +4,13 @@
 #include "members_fixture.h"
 #include "controls/dbcheckbox.h"
 #include "controls/dbradiogroup.h"
+#include "controls/syscolours.h"
 #include "engine/table.h"
 #include "members/forms/actidlg.h"
 #include "members/forms/fpagodlg.h"
+#include "widget_colour.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -115,6 +118,40 @@ TEST_P(ActiFpagoDialogs, PaymentKindEnablesItsOwnEdits)
             EXPECT_EQ(enabled(QStringLiteral("vporcenapla%1").arg(i).toLatin1()), c.aplazos) << c.tipo << i;
             EXPECT_EQ(enabled(QStringLiteral("vdiasapla%1").arg(i).toLatin1()), c.aplazos) << c.tipo << i;
         }
+    }
+    d.reject();
+}
+
+// The edits a payment kind does not use are painted in the grey text colour, the others in
+// the window colour, and their values stay readable.
+TEST_P(ActiFpagoDialogs, PaymentKindColoursTheEditsItDoesNotUse)
+{
+    addRow(dm().fpago, {{"Codigo", 5.0}, {"Nombre", QStringLiteral("PLAZOS")}, {"Tipo", QStringLiteral("F")},
+                        {"Importefijo", 12.0}, {"Plazos", 3.0}});
+    ASSERT_TRUE(dm().fpago->findKey({5.0}));
+    dm().fpago->edit();
+    members::Tdlgfpago d;
+    d.show();
+    auto *tipo = d.findChild<controls::DBRadioGroup *>(QStringLiteral("tipo"));
+    ASSERT_NE(tipo, nullptr);
+    const QColor window = QApplication::palette().color(QPalette::Active, QPalette::Base);
+    struct Case {
+        int item;
+        const char *unused, *used;
+    };
+    const Case cases[] = {{0, "vplazos", "vimportefijo"}, {1, "vimportefijo", "vporcenapla1"}, {2, "vporcenapla1", "vplazos"}};
+    for (const Case &c : cases) {
+        tipo->button(c.item)->click();
+        auto *unused = d.findChild<QLineEdit *>(QString::fromLatin1(c.unused));
+        auto *used = d.findChild<QLineEdit *>(QString::fromLatin1(c.used));
+        ASSERT_TRUE(unused && used) << c.item;
+        ASSERT_FALSE(unused->isEnabled()) << c.unused;
+        ASSERT_TRUE(used->isEnabled()) << c.used;
+        EXPECT_EQ(testutil::backgroundColour(unused), controls::grayTextColour()) << c.unused;
+        EXPECT_EQ(testutil::backgroundColour(used), window) << c.used;
+        const QPalette p = unused->palette();
+        EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Disabled, QPalette::Base))
+            << c.unused << ": its value must be readable";
     }
     d.reject();
 }

@@ -6,13 +6,20 @@
 #include "controls/dbradiogroup.h"
 #include "members/forms/alumdlg1.h"
 #include "members/forms/fotobox.h"
+#include "members/historia.h"
 #include "members/memberrules.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -234,6 +241,36 @@ TEST_P(MemberDialog, WalkingLeavesANewMemberUnsaved)
     EXPECT_EQ(check.recordCount(), 2);
 }
 
+// Entering a page of the member dialog, by its tab or by the keyboard, puts the focus on
+// the page's list where it has one, else on its first field.
+TEST_P(MemberDialog, EnteringAPageFocusesItsListOrItsFirstField)
+{
+    addMember(5, QStringLiteral("CINCO"), {});
+    auto d = editMember(5);
+    QApplication::setActiveWindow(d.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    auto *pc1 = child<QTabWidget>(d.get(), "pc1");
+    ASSERT_NE(pc1, nullptr);
+    auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    const std::pair<int, QString> pages[] = {{1, QStringLiteral("grecibos")}, {2, QStringLiteral("gfacturas")},
+                                             {3, QStringLiteral("gbonos")},   {4, QStringLiteral("gcobros")},
+                                             {5, members::camposHorario().value(0)}, {0, QStringLiteral("vrazonsocial")}};
+    for (const auto &[page, expected] : pages) {
+        QTest::mouseClick(pc1->tabBar(), Qt::LeftButton, {}, pc1->tabBar()->tabRect(page).center());
+        QTest::qWait(10);
+        EXPECT_EQ(pc1->currentIndex(), page);
+        EXPECT_EQ(focusName(), expected) << "page " << page;
+    }
+    // the keyboard reaches the page control on the passes page
+    pc1->setCurrentIndex(3);
+    child<QLineEdit>(d.get(), "vnombre")->setFocus();
+    QTest::qWait(10);
+    pc1->tabBar()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(10);
+    EXPECT_EQ(focusName(), QStringLiteral("gbonos"));
+    d->reject();
+}
+
 TEST_P(MemberDialog, PhotoIsStoredOnlyWithTheMemberAndNamedByTheCodeSaved)
 {
     const QString big = picture(QStringLiteral("grande.jpg"), {1600, 1200});
@@ -264,6 +301,34 @@ TEST_P(MemberDialog, PhotoIsStoredOnlyWithTheMemberAndNamedByTheCodeSaved)
     EXPECT_EQ(QImage(fotos.filePath(QStringLiteral("V_28_1.jpg"))).size(), QSize(380, 285));
     dm().alumnos->findKey({28.0});
     EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_28_1.jpg"));
+}
+
+// A picture file cut short is not taken as the member's photo: the person is told and the
+// old photo stays, in the box and in the record.
+TEST_P(MemberDialog, APictureCutShortIsRefusedAndTheOldPhotoStays)
+{
+    QImage old(300, 200, QImage::Format_RGB32);
+    old.fill(Qt::red);
+    old.save(QDir(core::dirfotosoc).filePath(QStringLiteral("V_5_1.jpg")), "JPG");
+    addMember(5, QStringLiteral("CINCO"), {{"Photo", QStringLiteral("V_5_1.jpg")}});
+    QImage pic(640, 480, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    const QString bmp = QDir(home()).filePath(QStringLiteral("cortada.bmp"));
+    ASSERT_TRUE(pic.save(bmp, "BMP"));
+    QFile::resize(bmp, QFileInfo(bmp).size() / 3);
+    members::Tdlgalum1::pictureChooser() = [bmp](QWidget *) { return bmp; };
+
+    auto d = editMember(5);
+    ASSERT_EQ(d->foto1()->picture().size(), QSize(300, 200));
+    child<QPushButton>(d.get(), "babrir")->click();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al cargar foto")});
+    EXPECT_EQ(d->foto1()->picture().size(), QSize(300, 200)) << "the old photo is still shown";
+    EXPECT_TRUE(d->pendingPhoto().isEmpty());
+    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_5_1.jpg"));
+    d->accept();
+    ASSERT_TRUE(dm().alumnos->findKey({5.0}));
+    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_5_1.jpg"));
+    EXPECT_EQ(QImage(QDir(core::dirfotosoc).filePath(QStringLiteral("V_5_1.jpg"))).size(), QSize(300, 200));
 }
 
 TEST_P(MemberDialog, StoredPhotoIsFoundWhateverItsCaseOrStandsInWhenMissing)

@@ -8,9 +8,13 @@
 #include "members/forms/contactos.h"
 #include "members/forms/lettertabs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -163,6 +167,61 @@ TEST_P(Contacts, TheDialogChecksItsCodeAndType)
     EXPECT_FALSE(d.checkKey());
     EXPECT_EQ(asker.told.value(1), QStringLiteral("Codigo no válido"));
     dm().contactos->cancel();
+}
+
+// The contacts' letter tabs spell the double L "LL"; it lists the names that begin with it.
+TEST_P(Contacts, TheDoubleLTabReadsLL)
+{
+    addRow(dm().contactos, {{"Codigo", 7.0}, {"Nombre", QStringLiteral("LLANOS")}});
+    addRow(dm().contactos, {{"Codigo", 8.0}, {"Nombre", QStringLiteral("LUGO")}});
+    auto *w = browser();
+    ASSERT_NE(w, nullptr);
+    QStringList tabs;
+    for (int i = 0; i < w->tabs()->count(); ++i)
+        tabs << w->tabs()->tabText(i);
+    const int ll = tabs.indexOf(QStringLiteral("LL"));
+    ASSERT_GE(ll, 0) << tabs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(tabs.value(ll - 1), QStringLiteral("L"));
+    EXPECT_EQ(tabs.value(ll + 1), QStringLiteral("M"));
+    EXPECT_FALSE(tabs.contains(QStringLiteral("Ll")));
+    EXPECT_TRUE(tabs.contains(QStringLiteral("Ch")));
+    w->indice()->setCurrentIndex(1);
+    w->indiceClick();
+    w->tabs()->setCurrentIndex(ll);
+    EXPECT_EQ(listed(), QList<double>{7});
+    w->tabs()->setCurrentIndex(ll - 1);
+    EXPECT_EQ(listed(), (QList<double>{7, 8}));
+}
+
+// Entering the contact dialog's pages, by their tabs or by the keyboard, puts the focus on
+// the NIF of the general page and on the notes.
+TEST_P(Contacts, TheDialogsPagesFocusTheNifAndTheNotes)
+{
+    ASSERT_TRUE(dm().contactos->findKey({4.0}));
+    dm().contactos->edit();
+    members::Tdlgcontacto d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto *pc1 = d.findChild<QTabWidget *>(QStringLiteral("pc1"));
+    ASSERT_NE(pc1, nullptr);
+    auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    auto clickTab = [&](int i) {
+        QTest::mouseClick(pc1->tabBar(), Qt::LeftButton, {}, pc1->tabBar()->tabRect(i).center());
+        QTest::qWait(10);
+    };
+    // the keyboard reaches the page control
+    pc1->tabBar()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(10);
+    EXPECT_EQ(focusName(), QStringLiteral("Cif"));
+    clickTab(1);
+    EXPECT_EQ(focusName(), QStringLiteral("Notas"));
+    clickTab(0);
+    EXPECT_EQ(focusName(), QStringLiteral("Cif"));
+    d.findChild<QLineEdit *>(QStringLiteral("vnombre"))->setFocus();
+    clickTab(0); // the page already shown
+    EXPECT_EQ(focusName(), QStringLiteral("Cif"));
+    d.reject();
 }
 
 KESTROVA_ENGINES(Contacts);

@@ -2,14 +2,18 @@
 // selection and letters.
 
 #include "members_fixture.h"
+#include "controls/dbdateedit.h"
 #include "core/mainwindow/screens.h"
 #include "members/cumple.h"
 #include "members/forms/cumpledlg.h"
 #include "reports/layouts/storedlayouts.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -84,6 +88,40 @@ TEST_P(Birthdays, TheSearchListsTheMembersInCodeOrderWithTheirAgeToday)
     EXPECT_EQ(dm().cumple->field(QStringLiteral("Edad")).asFloat(), 26);
     dm().cumple->last();
     EXPECT_EQ(dm().cumple->field(QStringLiteral("Edad")).asFloat(), 35) << "the age today, not the one to be reached";
+}
+
+// The day to search is a date field: the calendar (F4) picks it, letters cannot be typed,
+// and a day that does not exist is refused on leaving, the last good day coming back.
+TEST_P(Birthdays, TheChosenDayIsADateField)
+{
+    addMembers();
+    members::Tdlgselcumple dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto *fecha = dlg.findChild<controls::DBDateEdit *>(QStringLiteral("fecha"));
+    ASSERT_NE(fecha, nullptr);
+    fecha->setFocus();
+    fecha->selectAll();
+    QTest::keyClicks(fecha, QStringLiteral("13/03/2026"));
+    QTest::keyClick(fecha, Qt::Key_F4);
+    ASSERT_TRUE(fecha->calendarVisible());
+    EXPECT_EQ(fecha->calendar()->selectedDate(), QDate(2026, 3, 13));
+    ASSERT_TRUE(fecha->calendar()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // the next day
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(fecha->calendarVisible());
+    EXPECT_EQ(fecha->text(), QStringLiteral("14/03/2026"));
+
+    fecha->setFocus();
+    fecha->selectAll();
+    QTest::keyClicks(fecha, QStringLiteral("3x1/02/2026"));
+    EXPECT_EQ(fecha->text(), QStringLiteral("31/02/2026")) << "letters are not typed";
+    QTest::keyClick(fecha, Qt::Key_Tab);
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Fecha no válida")});
+    EXPECT_EQ(fecha->text(), QStringLiteral("14/03/2026"));
+    dlg.filtrarClick();
+    EXPECT_EQ(listed(), (QList<double>{2, 5, 7}));
 }
 
 TEST_P(Birthdays, TheDialogSearchesOnceAndPrintsOneLetterPerSelectedMember)

@@ -7,6 +7,7 @@
 #include "members/cambiocodigo.h"
 #include "members/memberrules.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -412,6 +413,64 @@ TEST(PhotoRules, PreparedPictureIsScaledAndPlacedUnderItsName)
     EXPECT_EQ(QImage(QDir(folder).filePath(QStringLiteral("V_27_1.jpg"))).size(), QSize(380, 285));
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_TRUE(prepararFoto(dir.filePath(QStringLiteral("nohay.jpg")), dir.path()).isEmpty());
+}
+
+// A picture file cut short is refused whole: the BMP reader would otherwise hand back a
+// picture with its missing rows made up.
+TEST(PhotoRules, APictureFileCutShortIsRefused)
+{
+    testutil::ensureGuiApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage rgb(64, 48, QImage::Format_RGB32);
+    rgb.fill(Qt::darkGreen);
+    QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8);
+    QImage mono = rgb.convertToFormat(QImage::Format_Mono);
+    QImage alpha(33, 17, QImage::Format_ARGB32);
+    alpha.fill(QColor(10, 20, 30, 128));
+    auto bytes = [](const QImage &img, const char *format) {
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        QByteArray data;
+        bool accepted;
+    };
+    const QByteArray bmp = bytes(rgb, "BMP");
+    const QByteArray bmp8 = bytes(indexed, "BMP");
+    const QByteArray bmp1 = bytes(mono, "BMP");
+    const QByteArray bmp32 = bytes(alpha, "BMP");
+    const QByteArray jpg = bytes(rgb, "JPG");
+    const QList<Case> cases{
+        {"whole 24-bit BMP", bmp, true},
+        {"24-bit BMP with a trailing byte", bmp + QByteArray(1, '\0'), true},
+        {"24-bit BMP cut in half", bmp.left(bmp.size() / 2), false},
+        {"24-bit BMP short of one byte", bmp.left(bmp.size() - 1), false},
+        {"BMP headers only", bmp.left(60), false},
+        {"BMP file header only", bmp.left(20), false},
+        {"whole 8-bit BMP", bmp8, true},
+        {"8-bit BMP cut short", bmp8.left(bmp8.size() - 100), false},
+        {"whole 1-bit BMP", bmp1, true},
+        {"1-bit BMP cut short", bmp1.left(bmp1.size() - 8), false},
+        {"whole BMP with alpha", bmp32, true},
+        {"BMP with alpha cut short", bmp32.left(bmp32.size() - 4), false},
+        {"whole JPEG", jpg, true},
+        {"JPEG cut in half", jpg.left(jpg.size() / 2), false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString source = dir.filePath(QStringLiteral("foto%1.img").arg(++n));
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.data);
+        f.close();
+        const QString temp = prepararFoto(source, dir.filePath(QStringLiteral("temp")));
+        EXPECT_EQ(!temp.isEmpty(), c.accepted) << c.what;
+    }
 }
 
 } // namespace

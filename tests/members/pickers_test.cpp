@@ -11,10 +11,13 @@
 #include "members/forms/alum1brw.h"
 #include "members/forms/lettertabs.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QToolButton>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 
 using core::Twndbrowers;
@@ -220,9 +223,59 @@ TEST_P(Pickers, LetterTabsNarrowTheListAndTheActiveCount)
     w->tabs()->setCurrentIndex(members::LetterTabs::letters().indexOf(QStringLiteral("C")));
     EXPECT_EQ(rowsShown(w), 2);
     w->sclienteClick();
-    EXPECT_TRUE(asker.told.last().endsWith(QStringLiteral(": 2"))) << asker.told.last().toStdString();
+    EXPECT_EQ(asker.inputTexts, QStringList{QStringLiteral("2")});
     w->tabs()->setCurrentIndex(0);
     EXPECT_EQ(rowsShown(w), 3);
+}
+
+// "Activos" shows the count in an input box captioned "Socios activos" under its prompt;
+// what is typed there changes nothing.
+TEST_P(Pickers, TheActiveCountIsShownInAnInputBox)
+{
+    addMember(1, QStringLiteral("CABRERA"), {{"Activo", QStringLiteral("S")}});
+    addMember(2, QStringLiteral("CHAVEZ"), {{"Activo", QStringLiteral("N")}});
+    addMember(3, QStringLiteral("DIAZ"), {{"Activo", QStringLiteral("S")}});
+    core::abrirventana(QStringLiteral("Tbrwalum1"), false);
+    auto *w = qobject_cast<members::Tbrwalum1 *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    asker.typed = {QStringLiteral("99")};
+    auto *activos = w->findChild<QToolButton *>(QStringLiteral("scliente"));
+    ASSERT_NE(activos, nullptr);
+    activos->click();
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(asker.prompts, QStringList{QStringLiteral("Nº de socios activos actualmente")});
+    EXPECT_EQ(asker.captions, QStringList{QStringLiteral("Socios activos")});
+    EXPECT_EQ(asker.inputTexts, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(rowsShown(w), 3);
+}
+
+// Entering the search box starts a new search: what was typed before is gone.
+TEST_P(Pickers, TheSearchBoxEmptiesWhenItIsEntered)
+{
+    addMember(1, QStringLiteral("CABRERA"));
+    addMember(2, QStringLiteral("DIAZ"));
+    core::abrirventana(QStringLiteral("Tbrwalum1"), false);
+    auto *w = qobject_cast<members::Tbrwalum1 *>(area()->subWindowList().first()->widget());
+    ASSERT_NE(w, nullptr);
+    area()->show();
+    QApplication::setActiveWindow(area());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area()));
+    auto *clave = w->findChild<QLineEdit *>(QStringLiteral("clave"));
+    ASSERT_NE(clave, nullptr);
+    area()->setActiveSubWindow(area()->subWindowList().first());
+    w->indice()->setCurrentIndex(1);
+    w->indiceClick();
+    QTest::mouseClick(clave, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), clave);
+    QTest::keyClicks(clave, QStringLiteral("di"));
+    EXPECT_EQ(clave->text(), QStringLiteral("DI"));
+    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Codigo")).asFloat(), 2);
+    QTest::keyClick(clave, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->grid()) << "leaving the search goes to the list";
+    QTest::mouseClick(clave, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), clave);
+    EXPECT_TRUE(clave->text().isEmpty());
+    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Codigo")).asFloat(), 2) << "the list stays where it was";
 }
 
 TEST_P(Pickers, SendSmsQueuesTheChosenMembersInListOrder)

@@ -2,6 +2,7 @@
 
 #include "controls/asker.h"
 #include "controls/fieldtext.h"
+#include "controls/syscolours.h"
 #include "core/routines.h"
 
 #include <QButtonGroup>
@@ -42,6 +43,8 @@ Tdlggens::Tdlggens(QWidget *parent) : TdlgGeneracion(QStringLiteral("Generar rec
     fijo->setObjectName(QStringLiteral("fijo"));
     fijo->setText(QStringLiteral("0,00"));
     fijo->setAlignment(Qt::AlignRight);
+    // unused (the fee comes from the activities) it takes the inactive caption colour
+    controls::setDisabledBackground(fijo, controls::inactiveCaptionColour());
     cl->addWidget(fijo, 1, 1);
     opciones()->addWidget(vcobro, 1, 0, 1, 2);
 

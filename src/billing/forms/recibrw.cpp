@@ -69,14 +69,14 @@ Tbrwreci::Tbrwreci(QWidget *parent) : QWidget(parent), t_(core::dm1->pena)
     lay->setContentsMargins(0, 0, 0, 0);
 
     auto *tb = new QToolBar(this);
-    auto *borrar = controls::addToolButton(tb, QStringLiteral("borrar"), QStringLiteral("Suprimir"), QStringLiteral("-"));
+    auto *borrar = controls::addToolButton(tb, QStringLiteral("borrar"), QStringLiteral("Suprimir"), QStringLiteral("Suprimir"));
     auto *editar = controls::addToolButton(tb, QStringLiteral("editar"), QStringLiteral("Editar"), QStringLiteral("Editar"));
     recibo_ = controls::addToolButton(tb, QStringLiteral("recibo"), QStringLiteral("Visualizar recibo"),
-                                      QStringLiteral("Ver"));
+                                      QStringLiteral("Visualizar recibo"));
     auto *imprimir = controls::addToolButton(tb, QStringLiteral("imprimir"), QStringLiteral("Imprimir recibo"),
-                                             QStringLiteral("Imprimir"));
+                                             QStringLiteral("Imprimir recibo"));
     bemail_ = controls::addToolButton(tb, QStringLiteral("bemail"), QStringLiteral("Enviar recibo por email"),
-                                      QStringLiteral("Email"));
+                                      QStringLiteral("Enviar recibo por email"));
     nav_ = new controls::DBNavigator(QStringLiteral("dbnav"), tb);
     nav_->setVisibleButtons({controls::DBNavigator::First, controls::DBNavigator::Prior, controls::DBNavigator::Next,
                              controls::DBNavigator::Last});

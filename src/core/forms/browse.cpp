@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -76,6 +77,7 @@ Twndbrowers::Twndbrowers(const BrowseSetup &setup, QWidget *parent) : QWidget(pa
         claveChange(up);
     });
     connect(clave_, &QLineEdit::editingFinished, this, [this] { grid_->setFocus(); });
+    clave_->installEventFilter(this); // entering it empties it
     connect(indice_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { indiceClick(); });
     connect(grid_, &controls::DBGrid::enterPressed, this, [this] { DBGrid1DblClick(); });
     connect(grid_, &controls::DBGrid::recordDoubleClicked, this, [this] { DBGrid1DblClick(); });
@@ -154,6 +156,18 @@ void Twndbrowers::nextIndex()
     indice_->setCurrentIndex((indice_->currentIndex() + 1) % indice_->count());
     clave_->clear();
     indiceClick();
+}
+
+bool Twndbrowers::eventFilter(QObject *watched, QEvent *event)
+{
+    // a new search starts whenever the search edit is entered (coming back to the window
+    // or from a popup is not entering it)
+    if (watched == clave_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            clave_->clear();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Twndbrowers::keyPressEvent(QKeyEvent *e)

@@ -73,7 +73,14 @@ void TWndDatos::setPages(QTabWidget *pages)
     pages->setFocusPolicy(Qt::StrongFocus);
     pages->tabBar()->installEventFilter(this);
     pages->installEventFilter(this);
+    // a click on a tab enters that page
+    connect(pages, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (pages_)
+            enterPage(pages_->widget(index));
+    });
 }
+
+void TWndDatos::setPageFocus(QWidget *page, QWidget *first) { pageFocus_.insert(page, first); }
 
 static QWidget *firstEdit(QWidget *page)
 {
@@ -134,12 +141,8 @@ bool TWndDatos::focusGoesToCancel() const
 
 bool TWndDatos::eventFilter(QObject *watched, QEvent *event)
 {
-    if (pages_ && (watched == pages_ || watched == pages_->tabBar()) && event->type() == QEvent::FocusIn) {
-        if (QWidget *page = pages_->currentWidget())
-            if (QWidget *edit = firstEdit(page)) {
-                QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::TabFocusReason); });
-            }
-    }
+    if (pages_ && (watched == pages_ || watched == pages_->tabBar()) && event->type() == QEvent::FocusIn)
+        enterPage(pages_->currentWidget());
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (edit && event->type() == QEvent::FocusIn) {
         for (const Lookup &l : lookups_)
@@ -156,6 +159,22 @@ bool TWndDatos::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TWndDatos::enterPage(QWidget *page)
+{
+    if (!page)
+        return;
+    QPointer<QWidget> target = pageFocus_.value(page);
+    if (!target)
+        target = firstEdit(page);
+    if (!target)
+        return;
+    // once the page is shown
+    QTimer::singleShot(0, target, [target] {
+        if (target && target->isEnabled() && target->isVisible())
+            target->setFocus(Qt::TabFocusReason);
+    });
 }
 
 // The check runs once the focus has settled, so its message never fights the move.

@@ -5,6 +5,7 @@
 // Key and lookup fields are checked when the user leaves them.
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -42,8 +43,10 @@ public:
     void setKeyEdit(QLineEdit *vcodigo, bool numericKey, const QString &message = QStringLiteral("Código no válido"));
     void setNameEdit(QWidget *vnombre) { vnombre_ = vnombre; }
 
-    // A page control (`pc1`): entering it puts the focus on the first edit of its active page.
+    // A page control (`pc1`): entering it, or a page by clicking its tab, puts the focus on
+    // the page's first control: the one named by setPageFocus, else its first edit.
     void setPages(QTabWidget *pages);
+    void setPageFocus(QWidget *page, QWidget *first);
 
     // A field holding the key of another table, checked when the user leaves its edit.
     struct Lookup {
@@ -82,6 +85,7 @@ protected:
 
 private:
     void leaveLater(QLineEdit *edit);
+    void enterPage(QWidget *page);
     bool focusGoesToCancel() const;
 
     engine::Table *table_;
@@ -95,6 +99,7 @@ private:
     QPointer<QWidget> vnombre_;
     QList<Lookup> lookups_;
     QPointer<QTabWidget> pages_;
+    QHash<QWidget *, QPointer<QWidget>> pageFocus_;
     bool shown_ = false;
     bool closing_ = false;
 };

@@ -3,6 +3,7 @@
 #include "keyboardrules.h"
 #include "screens.h"
 #include "controls/asker.h"
+#include "platform/settingsfiles.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -234,7 +235,7 @@ void Twndprincipal::buildStatusBar()
     const QString hint = QStringLiteral("Visite la página web de la aplicación para obtener información de ultima hora...");
     const QString web = hooks_.web.trimmed();
     if (!web.isEmpty()) {
-        const QString url = web.contains(QStringLiteral("://")) ? web : QStringLiteral("https://") + web;
+        const QString url = platform::supportWebUrl(web).toString();
         QLabel *l = add(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), web.toHtmlEscaped()), 175,
                         QStringLiteral("lweb"));
         l->setOpenExternalLinks(true);
@@ -289,13 +290,18 @@ void Twndprincipal::updateEntries()
         case OpenHow::Form:
             a->setEnabled(Screens::instance().has(e.target));
             break;
+        case OpenHow::Nothing:
+            a->setEnabled(false); // an entry without an action
+            break;
         default:
             a->setEnabled(true);
         }
     }
     // a side-bar item is usable when what it runs is
     for (const auto &[a, target] : sideActions_) {
-        if (target.startsWith(QLatin1Char('@')))
+        if (target.isEmpty())
+            a->setEnabled(false);
+        else if (target.startsWith(QLatin1Char('@')))
             a->setEnabled(Screens::instance().has(target.mid(1)));
         else if (QAction *m = actions_.value(target))
             a->setEnabled(m->isEnabled());

@@ -136,7 +136,8 @@ QWidget *TMainForm::buildTopBar()
         *spin = new QSpinBox(bar);
         (*spin)->setObjectName(spinName);
         (*spin)->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        (*spin)->setFixedWidth(22);
+        // as wide as its largest value needs (the page count follows the file)
+        (*spin)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         h->addWidget(l);
         h->addWidget(*edit);
         h->addWidget(*spin);

@@ -335,8 +335,9 @@ void Tbrwalum1::sclienteClick()
         warn(e.message());
         return;
     }
-    controls::Asker::instance().tell(QStringLiteral("Nº de socios activos actualmente: %1").arg(n),
-                                     QStringLiteral("Socios activos"), controls::Icon::Information);
+    // shown in an input box; what is typed there is not used
+    controls::Asker::instance().input(QStringLiteral("Socios activos"), QStringLiteral("Nº de socios activos actualmente"),
+                                      QString::number(n));
 }
 
 void Tbrwalum1::smsClick()

@@ -17,6 +17,7 @@
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "members/historia.h"
 #include "members/memberrules.h"
 #include "platform/programs.h"
 
@@ -166,6 +167,18 @@ Tdlgalum1::Tdlgalum1(QWidget *parent) : core::TWndDatos(core::dm1->alumnos, pare
     historia_ = new HistoriaSocio(pc1_, cards, this);
     body()->addWidget(pc1_, 1);
     setPages(pc1_);
+    // entering a page: the general page's company name, the list of a history page, the
+    // Sunday start time of the access restrictions
+    const std::pair<const char *, QWidget *> firsts[] = {
+        {"p1", p1->findChild<QWidget *>(QStringLiteral("vrazonsocial"))},
+        {"p3", historia_->recibos()},
+        {"p4", historia_->facturas()},
+        {"p5", pc1_->findChild<QWidget *>(QStringLiteral("gbonos"))},
+        {"p6", pc1_->findChild<QWidget *>(QStringLiteral("gcobros"))},
+        {"p7", historia_->hora(camposHorario().value(0))}};
+    for (const auto &[page, first] : firsts)
+        if (first)
+            setPageFocus(pc1_->findChild<QWidget *>(QString::fromLatin1(page)), first);
 
     // ---- navigation
     auto *nav = new QHBoxLayout;

@@ -91,7 +91,7 @@ Tbrwcontacto::Tbrwcontacto(QWidget *parent) : core::Twndbrowers(contactSetup(), 
     pl->addWidget(mntipo_, 1);
     pcontacto_->setVisible(false);
     lay->insertWidget(1, pcontacto_);
-    tabs_ = new LetterTabs(this, true);
+    tabs_ = new LetterTabs(this, true, QStringLiteral("LL")); // the contacts spell it so
     lay->addWidget(tabs_);
     mctipo_->installEventFilter(this);
     connect(tabs_, &QTabBar::currentChanged, this, [this] { TabSet1Change(); });
@@ -287,6 +287,8 @@ Tdlgcontacto::Tdlgcontacto(QWidget *parent) : core::TWndDatos(core::dm1->contact
     pc1->setCurrentIndex(0);
     body()->addWidget(pc1, 1);
     setPages(pc1);
+    setPageFocus(page, cif);
+    setPageFocus(notesPage, notas);
     connect(pc1, &QTabWidget::currentChanged, this, [cif, notas](int page) {
         if (page == 0)
             cif->setFocus();

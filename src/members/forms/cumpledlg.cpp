@@ -1,6 +1,7 @@
 #include "cumpledlg.h"
 
 #include "controls/asker.h"
+#include "controls/dbdateedit.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
 #include "core/datamodule/datamodule.h"
@@ -26,20 +27,6 @@ namespace members {
 namespace {
 
 const QString kCodigo = QStringLiteral("Codigo");
-
-QDate parseDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const char *format : {"d/M/yyyy", "d-M-yyyy", "d/M/yy"}) {
-        QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid()) {
-            if (d.year() < 1950)
-                d = d.addYears(100);
-            return d;
-        }
-    }
-    return QDate();
-}
 
 // Selected rows in white on blue; the selected row under the cursor white on red.
 class SelectionDelegate : public QStyledItemDelegate {
@@ -87,9 +74,7 @@ Tdlgselcumple::Tdlgselcumple(QWidget *parent) : QDialog(parent)
 
     auto *form = new QFormLayout;
     auto *dateRow = new QHBoxLayout;
-    fecha_ = new QLineEdit(this);
-    fecha_->setObjectName(QStringLiteral("fecha"));
-    fecha_->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
+    fecha_ = new controls::DBDateEdit(QStringLiteral("fecha"), this);
     filtrar_ = button("filtrar", QStringLiteral("Proceder"), this);
     dateRow->addWidget(fecha_);
     dateRow->addWidget(filtrar_);
@@ -160,7 +145,7 @@ Tdlgselcumple::Tdlgselcumple(QWidget *parent) : QDialog(parent)
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     // opening: the layout's name, a date two weeks ahead, an empty list
-    fecha_->setText(QDate::currentDate().addDays(15).toString(QStringLiteral("dd/MM/yyyy")));
+    fecha_->setDate(QDate::currentDate().addDays(15));
     if (dm) {
         try {
             dm->params->first();
@@ -176,7 +161,7 @@ Tdlgselcumple::Tdlgselcumple(QWidget *parent) : QDialog(parent)
 
 void Tdlgselcumple::filtrarClick()
 {
-    const QDate d = parseDate(fecha_->text());
+    const QDate d = fecha_->date();
     if (!d.isValid()) {
         fecha_->setFocus();
         return;

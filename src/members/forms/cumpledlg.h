@@ -12,6 +12,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace controls {
+class DBDateEdit;
 class DBGrid;
 }
 
@@ -39,7 +40,7 @@ private:
     double currentCode() const;
     void imprimir();
 
-    QLineEdit *fecha_ = nullptr;
+    controls::DBDateEdit *fecha_ = nullptr;
     QPushButton *filtrar_ = nullptr;
     QLineEdit *plantilla_ = nullptr;
     QCheckBox *vistaprevia_ = nullptr;

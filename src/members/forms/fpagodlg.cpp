@@ -3,6 +3,7 @@
 #include "controls/dbcheckbox.h"
 #include "controls/dbedit.h"
 #include "controls/dbradiogroup.h"
+#include "controls/syscolours.h"
 #include "core/datamodule/datamodule.h"
 #include "engine/table.h"
 
@@ -70,6 +71,10 @@ Tdlgfpago::Tdlgfpago(QWidget *parent) : core::TWndDatos(core::dm1->fpago, parent
     caja->bind(fp, QStringLiteral("Caja"));
     rest->addRow(QString(), caja);
     body()->addLayout(rest);
+
+    // the edits a payment kind does not use are shown in the grey text colour
+    for (QWidget *w : QList<QWidget *>{importe_, dias_, plazos_} + aplazos_)
+        controls::setDisabledBackground(w, controls::grayTextColour());
 
     setKeyEdit(vcodigo, true, QStringLiteral("Codigo no válido"));
     setNameEdit(vnombre);

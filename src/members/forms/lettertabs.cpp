@@ -4,7 +4,7 @@
 
 namespace members {
 
-QStringList LetterTabs::letters(bool withDigraphs)
+QStringList LetterTabs::letters(bool withDigraphs, const QString &ll)
 {
     QStringList l{QStringLiteral("*")};
     for (char c = 'A'; c <= 'Z'; ++c) {
@@ -12,19 +12,19 @@ QStringList LetterTabs::letters(bool withDigraphs)
         if (withDigraphs && c == 'C')
             l << QStringLiteral("Ch");
         if (withDigraphs && c == 'L')
-            l << QStringLiteral("Ll");
+            l << ll;
     }
     return l;
 }
 
-LetterTabs::LetterTabs(QWidget *parent, bool withDigraphs) : QTabBar(parent)
+LetterTabs::LetterTabs(QWidget *parent, bool withDigraphs, const QString &ll) : QTabBar(parent)
 {
     setObjectName(QStringLiteral("TabSet1"));
     setShape(QTabBar::RoundedSouth);
     setExpanding(false);
     setUsesScrollButtons(true);
     setFocusPolicy(Qt::NoFocus);
-    for (const QString &t : letters(withDigraphs))
+    for (const QString &t : letters(withDigraphs, ll))
         addTab(t);
     // the chosen tab in red
     setStyleSheet(QStringLiteral("QTabBar::tab { background: #ffffe1; min-width: 18px; padding: 2px 4px; }"

@@ -1,13 +1,13 @@
 #include "aboutform.h"
 
 #include "platform/inifile.h"
+#include "platform/settingsfiles.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -75,16 +75,17 @@ AboutInfo aboutInfo(const QString &iniPath)
     AboutInfo a;
     a.version = QStringLiteral(KESTROVA_VERSION);
     a.executable = QCoreApplication::applicationFilePath();
-    const platform::IniFile ini(iniPath);
-    const QString s = QStringLiteral("Acerca de");
-    a.web = ini.readString(s, QStringLiteral("Web"), QStringLiteral("https://www.kestrova.es"));
-    a.email = ini.readString(s, QStringLiteral("Email"), QStringLiteral("soporte@kestrova.es"));
-    a.telefono = ini.readString(s, QStringLiteral("Telefono"), QStringLiteral("900 100 200"));
+    const platform::SupportContacts support = platform::readSupportContacts(platform::IniFile(iniPath));
+    a.web = support.web;
+    a.email = support.email;
+    a.telefono = support.telefono;
     return a;
 }
 
 TAboutForm::TAboutForm(const AboutInfo &info, QWidget *parent) : QDialog(parent), info_(info)
 {
+    for (QString *c : {&info_.web, &info_.email, &info_.telefono})
+        *c = c->trimmed();
     setObjectName(QStringLiteral("TAboutForm"));
     setWindowTitle(QStringLiteral("Acerca de Kestrova"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -112,27 +113,40 @@ TAboutForm::TAboutForm(const AboutInfo &info, QWidget *parent) : QDialog(parent)
     const QFileInfo exe(info.executable);
     lay->addWidget(label(QStringLiteral("Label7"),
                          exe.exists() ? QStringLiteral("Fecha del ejecutable:  ")
-                                            + QLocale().toString(exe.lastModified().date(), QLocale::ShortFormat)
+                                            + exe.lastModified().date().toString(QStringLiteral("dd/MM/yyyy"))
                                       : QString(),
                          panel_));
-    auto *lweb = label(QStringLiteral("lweb"), QStringLiteral("<a href=\"%1\">%1</a>").arg(info.web.toHtmlEscaped()), panel_);
-    lweb->setOpenExternalLinks(true);
-    lay->addWidget(lweb);
-    auto *mail = label(QStringLiteral("JvLabel1"), QStringLiteral("<a href=\"%1\">%2</a>")
-                                                       .arg(mailUrl().toString().toHtmlEscaped(), info.email.toHtmlEscaped()),
-                       panel_);
-    mail->setOpenExternalLinks(true);
-    lay->addWidget(mail);
-    lay->addWidget(label(QStringLiteral("telefono1"), QStringLiteral("Soporte: ") + info.telefono, panel_));
+    // the support contacts that are set; an empty one has no label
+    if (!info_.web.isEmpty()) {
+        auto *lweb = label(QStringLiteral("lweb"),
+                           QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(webUrl().toString().toHtmlEscaped(), info_.web.toHtmlEscaped()),
+                           panel_);
+        lweb->setOpenExternalLinks(true);
+        lay->addWidget(lweb);
+    }
+    if (!info_.email.isEmpty()) {
+        auto *mail = label(QStringLiteral("JvLabel1"), QStringLiteral("<a href=\"%1\">%2</a>")
+                                                           .arg(mailUrl().toString().toHtmlEscaped(), info_.email.toHtmlEscaped()),
+                           panel_);
+        mail->setOpenExternalLinks(true);
+        lay->addWidget(mail);
+    }
+    if (!info_.telefono.isEmpty()) {
+        auto *phone = label(QStringLiteral("telefono1"), QStringLiteral("Soporte: ") + info_.telefono, panel_);
+        phone->setTextFormat(Qt::PlainText);
+        lay->addWidget(phone);
+    }
 
     // The credits, scrolled in a loop while running.
-    credits_ = label(QStringLiteral("creditos"),
-                     QStringList{QStringLiteral("Kestrova"), QStringLiteral("Soporte técnico: ") + info.telefono, QString(),
-                                 QStringLiteral("Gestión para gimnasio y centros deportivos."), QString(),
-                                 QStringLiteral("Funciona en los sistemas de escritorio actuales."), QString(),
-                                 QStringLiteral("Muchas gracias por utilizar y confiar en Kestrova")}
-                         .join(QLatin1Char('\n')),
-                     panel_);
+    QStringList lines{QStringLiteral("Kestrova")};
+    if (!info_.telefono.isEmpty())
+        lines << QStringLiteral("Soporte técnico: ") + info_.telefono;
+    lines << QString() << QStringLiteral("Gestión para gimnasio y centros deportivos.") << QString()
+          << QStringLiteral("Funciona en los sistemas de escritorio actuales.") << QString()
+          << QStringLiteral("Muchas gracias por utilizar y confiar en Kestrova");
+    credits_ = label(QStringLiteral("creditos"), lines.join(QLatin1Char('\n')), panel_);
+    credits_->setTextFormat(Qt::PlainText);
     credits_->hide();
     lay->addWidget(credits_);
 
@@ -163,9 +177,12 @@ void TAboutForm::setCreditsRunning(bool on)
     panel_->update();
 }
 
-QUrl TAboutForm::webUrl() const { return QUrl(info_.web); }
+QUrl TAboutForm::webUrl() const { return platform::supportWebUrl(info_.web); }
 
-QUrl TAboutForm::mailUrl() const { return QUrl(QStringLiteral("mailto:") + info_.email); }
+QUrl TAboutForm::mailUrl() const
+{
+    return info_.email.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + info_.email);
+}
 
 bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -186,7 +203,7 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
             l->setForegroundRole(QPalette::Highlight);
         else if (event->type() == QEvent::Leave)
             l->setForegroundRole(QPalette::WindowText);
-        else if (event->type() == QEvent::MouseButtonRelease)
+        else if (event->type() == QEvent::MouseButtonRelease && !webUrl().isEmpty())
             QDesktopServices::openUrl(webUrl());
     }
     return QDialog::eventFilter(watched, event);

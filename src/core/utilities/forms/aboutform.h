@@ -1,6 +1,7 @@
 #pragma once
-// `TAboutForm`: the program's name, version and executable date, with its web page,
-// support e-mail and telephone (settings of the program INI file, section "Acerca de").
+// `TAboutForm`: the program's name, version and executable date, with the centre's support
+// web page, e-mail and telephone when they are set (the program INI file's [Soporte], as on
+// the status bar).
 
 #include <QDialog>
 #include <QString>
@@ -14,11 +15,11 @@ namespace core {
 struct AboutInfo {
     QString version;      // "0.1.0.0"; empty: no version
     QString executable;   // the program file whose date is shown
-    QString web, email, telefono;
+    QString web, email, telefono; // empty: not shown
 };
 
-// The version of this build and the contact settings read from the INI file `iniPath`
-// ([Acerca de] Web, Email, Telefono), with the program's own defaults.
+// The version of this build and the support contacts of the INI file `iniPath`
+// ([Soporte] Web, Email, Telefono); none is set by default.
 AboutInfo aboutInfo(const QString &iniPath);
 
 class TAboutForm : public QDialog {

@@ -57,11 +57,13 @@ bool Tdlgcalculanif::comprobar()
 
 bool Tdlgcalculanif::eventFilter(QObject *watched, QEvent *event)
 {
-    // Leaving the edit checks it; going to "Salir" (or closing) does not hold the user back.
+    // Leaving the edit checks it; going to "Salir" (or closing) does not hold the user back,
+    // and going to "Comprobar" leaves the check to the button, so it is told once.
     if (watched == edit_ && event->type() == QEvent::FocusOut && isVisible()) {
         QTimer::singleShot(0, this, [this] {
             QWidget *to = focusWidget();
-            if (isVisible() && to != edit_ && (!to || to->objectName() != QLatin1String("salir")))
+            const QString name = to ? to->objectName() : QString();
+            if (isVisible() && to != edit_ && name != QLatin1String("salir") && name != QLatin1String("comprobar"))
                 comprobar();
         });
     }

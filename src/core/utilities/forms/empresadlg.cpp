@@ -246,7 +246,7 @@ QWidget *Tempresadlg1::templatesPage()
     firstOfPage_ << first;
     lay->addWidget(box);
     auto *paper = new QFormLayout;
-    papel_ = new PapelControls(page, paper, QStringLiteral("279"), QStringLiteral("216"));
+    papel_ = new PapelControls(page, paper, QStringLiteral("Papel listados"), QStringLiteral("279"), QStringLiteral("216"));
     lay->addLayout(paper);
     lay->addStretch();
     return page;

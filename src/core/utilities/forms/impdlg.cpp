@@ -67,7 +67,7 @@ Tdlgimp::Tdlgimp(const Hooks &hooks, QWidget *parent) : QDialog(parent), hooks_(
     };
     form->addRow(QStringLiteral("Impresora para Facturas,Albaranes"), row(vimp1_, "bimp1"));
     form->addRow(QStringLiteral("Impresora para Listados"), row(vimp2_, "bimp2"));
-    papel_ = new PapelControls(this, form, QStringLiteral("216"), QStringLiteral("279"));
+    papel_ = new PapelControls(this, form, QStringLiteral("Listados"), QStringLiteral("216"), QStringLiteral("279"));
     vista_ = new QCheckBox(QStringLiteral("Previsualizar impresiones"), this);
     vista_->setObjectName(QStringLiteral("vista"));
     mborrador_ = new QCheckBox(QStringLiteral("Borrador"), this);

@@ -9,7 +9,7 @@
 
 namespace core {
 
-PapelControls::PapelControls(QWidget *parent, QFormLayout *form, const QString &letterWidth,
+PapelControls::PapelControls(QWidget *parent, QFormLayout *form, const QString &label, const QString &letterWidth,
                              const QString &letterHeight)
     : QObject(parent), letterWidth_(letterWidth), letterHeight_(letterHeight)
 {
@@ -34,7 +34,7 @@ PapelControls::PapelControls(QWidget *parent, QFormLayout *form, const QString &
     size->addWidget(altol_);
     size->addWidget(new QLabel(QStringLiteral("mm"), parent));
     size->addStretch();
-    form->addRow(QStringLiteral("Papel listados"), papell_);
+    form->addRow(label, papell_);
     form->addRow(QString(), size);
     connect(papell_, &QComboBox::activated, this, &PapelControls::onPaper);
 }

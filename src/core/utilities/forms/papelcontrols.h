@@ -16,8 +16,10 @@ namespace core {
 class PapelControls : public QObject {
     Q_OBJECT
 public:
-    // Letter is shown as letterWidth x letterHeight (the two dialogs have always differed).
-    PapelControls(QWidget *parent, QFormLayout *form, const QString &letterWidth, const QString &letterHeight);
+    // The paper list is labelled `label`; Letter is shown as letterWidth x letterHeight (the
+    // two dialogs have always differed).
+    PapelControls(QWidget *parent, QFormLayout *form, const QString &label, const QString &letterWidth,
+                  const QString &letterHeight);
     void set(const PapelListados &p);
     PapelListados value() const;
     QComboBox *papell() const { return papell_; }
