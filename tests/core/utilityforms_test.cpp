@@ -50,10 +50,20 @@ TEST_F(UtilityForms, NifCheckTellsOnlyInvalidNumbers)
     EXPECT_EQ(asker.told.size(), 2); // the valid one said nothing, the empty one did
 }
 
+// A message box runs its own event loop while it is shown: what was waiting runs then.
+struct ModalAsker : controls::ScriptedAsker {
+    void tell(const QString &text, const QString &caption, controls::Icon icon) override
+    {
+        ScriptedAsker::tell(text, caption, icon);
+        QCoreApplication::processEvents();
+    }
+};
+
 // A person types a wrong number and clicks "Comprobar" with the mouse: the edit loses the
 // focus to the button and the button is pressed, and the message comes once.
 TEST_F(UtilityForms, NifCheckClickedWithTheMouseTellsOnce)
 {
+    ModalAsker asker;
     core::Tdlgcalculanif dlg;
     dlg.show();
     QApplication::setActiveWindow(&dlg);
@@ -62,9 +72,7 @@ TEST_F(UtilityForms, NifCheckClickedWithTheMouseTellsOnce)
     auto *comprobar = child<QPushButton>(&dlg, "comprobar");
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("12345678A"));
-    QTest::mousePress(comprobar, Qt::LeftButton);
-    QTest::qWait(20); // the user's finger is still on the button
-    QTest::mouseRelease(comprobar, Qt::LeftButton);
+    QTest::mouseClick(comprobar, Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("Nif no válido")});
     EXPECT_EQ(QApplication::focusWidget(), edit) << "the focus goes back to the number";
