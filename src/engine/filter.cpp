@@ -27,6 +27,11 @@ Filter Filter::combine(Op op, const Filter &o) const
     return f;
 }
 
+bool Filter::operator==(const Filter &o) const
+{
+    return op_ == o.op_ && field_ == o.field_ && value_ == o.value_ && children_ == o.children_;
+}
+
 Filter Filter::operator!() const
 {
     if (isEmpty())

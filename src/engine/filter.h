@@ -36,6 +36,9 @@ public:
     Filter operator!() const;
 
     bool isEmpty() const { return op_ == Op::None; }
+    // The same predicate (same operators, fields and values in the same shape).
+    bool operator==(const Filter &o) const;
+    bool operator!=(const Filter &o) const { return !(*this == o); }
     Op op() const { return op_; }
 
     // SQL text with "?" placeholders; the bound values are appended to binds.

@@ -348,6 +348,59 @@ void Table::setFilter(const Filter &f)
     }
 }
 
+Table::View Table::view() const
+{
+    View v;
+    v.indexName = indexName_;
+    if (indexName_.isEmpty())
+        for (const OrderPart &p : order_)
+            v.indexFields << def_->fields[p.field].name;
+    v.hasRange = hasRange_;
+    v.rangeLo = rangeLo_;
+    v.rangeHi = rangeHi_;
+    v.filter = filter_;
+    return v;
+}
+
+Table::View Table::wholeView(const QString &indexName, const QStringList &indexFields)
+{
+    View v;
+    v.indexName = indexName;
+    if (indexName.isEmpty())
+        v.indexFields = indexFields;
+    return v;
+}
+
+void Table::setView(const View &v)
+{
+    if (view() == v)
+        return;
+    const bool sameOrder = v.indexName.compare(indexName_, Qt::CaseInsensitive) == 0 && v.indexFields == view().indexFields;
+    if (!sameOrder) {
+        // the order first (it cancels the range), kept current record and all
+        if (!v.indexName.isEmpty())
+            setIndexName(v.indexName);
+        else
+            setIndexFieldNames(v.indexFields);
+    }
+    Entry current;
+    bool have = false;
+    if (active()) {
+        checkBrowseMode();
+        if (!masterDirty_ && !linkCheck_)
+            have = currentEntry(&current);
+    }
+    hasRange_ = v.hasRange;
+    rangeLo_ = v.rangeLo;
+    rangeHi_ = v.rangeHi;
+    filter_ = v.filter;
+    if (active()) {
+        reloadAround(have ? &current : nullptr, false);
+        notifyDataSetChanged();
+        notifyRecordChanged();
+    }
+}
+
 void Table::setMaster(DataSet *master, const QStringList &masterFields, const QStringList &detailFields)
 {
     if (master && detailFields.isEmpty() && indexFields().size() < masterFields.size())
@@ -516,6 +569,19 @@ bool Table::findKey(const QVariantList &values)
     return true;
 }
 
+bool Table::findRow(qint64 rid)
+{
+    checkActive();
+    checkBrowseMode();
+    doSync();
+    Entry e;
+    if (rid <= 0 || !fetchEntry(rid, &e))
+        return false;
+    windowAt(entryParts(e));
+    stepOnto();
+    return true;
+}
+
 void Table::findNearest(const QVariantList &values)
 {
     checkActive();
@@ -569,10 +635,21 @@ bool Table::locate(const QStringList &fields, const QVariantList &values, int op
 
 QVariantList Table::lookup(const QStringList &fields, const QVariantList &values, const QStringList &resultFields)
 {
+    return lookupWhere(true, fields, values, resultFields);
+}
+
+QVariantList Table::lookupInFile(const QStringList &fields, const QVariantList &values, const QStringList &resultFields)
+{
+    return lookupWhere(false, fields, values, resultFields);
+}
+
+QVariantList Table::lookupWhere(bool inView, const QStringList &fields, const QVariantList &values,
+                                const QStringList &resultFields)
+{
     checkActive();
     doSync();
     QVariantList binds;
-    const QString where = viewWhere(binds);
+    const QString where = inView ? viewWhere(binds) : QStringLiteral("1=1");
     QStringList conds;
     for (int i = 0; i < fields.size(); ++i) {
         const FieldDef *f = def_->findField(fields[i]);

@@ -40,6 +40,28 @@ public:
     void clearFilter() { setFilter(Filter()); }
     const Filter &filter() const { return filter_; }
 
+    // ---- the view as a whole: order, range and filter (a master link is not part of it).
+    // A window that narrows a shared table keeps the view it found and gives it back with
+    // setView, which reads the table again only when the view differs and keeps the
+    // current record when that record is in the view given.
+    struct View {
+        QString indexName;       // a declared index (empty: the primary key or the fields below)
+        QStringList indexFields; // an order given by fields, when no index is named
+        bool hasRange = false;
+        QVariantList rangeLo, rangeHi;
+        Filter filter;
+        bool operator==(const View &o) const
+        {
+            return indexName.compare(o.indexName, Qt::CaseInsensitive) == 0 && indexFields == o.indexFields
+                && hasRange == o.hasRange && rangeLo == o.rangeLo && rangeHi == o.rangeHi && filter == o.filter;
+        }
+        bool operator!=(const View &o) const { return !(*this == o); }
+    };
+    View view() const;
+    void setView(const View &v);
+    // The view with neither range nor filter, in the order given (the table's whole file).
+    static View wholeView(const QString &indexName = QString(), const QStringList &indexFields = {});
+
     // ---- detail of a master dataset: shows the rows whose detailFields equal the
     // master's masterFields (detailFields default to the leading fields of the index).
     void setMaster(DataSet *master, const QStringList &masterFields, const QStringList &detailFields = {});
@@ -61,6 +83,8 @@ public:
     {
         return lookup(QStringList{field}, QVariantList{value}, QStringList{resultField}).value(0);
     }
+    // The same over the table's whole file: no range, filter or master link narrows it.
+    QVariantList lookupInFile(const QStringList &fields, const QVariantList &values, const QStringList &resultFields);
 
     void emptyTable();
     // Reads the view again around the current record, which stays current while it is in
@@ -72,6 +96,8 @@ public:
     qint64 currentRid();
     // How many times this table has counted its whole view with a statement.
     int viewCountStatements() const { return viewCounts_; }
+    // Moves to the row with that row id when it is in the view; false (not moving) when not.
+    bool findRow(qint64 rid);
 
 protected:
     void doOpen() override;
@@ -127,6 +153,8 @@ private:
     bool masterEmpty() const;
     QVariantList currentLink() const;
     void onMasterChanged();
+    QVariantList lookupWhere(bool inView, const QStringList &fields, const QVariantList &values,
+                             const QStringList &resultFields);
 
     // ---- the window (tablekeyset.cpp)
     struct SeekStep {

@@ -5,6 +5,7 @@
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "core/datamodule/globals.h"
+#include "core/datamodule/views.h"
 #include "core/forms/browse.h"
 #include "core/forms/dialog.h"
 #include "core/forms/forms.h"
@@ -626,6 +627,134 @@ TEST_P(Forms, LookupCodesMatchOnlyInTheirOwnLetterCase)
     }
     tipos->cancel();
     delete d;
+}
+
+// ---- shared tables: views lent, held and given back
+
+static QStringList nombres(Table &t, const char *field)
+{
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.field(QString::fromLatin1(field)).asString();
+    return out;
+}
+
+TEST_P(Forms, HoldsOnATableGiveItBackAsTheFirstFoundItWhateverOrderTheyClose)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    addTipo(2, QStringLiteral("DOS"));
+    addTipo(3, QStringLiteral("TRES"));
+    struct Case {
+        const char *name;
+        bool firstClosesFirst;
+    };
+    for (const Case c : {Case{"in turn", false}, Case{"out of turn", true}}) {
+        SCOPED_TRACE(c.name);
+        auto a = std::make_unique<VistaPropia>(tipos.get(), nullptr);
+        tipos->setIndexName(QStringLiteral("INOMBRE"));
+        tipos->setRange({QStringLiteral("D")}, {QStringLiteral("Dzzz")});
+        auto b = std::make_unique<VistaPropia>(tipos.get(), nullptr);
+        tipos->setIndexName(QString());
+        tipos->setRange({2.0}, {3.0});
+        if (c.firstClosesFirst) {
+            a->devolver();
+            EXPECT_EQ(nombres(*tipos, "Nombre"), (QStringList{QStringLiteral("DOS"), QStringLiteral("TRES")}))
+                << "the window still open keeps its view";
+            b->devolver();
+        } else {
+            b->devolver();
+            EXPECT_EQ(nombres(*tipos, "Nombre"), QStringList{QStringLiteral("DOS")}) << "the first window's view";
+            a->devolver();
+        }
+        EXPECT_FALSE(tipos->hasRange());
+        EXPECT_EQ(tipos->indexName(), QString());
+        EXPECT_EQ(tipos->recordCount(), 3);
+    }
+}
+
+TEST_P(Forms, ALookupByKeyFindsItsRowOutsideTheViewAndTheViewComesBack)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    addTipo(2, QStringLiteral("DOS"));
+    addTipo(3, QStringLiteral("TRES"));
+    const Table::View narrowed = [&] {
+        tipos->setIndexName(QStringLiteral("INOMBRE"));
+        tipos->setFilter(Filter::ne(QStringLiteral("Codigo"), 3.0));
+        tipos->setRange({QStringLiteral("D")}, {QStringLiteral("Dzzz")});
+        return tipos->view();
+    }();
+    // outside any dialog: back as soon as the handler returns to the event loop
+    ASSERT_TRUE(localiza(*tipos, QStringLiteral("Codigo"), 3.0));
+    EXPECT_EQ(tipos->field(QStringLiteral("Nombre")).asString(), QStringLiteral("TRES"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tipos->view() == narrowed);
+    EXPECT_EQ(nombres(*tipos, "Nombre"), QStringList{QStringLiteral("DOS")});
+    // inside a dialog: back when the dialog closes, not before
+    {
+        VistasDelModulo dialogo;
+        ASSERT_TRUE(buscaClave(*tipos, {1.0}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tipos->field(QStringLiteral("Nombre")).asString(), QStringLiteral("UNO"))
+            << "the dialog still reads the row it looked up";
+    }
+    EXPECT_TRUE(tipos->view() == narrowed);
+    // a key no row has: not found, the view untouched
+    EXPECT_FALSE(localiza(*tipos, QStringLiteral("Codigo"), 9.0));
+    EXPECT_TRUE(tipos->view() == narrowed);
+}
+
+TEST_P(Forms, ALookupFieldAndAPickerFindTheirRowWhateverViewAnotherWindowPutOnTheTable)
+{
+    controls::ScriptedAsker asker;
+    fpago->append();
+    (*fpago)[QStringLiteral("CODIGO")].setValue(3);
+    (*fpago)[QStringLiteral("NOMBRE")].setValue(QStringLiteral("TARJETA"));
+    fpago->post();
+    // another window holds the payment methods narrowed to code 1
+    VistaPropia otra(fpago.get(), nullptr);
+    fpago->setRange({1.0}, {1.0});
+    addTipo(1, QStringLiteral("UNO"));
+    tipos->first();
+    tipos->edit();
+    {
+        std::unique_ptr<TWndDatos> d(makeDialog());
+        d->show();
+        auto *vfpago = static_cast<QLineEdit *>(child(d.get(), QStringLiteral("vfpago")));
+        (*tipos)[QStringLiteral("Fpago")].setValue(2);
+        EXPECT_TRUE(d->checkLookup(vfpago));
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+
+        QTimer::singleShot(0, [&] {
+            auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            ASSERT_TRUE(fpago->findKey({3}));
+            picker->DBGrid1DblClick();
+        });
+        d->pick(vfpago);
+        EXPECT_EQ((*tipos)[QStringLiteral("Fpago")].asFloat(), 3) << "the picked row, not the other window's";
+        EXPECT_EQ((*fpago)[QStringLiteral("NOMBRE")].asString(), QStringLiteral("TARJETA"));
+        d->reject();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nombres(*fpago, "NOMBRE"), QStringList{QStringLiteral("CONTADO")}) << "the other window's view is back";
+}
+
+TEST_P(Forms, ABrowseWindowGivesItsTableBackAsItFoundItWhenItCloses)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    addTipo(2, QStringLiteral("DOS"));
+    tipos->setRange({2.0}, {2.0}); // as some other window left it
+    const Table::View found = tipos->view();
+    abrirventana(QStringLiteral("Tbrwtipos"), false);
+    auto *w = qobject_cast<Twndbrowers *>(area->subWindowList().value(0)->widget());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(tipos->recordCount(), 2) << "the browser lists the whole table";
+    w->indice()->setCurrentIndex(1);
+    w->indiceClick();
+    EXPECT_EQ(tipos->indexName(), QStringLiteral("INOMBRE"));
+    area->subWindowList().value(0)->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tipos->view() == found);
 }
 
 KESTROVA_ENGINES(Forms);

@@ -2,6 +2,8 @@
 // database layer, on SQLite and on PostgreSQL.
 
 #include "db_fixture.h"
+
+#include <functional>
 #include "engine/query.h"
 
 #include <QSignalSpy>
@@ -290,6 +292,68 @@ TEST_P(Engine, RangeOnFewerFieldsThanTheIndexAndIndexChangeCancelsIt)
     t.setIndexName(QStringLiteral("INOMBRE"));
     EXPECT_FALSE(t.hasRange());
     EXPECT_EQ(t.recordCount(), 4);
+}
+
+TEST_P(Engine, AViewTakenIsGivenBackWithItsRecordAndLookupsInTheFileIgnoreIt)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("A"), QStringLiteral("X"), QDate(2026, 1, 5));
+    addSocio(t, 2, QStringLiteral("B"), QStringLiteral("Y"), QDate(2026, 1, 1));
+    addSocio(t, 3, QStringLiteral("C"), QStringLiteral("X"), QDate(2025, 6, 1));
+    addSocio(t, 4, QStringLiteral("D"), QString(), QDate(2024, 1, 1));
+    const Table::View whole = t.view();
+    struct Case {
+        const char *name;
+        std::function<void()> narrow;
+        QStringList lists;
+    };
+    const QList<Case> cases = {
+        {"index and range", [&] {
+             t.setIndexName(QStringLiteral("ITIPO"));
+             t.setRange({QStringLiteral("X")}, {QStringLiteral("X")});
+         }, {QStringLiteral("C"), QStringLiteral("A")}},
+        {"filter", [&] { t.setFilter(Filter::ne(QStringLiteral("Tipo"), QStringLiteral("X"))); },
+         {QStringLiteral("B"), QStringLiteral("D")}},
+        {"order by fields", [&] { t.setIndexFieldNames({QStringLiteral("Falta")}); },
+         {QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.setView(whole);
+        ASSERT_TRUE(t.findKey({2}));
+        c.narrow();
+        const Table::View narrowed = t.view();
+        EXPECT_FALSE(narrowed == whole);
+        EXPECT_EQ(names(t), c.lists);
+        // a lookup in the file finds what the view hides, and the view does not move
+        EXPECT_EQ(t.lookupInFile({QStringLiteral("Codigo")}, {1}, {QStringLiteral("Nombre")}).value(0).toString(),
+                  QStringLiteral("A"));
+        EXPECT_EQ(t.lookupInFile({QStringLiteral("Codigo")}, {9}, {QStringLiteral("Nombre")}).value(0), QVariant());
+        t.setView(whole);
+        EXPECT_TRUE(t.view() == whole);
+        EXPECT_EQ(names(t), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+        ASSERT_TRUE(t.findKey({3}));
+        t.setView(narrowed);
+        EXPECT_EQ(names(t), c.lists) << "the view given back";
+    }
+    // the current record stays when it is in the view given, a row id moves onto its row
+    t.setView(whole);
+    ASSERT_TRUE(t.findKey({4}));
+    const qint64 four = t.currentRid();
+    Table::View notX = whole;
+    notX.filter = Filter::ne(QStringLiteral("Tipo"), QStringLiteral("X"));
+    t.setView(notX);
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asFloat(), 4);
+    ASSERT_TRUE(t.findKey({2}));
+    EXPECT_TRUE(t.findRow(four));
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asFloat(), 4);
+    t.setView(whole);
+    ASSERT_TRUE(t.findKey({1}));
+    const qint64 one = t.currentRid();
+    t.setView(notX);
+    EXPECT_EQ(t[QStringLiteral("Codigo")].asFloat(), 2) << "a record outside the view gives way to the first row";
+    EXPECT_FALSE(t.findRow(one)) << "a row outside the view";
 }
 
 TEST_P(Engine, NameOrderAndFindNearestOnAPartialKey)

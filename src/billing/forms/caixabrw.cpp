@@ -11,6 +11,7 @@
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "core/datamodule/views.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -46,6 +47,8 @@ bool runSafely(F &&f)
 
 Tbrwcaixa::Tbrwcaixa(QWidget *parent) : QWidget(parent), t_(core::dm1->caixa)
 {
+    // the table as this window found it, given back when the window goes
+    new core::VistaPropia(t_, this);
     setObjectName(QStringLiteral("brwcaixa"));
     setWindowTitle(QStringLiteral("Movimientos de caja"));
     auto *lay = new QVBoxLayout(this);

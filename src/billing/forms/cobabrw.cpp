@@ -7,6 +7,7 @@
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "core/datamodule/views.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,8 @@ void runSafely(F &&f)
 
 Tbrwcoba::Tbrwcoba(QWidget *parent) : QWidget(parent)
 {
+    // the table as this window found it, given back when the window goes
+    new core::VistaPropia(core::dm1->coba, this);
     setObjectName(QStringLiteral("brwcoba"));
     setWindowTitle(QStringLiteral("Histórico de cobros de socios"));
     auto *lay = new QVBoxLayout(this);
@@ -108,11 +111,10 @@ void Tbrwcoba::ireciboClick()
 {
     runSafely([] {
         engine::Table *alumnos = core::dm1->alumnos;
-        alumnos->setIndexName(QString());
         core::reposicionar(*alumnos);
         engine::Table *coba = core::dm1->coba;
         if (!coba->isEmpty())
-            alumnos->findKey({coba->field(QStringLiteral("Cliente")).asFloat()});
+            core::localiza(*alumnos, QStringLiteral("Codigo"), coba->field(QStringLiteral("Cliente")).asFloat());
     });
 }
 

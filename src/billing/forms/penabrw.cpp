@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/table.h"
 #include "engine/values.h"
+#include "core/datamodule/views.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -71,6 +72,8 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 
 Tbrwpena::Tbrwpena(QWidget *parent) : QWidget(parent), t_(core::dm1->penda)
 {
+    // the table as this window found it, given back when the window goes
+    new core::VistaPropia(t_, this);
     setObjectName(QStringLiteral("brwpena"));
     setWindowTitle(QStringLiteral("Cobros pendientes"));
     auto *lay = new QVBoxLayout(this);

@@ -11,6 +11,7 @@
 #include "reports/dialogs/reportdialog.h"
 #include "reports/engine/report.h"
 #include "reports/layouts/storedlayouts.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -166,7 +167,7 @@ void Tprnrecibodlg::codcliExit()
         error(QStringLiteral("Código no válido"));
     } else {
         try {
-            encontrado = core::dm1->alumnos->locate(QStringLiteral("Codigo"), codigo);
+            encontrado = core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), codigo);
         } catch (const engine::Abort &) {
         } catch (const engine::DbError &e) {
             error(e.message());

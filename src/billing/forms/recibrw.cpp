@@ -15,6 +15,7 @@
 #include "reports/layouts/storedlayouts.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/engine/model.h"
+#include "core/datamodule/views.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -63,6 +64,8 @@ template <class F> bool seguro(F f)
 
 Tbrwreci::Tbrwreci(QWidget *parent) : QWidget(parent), t_(core::dm1->pena)
 {
+    // the table as this window found it, given back when the window goes
+    new core::VistaPropia(t_, this);
     setObjectName(QStringLiteral("Tbrwreci"));
     setWindowTitle(QStringLiteral("Recibos de socios - Efectivo"));
     auto *lay = new QVBoxLayout(this);
@@ -267,7 +270,7 @@ void Tbrwreci::codcliExit()
     }
     engine::Table *alumnos = core::dm1->alumnos;
     bool found = false;
-    seguro([&] { found = alumnos->locate(QStringLiteral("Codigo"), codigo); });
+    seguro([&] { found = core::localiza(*alumnos, QStringLiteral("Codigo"), codigo); });
     if (!found) {
         controls::Asker::instance().tell(QStringLiteral("Socio inexistente"), QStringLiteral("Aviso"),
                                          controls::Icon::Warning);
@@ -356,7 +359,7 @@ void Tbrwreci::imprimirClick()
         t_->setIndexName(QStringLiteral("serfac"));
         t_->setRange({serie, factura}, {serie, factura});
         t_->first();
-        if (!layout.isEmpty() && core::dm1->alumnos->locate(QStringLiteral("Codigo"), cliente)) {
+        if (!layout.isEmpty() && core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), cliente)) {
             reports::StoredLayoutOptions o;
             // the preview setting is read again for every receipt
             o.settings = reports::currentPrintSettings(reports::PaperRule::Designed, reports::RunRule::PerSetting,
@@ -382,7 +385,7 @@ void Tbrwreci::bemailClick()
     const QString numero = QString::number(qint64(factura));
     QString para;
     bool socio = false;
-    seguro([&] { socio = core::dm1->alumnos->locate(QStringLiteral("Codigo"), cliente); });
+    seguro([&] { socio = core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), cliente); });
     if (socio)
         para = core::dm1->alumnos->field(QStringLiteral("EMAIL")).asString();
     else // never another member's address

@@ -3,7 +3,6 @@
 #include "commercial/albaranes.h"
 #include "commercial/facturas.h"
 #include "commercial/forms/albdlg.h"
-#include "commercial/forms/fclibrw.h"
 #include "commercial/forms/formhelpers.h"
 #include "commercial/ventas.h"
 #include "controls/dbgrid.h"
@@ -16,6 +15,7 @@
 #include "core/routines.h"
 #include "engine/table.h"
 #include "reports/layouts/storedlayouts.h"
+#include "core/datamodule/views.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -228,7 +228,7 @@ bool Tbrwalb::codcliExit()
         return true;
     }
     bool found = false;
-    runSafely([&] { found = core::dm1->alumnos->locate(QStringLiteral("CODIGO"), double(n)); });
+    runSafely([&] { found = core::localiza(*core::dm1->alumnos, QStringLiteral("CODIGO"), double(n)); });
     if (!found) {
         warn(QStringLiteral("cliente no existe"));
         codcli_->setFocus();
@@ -318,9 +318,11 @@ void Tbrwalb::facturarClick()
         warn(QStringLiteral("Albaran ya está facturado"));
         return;
     }
-    if (runSafely([] { facturaDeAlbaran(*core::dm1); })) {
-        core::abrirdialogo(QStringLiteral("Tdlgfactura"));
-        reponerNavegadoresFacturas();
+    {
+        // invoicing gives the invoice table back as the other windows had it
+        core::VistaGuardada facturas(core::dm1->fcli);
+        if (runSafely([] { facturaDeAlbaran(*core::dm1); }))
+            core::abrirdialogo(QStringLiteral("Tdlgfactura"));
     }
     refrescar();
     grid_->setFocus();
@@ -332,7 +334,7 @@ void Tbrwalb::imprimiralbClick()
         return;
     core::Tdm1 *dm = core::dm1;
     runSafely([dm] {
-        if (!dm->alumnos->locate(QStringLiteral("CODIGO"), dm->alb->field(QStringLiteral("Cliente")).value()))
+        if (!core::localiza(*dm->alumnos, QStringLiteral("CODIGO"), dm->alb->field(QStringLiteral("Cliente")).value()))
             warn(QStringLiteral("Cliente no existe"));
         dm->params->first();
     });

@@ -12,6 +12,7 @@
 #include "core/routines.h"
 #include "engine/table.h"
 #include "engine/values.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -418,7 +419,7 @@ void Tdlgalb::abrirNota(bool soloMirar)
     core::Tdm1 *dm = core::dm1;
     tarifacli.clear();
     runSafely([&] {
-        if (dm->alumnos->locate(QStringLiteral("CODIGO"), t->field(QStringLiteral("Cliente")).value()))
+        if (core::localiza(*dm->alumnos, QStringLiteral("CODIGO"), t->field(QStringLiteral("Cliente")).value()))
             tarifacli = tarifaCliente(dm->alumnos->field(QStringLiteral("Tarifa")).asString());
     });
     malb_->setEnabled(false);

@@ -10,6 +10,7 @@
 #include "core/routines.h"
 #include "engine/filter.h"
 #include "engine/table.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +187,7 @@ bool Tbrwart::mcfamExit()
     }
     engine::Table *fam = core::dm1->fam;
     try {
-        if (fam->locate(QStringLiteral("Codigo"), code)) {
+        if (core::localiza(*fam, QStringLiteral("Codigo"), code)) {
             mnfam_->setText(fam->field(QStringLiteral("Nombre")).asString());
             rangoFamilia(fam->field(QStringLiteral("Codigo")).asString());
             clave_->setFocus();

@@ -11,6 +11,7 @@
 #include "core/mainwindow/screens.h"
 #include "core/routines.h"
 #include "engine/table.h"
+#include "core/datamodule/views.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -215,7 +216,7 @@ bool Tbrwcom::codproExit()
         return true;
     }
     bool found = false;
-    runSafely([&] { found = core::dm1->pro->locate(QStringLiteral("CODIGO"), code); });
+    runSafely([&] { found = core::localiza(*core::dm1->pro, QStringLiteral("CODIGO"), code); });
     if (!found) {
         warn(QStringLiteral("Proveedor no existe"));
         codpro_->setFocus();

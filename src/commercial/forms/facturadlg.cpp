@@ -13,6 +13,7 @@
 #include "core/forms/forms.h"
 #include "core/routines.h"
 #include "engine/table.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -252,7 +253,7 @@ Tdlgfactura::Tdlgfactura(QWidget *parent) : core::TWndDatos(core::dm1->fcli, par
                 const double total = num("total");
                 put("Icobro1", total);
                 put("Icobro2", 0.0);
-                if (total > 0 && dm->alumnos->locate(QStringLiteral("CODIGO"), num("Cliente"))) {
+                if (total > 0 && core::localiza(*dm->alumnos, QStringLiteral("CODIGO"), num("Cliente"))) {
                     put("Anticipo", dm->alumnos->field(QStringLiteral("Acuenta")).asFloat());
                     put("Icobro1", core::redondea(total - num("Anticipo"), 2));
                 }
@@ -350,7 +351,7 @@ void Tdlgfactura::ianticipoExit()
         return;
     double acuenta = 0;
     seguro([&] {
-        if (core::dm1->alumnos->locate(QStringLiteral("CODIGO"), num("Cliente")))
+        if (core::localiza(*core::dm1->alumnos, QStringLiteral("CODIGO"), num("Cliente")))
             acuenta = core::dm1->alumnos->field(QStringLiteral("Acuenta")).asFloat();
     });
     const QString no = compruebaAnticipo(num("Anticipo"), acuenta);

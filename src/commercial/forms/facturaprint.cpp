@@ -8,6 +8,7 @@
 #include "engine/table.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/layouts/storedlayouts.h"
+#include "core/datamodule/views.h"
 
 namespace commercial {
 
@@ -38,29 +39,22 @@ void preparar(const Factura &f)
         dm->lalb1->refresh();
     });
     bool socio = false;
-    seguro([&] { socio = dm->alumnos->locate(QStringLiteral("CODIGO"), f.cliente); });
+    seguro([&] { socio = core::localiza(*dm->alumnos, QStringLiteral("CODIGO"), f.cliente); });
     if (!socio)
         forms::warn(QStringLiteral("Cliente no existe"));
 }
 
-// Runs `op` with the invoice table holding only the invoice, then puts it back.
-void soloLaFactura(const Factura &f, const std::function<void()> &op, const std::function<void()> &restaurar)
+// Runs `op` with the invoice table holding only the invoice, then puts it back as it was.
+void soloLaFactura(const Factura &f, const std::function<void()> &op)
 {
     engine::Table *fcli = core::dm1->fcli;
+    core::VistaGuardada vista(fcli);
     if (seguro([&] {
             fcli->setIndexName(QString());
             fcli->setRange({f.serie, f.numero}, {f.serie, f.numero});
             fcli->first();
         }))
         op();
-    seguro([&] {
-        if (restaurar) {
-            restaurar();
-        } else {
-            fcli->cancelRange();
-            fcli->findKey({f.serie, f.numero});
-        }
-    });
 }
 
 QString plantilla(const QString &serie)
@@ -85,7 +79,7 @@ QString campoPlantillaFactura(const QString &serie)
     return QString();
 }
 
-void imprimirFactura(QWidget *parent, const std::function<void()> &restaurar)
+void imprimirFactura(QWidget *parent)
 {
     const Factura f = actual();
     preparar(f);
@@ -104,11 +98,10 @@ void imprimirFactura(QWidget *parent, const std::function<void()> &restaurar)
             QString error;
             if (!reports::runStoredLayout(layout, o, parent, &error))
                 forms::warn(error);
-        },
-        restaurar);
+        });
 }
 
-QString pdfFactura(QWidget *, const std::function<void()> &restaurar)
+QString pdfFactura(QWidget *)
 {
     const Factura f = actual();
     preparar(f);
@@ -125,8 +118,7 @@ QString pdfFactura(QWidget *, const std::function<void()> &restaurar)
             } catch (const reports::ReportError &e) {
                 forms::warn(e.message());
             }
-        },
-        restaurar);
+        });
     return pdf;
 }
 

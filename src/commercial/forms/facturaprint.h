@@ -15,12 +15,12 @@ QString campoPlantillaFactura(const QString &serie);
 
 // Prints (or previews, as set) the invoice the module's `fcli` stands on. A customer who is
 // not a member is told ("Cliente no existe") and printing goes on; no layout for the series
-// opens the user report generator. `restaurar` puts the invoice table back as the caller
-// had it (default: no range, on the invoice).
-void imprimirFactura(QWidget *parent, const std::function<void()> &restaurar = {});
+// opens the user report generator. The invoice table is given back as the caller had it
+// (order, range, filter), on the invoice.
+void imprimirFactura(QWidget *parent);
 
 // The PDF copy of the current invoice in the "exportar" folder, named by its series and
-// number ("A57.pdf"); the path, or empty with the reason told. `restaurar` as above.
-QString pdfFactura(QWidget *parent, const std::function<void()> &restaurar = {});
+// number ("A57.pdf"); the path, or empty with the reason told. The table as above.
+QString pdfFactura(QWidget *parent);
 
 } // namespace commercial

@@ -16,6 +16,7 @@
 #include "core/routines.h"
 #include "engine/table.h"
 #include "reports/dialogs/reportrun.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -159,10 +160,7 @@ void Tbrwfcli::showEvent(QShowEvent *e)
 
 void Tbrwfcli::closeEvent(QCloseEvent *e)
 {
-    seguro([] {
-        fcli()->cancelRange();
-        fcli()->setIndexName(QString());
-    });
+    // the base gives the invoice table back as the window found it
     core::saveWindowLayout(this, grid_);
     core::Twndbrowers::closeEvent(e);
 }
@@ -232,7 +230,7 @@ bool Tbrwfcli::codclienteExit()
         return true;
     }
     bool found = false;
-    seguro([&] { found = core::dm1->alumnos->locate(QStringLiteral("CODIGO"), codigo); });
+    seguro([&] { found = core::localiza(*core::dm1->alumnos, QStringLiteral("CODIGO"), codigo); });
     if (!found) {
         warn(QStringLiteral("Cliente no existe"));
         codcliente_->setFocus();
@@ -287,23 +285,6 @@ bool Tbrwfcli::enFactura()
     return hay;
 }
 
-void Tbrwfcli::reponer(const QString &serie, double factura)
-{
-    const double codigo = cliente();
-    engine::Table *t = fcli();
-    t->cancelRange();
-    if (codigo != 0 && !series_->isEnabled()) {
-        t->setIndexName(QStringLiteral("CLIFEC"));
-        t->setRange({codigo}, {codigo});
-    } else {
-        t->setIndexName(QString());
-        const QString s = series_->currentText();
-        if (s != QLatin1String("Todas"))
-            t->setRange({s}, {s});
-    }
-    t->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {serie, factura});
-}
-
 void Tbrwfcli::editarClick()
 {
     if (!enFactura())
@@ -330,13 +311,8 @@ void Tbrwfcli::nuevoClick()
             t->field(QStringLiteral("Re%1").arg(k)).setValue(params->field(QStringLiteral("Re%1").arg(k)).value());
         }
     });
-    if (ok) {
+    if (ok)
         runDialog();
-        // printing from the dialog lets the list's range go: the filter back, on the new invoice
-        seguro([&] {
-            reponer(t->field(QStringLiteral("Serie")).asString(), t->field(QStringLiteral("Factura")).asFloat());
-        });
-    }
     facturanueva = false;
     notas_->setFocus();
 }
@@ -354,9 +330,7 @@ void Tbrwfcli::imprimiralbClick()
 {
     if (!enFactura())
         return;
-    const QString serie = fcli()->field(QStringLiteral("Serie")).asString();
-    const double factura = fcli()->field(QStringLiteral("Factura")).asFloat();
-    imprimirFactura(this, [&] { reponer(serie, factura); });
+    imprimirFactura(this);
 }
 
 void Tbrwfcli::ireciboClick()
@@ -409,9 +383,8 @@ void Tbrwfcli::ToolbarButton971Click()
     if (!core::hasMailDialog() || !enFactura())
         return;
     core::Tdm1 *dm = core::dm1;
-    const QString serie = fcli()->field(QStringLiteral("Serie")).asString();
     const double factura = fcli()->field(QStringLiteral("Factura")).asFloat();
-    const QString pdf = pdfFactura(this, [&] { reponer(serie, factura); });
+    const QString pdf = pdfFactura(this);
     if (pdf.isEmpty())
         return;
     // the member's address only when the member was found
@@ -425,19 +398,6 @@ void Tbrwfcli::ToolbarButton971Click()
     core::enviarPorEmail(core::mensajeDocumento(core::Documento::Factura, QString::number(qint64(factura)),
                                                 params->field(QStringLiteral("EMAIL")).asString(), para, pdf,
                                                 params->field(QStringLiteral("NOMBRE")).asString()));
-}
-
-void reponerNavegadoresFacturas()
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        QList<Tbrwfcli *> abiertos = top->findChildren<Tbrwfcli *>();
-        if (auto *b = qobject_cast<Tbrwfcli *>(top))
-            abiertos << b;
-        for (Tbrwfcli *b : abiertos) {
-            engine::Table *t = core::dm1->fcli;
-            seguro([&] { b->reponer(t->field(QStringLiteral("Serie")).asString(), t->field(QStringLiteral("Factura")).asFloat()); });
-        }
-    }
 }
 
 void registerInvoices()

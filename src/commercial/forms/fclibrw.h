@@ -41,8 +41,6 @@ public:
     void ireciboClick();
     void bestadoClick();
     void ToolbarButton971Click();
-    // Puts the table back as the filter shows it, on the invoice given.
-    void reponer(const QString &serie, double factura);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -61,10 +59,6 @@ private:
     controls::DBGrid *notas_ = nullptr, *lineas_ = nullptr;
     bool placed_ = false;
 };
-
-// Every open invoices browser puts the invoices table back as its filter shows it, on the
-// current invoice: another screen that makes an invoice lets the table's range go.
-void reponerNavegadoresFacturas();
 
 void registerInvoices();
 

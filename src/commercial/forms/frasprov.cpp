@@ -15,6 +15,7 @@
 #include "core/routines.h"
 #include "engine/table.h"
 #include "platform/settingsfiles.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QDate>
@@ -46,6 +47,8 @@ const QString kTodos = QStringLiteral("TODOS LOS PROVEEDORES");
 
 Tbrwfrasprov::Tbrwfrasprov(QWidget *parent) : QWidget(parent), t_(core::dm1->fpro)
 {
+    // the table as this window found it, given back when the window goes
+    new core::VistaPropia(t_, this);
     setObjectName(QStringLiteral("brwfrasprov"));
     setWindowTitle(QStringLiteral("Compras y gastos"));
     auto *lay = new QVBoxLayout(this);
@@ -196,7 +199,7 @@ bool Tbrwfrasprov::codprovExit()
     }
     engine::Table *pro = core::dm1->pro;
     bool found = false;
-    runSafely([&] { found = pro->locate(QStringLiteral("CODIGO"), code); });
+    runSafely([&] { found = core::localiza(*pro, QStringLiteral("CODIGO"), code); });
     if (!found) {
         warn(QStringLiteral("Proveedor inexistente"));
         codprov_->setFocus();

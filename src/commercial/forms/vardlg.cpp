@@ -1,8 +1,8 @@
 #include "commercial/forms/vardlg.h"
 
 #include "commercial/forms/facturaprint.h"
-#include "commercial/forms/fclibrw.h"
 #include "commercial/forms/formhelpers.h"
+#include "core/datamodule/views.h"
 
 #include "commercial/cobroventa.h"
 #include "commercial/ticket.h"
@@ -578,19 +578,21 @@ bool Tdlgvar::cierraVenta(int r)
     }
     const bool facturada = alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F");
     if (r == QDialog::Accepted && !facturada) {
-        const bool listo = seguro([&] {
-            alb->post();
-            costeventa = costeVenta(*lalb2_);
-            preparaFactura(*dm);
-        });
-        if (listo)
-            core::abrirdialogo(QStringLiteral("Tdlgvar1"));
-        seguro([&] {
-            if (dm->fcli->editing())
-                dm->fcli->cancel();
-        });
-        if (listo)
-            reponerNavegadoresFacturas();
+        {
+            // the booking gives the invoice table back as the other windows had it
+            core::VistaGuardada facturas(dm->fcli);
+            const bool listo = seguro([&] {
+                alb->post();
+                costeventa = costeVenta(*lalb2_);
+                preparaFactura(*dm);
+            });
+            if (listo)
+                core::abrirdialogo(QStringLiteral("Tdlgvar1"));
+            seguro([&] {
+                if (dm->fcli->editing())
+                    dm->fcli->cancel();
+            });
+        }
         seguro([&] {
             if (alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F")) {
                 proxlinea_ = 0;
@@ -625,10 +627,8 @@ void Tdlgvar::done(int r)
 {
     if (!cierraVenta(r))
         return;
-    seguro([] {
-        engine::Table *alb = core::dm1->alb;
-        alb->setRange({QStringLiteral("A")}, {QStringLiteral("A")});
-    });
+    // the notes table goes back to what the other windows had (not to a series of its own)
+    devolverVistas();
     QDialog::done(r);
 }
 

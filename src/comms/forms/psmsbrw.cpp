@@ -69,7 +69,7 @@ QString pickSmsTemplate()
     core::abrirventana(QStringLiteral("Tbrwpsms"), true);
     if (core::selpsms == 0 || !core::dm1)
         return QString();
-    return core::dm1->psms->lookup(QStringLiteral("Codigo"), core::selpsms, QStringLiteral("Texto")).toString();
+    return core::dm1->psms->lookupInFile({QStringLiteral("Codigo")}, {core::selpsms}, {QStringLiteral("Texto")}).value(0).toString();
 }
 
 void registerSmsTemplates()

@@ -331,7 +331,7 @@ void Tdlgsms::pickSource(int page)
     for (const Phone &p : src.phones)
         fields << QString::fromLatin1(p.field);
     try {
-        const QVariantList values = (core::dm1->*src.table)->lookup({QString::fromLatin1(src.key)}, {*src.picked}, fields);
+        const QVariantList values = (core::dm1->*src.table)->lookupInFile({QString::fromLatin1(src.key)}, {*src.picked}, fields);
         if (values.isEmpty())
             return;
         for (int k = 0; k < numeros_[page].size(); ++k)

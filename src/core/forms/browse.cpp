@@ -6,6 +6,7 @@
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
 #include "core/datamodule/globals.h"
+#include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/table.h"
 
@@ -25,6 +26,8 @@ static const QColor kFixed(240, 202, 166); // 10930928
 
 Twndbrowers::Twndbrowers(const BrowseSetup &setup, QWidget *parent) : QWidget(parent), setup_(setup)
 {
+    // the table as this window found it, given back when it closes
+    vista_ = new VistaPropia(setup_.table, this);
     setWindowTitle(setup_.caption);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +103,11 @@ Twndbrowers::Twndbrowers(const BrowseSetup &setup, QWidget *parent) : QWidget(pa
     resize(640, 420);
 }
 
-Twndbrowers::~Twndbrowers() = default;
+Twndbrowers::~Twndbrowers()
+{
+    if (vista_)
+        vista_->devolver();
+}
 
 void Twndbrowers::execPick()
 {
@@ -129,6 +136,23 @@ void Twndbrowers::showEvent(QShowEvent *e)
 void Twndbrowers::closeEvent(QCloseEvent *e)
 {
     QWidget::closeEvent(e);
+    if (e->isAccepted() && vista_) {
+        vista_->devolver();
+        // a picker leaves the table on the chosen row (the caller copies from the table)
+        engine::Table *t = setup_.table;
+        QVariant picked;
+        if (setup_.pickedNumber && *setup_.pickedNumber != 0)
+            picked = *setup_.pickedNumber;
+        else if (setup_.pickedText && !setup_.pickedText->isEmpty())
+            picked = *setup_.pickedText;
+        if (pick_ && t && t->active() && picked.isValid()) {
+            try {
+                localiza(*t, setup_.keyField, picked);
+            } catch (const engine::DbError &) {
+            } catch (const engine::Abort &) {
+            }
+        }
+    }
     if (loop_)
         loop_->quit();
 }

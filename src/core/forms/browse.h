@@ -5,6 +5,11 @@
 //
 // Each browse window gives its table, key, index items, grid columns, dialog and picked
 // key; the common handlers below do the rest.
+//
+// The table is shared with every other window (core/datamodule/views.h): the window holds
+// it from its creation, narrows it as its bar and selector say, and gives it back as it
+// found it when it closes. A picker then leaves the table on the chosen row, whatever view
+// the table was given back, so the caller copies from the table as before.
 
 #include "controls/datasetmodel.h"
 
@@ -27,6 +32,8 @@ class DBNavigator;
 }
 
 namespace core {
+
+class VistaPropia;
 
 struct BrowseSetup {
     QString caption;
@@ -62,6 +69,8 @@ public:
 
     // Runs the window as a modal picker until it is closed.
     void execPick();
+    // The window's hold on its table: it gives the table back as found when it closes.
+    VistaPropia *vista() const { return vista_; }
 
     // The common handlers, public so that menus, keys and tests can run them.
     virtual void indiceClick();
@@ -92,6 +101,7 @@ protected:
     controls::DBNavigator *nav_ = nullptr;
     controls::DBGrid *grid_ = nullptr;
     QEventLoop *loop_ = nullptr;
+    VistaPropia *vista_ = nullptr; // a child of the window
 };
 
 } // namespace core

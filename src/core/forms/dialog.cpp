@@ -3,6 +3,7 @@
 #include "forms.h"
 #include "controls/asker.h"
 #include "core/datamodule/globals.h"
+#include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/table.h"
 
@@ -21,7 +22,8 @@
 
 namespace core {
 
-TWndDatos::TWndDatos(engine::Table *table, QWidget *parent) : QDialog(parent), table_(table)
+TWndDatos::TWndDatos(engine::Table *table, QWidget *parent)
+    : QDialog(parent), table_(table), vistas_(std::make_unique<VistasDelModulo>())
 {
     auto *lay = new QVBoxLayout(this);
     body_ = new QVBoxLayout;
@@ -47,7 +49,7 @@ TWndDatos::TWndDatos(engine::Table *table, QWidget *parent) : QDialog(parent), t
     connect(cancelar_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TWndDatos::~TWndDatos() = default;
+TWndDatos::~TWndDatos() { vistas_->reponer(); }
 
 void TWndDatos::setKeyEdit(QLineEdit *vcodigo, bool numericKey, const QString &message)
 {
@@ -233,9 +235,9 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
     bool found = false;
     try {
         if (!blank)
-            found = l->lookupTable->locate(l->lookupKey, v);
+            found = localiza(*l->lookupTable, l->lookupKey, v);
         else if (l->blankIsZero && f.type() != engine::FieldType::String)
-            found = l->lookupTable->locate(l->lookupKey, 0.0);
+            found = localiza(*l->lookupTable, l->lookupKey, 0.0);
     } catch (const engine::DbError &) {
         found = false;
     }
@@ -274,6 +276,18 @@ void TWndDatos::pick(QLineEdit *edit)
         abrirventana(l.pickerClass, true);
         const bool picked = (l.pickedNumber && *l.pickedNumber != 0) || (l.pickedText && !l.pickedText->isEmpty());
         engine::Table *owner = l.fieldTable ? l.fieldTable : table_;
+        if (picked && l.lookupTable) {
+            // the lookup table stands on the chosen row, whatever view it has
+            const QVariant key = l.pickedNumber && *l.pickedNumber != 0 ? QVariant(*l.pickedNumber) : QVariant(*l.pickedText);
+            try {
+                const engine::Field &k = l.lookupTable->field(l.lookupKey);
+                const bool on = k.type() == engine::FieldType::String ? k.asString() == key.toString()
+                                                                      : k.asFloat() == key.toDouble();
+                if (!on)
+                    localiza(*l.lookupTable, l.lookupKey, key);
+            } catch (const engine::DbError &) {
+            }
+        }
         if (picked && l.lookupTable && owner && owner->editing()) {
             owner->field(l.field).setValue(l.lookupTable->field(l.lookupKey).value());
             if (l.onFound)
@@ -286,9 +300,12 @@ void TWndDatos::pick(QLineEdit *edit)
 
 bool TWndDatos::closeRecord(int r) { return terminaedicion(r, *table_); }
 
+void TWndDatos::devolverVistas() { vistas_->reponer(); }
+
 void TWndDatos::done(int r)
 {
     if (!table_) {
+        vistas_->reponer();
         QDialog::done(r);
         return;
     }
@@ -304,6 +321,7 @@ void TWndDatos::done(int r)
         }
         return;
     }
+    vistas_->reponer();
     QDialog::done(r);
 }
 

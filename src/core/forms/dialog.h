@@ -3,12 +3,18 @@
 // the buttons `aceptar` and `cancelar`. The table is put into edit or append by the
 // caller; Aceptar posts, anything else cancels (asking first when something changed).
 // Key and lookup fields are checked when the user leaves them.
+//
+// The tables are shared with every other window (core/datamodule/views.h): a lookup field
+// finds its row whatever view a window has put on the lookup table, and the dialog gives
+// every table of the data module back as it found it (order, range, filter) when it
+// closes, so what it narrows or widens for its own pages never reaches another window.
 
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QStatusBar;
@@ -23,6 +29,8 @@ class DataSet;
 }
 
 namespace core {
+
+class VistasDelModulo;
 
 class TWndDatos : public QDialog {
     Q_OBJECT
@@ -67,6 +75,7 @@ public:
         engine::Table *fieldTable = nullptr; // the table of F when not the dialog's
     };
     void addLookup(const Lookup &l);
+    const QList<Lookup> &lookups() const { return lookups_; }
     // Runs the picker of the lookup on that edit (F2 and the button).
     void pick(QLineEdit *edit);
 
@@ -82,6 +91,9 @@ protected:
     // Ends the record's edit as the dialog closes with result r; true when it may close.
     // terminaedicion by default; dialogs that save more than their record give their own.
     virtual bool closeRecord(int r);
+    // Gives every table of the data module back as the dialog found it (done does it; a
+    // dialog that closes by its own road calls it).
+    void devolverVistas();
 
 private:
     void leaveLater(QLineEdit *edit);
@@ -102,6 +114,8 @@ private:
     QHash<QWidget *, QPointer<QWidget>> pageFocus_;
     bool shown_ = false;
     bool closing_ = false;
+    // the views of the data module's tables as the dialog found them
+    std::unique_ptr<VistasDelModulo> vistas_;
 };
 
 } // namespace core

@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "core/datamodule/views.h"
+
 #include "browse.h"
 #include "core/datamodule/globals.h"
 
@@ -136,6 +138,8 @@ int abrirdialogo(const QString &className)
     auto it = dialogs().constFind(className);
     if (it == dialogs().constEnd())
         return QDialog::Rejected;
+    // every table of the data module is given back as the dialog found it
+    VistasDelModulo vistas;
     QDialog *d = (*it)();
     if (!d)
         return QDialog::Rejected;

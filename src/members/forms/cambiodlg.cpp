@@ -8,6 +8,7 @@
 #include "engine/table.h"
 #include "members/cambiocodigo.h"
 #include "members/memberrules.h"
+#include "core/datamodule/views.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -40,7 +41,7 @@ void tell(const QString &text, controls::Icon icon = controls::Icon::Warning)
 
 } // namespace
 
-Tdlgcambio::Tdlgcambio(QWidget *parent) : QDialog(parent)
+Tdlgcambio::Tdlgcambio(QWidget *parent) : QDialog(parent), vistas_(std::make_unique<core::VistasDelModulo>())
 {
     setObjectName(QStringLiteral("Tdlgcambio"));
     setWindowTitle(QStringLiteral("Cambiar codigo socio"));
@@ -89,9 +90,24 @@ Tdlgcambio::Tdlgcambio(QWidget *parent) : QDialog(parent)
     connect(cancelar_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+Tdlgcambio::~Tdlgcambio() = default;
+
+void Tdlgcambio::done(int r)
+{
+    vistas_->reponer();
+    QDialog::done(r);
+}
+
 void Tdlgcambio::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // the member table in code order while the dialog is open
+    if (core::dm1)
+        try {
+            core::dm1->alumnos->setIndexName(QString());
+        } catch (const engine::DbError &) {
+        } catch (const engine::Abort &) {
+        }
     mref_->clear();
     edit2_->clear();
     mref1_->clear();
@@ -123,7 +139,7 @@ bool Tdlgcambio::comprobarActual()
     engine::Table *al = core::dm1 ? core::dm1->alumnos : nullptr;
     const double code = codeOf(mref_);
     if (al && code > 0) {
-        const QVariant name = al->lookup(QStringLiteral("Codigo"), code, QStringLiteral("Nombre"));
+        const QVariant name = al->lookupInFile({QStringLiteral("Codigo")}, {code}, {QStringLiteral("Nombre")}).value(0);
         if (name.isValid()) {
             edit2_->setText(name.toString());
             return true;

@@ -3,9 +3,14 @@
 // is left with "Cerrar".
 
 #include <QDialog>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
+
+namespace core {
+class VistasDelModulo;
+}
 
 namespace members {
 
@@ -13,6 +18,8 @@ class Tdlgcambio : public QDialog {
     Q_OBJECT
 public:
     explicit Tdlgcambio(QWidget *parent = nullptr);
+    ~Tdlgcambio() override;
+    void done(int r) override;
 
     // Leaving "Código actual": the member's name, or "Código no existe" with the focus back.
     bool comprobarActual();
@@ -34,6 +41,8 @@ private:
     QLineEdit *edit2_ = nullptr;
     QLineEdit *mref1_ = nullptr;
     QPushButton *cancelar_ = nullptr;
+    // the member table's view as the dialog found it, given back when it closes
+    std::unique_ptr<core::VistasDelModulo> vistas_;
 };
 
 } // namespace members

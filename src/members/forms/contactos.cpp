@@ -194,7 +194,7 @@ bool Tbrwcontacto::mctipoExit()
         clave_->setFocus();
         return true;
     }
-    const QVariant name = ok && core::dm1 ? core::dm1->tipoc->lookup(kCodigo, double(code), QStringLiteral("Nombre"))
+    const QVariant name = ok && core::dm1 ? core::dm1->tipoc->lookupInFile({kCodigo}, {double(code)}, {QStringLiteral("Nombre")}).value(0)
                                           : QVariant();
     if (!name.isValid()) {
         avisar(QStringLiteral("Tipo de contacto"));

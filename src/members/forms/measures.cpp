@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "members/fitness.h"
 #include "members/memberrules.h"
+#include "core/datamodule/views.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -256,7 +257,7 @@ void Tdlgmedidas::showEvent(QShowEvent *e)
     bacti1_->setEnabled(!editing);
     if (editing) {
         try {
-            if (core::dm1->alumnos->locate(QStringLiteral("Codigo"), table()->field(QStringLiteral("Codigo")).value()))
+            if (core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), table()->field(QStringLiteral("Codigo")).value()))
                 mostrarFoto();
         } catch (const engine::DbError &) {
         }

@@ -15,6 +15,7 @@
 #include "engine/errors.h"
 #include "engine/table.h"
 #include "members/grouprules.h"
+#include "core/datamodule/views.h"
 
 #include <QDate>
 #include <QFocusEvent>
@@ -124,6 +125,8 @@ Tdlgprof::Tdlgprof(QWidget *parent) : core::TWndDatos(core::dm1->prof, parent)
 
 Tbrwhorasprof::Tbrwhorasprof(QWidget *parent) : QWidget(parent), t_(core::dm1->hprof)
 {
+    // the table as this window found it, given back when the window goes
+    new core::VistaPropia(t_, this);
     setObjectName(QStringLiteral("brwhorasprof"));
     setWindowTitle(QStringLiteral("Control horas profesorado"));
     auto *lay = new QVBoxLayout(this);
@@ -280,7 +283,7 @@ void Tbrwhorasprof::codprovExit()
     }
     QVariantList found;
     if (!runSafely([&] {
-            found = core::dm1->prof->lookup({QStringLiteral("CODIGO")}, {code},
+            found = core::dm1->prof->lookupInFile({QStringLiteral("CODIGO")}, {code},
                                             {QStringLiteral("CODIGO"), QStringLiteral("NOMBRE")});
         }))
         return;

@@ -13,6 +13,7 @@
 #include "engine/errors.h"
 #include "engine/filter.h"
 #include "engine/table.h"
+#include "core/datamodule/views.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -328,7 +329,7 @@ bool Tdlgentre::salirRutina(int d)
     engine::Table *r = core::dm1->rutinas;
     bool found = false;
     try {
-        found = r->locate(QStringLiteral("Codigo"), code);
+        found = core::localiza(*r, QStringLiteral("Codigo"), code);
     } catch (const engine::DbError &) {
     }
     if (!found) {

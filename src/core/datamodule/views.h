@@ -1,0 +1,101 @@
+#pragma once
+// Shared tables and the views windows put on them.
+//
+// The tables of the data module serve every window at once. A window may narrow one for
+// its own view (a letter tab, a series, a customer, supplier or member filter, an index),
+// and one rule keeps the windows from stepping on each other:
+//
+// - A lookup by key (a validator, a lookup field, a picker's return, a rule such as pass
+//   access) finds its row whatever range, filter or index a window has put on the table:
+//   it goes through `localiza` (or `buscaClave`). When the row lies outside the view, the
+//   table is widened to its whole file so that the cursor can stand on the row; the view
+//   is lent, not lost: the dialog that looked it up gives it back when it closes, and a
+//   lookup made outside any dialog gives it back as soon as its handler is done.
+// - A window that narrows a shared table for its view holds it (`VistaPropia`) and gives
+//   it back as it found it when it closes. Holds taken on one table stack up: a window
+//   closed out of turn passes the view it found to the window that took the table after it,
+//   so the last one to close leaves the table as the first one found it.
+// - A dialog gives every table of the module back as it found it when it closes
+//   (`VistasDelModulo`, kept by the dialog base and by `abrirdialogo`), and a booking that
+//   changes a table's view puts it back afterwards (`VistaGuardada`).
+//
+// Together: an open browser keeps listing what its own bar and selector say, whatever
+// happens in other windows.
+
+#include "engine/table.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+namespace core {
+
+// The view of one table and its current record, put back when the scope ends (a booking
+// or a print run that orders, ranges or filters a shared table for a while).
+class VistaGuardada {
+public:
+    explicit VistaGuardada(engine::Table *t);
+    ~VistaGuardada();
+    // Puts the view and the current record back now (once).
+    void reponer();
+    VistaGuardada(const VistaGuardada &) = delete;
+    VistaGuardada &operator=(const VistaGuardada &) = delete;
+
+private:
+    QPointer<engine::Table> t_;
+    engine::Table::View view_;
+    qint64 rid_ = 0;
+    bool done_ = false;
+};
+
+// The views of every table of the data module, given back when the scope ends or with
+// `reponer`: a dialog keeps one from its creation to its close. The current records are
+// kept where they are when they are in the view given back (the record a dialog edited,
+// the row a picker chose).
+class VistasDelModulo {
+public:
+    VistasDelModulo();
+    ~VistasDelModulo();
+    void reponer();
+    VistasDelModulo(const VistasDelModulo &) = delete;
+    VistasDelModulo &operator=(const VistasDelModulo &) = delete;
+
+private:
+    struct Vista {
+        QPointer<engine::Table> t;
+        engine::Table::View view;
+    };
+    QVector<Vista> vistas_;
+    bool done_ = false;
+};
+
+// A window's hold on a shared table it narrows for its own view (child of the window).
+// The view the table had when the hold was taken is given back by `devolver` (the window
+// closing) or when the hold is destroyed.
+class VistaPropia : public QObject {
+    Q_OBJECT
+public:
+    VistaPropia(engine::Table *t, QObject *owner);
+    ~VistaPropia() override;
+    engine::Table *tabla() const { return t_; }
+    // Gives the table back as it was found (once).
+    void devolver();
+
+private:
+    QPointer<engine::Table> t_;
+    engine::Table::View found_;
+    bool held_ = true;
+};
+
+// Lookups by key: the first row whose fields equal the values, whatever view a window has
+// put on the table; the table stands on it. False (the table's view as it was) when the
+// table's file holds no such row.
+bool localiza(engine::Table &t, const QStringList &fields, const QVariantList &values, int options = 0);
+inline bool localiza(engine::Table &t, const QString &field, const QVariant &value, int options = 0)
+{
+    return localiza(t, QStringList{field}, QVariantList{value}, options);
+}
+// The same by the table's primary key.
+bool buscaClave(engine::Table &t, const QVariantList &values);
+
+} // namespace core
