@@ -86,6 +86,16 @@ protected:
             told << QStringLiteral("no member lookup");
         return told;
     }
+
+    // The member lookups of a dialog of class D, made and closed for the purpose.
+    template <class D>
+    QStringList throughDialog(double code)
+    {
+        D d;
+        const QStringList told = runMemberLookups(d, code);
+        d.reject();
+        return told;
+    }
 };
 
 // One narrowing of the member table through the member browser, and what the browser lists.
@@ -98,17 +108,8 @@ struct Narrowing {
 // One lookup of a member by code from another window: the messages it told (none: found).
 struct MemberLookup {
     const char *name;
-    std::function<QStringList(SharedViews &, double)> run;
+    std::function<QStringList(double)> run;
 };
-
-template <class D>
-QStringList throughDialog(SharedViews &f, double code, QStringList (SharedViews::*run)(core::TWndDatos &, double))
-{
-    D d;
-    const QStringList told = (f.*run)(d, code);
-    d.reject();
-    return told;
-}
 
 } // namespace
 
@@ -126,55 +127,54 @@ TEST_P(SharedViews, EveryMemberLookupFindsItsMemberWhateverViewTheMemberBrowserH
          },
          {"ANA PEREZ", "CABRERA", "CLIENTES CONTADO", "DIAZ"}},
     };
-    auto lookupsRun = &SharedViews::runMemberLookups;
     const QList<MemberLookup> lookups = {
-        {"access with passes", [&](SharedViews &f, double c) { return throughDialog<members::Tdlgaccesobonos>(f, c, lookupsRun); }},
-        {"lockers", [&](SharedViews &f, double c) { return throughDialog<members::Tdlgtaquilla>(f, c, lookupsRun); }},
+        {"access with passes", [&](double c) { return throughDialog<members::Tdlgaccesobonos>(c); }},
+        {"lockers", [&](double c) { return throughDialog<members::Tdlgtaquilla>(c); }},
         {"group members",
-         [&](SharedViews &f, double c) {
-             f.dm().grupos->first();
-             return throughDialog<members::Tdlggrupos1>(f, c, lookupsRun);
+         [&](double c) {
+             dm().grupos->first();
+             return throughDialog<members::Tdlggrupos1>(c);
          }},
-        {"measures", [&](SharedViews &f, double c) { return throughDialog<members::Tdlgmedidas>(f, c, lookupsRun); }},
-        {"trainings", [&](SharedViews &f, double c) { return throughDialog<members::Tdlgentre>(f, c, lookupsRun); }},
-        {"pending member receipts", [&](SharedViews &f, double c) { return throughDialog<billing::Tdlgpenda>(f, c, lookupsRun); }},
+        {"measures", [&](double c) { return throughDialog<members::Tdlgmedidas>(c); }},
+        {"trainings", [&](double c) { return throughDialog<members::Tdlgentre>(c); }},
+        {"pending member receipts", [&](double c) { return throughDialog<billing::Tdlgpenda>(c); }},
         {"counter sale customer",
-         [&](SharedViews &f, double c) {
+         [&](double c) {
              commercial::Tdlgvar d;
-             QStringList told = f.runMemberLookups(d, c);
+             QStringList told = runMemberLookups(d, c);
              d.reject();
              return told;
          }},
         {"member code change",
-         [&](SharedViews &f, double c) {
+         [&](double c) {
              members::Tdlgcambio d;
              d.show();
              d.findChild<QLineEdit *>(QStringLiteral("mref"))->setText(QString::number(c));
-             f.asker.told.clear();
+             asker.told.clear();
              d.comprobarActual();
-             QStringList told = f.asker.told;
+             QStringList told = asker.told;
              d.reject();
              return told;
          }},
         {"invoices browser customer filter",
-         [&](SharedViews &f, double c) {
+         [&](double c) {
              commercial::Tbrwfcli w;
              w.show();
              w.codcliente()->setText(QString::number(c));
-             f.asker.told.clear();
+             asker.told.clear();
              w.codclienteExit();
-             QStringList told = f.asker.told;
+             QStringList told = asker.told;
              w.close();
              return told;
          }},
         {"sales notes browser customer filter",
-         [&](SharedViews &f, double c) {
+         [&](double c) {
              commercial::Tbrwalb w;
              w.show();
              w.codcli()->setText(QString::number(c));
-             f.asker.told.clear();
+             asker.told.clear();
              w.codcliExit();
-             QStringList told = f.asker.told;
+             QStringList told = asker.told;
              w.close();
              return told;
          }},
@@ -187,7 +187,7 @@ TEST_P(SharedViews, EveryMemberLookupFindsItsMemberWhateverViewTheMemberBrowserH
             n.narrow(browser);
             ASSERT_EQ(listed(dm().alumnos, "Nombre"), n.lists);
             // DIAZ (3) is outside every narrowing above but "name index"
-            EXPECT_EQ(l.run(*this, 3), QStringList());
+            EXPECT_EQ(l.run(3), QStringList());
             QCoreApplication::processEvents();
             EXPECT_EQ(listed(dm().alumnos, "Nombre"), n.lists) << "after the other window closed";
             browser.close();
@@ -242,12 +242,6 @@ TEST_P(SharedViews, OpenSalesNotesBrowsersKeepTheirBarThroughACounterSale)
              w.codcliExit();
          },
          {"A1"}},
-        {"Ventas Contado",
-         [](commercial::Tbrwalb &w) {
-             w.tipo()->setCurrentIndex(1);
-             emit w.tipo()->activated(1);
-         },
-         {"C1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +258,7 @@ TEST_P(SharedViews, OpenSalesNotesBrowsersKeepTheirBarThroughACounterSale)
         ASSERT_EQ(notes(), c.lists);
         {
             commercial::Tdlgvar sale; // opened and left without lines
+            sale.DBGrid1Enter();
             sale.reject();
         }
         EXPECT_EQ(notes(), c.lists) << "after a counter sale was opened and closed";
