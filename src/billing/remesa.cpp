@@ -9,6 +9,7 @@
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+#include "engine/money.h"
 #include "platform/privatefile.h"
 
 #include <QDir>
@@ -29,27 +30,6 @@ constexpr qsizetype kTanda = 500; // rows named in one set-based statement
 
 qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
 QString entero(double n) { return QString::number(qint64(n)); }
-
-bool digitos(const QString &s, int ancho)
-{
-    if (s.size() != ancho)
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// One check digit over ten digits, weighted 1, 2, 4, 8, 5, 10, 9, 7, 3, 6 modulo 11.
-int digito(const QString &diez)
-{
-    static const int pesos[] = {1, 2, 4, 8, 5, 10, 9, 7, 3, 6};
-    int suma = 0;
-    for (int i = 0; i < 10; ++i)
-        suma += (diez[i].unicode() - '0') * pesos[i];
-    const int d = 11 - suma % 11;
-    return d == 11 ? 0 : d == 10 ? 1 : d;
-}
 
 // A member's account, as the member record holds it.
 struct CuentaSocio {
@@ -135,6 +115,15 @@ QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
     return out;
 }
 
+// The file's total as the writer gives it ("35.00", point and no grouping), the way the
+// screen shows money ("35,00").
+QString importeFichero(const QString &total)
+{
+    bool ok = false;
+    const double v = total.trimmed().toDouble(&ok);
+    return ok ? engine::formatMoney(v) : total.trimmed();
+}
+
 // The writer set up with the presenter and its ordering party, file started. Errors of the
 // writer stop the run (no handler): the file is discarded.
 void empezarFichero(TDaxNorma19CSB &n19, const DatosRemesa &d, QString *aviso)
@@ -144,7 +133,7 @@ void empezarFichero(TDaxNorma19CSB &n19, const DatosRemesa &d, QString *aviso)
     n19.NomFichero = d.fichero;
     n19.AlTerminar = [aviso](TDaxNorma19CSB &, const QString &nif, const QString &nombre, const QString &total) {
         *aviso = QStringLiteral("Doc.Ordenante: ") + nif + QLatin1Char('\n') + QStringLiteral("Nombre       : ")
-            + nombre + QLatin1Char('\n') + QStringLiteral("Importe      : ") + total;
+            + nombre + QLatin1Char('\n') + QStringLiteral("Importe      : ") + importeFichero(total);
     };
     const CuentaPresentador &p = d.presentador;
     n19.NIFPresentador = p.nif;
@@ -257,21 +246,6 @@ void comprobarDatos(const DatosRemesa &d)
 }
 
 } // namespace
-
-QString digitosControl(const QString &entidad, const QString &oficina, const QString &cuenta)
-{
-    if (!digitos(entidad, 4) || !digitos(oficina, 4) || !digitos(cuenta, 10))
-        return QString();
-    return QString::number(digito(QStringLiteral("00") + entidad + oficina)) + QString::number(digito(cuenta));
-}
-
-bool cuentaValida(const QString &entidad, const QString &oficina, const QString &dc, const QString &cuenta)
-{
-    if (entidad == QLatin1String("0000") || cuenta == QLatin1String("0000000000") || !digitos(dc, 2))
-        return false;
-    const QString esperado = digitosControl(entidad, oficina, cuenta);
-    return !esperado.isEmpty() && esperado == dc;
-}
 
 QString errorPresentador(const CuentaPresentador &c)
 {

@@ -3,6 +3,8 @@
 // Norma 19 file and, when booked, become collections of the remittance with their
 // cash-book lines; the remittance can later be written again or undone.
 
+#include "core/cuentabancaria.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -32,12 +34,9 @@ private:
 
 // ---- Spanish bank account numbers (entity 4, office 4, check digits 2, account 10)
 
-// The two check digits of an account; empty unless the three parts are digits of their
-// full width.
-QString digitosControl(const QString &entidad, const QString &oficina, const QString &cuenta);
-// An account the bank can charge: every part digits of its full width, an entity other
-// than "0000", an account not all zeros, and check digits that match.
-bool cuentaValida(const QString &entidad, const QString &oficina, const QString &dc, const QString &cuenta);
+// The check of a Spanish account lives with the IBAN routines of the core.
+using core::cuentaValida;
+using core::digitosControl;
 
 // The centre's account that presents the remittance, as picked from its accounts.
 struct CuentaPresentador {

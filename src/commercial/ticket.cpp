@@ -1,5 +1,6 @@
 #include "commercial/ticket.h"
 
+#include "engine/money.h"
 #include "core/datamodule/datamodule.h"
 #include "engine/values.h"
 #include "platform/winlatin.h"
@@ -13,7 +14,7 @@ constexpr int kMaxLinea = 255; // the line buffer of the printout
 
 QString izq(const QString &s, int n) { return s.rightJustified(n, QLatin1Char(' ')); } // blanks before
 QString der(const QString &s, int n) { return s.leftJustified(n, QLatin1Char(' ')); } // blanks after
-QString dinero(double v) { return engine::formatNumber(v, QStringLiteral("#,0.00")); }
+QString dinero(double v) { return engine::formatMoney(v); }
 
 QByteArray pieza(const QString &text) { return platform::winlatin::encode(text.left(kMaxLinea)); }
 

@@ -37,6 +37,20 @@ private:
     bool upper_, numeric_, integer_;
 };
 
+// The width of a text field; 0 for other fields.
+int fieldWidth(const engine::Field *f)
+{
+    return f && f->type() == engine::FieldType::String && f->size() > 0 ? f->size() : 0;
+}
+
+// A text field never takes more than its width, whatever limit the screen gave the edit
+// after binding it (or a field known only once its dataset opened).
+void keepToFieldWidth(QLineEdit &e, const engine::Field *f)
+{
+    if (const int width = fieldWidth(f); width > 0 && e.maxLength() > width)
+        e.setMaxLength(width);
+}
+
 } // namespace
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
@@ -69,10 +83,8 @@ void DBEdit::configure()
     engine::Field *f = link_.field();
     const engine::FieldType type = f ? f->type() : engine::FieldType::String;
     const bool numeric = isNumericType(type);
-    if (f && type == engine::FieldType::String && f->size() > 0)
-        setMaxLength(f->size());
-    else
-        setMaxLength(32767);
+    const int width = fieldWidth(f);
+    setMaxLength(width > 0 ? width : 32767);
     setValidator(nullptr);
     if (upper_ || numeric)
         setValidator(new FieldValidator(upper_, numeric, isIntegerType(type), this));
@@ -119,6 +131,7 @@ void DBEdit::onTextEdited(const QString &text)
 
 void DBEdit::focusInEvent(QFocusEvent *e)
 {
+    keepToFieldWidth(*this, link_.field());
     QLineEdit::focusInEvent(e);
     if (!showingEditText_)
         refresh();
@@ -135,6 +148,7 @@ void DBEdit::focusOutEvent(QFocusEvent *e)
 
 void DBEdit::keyPressEvent(QKeyEvent *e)
 {
+    keepToFieldWidth(*this, link_.field());
     if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
         emit pickRequested();
         e->accept();

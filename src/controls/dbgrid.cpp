@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -40,6 +41,17 @@ public:
         QStyle *style = w ? w->style() : nullptr;
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+    // A text cell takes no more characters than its field holds.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            if (const engine::Field *f = grid_->dataModel()->columnField(index.column());
+                f && f->type() == engine::FieldType::String && f->size() > 0)
+                line->setMaxLength(f->size());
+        return editor;
     }
 
 private:

@@ -62,8 +62,22 @@ bool KeyringSecretStore::remove(const QString &key, QString *error)
     return false;
 }
 
-std::optional<QString> MemorySecretStore::read(const QString &key, QString *)
+namespace {
+
+bool unreachableStore(bool unreachable, QString *error)
 {
+    if (unreachable && error)
+        *error = QStringLiteral("Unknown error");
+    return unreachable;
+}
+
+} // namespace
+
+std::optional<QString> MemorySecretStore::read(const QString &key, QString *error)
+{
+    ++calls;
+    if (unreachableStore(unreachable, error))
+        return std::nullopt;
     auto it = secrets.constFind(key);
     if (it == secrets.constEnd())
         return std::nullopt;
@@ -72,6 +86,9 @@ std::optional<QString> MemorySecretStore::read(const QString &key, QString *)
 
 bool MemorySecretStore::write(const QString &key, const QString &secret, QString *error)
 {
+    ++calls;
+    if (unreachableStore(unreachable, error))
+        return false;
     if (failWrites) {
         if (error)
             *error = QStringLiteral("El llavero del sistema no está disponible");
@@ -81,8 +98,11 @@ bool MemorySecretStore::write(const QString &key, const QString &secret, QString
     return true;
 }
 
-bool MemorySecretStore::remove(const QString &key, QString *)
+bool MemorySecretStore::remove(const QString &key, QString *error)
 {
+    ++calls;
+    if (unreachableStore(unreachable, error))
+        return false;
     secrets.remove(key);
     return true;
 }

@@ -38,6 +38,9 @@ public:
 
     QHash<QString, QString> secrets;
     bool failWrites = false; // a keyring that refuses
+    // A desktop without a keyring: every call fails with the keyring library's own words.
+    bool unreachable = false;
+    int calls = 0; // reads, writes and removes asked for
 };
 
 } // namespace platform

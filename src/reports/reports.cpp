@@ -1,5 +1,7 @@
 #include "reports.h"
 
+#include "core/forms/delante.h"
+
 #include "core/mainwindow/screens.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/forms/reportbrw.h"
@@ -17,6 +19,7 @@ void registerReports()
 {
     core::Screens::instance().add(QStringLiteral("Tdlginformes"), [] {
         Tdlginformes dlg;
+        core::delanteDe(&dlg);
         dlg.exec();
     });
     registerReportBrowser();

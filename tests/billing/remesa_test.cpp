@@ -197,7 +197,7 @@ TEST_P(RemesaFixture, WritesTheFileAndBooksEveryEntryChosen)
     EXPECT_EQ(r.recibos, 2);
     EXPECT_EQ(r.total, 50);
     EXPECT_EQ(r.aviso, QStringLiteral("Doc.Ordenante: B12345678\nNombre       : GIMNASIO ÑANDÚ SL\n"
-                                      "Importe      :      50.00"));
+                                      "Importe      : 50,00"));
     EXPECT_EQ(remesaParams(), 57);
 
     // The two entries went; the invalid ones and the cash entry stay as they were.
@@ -479,7 +479,7 @@ TEST_P(RemesaFixture, RegeneratingOnTheSameDayGivesTheSameFile)
     EXPECT_EQ(leer(d.fichero), golden());
     EXPECT_EQ(r.recibos, 2);
     EXPECT_EQ(r.aviso, QStringLiteral("Doc.Ordenante: B12345678\nNombre       : GIMNASIO ÑANDÚ SL\n"
-                                      "Importe      :      50.00"));
+                                      "Importe      : 50,00"));
     EXPECT_EQ(tablas(), antes) << "nothing in the tables changes";
 
     // Errors are told as they are and leave no file.

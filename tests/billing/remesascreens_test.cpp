@@ -203,7 +203,7 @@ TEST_P(RemesaScreens, AceptarSendsTheRemittanceAndPreviewsItsListing)
     EXPECT_EQ(facturas(QStringLiteral("coba")), (QList<double>{101, 102}));
     EXPECT_EQ(remesaParams(), 57);
     EXPECT_TRUE(asker.told.contains(QStringLiteral("Doc.Ordenante: B12345678\nNombre       : GIMNASIO ÑANDÚ SL\n"
-                                                   "Importe      :      50.00")));
+                                                   "Importe      : 50,00")));
     ASSERT_EQ(listados.size(), 1);
     const QString &l = listados[0];
     for (const char *t : {"REMESA Nº 57", "ENTIDAD:", "BANCO DE PRUEBAS", "Vencimiento", "Alumno", "ANA PEÑA",

@@ -50,6 +50,32 @@ TEST_P(DBEditTest, ShowsTheCurrentRecordAndFollowsMoves)
     EXPECT_EQ(edit.text(), QString());
 }
 
+// Whatever limit a screen gives a bound edit, it takes no more characters than the field
+// holds, so nothing typed is cut without a word when the record is saved.
+TEST_P(DBEditTest, ALimitLongerThanTheFieldIsCutToItsWidth)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    struct Case {
+        int limit; // given by the screen after binding; 0: none
+        int typed; // characters that stay
+    };
+    for (const Case &c : {Case{0, 10}, Case{12, 10}, Case{40, 10}, Case{4, 4}}) {
+        QWidget form;
+        DBEdit edit(QStringLiteral("vnombre"), &form);
+        edit.bind(&t, QStringLiteral("Nombre"));
+        if (c.limit)
+            edit.setMaxLength(c.limit);
+        focus(&edit);
+        edit.selectAll();
+        typeText(&edit, QStringLiteral("ABCDEFGHIJKLMNO"));
+        EXPECT_EQ(edit.text().size(), c.typed) << c.limit;
+        EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), edit.text()) << c.limit;
+        t.cancel();
+    }
+}
+
 TEST_P(DBEditTest, TypingWritesTheFieldCutAtItsWidthAndInCapitals)
 {
     Table t(*db_, QStringLiteral("socios.db"));

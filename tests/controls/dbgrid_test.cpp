@@ -5,9 +5,12 @@
 
 #include "controls/dbgrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace engine;
@@ -229,6 +232,30 @@ TEST_P(DBGridTest, FollowsPostsInsertsAndCancels)
 
     t.close();
     EXPECT_EQ(m->rowCount(), 0);
+}
+
+// A text cell typed in place takes no more characters than its field holds.
+TEST_P(DBGridTest, ACellTypedInPlaceStopsAtItsFieldsWidth)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 2);
+    QWidget form;
+    DBGrid grid(&form);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Codigo"));
+    grid.addColumn(QStringLiteral("Nombre"));
+    grid.setReadOnly(false);
+    grid.setRowSelect(false);
+    form.resize(600, 300);
+    form.show();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    grid.edit(grid.currentIndex());
+    auto *editor = grid.viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(editor->text(), QStringLiteral("ABCDEFGHIJ"));
 }
 
 TEST_P(DBGridTest, ARefusedPostKeepsTheRecordAndTheRow)

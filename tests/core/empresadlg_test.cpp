@@ -7,6 +7,8 @@
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
 #include "core/utilities/forms/empresadlg.h"
+#include "core/utilities/utilities.h"
+#include "desk.h"
 #include "db_fixture.h"
 #include "engine/table.h"
 #include "platform/secretstore.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -224,22 +227,33 @@ TEST_P(EmpresaDlg, WebPasswordsGoToTheKeyringNeverToTheTable)
         t.post();
     }
     dm1->paramsi->refresh();
-    core::Tempresadlg1 dlg(hooks);
-    auto *password = child<QLineEdit>(&dlg, "Password");
-    auto *passftp = child<QLineEdit>(&dlg, "Passftp");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(passftp->text(), QStringLiteral("vieja")); // one left in its column is shown ...
-    password->setText(QStringLiteral("s3creta"));
+    {
+        core::Tempresadlg1 dlg(hooks);
+        auto *password = child<QLineEdit>(&dlg, "Password");
+        auto *passftp = child<QLineEdit>(&dlg, "Passftp");
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(passftp->text(), QStringLiteral("vieja")); // one left in its column is shown ...
+        password->setText(QStringLiteral("s3creta"));
+        dm1->params->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("GIMNASIO SOL"));
 
-    secrets.failWrites = true; // a keyring that refuses: nothing is kept
-    child<QPushButton>(&dlg, "aceptar")->click();
-    EXPECT_EQ(dlg.result(), 0);
-    EXPECT_EQ(asker.told.size(), 1);
-    EXPECT_EQ(stored("paramsi.DB", "Passftp").toString(), QStringLiteral("vieja"));
-
+        // a keyring that refuses: the rest is kept and the user told which password was not
+        secrets.failWrites = true;
+        child<QPushButton>(&dlg, "aceptar")->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        ASSERT_EQ(asker.told.size(), 1);
+        EXPECT_TRUE(asker.told[0].contains(QStringLiteral("la contraseña de la base de datos"))) << asker.told[0].toStdString();
+        EXPECT_FALSE(asker.told[0].contains(QStringLiteral("FTP"))) << "the old one stays where it was";
+        EXPECT_EQ(stored("PARAMS.DB", "NOMBRE").toString(), QStringLiteral("GIMNASIO SOL"));
+        EXPECT_EQ(stored("paramsi.DB", "Passftp").toString(), QStringLiteral("vieja"));
+        EXPECT_TRUE(stored("paramsi.DB", "Password").toString().isEmpty()) << "never in the table";
+    }
+    asker.told.clear();
     secrets.failWrites = false;
+    core::Tempresadlg1 dlg(hooks);
+    child<QLineEdit>(&dlg, "Password")->setText(QStringLiteral("s3creta"));
     child<QPushButton>(&dlg, "aceptar")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(asker.told.isEmpty());
     EXPECT_EQ(secrets.secrets.value(core::Tempresadlg1::passwordKey()), QStringLiteral("s3creta"));
     EXPECT_EQ(secrets.secrets.value(core::Tempresadlg1::ftpPasswordKey()), QStringLiteral("vieja")); // ... and moved
     EXPECT_TRUE(stored("paramsi.DB", "Password").toString().isEmpty());
@@ -247,7 +261,52 @@ TEST_P(EmpresaDlg, WebPasswordsGoToTheKeyringNeverToTheTable)
 
     core::Tempresadlg1 again(hooks);
     EXPECT_EQ(child<QLineEdit>(&again, "Password")->text(), QStringLiteral("s3creta"));
-    again.reject();
+    const int calls = secrets.calls;
+    child<QPushButton>(&again, "aceptar")->click();
+    EXPECT_EQ(secrets.calls, calls) << "passwords not touched leave the keyring alone";
+}
+
+// On a desktop without a keyring the company data are still saved from the main menu,
+// with both passwords empty or with one typed; the message is in Spanish and names it.
+TEST_P(EmpresaDlg, WithoutAKeyringTheCompanyDataAreSavedFromTheMenu)
+{
+    secrets.unreachable = true;
+    core::UtilityHooks utilities;
+    utilities.programIni = [this] { return ini; };
+    utilities.secrets = &secrets;
+    core::registerUtilities(utilities);
+    testutil::Desk desk;
+    struct Case {
+        const char *nombre;
+        const char *password; // typed on the Internet page; empty: left alone
+        bool told;
+    };
+    for (const Case &c : {Case{"GIMNASIO SOL", "", false}, Case{"GIMNASIO LUNA", "s3creta", true}}) {
+        asker.told.clear();
+        testutil::Desk::onNextModal<core::Tempresadlg1>([&](core::Tempresadlg1 *dlg) {
+            auto *nombre = child<QLineEdit>(dlg, "NOMBRE");
+            nombre->setFocus();
+            nombre->selectAll();
+            QTest::keyClicks(nombre, QString::fromLatin1(c.nombre));
+            if (*c.password) {
+                child<QTabWidget>(dlg, "pc")->setCurrentIndex(6);
+                auto *password = child<QLineEdit>(dlg, "Password");
+                password->setFocus();
+                QTest::keyClicks(password, QString::fromLatin1(c.password));
+            }
+            QTest::mouseClick(child<QPushButton>(dlg, "aceptar"), Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible()) << c.nombre;
+        });
+        desk.openMenu(QStringLiteral("Datos empresa"));
+        EXPECT_EQ(stored("PARAMS.DB", "NOMBRE").toString(), QString::fromLatin1(c.nombre));
+        EXPECT_EQ(asker.told.size(), c.told ? 1 : 0) << asker.told.join(QLatin1Char('|')).toStdString();
+        for (const QString &m : asker.told) {
+            EXPECT_TRUE(m.contains(QStringLiteral("no se ha guardado la contraseña de la base de datos"))) << m.toStdString();
+            EXPECT_TRUE(m.contains(QStringLiteral("escribirla"))) << m.toStdString();
+            EXPECT_FALSE(m.contains(QStringLiteral("Unknown"))) << m.toStdString();
+        }
+        EXPECT_TRUE(stored("paramsi.DB", "Password").toString().isEmpty()) << "never in the table";
+    }
 }
 
 TEST_P(EmpresaDlg, TreeNodesShowTheirPagesAndTheBankGridShowsHolderAndNif)

@@ -2,6 +2,7 @@
 // enabling rule of the kinds of deferment.
 
 #include "members_fixture.h"
+#include "desk.h"
 #include "controls/dbcheckbox.h"
 #include "controls/dbradiogroup.h"
 #include "controls/syscolours.h"
@@ -11,7 +12,10 @@
 #include "widget_colour.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -80,6 +84,82 @@ TEST_P(ActiFpagoDialogs, CodesAreTypedInCapitals)
     QTest::keyClicks(pc, QStringLiteral("p1"));
     EXPECT_EQ(dm().prea->field(QStringLiteral("Codigo")).asString(), QStringLiteral("P1"));
     p.reject();
+}
+
+// A new price table or activity left with an empty code: Aceptar asks for the code and
+// keeps the dialog open on it; nothing is saved until a code is typed.
+TEST_P(ActiFpagoDialogs, AceptarWithAnEmptyCodeAsksForIt)
+{
+    addPriceTable(QStringLiteral("P1"), 30);
+    testutil::Desk desk;
+    struct Case {
+        const char *menu;
+        engine::Table *table;
+        const char *file;
+        const char *code;
+    };
+    for (const Case &c : {Case{"Precios actividades", dm().prea, "precacti.db", "P2"},
+                          Case{"Actividades - Clases", dm().acti, "actividades.db", "AER"}}) {
+        auto codes = [&] {
+            QStringList out;
+            engine::Table t(*db_, QString::fromLatin1(c.file));
+            t.open();
+            for (t.first(); !t.eof(); t.next())
+                out << t.field(QStringLiteral("Codigo")).asString();
+            return out;
+        };
+        const int before = int(codes().size());
+        desk.openMenu(QString::fromUtf8(c.menu));
+        auto *browser = desk.active<core::Twndbrowers>();
+        ASSERT_NE(browser, nullptr) << c.menu;
+        asker.told.clear();
+        bool seen = false;
+        testutil::Desk::onNextModal<core::TWndDatos>([&](core::TWndDatos *d) {
+            seen = true;
+            auto *vcodigo = d->findChild<QLineEdit *>(QStringLiteral("vcodigo"));
+            auto *vnombre = d->findChild<QLineEdit *>(QStringLiteral("vnombre"));
+            vnombre->setFocus();
+            QTest::keyClicks(vnombre, QStringLiteral("SIN CODIGO"));
+            if (d->findChild<QLineEdit *>(QStringLiteral("vprecio")))
+                dm().acti->field(QStringLiteral("Precio")).setValue(QStringLiteral("P1"));
+            QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+            QCoreApplication::processEvents(); // the check on leaving the code, had it been pending
+            EXPECT_TRUE(d->isVisible()) << c.menu;
+            EXPECT_EQ(asker.told, QStringList{QStringLiteral("Código no válido")}) << c.menu;
+            EXPECT_EQ(QApplication::focusWidget(), vcodigo) << c.menu;
+            EXPECT_EQ(c.table->state(), engine::State::Insert) << c.menu;
+            QTest::keyClicks(vcodigo, QString::fromLatin1(c.code));
+            QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+            EXPECT_FALSE(d->isVisible()) << c.menu;
+        });
+        QTest::mouseClick(browser->findChild<QToolButton *>(QStringLiteral("nuevo")), Qt::LeftButton);
+        EXPECT_TRUE(seen) << c.menu;
+        const QStringList after = codes();
+        EXPECT_EQ(after.size(), before + 1) << after.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(after.contains(QString::fromLatin1(c.code))) << after.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(after.contains(QString())) << c.menu;
+    }
+}
+
+// Prices show as money in the price-table browser: two decimals, decimal comma and
+// thousands point, whole amounts included.
+TEST_P(ActiFpagoDialogs, ThePriceGridShowsMoney)
+{
+    addPriceTable(QStringLiteral("P1"), 35, 1234.5);
+    testutil::Desk desk;
+    desk.openMenu(QStringLiteral("Precios actividades"));
+    auto *browser = desk.active<core::Twndbrowers>();
+    ASSERT_NE(browser, nullptr);
+    auto *grid = browser->findChild<QAbstractItemView *>(QStringLiteral("DBGrid1"));
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel *m = grid->model();
+    QStringList row;
+    for (int c = 0; c < m->columnCount(); ++c)
+        row << m->data(m->index(0, c)).toString();
+    EXPECT_EQ(row, (QStringList{QStringLiteral("P1"), QStringLiteral("TABLA P1"), QStringLiteral("35,00"), QStringLiteral("70,00"),
+                                QStringLiteral("105,00"), QStringLiteral("140,00"), QStringLiteral("175,00"), QStringLiteral("210,00"),
+                                QStringLiteral("1.234,50"), QStringLiteral("2.469,00"), QStringLiteral("3.703,50"),
+                                QStringLiteral("4.938,00"), QStringLiteral("6.172,50"), QStringLiteral("7.407,00")}));
 }
 
 TEST_P(ActiFpagoDialogs, PaymentKindEnablesItsOwnEdits)

@@ -3,6 +3,7 @@
 // members, and the photograph.
 
 #include "members_fixture.h"
+#include "desk.h"
 #include "controls/dbradiogroup.h"
 #include "members/forms/alumdlg1.h"
 #include "members/forms/fotobox.h"
@@ -14,12 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -65,6 +68,16 @@ protected:
         return d;
     }
     template <class T> T *child(QWidget *d, const char *name) { return d->findChild<T *>(QString::fromLatin1(name)); }
+    // Shows the page of the dialog that holds the control, as clicking its tab does.
+    static void showPageOf(QWidget *d, QWidget *control)
+    {
+        auto *pages = d->findChild<QTabWidget *>(QStringLiteral("pc1"));
+        ASSERT_NE(pages, nullptr);
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(control))
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+        EXPECT_TRUE(control->isVisible());
+    }
     double fee() { return dm().alumnos->field(QStringLiteral("cuota")).asFloat(); }
     QString picture(const QString &name, QSize size)
     {
@@ -221,6 +234,116 @@ TEST_P(MemberDialog, SavingAdvancesTheCounterAndFailingKeepsTheDialogOpen)
     EXPECT_EQ(dm().alumnos->state(), engine::State::Insert);
     EXPECT_EQ(dm().alumnos->field(QStringLiteral("Nombre")).asString(), QStringLiteral("NUEVO"));
     d->reject();
+}
+
+// The bank data typed in the member dialog opened from the menu: the whole IBAN shows as
+// it is typed, and wrong check digits are told on leaving the account fields; the user
+// corrects them or keeps them.
+TEST_P(MemberDialog, WrongCheckDigitsAreToldOnLeavingTheAccount)
+{
+    addMember(7, QStringLiteral("CUENTA"), {{"Fpago", 1.0}, {"Calta", 1.0}});
+    testutil::Desk desk;
+    desk.openMenu(QStringLiteral("Socios"));
+    auto *browser = desk.active<core::Twndbrowers>();
+    ASSERT_NE(browser, nullptr);
+    struct Case {
+        const char *dc;
+        QList<controls::Button> answers; // to "¿Quiere corregirla?", in turn
+        int asked;
+        const char *stored;
+        const char *iban;
+    };
+    const Case cases[] = {
+        {"45", {}, 0, "45", "ES91 2100 0418 4502 0005 1332"},
+        {"46", {controls::Button::No}, 1, "46", nullptr},                             // kept as typed
+        {"46", {controls::Button::Yes}, 1, "45", "ES91 2100 0418 4502 0005 1332"}, // corrected to 45
+    };
+    for (const Case &c : cases) {
+        asker.asked.clear();
+        asker.answers = c.answers;
+        testutil::Desk::onNextModal<members::Tdlgalum1>([&](members::Tdlgalum1 *d) {
+            auto *ventidad = child<QLineEdit>(d, "ventidad");
+            auto *vdc = child<QLineEdit>(d, "vdc");
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            showPageOf(d, ventidad);
+            const std::pair<const char *, const char *> parts[] = {
+                {"ventidad", "2100"}, {"voficina", "0418"}, {"vdc", c.dc}, {"vccc", "0200051332"}};
+            for (const auto &[name, part] : parts) {
+                auto *e = child<QLineEdit>(d, name);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, QString::fromLatin1(part));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(asker.asked.isEmpty()) << "nothing is said while moving among the account fields";
+            }
+            QTest::keyClick(child<QLineEdit>(d, "vccc"), Qt::Key_Tab); // on to the holder's name
+            QCoreApplication::processEvents();
+            EXPECT_EQ(asker.asked.size(), c.asked) << c.dc;
+            if (c.asked)
+                EXPECT_TRUE(asker.asked[0].contains(QStringLiteral("dígitos de control"))) << asker.asked[0].toStdString();
+            if (!c.answers.isEmpty() && c.answers[0] == controls::Button::Yes) {
+                EXPECT_EQ(QApplication::focusWidget(), vdc);
+                QTest::keyClicks(vdc, QStringLiteral("45"));
+                QTest::keyClick(vdc, Qt::Key_Tab);
+                child<QLineEdit>(d, "vccc")->setFocus();
+                QTest::keyClick(child<QLineEdit>(d, "vccc"), Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(asker.asked.size(), 1) << "a right account says nothing";
+            }
+            const QString iban = child<QLabel>(d, "viban")->text();
+            if (c.iban)
+                EXPECT_EQ(iban, QString::fromLatin1(c.iban));
+            else
+                EXPECT_TRUE(iban.startsWith(QStringLiteral("ES")) && iban.size() == 29 && iban.contains(QStringLiteral("0418 46")))
+                    << iban.toStdString();
+            QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+            EXPECT_FALSE(d->isVisible()) << c.dc;
+        });
+        QTest::mouseClick(browser->findChild<QToolButton *>(QStringLiteral("editar")), Qt::LeftButton);
+        engine::Table t(*db_, QStringLiteral("alumnos.db"));
+        t.open();
+        ASSERT_TRUE(t.findKey({7.0}));
+        EXPECT_EQ(t.field(QStringLiteral("DC")).asString(), QString::fromLatin1(c.stored)) << c.dc;
+        EXPECT_EQ(t.field(QStringLiteral("CCC")).asString(), QStringLiteral("0200051332"));
+    }
+}
+
+// Typing past a field's width in the member dialog stops at the width, so what is saved
+// is what the screen showed.
+TEST_P(MemberDialog, EditsStopAtTheirFieldsWidth)
+{
+    addMember(7, QStringLiteral("ANCHO"), {{"Fpago", 1.0}, {"Calta", 1.0}});
+    testutil::Desk desk;
+    desk.openMenu(QStringLiteral("Socios"));
+    auto *browser = desk.active<core::Twndbrowers>();
+    ASSERT_NE(browser, nullptr);
+    struct Case {
+        const char *edit, *field, *typed, *kept;
+    };
+    const Case cases[] = {
+        {"vcpostal", "CPOSTAL", "28001-MADRID", "28001"},
+        {"vnombre", "Nombre", "MARIA DE LOS ANGELES FERNANDEZ DE CORDOBA", "MARIA DE LOS ANGELES FERNANDEZ DE C"},
+    };
+    testutil::Desk::onNextModal<members::Tdlgalum1>([&](members::Tdlgalum1 *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        for (const Case &c : cases) {
+            auto *e = child<QLineEdit>(d, c.edit);
+            ASSERT_NE(e, nullptr) << c.edit;
+            showPageOf(d, e);
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromLatin1(c.typed));
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.kept)) << c.edit;
+        }
+        QTest::mouseClick(d->aceptar(), Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+    });
+    QTest::mouseClick(browser->findChild<QToolButton *>(QStringLiteral("editar")), Qt::LeftButton);
+    engine::Table t(*db_, QStringLiteral("alumnos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({7.0}));
+    for (const Case &c : cases)
+        EXPECT_EQ(t.field(QString::fromLatin1(c.field)).asString(), QString::fromLatin1(c.kept)) << c.field;
 }
 
 TEST_P(MemberDialog, WalkingLeavesANewMemberUnsaved)

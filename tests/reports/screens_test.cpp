@@ -3,10 +3,13 @@
 #include "controls/dbgrid.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
+#include "desk.h"
 #include "dm_fixture.h"
 #include "reports/designer/forms/designerwnd.h"
 #include "reports/forms/informesdlg.h"
+#include "reports/engine/preview.h"
 #include "reports/forms/reportbrw.h"
+#include "reports/predefined/listdlg.h"
 #include "reports/layouts/storedlayouts.h"
 #include "reports/engine/preview.h"
 #include "reports/reports.h"
@@ -142,6 +145,45 @@ TEST_P(Screens, ADoubleClickOnAReportOpensItsDialogOnce)
     QTest::keyClick(t, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(*opened, 2);
+}
+
+// From the main menu, "Informes" opens a report's dialog and the dialog its preview: each
+// comes up as the active window, in front of the window it was opened from.
+TEST_P(Screens, AReportDialogAndItsPreviewComeUpInFrontOfInformes)
+{
+    addRow(dm().alumnos, {{"Codigo", 1.0}, {"Nombre", QStringLiteral("ANA PEREZ")}});
+    registerReports();
+    reports::setReportSink({}); // the real preview window
+    testutil::Desk desk;
+    auto inFrontOf = [](QWidget *w, QWidget *behind) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << w->metaObject()->className();
+        EXPECT_EQ(QApplication::activeWindow(), w) << w->metaObject()->className();
+        EXPECT_EQ(w->parentWidget() ? w->parentWidget()->window() : nullptr, behind) << w->metaObject()->className();
+    };
+    bool previewed = false;
+    testutil::Desk::onNextModal<Tdlginformes>([&](Tdlginformes *informes) {
+        inFrontOf(informes, &desk.window());
+        QTreeWidget *t = informes->arbol();
+        const QList<QTreeWidgetItem *> found = t->findItems(QStringLiteral("Socios"), Qt::MatchExactly | Qt::MatchRecursive);
+        QTreeWidgetItem *socios = nullptr;
+        for (QTreeWidgetItem *i : found)
+            if (i->parent())
+                socios = i;
+        ASSERT_NE(socios, nullptr);
+        testutil::Desk::onNextModal<Tdlgreport>([&](Tdlgreport *dlg) {
+            inFrontOf(dlg, informes);
+            testutil::Desk::onNextModal<PreviewDialog>([&](PreviewDialog *preview) {
+                previewed = true;
+                inFrontOf(preview, dlg);
+            });
+            QTest::mouseClick(dlg->findChild<QToolButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+        });
+        t->setCurrentItem(socios);
+        t->setFocus();
+        QTest::keyClick(t, Qt::Key_Return);
+    });
+    desk.openMenu(QStringLiteral("Informes Predefinidos"));
+    EXPECT_TRUE(previewed);
 }
 
 TEST_P(Screens, ANodeWhoseRowIsGoneRunsItsOwnKey)

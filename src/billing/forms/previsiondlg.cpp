@@ -1,5 +1,6 @@
 #include "billing/forms/previsiondlg.h"
 
+#include "engine/money.h"
 #include "billing/prevision.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
@@ -21,7 +22,7 @@ const char *const kPeriodos[NumPeriodos] = {"Mensual", "Bi Mensual", "Trimestral
 const int kFila[NumPeriodos] = {0, 1, 0, 1, 0, 1};
 const int kColumna[NumPeriodos] = {0, 0, 1, 1, 2, 2};
 
-QString importe(double v) { return engine::formatNumber(v, QStringLiteral("#,0.00")); }
+QString importe(double v) { return engine::formatMoney(v); }
 
 QString nombre(const QString &pago, int periodo)
 {

@@ -1,5 +1,6 @@
 #include "remesadlga.h"
 
+#include "engine/money.h"
 #include "billing/contador.h"
 #include "controls/asker.h"
 #include "controls/dbedit.h"
@@ -58,7 +59,7 @@ private:
     Tremesadlga *dlg_;
 };
 
-QString importe(double v) { return engine::formatNumber(v, QStringLiteral("#,0.00")); }
+QString importe(double v) { return engine::formatMoney(v); }
 
 } // namespace
 

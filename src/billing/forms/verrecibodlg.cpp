@@ -1,5 +1,6 @@
 #include "billing/forms/verrecibodlg.h"
 
+#include "engine/money.h"
 #include "billing/formarecibo.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
@@ -60,7 +61,7 @@ Tverrecibodlg::Tverrecibodlg(QWidget *parent) : core::TWndDatos(core::dm1->pena,
     const QHash<QString, QString> valores = {
         {QStringLiteral("Label4"), engine::formatNumber(t->field(QStringLiteral("Factura")).asFloat(), QStringLiteral("0"))},
         {QStringLiteral("Label5"), params->field(QStringLiteral("POBLACION")).asString()},
-        {QStringLiteral("Label6"), engine::formatNumber(t->field(QStringLiteral("Total")).asFloat(), QStringLiteral("#,0.00"))},
+        {QStringLiteral("Label6"), engine::formatMoney(t->field(QStringLiteral("Total")).asFloat())},
         {QStringLiteral("Label10"), texto("Enletra")},
         {QStringLiteral("Label7"), fecha(t->field(QStringLiteral("Fechafra")))},
         {QStringLiteral("Label8"), fecha(t->field(QStringLiteral("Vto")))},

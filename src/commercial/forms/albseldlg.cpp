@@ -1,5 +1,6 @@
 #include "commercial/forms/albseldlg.h"
 
+#include "engine/money.h"
 #include "commercial/facturas.h"
 #include "commercial/forms/formhelpers.h"
 #include "controls/dbgrid.h"
@@ -191,7 +192,7 @@ void Tdlgalbsel::ningunoClick()
 void Tdlgalbsel::mostrarTotal()
 {
     const SeleccionAlbaranes s = sumaSeleccion(marcadas_.values());
-    total_->setText(engine::formatNumber(s.total, QStringLiteral("#,0.00")));
+    total_->setText(engine::formatMoney(s.total));
 }
 
 QList<NotaAbierta> Tdlgalbsel::marcadasEnOrden()

@@ -1,5 +1,6 @@
 #include "commercial/forms/artdlg.h"
 
+#include "engine/money.h"
 #include "commercial/forms/formhelpers.h"
 #include "commercial/forms/fotoview.h"
 #include "commercial/pictures.h"
@@ -63,8 +64,8 @@ Tdlgart::Tdlgart(QWidget *parent) : core::TWndDatos(core::dm1->art, parent)
     artp_->onEditError = core::cliEditError;
     artp_->onDeleteError = core::cliEditError;
     artp_->open();
-    artp_->field(kPventa).displayFormat = QStringLiteral("#,0.00");
-    artp_->field(QStringLiteral("Pcoste")).displayFormat = QStringLiteral("#,0.00");
+    artp_->field(kPventa).displayFormat = engine::kMoneyFormat;
+    artp_->field(QStringLiteral("Pcoste")).displayFormat = engine::kMoneyFormat;
 
     auto *top = new QFormLayout;
     auto *vref = edit(this, art, "Ref");

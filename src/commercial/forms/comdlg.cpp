@@ -1,5 +1,6 @@
 #include "commercial/forms/comdlg.h"
 
+#include "engine/money.h"
 #include "commercial/forms/formhelpers.h"
 #include "controls/dbcheckbox.h"
 #include "controls/dbgrid.h"
@@ -27,7 +28,7 @@ using namespace commercial::forms;
 
 namespace {
 
-QString dinero(double v) { return engine::formatNumber(v, QStringLiteral("#,0.00")); }
+QString dinero(double v) { return engine::formatMoney(v); }
 
 QLabel *etiqueta(QWidget *parent, const char *name, const QString &text)
 {

@@ -1,4 +1,5 @@
 #include "core/datamodule/datamodule.h"
+#include "core/schema/money.h"
 
 #include "controls/asker.h"
 #include "core/datamodule/calcfields.h"
@@ -371,6 +372,7 @@ void Tdm1::build()
             ds = querysql;
         } else {
             auto *t = new engine::Table(*db_, QString::fromLatin1(s.file), this);
+            formatoDinero(*t, QString::fromLatin1(s.file));
             engine::Table **slot = members.value(name);
             Q_ASSERT(slot);
             *slot = t;
@@ -491,6 +493,7 @@ std::unique_ptr<engine::Table> Tdm1::ownTable(const QString &name, QObject *pare
     if (!s || s->kind == DatasetKind::Query)
         throw DbError(ErrorKind::Other, QStringLiteral("Tabla desconocida: %1").arg(name), name);
     auto t = std::make_unique<engine::Table>(*db_, QString::fromLatin1(s->file), parent);
+    formatoDinero(*t, QString::fromLatin1(s->file));
     t->setObjectName(QString::fromLatin1(s->name));
     addModuleFields(*t, QString::fromLatin1(s->name));
     return t;

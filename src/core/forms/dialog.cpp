@@ -135,6 +135,9 @@ void TWndDatos::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
+// Key checks made by Aceptar: a check on leaving the key edit still pending is then dropped.
+static const char *const kKeyChecks = "kestrovaKeyChecks";
+
 bool TWndDatos::focusGoesToCancel() const
 {
     const QWidget *f = QApplication::focusWidget();
@@ -184,13 +187,16 @@ void TWndDatos::leaveLater(QLineEdit *edit)
 {
     QPointer<TWndDatos> self(this);
     QPointer<QLineEdit> e(edit);
-    QTimer::singleShot(0, this, [self, e] {
+    const int serial = property(kKeyChecks).toInt();
+    QTimer::singleShot(0, this, [self, e, serial] {
         if (!self || !e || self->closing_ || !self->isVisible())
             return;
-        if (e == self->vcodigo_)
-            self->checkKey();
-        else
+        if (e == self->vcodigo_) {
+            if (serial == self->property(kKeyChecks).toInt()) // not already checked by Aceptar
+                self->checkKey();
+        } else {
             self->checkLookup(e);
+        }
     });
 }
 
@@ -308,6 +314,13 @@ void TWndDatos::done(int r)
         vistas_->reponer();
         QDialog::done(r);
         return;
+    }
+    // Aceptar checks the key of a new record as leaving its edit does: the click on the
+    // button comes before that check would have run.
+    if (r == QDialog::Accepted && vcodigo_ && vcodigo_->isEnabled() && table_->state() == engine::State::Insert) {
+        setProperty(kKeyChecks, property(kKeyChecks).toInt() + 1);
+        if (!checkKey())
+            return;
     }
     closing_ = true;
     const bool mayClose = closeRecord(r == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);

@@ -3,6 +3,7 @@
 #include "core/datamodule/views.h"
 
 #include "browse.h"
+#include "delante.h"
 #include "core/datamodule/globals.h"
 
 #include <QApplication>
@@ -144,6 +145,8 @@ int abrirdialogo(const QString &className)
     if (!d)
         return QDialog::Rejected;
     d->setProperty(kClassProperty, className);
+    delanteDe(d);
+    QPointer<QDialog> alive(d); // freed with its window, should that close first
     int result = QDialog::Rejected;
     try {
         d->adjustSize();
@@ -153,10 +156,10 @@ int abrirdialogo(const QString &className)
         }
         result = d->exec();
     } catch (...) {
-        delete d;
+        delete alive.data();
         throw;
     }
-    delete d;
+    delete alive.data();
     return result;
 }
 

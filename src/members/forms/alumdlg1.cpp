@@ -14,6 +14,7 @@
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
+#include "core/cuentabancaria.h"
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
@@ -387,15 +388,39 @@ QWidget *Tdlgalum1::generalPage()
     auto *bank = new QGroupBox(QStringLiteral(" Datos bancarios "));
     auto *bl = new QFormLayout(bank);
     auto *eo = new QHBoxLayout;
-    eo->addWidget(edit(QStringLiteral("ventidad"), QStringLiteral("ENTIDAD")));
-    eo->addWidget(edit(QStringLiteral("voficina"), QStringLiteral("OFICINA")));
+    bankEdits_ = {edit(QStringLiteral("ventidad"), QStringLiteral("ENTIDAD")),
+                  edit(QStringLiteral("voficina"), QStringLiteral("OFICINA")), edit(QStringLiteral("vdc"), QStringLiteral("DC")),
+                  edit(QStringLiteral("vccc"), QStringLiteral("CCC"))};
+    eo->addWidget(bankEdits_[0]);
+    eo->addWidget(bankEdits_[1]);
     auto *benti = smallButton(QStringLiteral("benti"));
     eo->addWidget(benti);
     connect(benti, &QPushButton::clicked, this, [this] { bentiClick(); });
     bl->addRow(QStringLiteral("Entidad / Oficina"), eo);
-    bl->addRow(QStringLiteral("D.C."), edit(QStringLiteral("vdc"), QStringLiteral("DC")));
-    bl->addRow(QStringLiteral("Cuenta"), edit(QStringLiteral("vccc"), QStringLiteral("CCC")));
-    bl->addRow(QStringLiteral("Iban"), text(QStringLiteral("viban"), QStringLiteral("iban")));
+    bl->addRow(QStringLiteral("D.C."), bankEdits_[2]);
+    bl->addRow(QStringLiteral("Cuenta"), bankEdits_[3]);
+    // the whole IBAN of the account as typed, not only the check digits the table keeps
+    viban_ = new QLabel(page);
+    viban_->setObjectName(QStringLiteral("viban"));
+    viban_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bl->addRow(QStringLiteral("Iban"), viban_);
+    for (QLineEdit *e : bankEdits_)
+        e->installEventFilter(this);
+    engine::Table *alumnos = core::dm1->alumnos;
+    connect(alumnos, &engine::DataSet::recordChanged, this, [this] {
+        bankDirty_ = false;
+        showIban();
+    });
+    connect(alumnos, &engine::DataSet::stateChanged, this, &Tdlgalum1::showIban);
+    connect(alumnos, &engine::DataSet::fieldChanged, this, [this, alumnos](int i) {
+        static const QStringList bank{QStringLiteral("ENTIDAD"), QStringLiteral("OFICINA"), QStringLiteral("DC"),
+                                      QStringLiteral("CCC")};
+        if (bank.contains(alumnos->field(i).name(), Qt::CaseInsensitive)) {
+            bankDirty_ = true;
+            showIban();
+        }
+    });
+    showIban();
     bl->addRow(QStringLiteral("Nombre"), edit(QStringLiteral("vnb"), QStringLiteral("NB")));
     bl->addRow(QStringLiteral("Dirección"), edit(QStringLiteral("vdb"), QStringLiteral("DB")));
     bl->addRow(QStringLiteral("Población"), edit(QStringLiteral("vpb"), QStringLiteral("PB")));
@@ -528,8 +553,64 @@ void Tdlgalum1::vbarrasExit()
     }
 }
 
+namespace {
+
+QString bankPart(const char *field) { return core::dm1->alumnos->field(QString::fromLatin1(field)).asString().trimmed(); }
+
+} // namespace
+
+void Tdlgalum1::showIban()
+{
+    const QString e = bankPart("ENTIDAD"), o = bankPart("OFICINA");
+    viban_->setText(e.isEmpty() || o.isEmpty() || !core::dm1->alumnos->active()
+                        ? QString()
+                        : core::calculaiban(e, o, bankPart("DC"), bankPart("CCC")));
+}
+
+bool Tdlgalum1::checkBank()
+{
+    if (!bankDirty_ || !table()->editing())
+        return true;
+    bankDirty_ = false;
+    const QString e = bankPart("ENTIDAD"), o = bankPart("OFICINA"), dc = bankPart("DC"), c = bankPart("CCC");
+    if ((e + o + dc + c).isEmpty() || core::cuentaValida(e, o, dc, c))
+        return true;
+    const bool complete = !core::digitosControl(e, o, c).isEmpty() && dc.size() == 2;
+    const QString problem = complete ? QStringLiteral("Los dígitos de control (D.C.) no corresponden a la entidad, la oficina y la cuenta.")
+                                     : QStringLiteral("La cuenta bancaria no está completa: la entidad y la oficina llevan 4 cifras, "
+                                                      "el D.C. 2 y la cuenta 10.");
+    const controls::Button answer = controls::Asker::instance().ask(
+        problem + QStringLiteral("\nEl banco no aceptará recibos domiciliados en esta cuenta.\n\n¿Quiere corregirla?"),
+        QStringLiteral("Datos bancarios"), controls::Icon::Warning, {controls::Button::Yes, controls::Button::No},
+        controls::Button::Yes);
+    if (answer != controls::Button::Yes)
+        return true; // kept as typed
+    bankDirty_ = true;
+    QLineEdit *wrong = bankEdits_[complete ? 2 : 0];
+    for (int i = 0; i < pc1_->count(); ++i)
+        if (pc1_->widget(i)->isAncestorOf(wrong))
+            pc1_->setCurrentIndex(i);
+    wrong->setFocus();
+    wrong->selectAll();
+    return false;
+}
+
 bool Tdlgalum1::eventFilter(QObject *watched, QEvent *event)
 {
+    // leaving the account fields (not for one another, nor for Cancelar) checks the account
+    if (event->type() == QEvent::FocusOut && bankEdits_.contains(qobject_cast<QLineEdit *>(watched))) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QWidget *to = QApplication::focusWidget();
+                    if (!isVisible() || (to && (bankEdits_.contains(qobject_cast<QLineEdit *>(to)) || to == cancelar())))
+                        return;
+                    checkBank();
+                },
+                Qt::QueuedConnection);
+    }
     if (watched == vbarras_ && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
@@ -692,6 +773,8 @@ void Tdlgalum1::done(int r)
         QDialog::done(r);
         return;
     }
+    if (!checkBank())
+        return;
     bool photoFailed = false;
     const QString reason = guardarSocio(*core::dm1, groupsBefore_, pendingPhoto_, &photoFailed,
                                         [this](double code) { historia_->save(code); });

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
@@ -62,6 +63,10 @@ private:
     void dropPendingPhoto();
     void walk(int how);
     void setFee(double fee);
+    void showIban();
+    // The account typed since the last check: a wrong one is told, and the user corrects
+    // it (false, the focus on it) or keeps it (true).
+    bool checkBank();
 
     HistoriaSocio *historia_ = nullptr;
     FotoBox *foto1_ = nullptr;
@@ -72,6 +77,9 @@ private:
     QTabWidget *pc1_ = nullptr;
     controls::DBRadioGroup *vpago_ = nullptr, *vfpago_ = nullptr;
     double groupsBefore_[4] = {0, 0, 0, 0};
+    QList<QLineEdit *> bankEdits_; // entity, office, check digits, account
+    QLabel *viban_ = nullptr;
+    bool bankDirty_ = false;
     QString pendingPhoto_;
     bool shownOnce_ = false;
 };

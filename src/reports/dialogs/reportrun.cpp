@@ -1,5 +1,6 @@
 #include "reportrun.h"
 
+#include "core/forms/delante.h"
 #include "core/datamodule/globals.h"
 #include "core/routines.h"
 #include "platform/inifile.h"
@@ -105,6 +106,7 @@ bool outputReport(Report &report, OutputKind kind, const QString &printer, QWidg
         return true;
     }
     PreviewDialog dlg(std::move(doc), printer, parent);
+    core::delanteDe(&dlg, parent);
     dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     dlg.exec();
     return true;

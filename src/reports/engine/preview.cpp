@@ -1,5 +1,6 @@
 #include "preview.h"
 
+#include "core/forms/delante.h"
 #include "controls/asker.h"
 
 #include <QComboBox>
@@ -123,6 +124,7 @@ bool previewReport(Report &report, const QString &printerName, QWidget *parent, 
             return false;
         }
         PreviewDialog dlg(std::move(doc), printerName, parent);
+        core::delanteDe(&dlg, parent);
         dlg.exec();
         return true;
     } catch (const ReportError &e) {

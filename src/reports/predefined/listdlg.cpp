@@ -4,6 +4,7 @@
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
+#include "core/forms/delante.h"
 #include "core/forms/forms.h"
 #include "engine/errors.h"
 #include "engine/table.h"
@@ -353,6 +354,7 @@ std::unique_ptr<Report> Tdlgreport::createReport()
 void abririnforme(const ListArgs &args)
 {
     Tdlgreport dlg(args);
+    core::delanteDe(&dlg);
     dlg.exec();
 }
 

@@ -137,11 +137,12 @@ Tempresadlg1::Tempresadlg1(const Hooks &hooks, QWidget *parent) : TWndDatos(dm1-
         return;
     }
     // The web passwords: from the secret store; one left in its column moves there on Aceptar.
-    for (auto [edit, key, field] : {std::tuple{password_, passwordKey(), QStringLiteral("Password")},
-                                    std::tuple{passftp_, ftpPasswordKey(), QStringLiteral("Passftp")}}) {
-        QString inColumn = dm1->paramsi->field(field).asString();
-        std::optional<QString> stored = hooks_.secrets ? hooks_.secrets->read(key) : std::nullopt;
-        edit->setText(!inColumn.isEmpty() ? inColumn : stored.value_or(QString()));
+    for (Password &p : passwords_) {
+        const QString inColumn = dm1->paramsi->field(p.field).asString();
+        std::optional<QString> stored = hooks_.secrets ? hooks_.secrets->read(p.key) : std::nullopt;
+        p.inColumn = !inColumn.isEmpty();
+        p.shown = p.inColumn ? inColumn : stored.value_or(QString());
+        p.edit->setText(p.shown);
     }
     pc_->setCurrentIndex(0);
 }
@@ -396,6 +397,8 @@ QWidget *Tempresadlg1::internetPage()
     };
     password_ = masked("Password");
     passftp_ = masked("Passftp");
+    passwords_[0] = {password_, passwordKey(), QStringLiteral("Password"), QStringLiteral("la contraseña de la base de datos")};
+    passwords_[1] = {passftp_, ftpPasswordKey(), QStringLiteral("Passftp"), QStringLiteral("la contraseña FTP")};
     form->addRow(QStringLiteral("Ruta datos"), edit(QStringLiteral("Rutadatos"), page, 0, false, dm1->paramsi));
     form->addRow(QStringLiteral("Servidor o IP"), edit(QStringLiteral("Servidor"), page, 0, false, dm1->paramsi));
     form->addRow(QStringLiteral("Base de Datos"), edit(QStringLiteral("Database"), page, 0, false, dm1->paramsi));
@@ -495,22 +498,6 @@ bool Tempresadlg1::aceptar()
         papel_->anchol()->setFocus();
         return false;
     }
-    // the passwords go to the secret store, never to their columns
-    if (hooks_.secrets) {
-        for (auto [edit, key] : {std::pair{password_, passwordKey()}, std::pair{passftp_, ftpPasswordKey()}}) {
-            QString error;
-            const bool ok = edit->text().isEmpty() ? hooks_.secrets->remove(key, &error)
-                                                   : hooks_.secrets->write(key, edit->text(), &error);
-            if (!ok) {
-                controls::Asker::instance().tell(
-                    QStringLiteral("No se puede guardar la contraseña en el almacén de claves: ") + error, windowTitle(),
-                    controls::Icon::Critical);
-                return false;
-            }
-        }
-        dm1->paramsi->field(QStringLiteral("Password")).clear();
-        dm1->paramsi->field(QStringLiteral("Passftp")).clear();
-    }
     if (!postTable(*dm1->params) || !postTable(*dm1->paramsi) || !postTable(*dm1->bancosb))
         return false;
     platform::IniFile ini(hooks_.iniPath);
@@ -519,7 +506,50 @@ bool Tempresadlg1::aceptar()
         controls::Asker::instance().tell(error, windowTitle(), controls::Icon::Critical);
         return false;
     }
+    keepPasswords();
     return true;
+}
+
+// Once the company data are saved, the passwords typed or changed go to the secret store
+// (one still in its column is moved there). Without a store, the rest stays saved and the
+// user is told which password was not kept.
+void Tempresadlg1::keepPasswords()
+{
+    QStringList lost;
+    for (Password &p : passwords_) {
+        const QString text = p.edit->text();
+        if (text == p.shown && !p.inColumn)
+            continue; // untouched: the store is not asked at all
+        bool kept = false;
+        if (hooks_.secrets) {
+            QString ignored; // the keyring's own words are not the user's language
+            kept = text.isEmpty() ? hooks_.secrets->remove(p.key, &ignored) : hooks_.secrets->write(p.key, text, &ignored);
+        }
+        const bool changed = text != p.shown;
+        if (!kept && changed && !text.isEmpty())
+            lost << p.description;
+        if (kept)
+            p.shown = text;
+        // the column is emptied once its password is in the store, or replaced by the user
+        if (p.inColumn && (kept || changed)) {
+            try {
+                editSingle(*dm1->paramsi);
+                dm1->paramsi->field(p.field).clear();
+                p.inColumn = !postTable(*dm1->paramsi);
+            } catch (const engine::DbError &) {
+                dm1->paramsi->cancel();
+            }
+        }
+    }
+    if (lost.isEmpty())
+        return;
+    const bool both = lost.size() > 1;
+    controls::Asker::instance().tell(
+        QStringLiteral("Los datos de la empresa se han guardado, pero no %1 %2: el almacén de claves del sistema no está "
+                       "disponible.\nPuede volver a %3 en \"Configuración Internet\" cuando lo esté.")
+            .arg(both ? QStringLiteral("se han guardado") : QStringLiteral("se ha guardado"),
+                 lost.join(QStringLiteral(" ni ")), both ? QStringLiteral("escribirlas") : QStringLiteral("escribirla")),
+        windowTitle(), controls::Icon::Warning);
 }
 
 void Tempresadlg1::done(int r)

@@ -78,6 +78,15 @@ private:
     QWidget *messagesPage();
     QWidget *internetPage();
     bool aceptar();
+    void keepPasswords();
+
+    // A web password: its edit, its key in the secret store, its old column.
+    struct Password {
+        QLineEdit *edit = nullptr;
+        QString key, field, description;
+        QString shown;         // what the dialog showed when it opened (or last kept)
+        bool inColumn = false; // still in its column from an older version
+    };
 
     Hooks hooks_;
     QTreeWidget *tree_ = nullptr;
@@ -87,6 +96,7 @@ private:
     controls::DBGrid *bancos_ = nullptr;
     QLineEdit *password_ = nullptr;
     QLineEdit *passftp_ = nullptr;
+    Password passwords_[2];
     QList<QWidget *> firstOfPage_;
     bool ready_ = false;
 };
