@@ -3,6 +3,7 @@
 #include "engine/dataset.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -166,11 +167,14 @@ void DBGrid::applyWidths()
                 else if (f->type() == engine::FieldType::Memo || f->type() == engine::FieldType::FmtMemo)
                     chars = 30;
             }
-            const QString title = model_->headerData(i, Qt::Horizontal).toString();
-            chars = qMax(chars, int(title.size()));
             w = chars * charWidth + 12;
         }
-        horizontalHeader()->resizeSection(i, w);
+        // a title is never cut, whatever width the column was given
+        const QString title = model_->headerData(i, Qt::Horizontal).toString();
+        QHeaderView *h = horizontalHeader();
+        const int titleWidth = h->fontMetrics().horizontalAdvance(title)
+                               + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
+        horizontalHeader()->resizeSection(i, qMax(w, titleWidth));
     }
 }
 

@@ -542,3 +542,23 @@ TEST_P(DBGridTest, ColumnChangesAreReportedAndTheEllipsisFollowsItsColumn)
 KESTROVA_ENGINES(DBGridTest);
 
 } // namespace
+
+// A column designed narrower than its title still shows the title whole ("Pr" was all
+// that showed of "Precio" in a 20-pixel column); a wide one keeps its width.
+TEST_P(DBGridTest, AColumnIsNeverNarrowerThanItsTitle)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillSocios(t, 2);
+    DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+    grid.setDataSet(&t);
+    grid.setColumns({{QStringLiteral("Codigo"), QStringLiteral("Precio unitario"), 20},
+                     {QStringLiteral("Nombre"), QStringLiteral("Nombre"), 300},
+                     {QStringLiteral("Codigo"), QStringLiteral("Capital amortizado pendiente"), 0}});
+    QHeaderView *h = grid.horizontalHeader();
+    for (int i = 0; i < 3; ++i) {
+        const QString title = grid.model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_GE(h->sectionSize(i), h->fontMetrics().horizontalAdvance(title) + 8) << title.toStdString();
+    }
+    EXPECT_EQ(h->sectionSize(1), 300);
+}

@@ -167,14 +167,15 @@ TEST_F(MainWindowTest, EveryMenuEntryExistsWithItsCaptionAndUnbuiltScreensAreDis
             continue;
         QAction *a = w.menuAction(e.caption);
         ASSERT_NE(a, nullptr) << e.caption.toStdString();
-        EXPECT_EQ(a->text(), e.caption);
+        EXPECT_EQ(a->text().remove(QLatin1Char('&')), e.caption);
     }
     QStringList top;
     for (QAction *a : w.menuBar()->actions())
         top << a->text();
-    EXPECT_EQ(top, (QStringList{QStringLiteral("Ficheros"), QStringLiteral("Planning"), QStringLiteral("Bonos"),
-                                QStringLiteral("Cobros socios"), QStringLiteral("Caja diaria"), QStringLiteral("Compras"),
-                                QStringLiteral("Ventas"), QStringLiteral("Informes"), QStringLiteral("Utilidades")}));
+    // each title underlines the letter that opens it with Alt
+    EXPECT_EQ(top, (QStringList{QStringLiteral("&Ficheros"), QStringLiteral("&Planning"), QStringLiteral("&Bonos"),
+                                QStringLiteral("&Cobros socios"), QStringLiteral("C&aja diaria"), QStringLiteral("C&ompras"),
+                                QStringLiteral("&Ventas"), QStringLiteral("&Informes"), QStringLiteral("&Utilidades")}));
     EXPECT_FALSE(w.menuAction(QStringLiteral("Taquillas"))->isEnabled());
     EXPECT_TRUE(w.menuAction(QStringLiteral("Finalizar"))->isEnabled());
 
@@ -403,4 +404,71 @@ TEST(DefaultPictures, MissingBitmapsAreDrawnAndExistingOnesKept)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("mine")) << "a picture the centre put there stays";
     EXPECT_TRUE(installDefaultPictures(dir.path()).isEmpty());
+}
+
+// The menus from the keyboard alone: Alt with a menu's underlined letter, Alt alone or F10
+// reach the menu bar; the arrows walk the entries and Enter runs one.
+TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
+{
+    QStringList ran;
+    for (const QString &cls : {QStringLiteral("Tbrwbonos"), QStringLiteral("Tbrwalum1"), QStringLiteral("Tbrwprof"),
+                               QStringLiteral("Tbrwalb")})
+        Screens::instance().add(cls, [&ran, cls] { ran << cls; });
+    auto openMenuTitle = [] {
+        auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return m ? m->title().remove(QLatin1Char('&')) : QString();
+    };
+    auto closePopups = [] {
+        while (QWidget *p = QApplication::activePopupWidget())
+            p->close();
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char *what;
+        QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char *menu; // the menu open before Enter
+        QString runs;
+    };
+    const QList<Case> cases = {
+        {"Alt+B, Enter", {{Qt::Key_B, Qt::AltModifier}}, "Bonos", QStringLiteral("Tbrwbonos")},
+        {"Alt+F, Enter into Maestros, Down, Enter",
+         {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}},
+         "Maestros", QStringLiteral("Tbrwprof")},
+        {"F10, Right along the titles to Ventas, Down opens it",
+         {{Qt::Key_F10, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier},
+          {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier},
+          {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}},
+         "Ventas", QStringLiteral("Tbrwalb")},
+        {"Alt alone, Down opens Ficheros, Right into Maestros, Enter",
+         {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}},
+         "Maestros", QStringLiteral("Tbrwalum1")},
+    };
+    for (const Case &c : cases) {
+        ran.clear();
+        Twndprincipal w(hooks());
+        w.resize(1024, 768);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.mdiArea()->setFocus();
+        QCoreApplication::processEvents();
+        for (const auto &[key, mods] : c.keys) {
+            QWidget *to = QApplication::activePopupWidget();
+            if (!to)
+                to = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&w);
+            if (key == Qt::Key_Alt) {
+                QTest::keyPress(to, key, mods);
+                QTest::keyRelease(to, key, Qt::NoModifier);
+            } else {
+                QTest::keyClick(to, key, mods);
+            }
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(openMenuTitle().toStdString(), c.menu) << c.what;
+        if (QWidget *popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran.join(QLatin1Char(',')).toStdString(), c.runs.toStdString()) << c.what;
+        closePopups();
+        w.hide();
+    }
 }

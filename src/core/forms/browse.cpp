@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -42,21 +43,33 @@ Twndbrowers::Twndbrowers(const BrowseSetup &setup, QWidget *parent) : QWidget(pa
     editar_ = button(QStringLiteral("editar"), QStringLiteral("Editar"), QStringLiteral("Editar"));
     borrar_ = button(QStringLiteral("borrar"), QStringLiteral("Suprimir"), QStringLiteral("-"));
     salir_ = button(QStringLiteral("salir"), QStringLiteral("Salir"), QStringLiteral("Salir"));
+    // The search box, the navigator and the index selector follow the buttons on the same
+    // row, or on a row of their own when the window is too narrow for both.
+    search_ = new QToolBar(this);
+    search_->setObjectName(QStringLiteral("tbbusqueda"));
     clave_ = new QLineEdit;
     clave_->setObjectName(QStringLiteral("clave"));
     clave_->setToolTip(QStringLiteral("Buscar..."));
     clave_->setMaxLength(30);
     clave_->setMaximumWidth(220);
-    bar_->addWidget(clave_);
+    search_->addWidget(clave_);
     nav_ = new controls::DBNavigator(QStringLiteral("wwDBNavigator1"), this);
-    bar_->addWidget(nav_);
+    search_->addWidget(nav_);
     indice_ = new QComboBox;
     indice_->setObjectName(QStringLiteral("indice"));
     indice_->setToolTip(QStringLiteral("Selector de indices de busqueda"));
     indice_->setFocusPolicy(Qt::ClickFocus);
     indice_->addItems(setup_.indexItems);
-    bar_->addWidget(indice_);
-    lay->addWidget(bar_);
+    search_->addWidget(indice_);
+    auto *head = new QWidget(this);
+    head->setObjectName(QStringLiteral("cabecera"));
+    head_ = new QGridLayout(head);
+    head_->setContentsMargins(0, 0, 0, 0);
+    head_->setSpacing(0);
+    head_->addWidget(bar_, 0, 0);
+    head_->addWidget(search_, 0, 1);
+    head_->setColumnStretch(1, 1);
+    lay->addWidget(head);
 
     grid_ = new controls::DBGrid(QStringLiteral("DBGrid1"), this);
     grid_->setDataSet(setup_.table);
@@ -131,6 +144,26 @@ void Twndbrowers::showEvent(QShowEvent *e)
         shown_ = true;
         indiceClick();
     }
+}
+
+void Twndbrowers::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    placeSearch();
+}
+
+void Twndbrowers::placeSearch()
+{
+    const bool oneRow = bar_->sizeHint().width() + search_->sizeHint().width() <= width();
+    const int row = oneRow ? 0 : 1;
+    if (head_->indexOf(search_) >= 0) {
+        int r, c, rs, cs;
+        head_->getItemPosition(head_->indexOf(search_), &r, &c, &rs, &cs);
+        if (r == row)
+            return;
+        head_->removeWidget(search_);
+    }
+    head_->addWidget(search_, row, oneRow ? 1 : 0, 1, oneRow ? 1 : 2);
 }
 
 void Twndbrowers::closeEvent(QCloseEvent *e)

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QToolBar;
 class QToolButton;
@@ -66,6 +67,8 @@ public:
     controls::DBGrid *grid() const { return grid_; }
     controls::DBNavigator *navigator() const { return nav_; }
     QToolBar *toolbar() const { return bar_; }
+    // The search box, navigator and index selector.
+    QToolBar *searchBar() const { return search_; }
 
     // Runs the window as a modal picker until it is closed.
     void execPick();
@@ -86,15 +89,20 @@ protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     // Runs the edit dialog; returns its modal result.
     virtual int runDialog();
     void setPicked();
+    // The search bar beside the buttons, or below them when both do not fit.
+    void placeSearch();
     void clearPicked();
 
     BrowseSetup setup_;
     bool pick_ = false;
     bool shown_ = false;
     QToolBar *bar_ = nullptr;
+    QToolBar *search_ = nullptr;
+    QGridLayout *head_ = nullptr;
     QToolButton *nuevo_ = nullptr, *editar_ = nullptr, *borrar_ = nullptr, *salir_ = nullptr;
     QLineEdit *clave_ = nullptr;
     QComboBox *indice_ = nullptr;

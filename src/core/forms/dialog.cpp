@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -22,12 +24,55 @@
 
 namespace core {
 
+namespace {
+
+// The controls of a dialog, scrolled when they need more room than the smallest screen
+// (1024 x 768) leaves a dialog; a dialog that fits shows no scroll bar.
+class BodyArea : public QScrollArea {
+public:
+    BodyArea()
+    {
+        setObjectName(QStringLiteral("cuerpo"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        auto *inner = new QWidget;
+        inner->setObjectName(QStringLiteral("cuerpocontroles"));
+        setWidget(inner);
+    }
+    QSize sizeHint() const override { return bounded(widget()->sizeHint().expandedTo(widget()->minimumSizeHint())); }
+    QSize minimumSizeHint() const override { return bounded(widget()->minimumSizeHint()); }
+
+private:
+    QSize bounded(const QSize &want) const
+    {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        QSize h = want;
+        if (want.height() > kMaxBody.height())
+            h.rwidth() += bar;
+        if (want.width() > kMaxBody.width())
+            h.rheight() += bar;
+        return h.boundedTo(kMaxBody);
+    }
+    // what is left of a 1000 x 700 dialog by its margins and its bottom panel
+    static constexpr QSize kMaxBody{976, 620};
+};
+
+} // namespace
+
 TWndDatos::TWndDatos(engine::Table *table, QWidget *parent)
     : QDialog(parent), table_(table), vistas_(std::make_unique<VistasDelModulo>())
 {
     auto *lay = new QVBoxLayout(this);
-    body_ = new QVBoxLayout;
-    lay->addLayout(body_, 1);
+    auto *area = new BodyArea;
+    body_ = new QVBoxLayout(area->widget());
+    body_->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(area, 1);
+    // the control that takes the focus is scrolled into sight
+    connect(qApp, &QApplication::focusChanged, area, [area](QWidget *, QWidget *now) {
+        if (now && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now, 8, 8);
+    });
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("panelbotones"));
     panel->setFixedHeight(41);
@@ -113,6 +158,10 @@ void TWndDatos::showEvent(QShowEvent *e)
         else if (!editing)
             vcodigo_->setFocus();
     }
+    // a dialog that chose no control opens on its first field
+    if (!focusWidget())
+        if (QWidget *first = firstEdit(this))
+            first->setFocus(Qt::OtherFocusReason);
 }
 
 void TWndDatos::keyPressEvent(QKeyEvent *e)

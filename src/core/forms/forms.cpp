@@ -59,6 +59,21 @@ private:
     QPointer<QMdiSubWindow> frame_;
 };
 
+// A child window never reaches past the main window's area: the smallest screen shows it whole.
+void fitInArea(QMdiSubWindow *sub)
+{
+    const QRect room = sub->mdiArea()->viewport()->rect();
+    QRect g = sub->geometry();
+    g.setSize(g.size().boundedTo(room.size()).expandedTo(sub->minimumSizeHint()));
+    if (g.right() > room.right())
+        g.moveRight(room.right());
+    if (g.bottom() > room.bottom())
+        g.moveBottom(room.bottom());
+    g.moveTopLeft(QPoint(std::max(g.left(), 0), std::max(g.top(), 0)));
+    if (g != sub->geometry())
+        sub->setGeometry(g);
+}
+
 } // namespace
 
 void setMainArea(QMdiArea *a) { area = a; }
@@ -127,6 +142,7 @@ void abrirventana(const QString &className, bool pick)
         new FrameCloser(w, sub);
         sub->setWindowTitle(w->windowTitle());
         sub->show();
+        fitInArea(sub);
         area->setActiveSubWindow(sub);
     } else {
         w->setAttribute(Qt::WA_DeleteOnClose);

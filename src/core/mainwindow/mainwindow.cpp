@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -105,15 +106,31 @@ void Twndprincipal::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("RxMainMenu1"));
     QHash<QString, QMenu *> menus;
+    // Menu titles take the first letter not yet taken at their level as the letter that opens
+    // them with Alt ("&Ficheros", "C&aja diaria").
+    QHash<QObject *, QString> taken;
+    auto mnemonic = [&](QObject *level, const QString &title) {
+        QString &used = taken[level];
+        for (int i = 0; i < title.size(); ++i) {
+            const QChar c = title.at(i).toLower();
+            if (c.isLetter() && !used.contains(c)) {
+                used += c;
+                return QString(title).insert(i, QLatin1Char('&'));
+            }
+        }
+        return title;
+    };
     std::function<QMenu *(const QString &)> menuFor = [&](const QString &path) -> QMenu * {
         if (menus.contains(path))
             return menus.value(path);
         const int slash = path.lastIndexOf(QLatin1Char('/'));
         QMenu *m;
-        if (slash < 0)
-            m = bar->addMenu(path);
-        else
-            m = menuFor(path.left(slash))->addMenu(path.mid(slash + 1));
+        if (slash < 0) {
+            m = bar->addMenu(mnemonic(bar, path));
+        } else {
+            QMenu *parent = menuFor(path.left(slash));
+            m = parent->addMenu(mnemonic(parent, path.mid(slash + 1)));
+        }
         menus.insert(path, m);
         return m;
     };
@@ -124,7 +141,7 @@ void Twndprincipal::buildMenu()
         }
         QAction *a;
         if (e.path.isEmpty())
-            a = bar->addAction(e.caption);
+            a = bar->addAction(mnemonic(bar, e.caption));
         else
             a = menuFor(e.path)->addAction(e.caption);
         const MenuEntry entry = e;
@@ -132,6 +149,19 @@ void Twndprincipal::buildMenu()
         actions_.insert(e.caption, a);
     }
     updateEntries();
+    // F10 reaches the menu bar as Alt pressed and released alone does: the first title is
+    // marked and the arrows and Enter walk on from there.
+    auto *f10 = new QAction(this);
+    f10->setShortcut(Qt::Key_F10);
+    f10->setShortcutContext(Qt::WindowShortcut);
+    connect(f10, &QAction::triggered, this, [this] {
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(this);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        QApplication::sendEvent(to, &release);
+    });
+    addAction(f10);
 }
 
 void Twndprincipal::buildSideBar()

@@ -53,9 +53,10 @@ Tcalcinterdlg::Tcalcinterdlg(QWidget *parent) : QDialog(parent)
     lista_->setRootIsDecorated(false);
     lista_->setHeaderLabels({QStringLiteral("Plazos"), QStringLiteral("Intereses"), QStringLiteral("Capital amortizable"),
                              QStringLiteral("Cuota mensual"), QStringLiteral("Capital pendiente")});
+    // the designed widths, or the title's own when it needs more
     const int widths[] = {43, 60, 100, 100, 100};
     for (int c = 0; c < 5; ++c)
-        lista_->setColumnWidth(c, widths[c]);
+        lista_->setColumnWidth(c, std::max(widths[c], lista_->header()->sectionSizeHint(c)));
     lista_->headerItem()->setTextAlignment(0, Qt::AlignCenter);
     lay->addWidget(lista_, 1);
 

@@ -107,7 +107,7 @@ DesignerWindow::DesignerWindow(const QString &folder, QWidget *parent) : QDialog
 {
     setObjectName(QStringLiteral("disenador"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(1100, 760);
+    resize(1000, 700); // the smallest screen (1024 x 768) shows it whole
 
     doc_.reset(LayoutDocument::newModel());
     scene_ = new DesignScene(doc_, this);
@@ -161,13 +161,18 @@ DesignerWindow::DesignerWindow(const QString &folder, QWidget *parent) : QDialog
     split->addWidget(view_);
     split->addWidget(panelScroll);
     split->setStretchFactor(1, 1);
-    split->setSizes({200, 650, 260});
+    split->setSizes({180, 560, 250});
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("barra"));
+    // bands, alignment and the view's settings on a second row, so that no button hides
+    // behind an arrow
+    auto *viewBar = new QToolBar(this);
+    viewBar->setObjectName(QStringLiteral("barravista"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->addWidget(bar);
+    lay->addWidget(viewBar);
     lay->addWidget(split, 1);
 
     buildActions();
@@ -189,7 +194,7 @@ DesignerWindow::DesignerWindow(const QString &folder, QWidget *parent) : QDialog
     alignButton->setText(QStringLiteral("Alinear"));
     alignButton->setMenu(alignMenu);
     alignButton->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(alignButton);
+    viewBar->addWidget(alignButton);
 
     auto *bandMenu = new QMenu(this);
     for (int t = int(BandType::Title); t <= int(BandType::PageFooter); ++t) {
@@ -203,10 +208,10 @@ DesignerWindow::DesignerWindow(const QString &folder, QWidget *parent) : QDialog
     bandButton->setToolTip(QStringLiteral("Añadir banda"));
     bandButton->setMenu(bandMenu);
     bandButton->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(bandButton);
+    viewBar->addWidget(bandButton);
     for (const char *n : {"borrarbanda", "subirbanda", "bajarbanda"})
-        bar->addAction(actions_.value(QString::fromLatin1(n)));
-    bar->addSeparator();
+        viewBar->addAction(actions_.value(QString::fromLatin1(n)));
+    viewBar->addSeparator();
 
     zoomBox_ = new QComboBox(this);
     zoomBox_->setObjectName(QStringLiteral("zoom"));
@@ -215,7 +220,8 @@ DesignerWindow::DesignerWindow(const QString &folder, QWidget *parent) : QDialog
     zoomBox_->addItem(QStringLiteral("Ancho de página"), 0);
     zoomBox_->setCurrentIndex(2);
     connect(zoomBox_, &QComboBox::activated, this, [this](int i) { setZoom(zoomBox_->itemData(i).toInt()); });
-    bar->addWidget(zoomBox_);
+    viewBar->addWidget(new QLabel(QStringLiteral("Zoom "), this));
+    viewBar->addWidget(zoomBox_);
     auto *gridOn = new QCheckBox(QStringLiteral("Rejilla"), this);
     gridOn->setObjectName(QStringLiteral("rejilla"));
     gridOn->setChecked(true);
@@ -230,8 +236,9 @@ DesignerWindow::DesignerWindow(const QString &folder, QWidget *parent) : QDialog
         if (gridOn->isChecked())
             scene_->setGrid(v);
     });
-    bar->addWidget(gridOn);
-    bar->addWidget(gridStep_);
+    viewBar->addSeparator();
+    viewBar->addWidget(gridOn);
+    viewBar->addWidget(gridStep_);
 
     connect(&doc_, &LayoutDocument::changed, this, &DesignerWindow::updateState);
     connect(scene_, &QGraphicsScene::selectionChanged, this, &DesignerWindow::selectionChanged);
