@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -428,6 +429,7 @@ TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
         QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
         const char *menu; // the menu open before Enter
         QString runs;
+        bool fromEdit = false; // the keys start in a search box of a child window
     };
     const QList<Case> cases = {
         {"Alt+B, Enter", {{Qt::Key_B, Qt::AltModifier}}, "Bonos", QStringLiteral("Tbrwbonos")},
@@ -442,6 +444,7 @@ TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
         {"Alt alone, Down opens Ficheros, Right into Maestros, Enter",
          {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}},
          "Maestros", QStringLiteral("Tbrwalum1")},
+        {"Alt+V from a search box, Enter", {{Qt::Key_V, Qt::AltModifier}}, "Ventas", QStringLiteral("Tbrwalb"), true},
     };
     for (const Case &c : cases) {
         ran.clear();
@@ -450,6 +453,11 @@ TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
         w.show();
         QApplication::setActiveWindow(&w);
         w.mdiArea()->setFocus();
+        if (c.fromEdit) {
+            auto *edit = new QLineEdit;
+            w.mdiArea()->addSubWindow(edit)->show();
+            edit->setFocus();
+        }
         QCoreApplication::processEvents();
         for (const auto &[key, mods] : c.keys) {
             QWidget *to = QApplication::activePopupWidget();
