@@ -91,6 +91,11 @@ public:
         showBox();
         inner_.tell(text, caption, icon);
     }
+    std::optional<QString> input(const QString &caption, const QString &prompt, const QString &text) override
+    {
+        showBox();
+        return inner_.input(caption, prompt, text);
+    }
 
 private:
     static void showBox()

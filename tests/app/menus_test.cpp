@@ -437,7 +437,8 @@ TEST_P(MenusTest, EveryMenuEntryOpensAWindowThatFitsTheSmallestScreen)
         const QString caption = QString::fromUtf8(e.caption);
         QAction *a = main_->menuAction(caption);
         ASSERT_NE(a, nullptr) << e.caption;
-        EXPECT_TRUE(a->isEnabled()) << e.caption;
+        // an entry that does nothing is shown greyed; every other one can be chosen
+        EXPECT_EQ(a->isEnabled(), e.opens != Opens::Nothing) << e.caption;
         if (e.opens == Opens::Closes) {
             asker.answers = {controls::Button::No};
             a->trigger();

@@ -242,6 +242,12 @@ TEST_P(SharedViews, OpenSalesNotesBrowsersKeepTheirBarThroughACounterSale)
              w.codcliExit();
          },
          {"A1"}},
+        {"Ventas Contado",
+         [](commercial::Tbrwalb &w) {
+             w.tipo()->setCurrentIndex(1);
+             w.indiceClick();
+         },
+         {"C1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,11 +263,22 @@ TEST_P(SharedViews, OpenSalesNotesBrowsersKeepTheirBarThroughACounterSale)
         };
         ASSERT_EQ(notes(), c.lists);
         {
-            commercial::Tdlgvar sale; // opened and left without lines
+            commercial::ventacontado = true; // as its menu entry opens it
+            commercial::Tdlgvar sale;        // opened and left without lines
             sale.DBGrid1Enter();
             sale.reject();
         }
         EXPECT_EQ(notes(), c.lists) << "after a counter sale was opened and closed";
+        {
+            // the empty sale went, and nothing else with it
+            auto every = dm().ownTable(QStringLiteral("alb"));
+            every->open();
+            QStringList kept;
+            for (every->first(); !every->eof(); every->next())
+                kept << every->field(QStringLiteral("Serie")).asString()
+                            + every->field(QStringLiteral("Albaran")).asString();
+            EXPECT_EQ(kept, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("C1")}));
+        }
         w.close();
         EXPECT_FALSE(dm().alb->hasRange());
     }

@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, EntriesWithoutAnActionAreDisabled)
     w.show();
     QMenu *menu = nullptr;
     for (QAction *a : w.menuBar()->actions())
-        if (a->text() == QStringLiteral("Bonos"))
+        if (QString(a->text()).remove(QLatin1Char('&')) == QStringLiteral("Bonos"))
             menu = a->menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->actions().contains(bonos));

@@ -175,7 +175,30 @@ Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
 
     if (ventacontado)
         seguro([dm] { nuevaventa(*dm); });
+    recuerdaVenta();
     QTimer::singleShot(0, grid_, [this] { grid_->setFocus(); });
+}
+
+void Tdlgvar::recuerdaVenta()
+{
+    engine::Table *alb = core::dm1->alb;
+    venta_ = {alb->field(QStringLiteral("Serie")).asString(), alb->field(QStringLiteral("Albaran")).asFloat()};
+}
+
+// Whether the notes table stands on this window's own note, not invoiced; it is looked for
+// when the table stands elsewhere. Closing deletes only that note, never another one.
+bool Tdlgvar::enLaVenta()
+{
+    engine::Table *alb = core::dm1->alb;
+    auto es = [&] {
+        return alb->field(QStringLiteral("Serie")).asString() == venta_.value(0).toString()
+               && alb->field(QStringLiteral("Albaran")).asFloat() == venta_.value(1).toDouble();
+    };
+    if (venta_.size() != 2 || venta_.value(1).toDouble() == 0)
+        return false;
+    if (!es() && !core::localiza(*alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")}, venta_))
+        return false;
+    return es() && !albaranFacturado(*alb);
 }
 
 Tdlgvar::~Tdlgvar()
@@ -565,14 +588,14 @@ bool Tdlgvar::cierraVenta(int r)
         });
     if (lalb2_->isEmpty()) {
         // a sale without lines goes
-        return seguro([alb] {
+        return seguro([this, alb] {
             if (alb->state() == engine::State::Insert) {
                 alb->cancel();
                 return;
             }
             if (alb->editing())
                 alb->cancel();
-            if (!alb->isEmpty())
+            if (!alb->isEmpty() && enLaVenta())
                 alb->remove();
         });
     }
@@ -597,6 +620,7 @@ bool Tdlgvar::cierraVenta(int r)
             if (alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F")) {
                 proxlinea_ = 0;
                 nuevaventa(*dm);
+                recuerdaVenta();
                 lalb2_->refresh();
             } else if (!alb->editing()) {
                 alb->edit();
@@ -608,6 +632,12 @@ bool Tdlgvar::cierraVenta(int r)
     }
     if (r == QDialog::Accepted)
         return seguro([alb] { alb->cancel(); });
+    if (alb->editing())
+        seguro([alb] { alb->cancel(); });
+    if (!enLaVenta()) {
+        tell(QStringLiteral("Error al anular la venta\nLa venta ya no existe o está facturada"));
+        return false;
+    }
     const QString error = anularVenta(*registro_, *lalb2_, *alb);
     if (!error.isEmpty()) {
         releer();

@@ -66,6 +66,8 @@ private:
     void irAColumna(int column);
     void releer();
     bool cierraVenta(int r);
+    void recuerdaVenta();
+    bool enLaVenta();
     EstadoLinea estado() const;
 
     std::unique_ptr<engine::Table> lalb2_;
@@ -75,6 +77,7 @@ private:
     QLineEdit *vcliente_ = nullptr;
     LineaVenta antes_;
     bool validada_ = false;
+    QVariantList venta_; // series and number of the note this window works on
     bool bono_ = false;
     bool grabando_ = false;
     bool redirigiendo_ = false;
