@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QDeadlineTimer>
 #include <QTreeWidget>
 
 using namespace reports;
@@ -157,6 +158,10 @@ TEST_P(Screens, AReportDialogAndItsPreviewComeUpInFrontOfInformes)
     testutil::Desk desk;
     auto inFrontOf = [](QWidget *w, QWidget *behind) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << w->metaObject()->className();
+        // what the dialog read on showing may briefly hand the activation around; it ends on the dialog
+        QDeadlineTimer settle(3000);
+        while (QApplication::activeWindow() != w && !settle.hasExpired())
+            QTest::qWait(20);
         EXPECT_EQ(QApplication::activeWindow(), w) << w->metaObject()->className();
         EXPECT_EQ(w->parentWidget() ? w->parentWidget()->window() : nullptr, behind) << w->metaObject()->className();
     };

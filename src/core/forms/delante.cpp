@@ -30,6 +30,11 @@ public:
         if (event->type() == QEvent::Show)
             if (auto *w = qobject_cast<QWidget *>(watched))
                 QTimer::singleShot(0, w, [w] {
+                    // never in front of a dialog it has opened meanwhile
+                    for (QWidget *m : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+                        for (QWidget *p = m ? m->parentWidget() : nullptr; p; p = p->parentWidget())
+                            if (p == w)
+                                return;
                     w->raise();
                     w->activateWindow();
                 });
