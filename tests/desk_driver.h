@@ -11,13 +11,21 @@
 #include "core/forms/forms.h"
 #include "core/mainwindow/mainwindow.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace testutil {
 
@@ -53,23 +61,138 @@ public:
         if (!a || !a->isEnabled())
             return false;
         if (whileOpen)
-            QTimer::singleShot(0, [whileOpen] {
-                QPointer<QDialog> d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                if (d) {
-                    // the screen has the keyboard once it is the active window and has set its focus
-                    QApplication::setActiveWindow(d);
-                    QTest::qWaitForWindowActive(d.data(), 2000);
-                    QCoreApplication::processEvents();
-                }
-                whileOpen(d.data());
-                if (d && d->isVisible())
-                    d->reject();
-            });
+            QTimer::singleShot(0, [whileOpen] { runOnModal(whileOpen); });
         a->trigger();
         return true;
     }
 
+    // Opens the menu entry with this caption from the keyboard, as a person does: Alt with
+    // the underlined letter of its menu's title, the down arrow until the entry (or the
+    // submenu on the way) is marked, the right arrow into a submenu, Enter. `whileOpen` as
+    // in menu(). False, with the reason recorded as a test failure, when the keys do not
+    // reach the entry.
+    bool keys(const QString &caption, const std::function<void(QDialog *)> &whileOpen = {})
+    {
+        QAction *entry = window_->menuAction(caption);
+        if (!entry || !entry->isEnabled()) {
+            ADD_FAILURE() << caption.toStdString() << " is missing or greyed";
+            return false;
+        }
+        QList<QAction *> path{entry};
+        for (QMenu *m = menuOf(entry); m; m = menuOf(m->menuAction()))
+            path.prepend(m->menuAction());
+        const QString title = path.first()->text();
+        const int amp = title.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= title.size()) {
+            ADD_FAILURE() << "the menu " << title.toStdString() << " has no letter of its own";
+            return false;
+        }
+        QApplication::setActiveWindow(window_.get());
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(window_.get());
+        QTest::keyClick(from, Qt::Key(title.at(amp + 1).toUpper().unicode()), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        for (int i = 1; i < path.size(); ++i) {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || menu != path[i - 1]->menu()) {
+                ADD_FAILURE() << "the keys did not open " << path[i - 1]->text().toStdString() << " on the way to "
+                              << caption.toStdString();
+                closePopups();
+                return false;
+            }
+            for (int n = 0; n <= menu->actions().size() && menu->activeAction() != path[i]; ++n)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction() != path[i]) {
+                ADD_FAILURE() << "the down arrow never marks " << path[i]->text().toStdString();
+                closePopups();
+                return false;
+            }
+            if (i + 1 < path.size()) {
+                QTest::keyClick(menu, Qt::Key_Right);
+                QCoreApplication::processEvents();
+            }
+        }
+        auto *last = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!last) {
+            ADD_FAILURE() << "no menu open for " << caption.toStdString();
+            return false;
+        }
+        if (whileOpen)
+            QTimer::singleShot(0, [whileOpen] { runOnModal(whileOpen); });
+        QTest::keyClick(last, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // Opens the menu entry with this caption with the mouse: its title on the menu bar, the
+    // submenus on the way, then the entry. `whileOpen` and the result as in keys().
+    bool clicks(const QString &caption, const std::function<void(QDialog *)> &whileOpen = {})
+    {
+        QAction *entry = window_->menuAction(caption);
+        if (!entry || !entry->isEnabled()) {
+            ADD_FAILURE() << caption.toStdString() << " is missing or greyed";
+            return false;
+        }
+        QList<QAction *> path{entry};
+        for (QMenu *m = menuOf(entry); m; m = menuOf(m->menuAction()))
+            path.prepend(m->menuAction());
+        QMenuBar *bar = window_->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()).center());
+        for (int i = 1; i < path.size(); ++i) {
+            QMenu *menu = path[i - 1]->menu();
+            for (int tries = 0; tries < 50 && menu && !menu->isVisible(); ++tries)
+                QTest::qWait(10);
+            if (!menu || !menu->isVisible()) {
+                ADD_FAILURE() << "the menu " << path[i - 1]->text().toStdString() << " did not drop down";
+                closePopups();
+                return false;
+            }
+            if (i + 1 == path.size() && whileOpen)
+                QTimer::singleShot(0, [whileOpen] { runOnModal(whileOpen); });
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(path[i]).center());
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // The open child window of that class.
+    template <class W> W *child() const
+    {
+        for (QMdiSubWindow *s : window_->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<W *>(s->widget()))
+                return w;
+        return nullptr;
+    }
+
 private:
+    static void runOnModal(const std::function<void(QDialog *)> &whileOpen)
+    {
+        QPointer<QDialog> d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (d) {
+            // the screen has the keyboard once it is the active window and has set its focus
+            QApplication::setActiveWindow(d);
+            QTest::qWaitForWindowActive(d.data(), 2000);
+            QCoreApplication::processEvents();
+        }
+        whileOpen(d.data());
+        if (d && d->isVisible())
+            d->reject();
+    }
+    // The menu that holds the action on the menu bar's tree (not the bar's overflow popup,
+    // which also lists the titles that did not fit at some width).
+    static QMenu *menuOf(QAction *a)
+    {
+        for (QObject *o : a->associatedObjects())
+            if (auto *m = qobject_cast<QMenu *>(o); m && m->menuAction() != a && !m->title().isEmpty())
+                return m;
+        return nullptr;
+    }
+    static void closePopups()
+    {
+        while (QWidget *p = QApplication::activePopupWidget())
+            p->close();
+        QCoreApplication::processEvents();
+    }
+
     QMdiArea *previousArea_;
     std::unique_ptr<core::Twndprincipal> window_;
 };
@@ -117,5 +240,56 @@ private:
     }
     controls::Asker &inner_;
 };
+
+// Types over what the edit holds, then leaves it with Tab.
+inline void typeInto(QLineEdit *e, const QString &text)
+{
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+// Types into whatever has the focus, then presses `leave` (Tab or Enter) there.
+inline void typeHere(const QString &text, Qt::Key leave = Qt::Key_Tab)
+{
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "nothing has the focus";
+    // key by key to whatever has the focus then: the first key typed in a grid's cell opens
+    // its editor, which takes the rest
+    for (const QChar ch : text)
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), leave);
+    QCoreApplication::processEvents();
+}
+
+// Clicks a button a person can see and use.
+inline void clickOn(QAbstractButton *b)
+{
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->text().toStdString() << " " << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// The texts a grid shows, row by row.
+inline QList<QStringList> shownRows(const QAbstractItemModel *m)
+{
+    QList<QStringList> out;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << m->index(r, c).data().toString();
+        out << row;
+    }
+    return out;
+}
+
+// The modal window in front, as W (a test failure when it is not one).
+template <class W> W *modalAs()
+{
+    auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+    EXPECT_NE(w, nullptr) << "no modal window of the expected class";
+    return w;
+}
 
 } // namespace testutil

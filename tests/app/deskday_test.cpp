@@ -60,86 +60,21 @@ protected:
         BillingFixture::TearDown();
     }
 
-    // Clicks the top menu on the menu bar, then the entry in the menu that drops down. `during` runs
-    // while the entry's modal window is up (it must close it).
-    void menu(const QString &top, const QString &entry, std::function<void()> during = {})
+    // Clicks the entry's menu on the menu bar, then the entry. `during` runs while the
+    // entry's modal window is up.
+    void menu(const QString &entry, const std::function<void()> &during = {})
     {
-        QMenuBar *bar = window_->menuBar();
-        QAction *topAction = nullptr;
-        for (QAction *a : bar->actions())
-            if (a->text().remove(QLatin1Char('&')) == top)
-                topAction = a;
-        ASSERT_NE(topAction, nullptr) << top.toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(topAction).center());
-        QMenu *drop = topAction->menu();
-        ASSERT_TRUE(drop && drop->isVisible()) << "the menu " << top.toStdString() << " did not drop down";
-        QAction *entryAction = nullptr;
-        for (QAction *a : drop->actions())
-            if (a->text().remove(QLatin1Char('&')) == entry)
-                entryAction = a;
-        ASSERT_NE(entryAction, nullptr) << entry.toStdString();
-        ASSERT_TRUE(entryAction->isEnabled()) << entry.toStdString();
-        bool ran = !during;
-        if (during)
-            QTimer::singleShot(0, [&] {
-                if (QWidget *m = QApplication::activeModalWidget()) {
-                    // the dialog has the keyboard once it is the active window
-                    QApplication::setActiveWindow(m);
-                    QTest::qWaitForWindowActive(m, 2000);
-                }
-                during();
-                ran = true;
-                if (QWidget *m = QApplication::activeModalWidget())
-                    m->close(); // a step that failed leaves its window up
-            });
-        QTest::mouseClick(drop, Qt::LeftButton, {}, drop->actionGeometry(entryAction).center());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(ran) << entry.toStdString() << " opened no modal window";
-    }
-
-    template <class W>
-    static W *modal()
-    {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        EXPECT_NE(w, nullptr) << "no modal window of the expected class";
-        return w;
-    }
-
-    template <class W>
-    W *child()
-    {
-        for (QMdiSubWindow *sub : window_->mdiArea()->subWindowList())
-            if (auto *w = qobject_cast<W *>(sub->widget()))
-                return w;
-        return nullptr;
-    }
-
-    // Types over what the edit holds, then leaves it with Tab.
-    static void type(QLineEdit *e, const QString &text)
-    {
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Tab);
-    }
-
-    static void click(QAbstractButton *b)
-    {
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->text().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-
-    // The texts a grid shows, row by row.
-    static QList<QStringList> shown(QAbstractItemModel *m)
-    {
-        QList<QStringList> out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c)
-                row << m->index(r, c).data().toString();
-            out << row;
+        if (!during) {
+            EXPECT_TRUE(driver_->clicks(entry));
+            return;
         }
-        return out;
+        bool ran = false;
+        EXPECT_TRUE(driver_->clicks(entry, [&](QDialog *d) {
+            ran = d != nullptr;
+            if (d)
+                during();
+        }));
+        EXPECT_TRUE(ran) << entry.toStdString() << " opened no modal window";
     }
 
     std::optional<testutil::MainWindowDriver> driver_;
@@ -161,17 +96,17 @@ TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
 
     // Direct debits: the current month is offered; Generar runs, the box says it is done,
     // and Aceptar closes the dialog.
-    menu(QStringLiteral("Cobros socios"), QStringLiteral("Generar recibos domiciliaciones"), [&] {
-        auto *d = modal<billing::Tdlggenab>();
+    menu(QStringLiteral("Generar recibos domiciliaciones"), [&] {
+        auto *d = testutil::modalAs<billing::Tdlggenab>();
         if (!d)
             return;
         EXPECT_EQ(billing::Tdlggenab::mesDeItem(d->meses->checkedId()), month);
         EXPECT_EQ(d->socio1()->edit()->text(), QStringLiteral("1"));
         EXPECT_EQ(d->socio2()->edit()->text(), QStringLiteral("3"));
-        click(d->mgenerar);
+        testutil::clickOn(d->mgenerar);
         EXPECT_EQ(asker.told, QStringList{QStringLiteral("Proceso terminado")});
         EXPECT_EQ(d->barra->value(), 3) << "every member of the range was looked at";
-        click(d->aceptar());
+        testutil::clickOn(d->aceptar());
         EXPECT_FALSE(d->isVisible());
     });
     auto recibos = rows(QStringLiteral("pena"));
@@ -182,16 +117,16 @@ TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
 
     // Cash: the receptionist types the one member's code in both ends of the range.
     asker.told.clear();
-    menu(QStringLiteral("Cobros socios"), QStringLiteral("Generar recibo cobro efectivo"), [&] {
-        auto *d = modal<billing::Tdlggens>();
+    menu(QStringLiteral("Generar recibo cobro efectivo"), [&] {
+        auto *d = testutil::modalAs<billing::Tdlggens>();
         if (!d)
             return;
-        type(d->socio1()->edit(), QStringLiteral("2"));
-        type(d->socio2()->edit(), QStringLiteral("2"));
-        click(d->mgenerar);
+        testutil::typeInto(d->socio1()->edit(), QStringLiteral("2"));
+        testutil::typeInto(d->socio2()->edit(), QStringLiteral("2"));
+        testutil::clickOn(d->mgenerar);
         EXPECT_EQ(asker.told, QStringList{QStringLiteral("Proceso terminado")});
         EXPECT_TRUE(asker.asked.isEmpty()) << "nobody in the range had this month's receipt";
-        click(d->aceptar());
+        testutil::clickOn(d->aceptar());
     });
     recibos = rows(QStringLiteral("pena"));
     ASSERT_EQ(recibos.size(), 2);
@@ -207,11 +142,11 @@ TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
     // Running the direct debits again for the same month asks first; No leaves things be.
     asker.told.clear();
     asker.answers = {controls::Button::No};
-    menu(QStringLiteral("Cobros socios"), QStringLiteral("Generar recibos domiciliaciones"), [&] {
-        auto *d = modal<billing::Tdlggenab>();
+    menu(QStringLiteral("Generar recibos domiciliaciones"), [&] {
+        auto *d = testutil::modalAs<billing::Tdlggenab>();
         if (!d)
             return;
-        click(d->mgenerar);
+        testutil::clickOn(d->mgenerar);
         ASSERT_EQ(asker.asked.size(), 1);
         EXPECT_TRUE(asker.asked[0].contains(QStringLiteral("ya tienen un recibo de este mes")));
         EXPECT_TRUE(d->mgenerar->isVisible()) << "nothing ran; the dialog waits";
@@ -221,12 +156,12 @@ TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
     EXPECT_EQ(rows(QStringLiteral("pena")).size(), 2);
 
     // The receipts' browse shows both, each with its member's name.
-    menu(QStringLiteral("Cobros socios"), QStringLiteral("Mantenimiento recibos"));
-    auto *brw = child<billing::Tbrwreci>();
+    menu(QStringLiteral("Mantenimiento recibos"));
+    auto *brw = driver_->child<billing::Tbrwreci>();
     ASSERT_NE(brw, nullptr) << "the receipts' browse opened in the main window";
     auto *grid = brw->findChild<controls::DBGrid *>();
     ASSERT_NE(grid, nullptr);
-    const QList<QStringList> lineas = shown(grid->model());
+    const QList<QStringList> lineas = testutil::shownRows(grid->model());
     ASSERT_EQ(lineas.size(), 2);
     QString todo;
     for (const QStringList &l : lineas)
