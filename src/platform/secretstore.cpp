@@ -22,8 +22,13 @@ bool runJob(QKeychain::Job &job, QString *error)
     job.start();
     loop.exec();
     if (job.error() != QKeychain::NoError) {
+        // the keyring's own words are English and technical: they go to the log, the user reads Spanish
+        qWarning("keyring: %s", qPrintable(job.errorString()));
         if (error)
-            *error = job.errorString();
+            *error = job.error() == QKeychain::EntryNotFound ? QStringLiteral("La clave no está en el llavero del sistema")
+                     : job.error() == QKeychain::AccessDenied
+                         ? QStringLiteral("El llavero del sistema no ha permitido el acceso")
+                         : QStringLiteral("El llavero del sistema no está disponible");
         return false;
     }
     return true;
@@ -67,7 +72,7 @@ namespace {
 bool unreachableStore(bool unreachable, QString *error)
 {
     if (unreachable && error)
-        *error = QStringLiteral("Unknown error");
+        *error = QStringLiteral("El llavero del sistema no está disponible"); // as the keyring says it
     return unreachable;
 }
 

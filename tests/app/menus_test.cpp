@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,6 +231,21 @@ QStringList faultsOf(QWidget *window, const char *focus)
     return faults;
 }
 
+// A dialog comes up in front of the window it was opened from: the desktop keeps it above
+// that window (its parent's window, or the window it is transient for) and it is active.
+QStringList frontFaults(QWidget *d, QWidget *opener)
+{
+    QStringList faults;
+    QWidget *owner = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    QWindow *transient = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
+    if (owner != opener && (!transient || transient != opener->windowHandle()))
+        faults << QStringLiteral("not kept in front of %1 (owner %2, transient %3)").arg(label(opener), owner ? label(owner) : QStringLiteral("none"), transient ? transient->objectName() + QLatin1Char('/') + QString::fromLatin1(transient->metaObject()->className()) : QStringLiteral("none"));
+    if (QApplication::activeWindow() != d)
+        faults << QStringLiteral("not the active window (%1 is)")
+                      .arg(QApplication::activeWindow() ? label(QApplication::activeWindow()) : QStringLiteral("none"));
+    return faults;
+}
+
 void settle()
 {
     for (int i = 0; i < 4; ++i) {
@@ -370,7 +386,7 @@ protected:
         QString title;
         const bool modal = onModal(act, [&](QWidget *w) {
             title = w->windowTitle();
-            faults << faultsOf(w, e.focus);
+            faults << faultsOf(w, e.focus) << frontFaults(w, main_.get());
         });
         switch (e.opens) {
         case Opens::Modal:
@@ -387,7 +403,7 @@ protected:
                 if (auto *nuevo = w->findChild<QAbstractButton *>(QStringLiteral("nuevo")); nuevo && nuevo->isVisible()) {
                     const bool opened = onModal([nuevo] { QTest::mouseClick(nuevo, Qt::LeftButton); },
                                                 [&](QWidget *d) {
-                                                    for (const QString &f : faultsOf(d, nullptr))
+                                                    for (const QString &f : faultsOf(d, nullptr) + frontFaults(d, main_.get()))
                                                         faults << QStringLiteral("\"Nuevo\" (%1): %2").arg(d->windowTitle(), f);
                                                 });
                     EXPECT_TRUE(opened) << "\"Nuevo\" opened no dialog";

@@ -17,6 +17,7 @@
 #include "core/forms/maildocument.h"
 #include "core/mainwindow/screens.h"
 #include "platform/inifile.h"
+#include "platform/smtpsender.h"
 #include "reports/dm_fixture.h"
 #include "reports/export/exportdata.h"
 
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace comms;
 
@@ -340,6 +342,41 @@ TEST_P(CommsScreens, TheMailDialogChecksSendsAndKeepsSenderAndClient)
     Tdlgmail again;
     EXPECT_TRUE(again.smtp->isChecked()) << "the client chosen last time";
     Tdlgmail::setSenderFactory({});
+}
+
+// The SMTP account typed on a workstation with no keyring: the account is kept and the
+// user is told in Spanish which password was not; an untouched password never asks the keyring.
+TEST_P(CommsScreens, TheSmtpAccountIsSavedWithoutAKeyring)
+{
+    core::fichini = QDir(home()).filePath(QStringLiteral("kestrova.ini"));
+    platform::MemorySecretStore keyring;
+    keyring.unreachable = true;
+    struct Case {
+        const char *password;
+        bool told;
+    } cases[] = {{"", false}, {"s3creta", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        asker.told.clear();
+        TdlgCuentaSmtp dlg(keyring);
+        dlg.show();
+        dlg.servidor->clear();
+        QTest::keyClicks(dlg.servidor, QStringLiteral("smtp.olimpo.es"));
+        dlg.usuario->clear();
+        QTest::keyClicks(dlg.usuario, QStringLiteral("recepcion"));
+        QTest::keyClicks(dlg.clave, QString::fromUtf8(c.password));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        const platform::SmtpAccount saved = platform::SmtpAccount::read(platform::IniFile(core::fichini));
+        EXPECT_EQ(saved.server, QStringLiteral("smtp.olimpo.es"));
+        EXPECT_EQ(saved.user, QStringLiteral("recepcion"));
+        ASSERT_EQ(asker.told.size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("La cuenta SMTP se ha guardado, pero no su clave: El llavero")))
+                << asker.told[0].toStdString();
+            EXPECT_FALSE(asker.told[0].contains(QStringLiteral("Unknown")));
+        }
+    }
 }
 
 TEST_P(CommsScreens, AnotherScreenSendsItsDocumentThroughTheMailDialog)

@@ -247,17 +247,18 @@ bool TdlgCuentaSmtp::guardar()
     a.port = puerto->value();
     a.tlsFromStart = seguridad->currentIndex() == 1;
     a.user = usuario->text().trimmed();
-    QString error;
-    if (!clave->text().isEmpty() && !secrets_.write(platform::SmtpAccount::secretKey(), clave->text(), &error)) {
-        controls::Asker::instance().tell(QStringLiteral("No se puede guardar la clave en el llavero: %1").arg(error),
-                                         QStringLiteral("Error"), controls::Icon::Critical);
-        return false;
-    }
     platform::IniFile ini(core::fichini);
     if (!a.write(ini)) {
         controls::Asker::instance().tell(ini.lastError(), QStringLiteral("Error"), controls::Icon::Critical);
         return false;
     }
+    // the account is kept whatever the keyring says; only a typed password goes to it
+    QString error;
+    if (!clave->text().isEmpty() && !secrets_.write(platform::SmtpAccount::secretKey(), clave->text(), &error))
+        controls::Asker::instance().tell(QStringLiteral("La cuenta SMTP se ha guardado, pero no su clave: %1.\nPuede volver "
+                                                        "a escribirla cuando el llavero esté disponible.")
+                                             .arg(error),
+                                         windowTitle(), controls::Icon::Warning);
     return true;
 }
 

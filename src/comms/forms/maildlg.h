@@ -58,7 +58,8 @@ public:
     QLineEdit *servidor = nullptr, *usuario = nullptr, *clave = nullptr;
     QSpinBox *puerto = nullptr;
     QComboBox *seguridad = nullptr;
-    // Saves; false with a message when the keyring refuses the password.
+    // Saves the account; a typed password the keyring refuses is told, the account is kept.
+    // False only when the settings file cannot be written.
     bool guardar();
 
 private:

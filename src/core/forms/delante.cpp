@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace core {
 
@@ -21,6 +22,30 @@ QWidget *ventanaDelante()
 
 namespace {
 
+// what marks a dialog that raises itself as it shows, and the owner of the filter for all
+constexpr const char *kDelante = "kestrova_delante";
+constexpr const char *kDelanteSiempre = "kestrova_delante_siempre";
+
+// Raises and activates a window once it is shown, unless it has opened a dialog meanwhile.
+void alFrente(QWidget *w)
+{
+    QTimer::singleShot(0, w, [w] {
+        for (QWidget *m : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+            if (!m || m == w)
+                continue;
+            for (QWidget *p = m->parentWidget(); p; p = p->parentWidget())
+                if (p == w)
+                    return;
+            if (QWindow *h = m->windowHandle())
+                for (QWindow *t = h->transientParent(); t; t = t->transientParent())
+                    if (t == w->windowHandle())
+                        return;
+        }
+        w->raise();
+        w->activateWindow();
+    });
+}
+
 // Raises and activates its dialog each time it shows.
 class Delante : public QObject {
 public:
@@ -29,15 +54,28 @@ public:
     {
         if (event->type() == QEvent::Show)
             if (auto *w = qobject_cast<QWidget *>(watched))
-                QTimer::singleShot(0, w, [w] {
-                    // never in front of a dialog it has opened meanwhile
-                    for (QWidget *m : {QApplication::activeModalWidget(), QApplication::activeWindow()})
-                        for (QWidget *p = m ? m->parentWidget() : nullptr; p; p = p->parentWidget())
-                            if (p == w)
-                                return;
-                    w->raise();
-                    w->activateWindow();
-                });
+                alFrente(w);
+        return false;
+    }
+};
+
+// Gives every dialog that shows without a parent the window it was opened from.
+class DelanteSiempre : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *d = qobject_cast<QDialog *>(watched);
+        if (!d || d->parentWidget() || !d->isWindow() || d->property(kDelante).toBool())
+            return false;
+        // the show event comes before the desktop maps the window: it is mapped over its owner
+        QWidget *front = ventanaDelante();
+        QWindow *h = d->windowHandle();
+        if (front && front != d && h && !h->transientParent() && front->window()->windowHandle())
+            h->setTransientParent(front->window()->windowHandle());
+        alFrente(d);
         return false;
     }
 };
@@ -53,8 +91,18 @@ void delanteDe(QDialog *d, QWidget *owner)
         if (front && front != d && !d->isAncestorOf(front))
             d->setParent(front, d->windowFlags() | Qt::Dialog);
     }
-    if (!d->findChild<Delante *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!d->property(kDelante).toBool()) {
+        d->setProperty(kDelante, true);
         d->installEventFilter(new Delante(d));
+    }
+}
+
+void delanteSiempre(QObject *owner)
+{
+    if (owner && !owner->property(kDelanteSiempre).toBool()) {
+        owner->setProperty(kDelanteSiempre, true);
+        qApp->installEventFilter(new DelanteSiempre(owner));
+    }
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "keyboardrules.h"
 #include "screens.h"
 #include "controls/asker.h"
+#include "core/forms/delante.h"
 #include "platform/settingsfiles.h"
 
 #include <QActionGroup>
@@ -64,6 +65,8 @@ Twndprincipal::Twndprincipal(const Hooks &hooks, QWidget *parent) : QMainWindow(
     keys_ = new KeyboardRules(*enter, *escape, this);
     keys_->onF1 = hooks_.onF1;
     keys_->install();
+    // a dialog opened from any window comes up in front of it
+    delanteSiempre(this);
 
     const QPixmap wall(hooks_.programFolder + QStringLiteral("/bmp/fondo800x600.bmp"));
     if (!wall.isNull())
