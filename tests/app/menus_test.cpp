@@ -492,7 +492,6 @@ TEST_P(MenusTest, EverySideBarItemOpensWhatItsMenuEntryOpens)
     EXPECT_EQ(items, 26);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MenusTest, ::testing::Values(std::string("sqlite")),
-                         [](const auto &info) { return info.param; });
+KESTROVA_ENGINES(MenusTest);
 
 } // namespace
