@@ -68,7 +68,9 @@ enum class Opens {
 struct Entry {
     const char *caption;
     Opens opens;
-    const char *focus = nullptr; // the control that has the focus when it opens; null: any inside it
+    // the control that has the focus when it opens, the first field where the person types;
+    // null: any inside it
+    const char *focus = nullptr;
     bool newOpensDialog = true;  // its "Nuevo" button opens the edit dialog as it stands
 };
 
@@ -97,23 +99,23 @@ const QList<Entry> kEntries = {
     {"Tipos de contactos", Opens::Window, "clave"},
     {"Plantillas SMS", Opens::Window, "clave"},
     {"Contactos", Opens::Window},
-    {"Datos empresa", Opens::Modal},
+    {"Datos empresa", Opens::Modal, "NOMBRE"},
     {"Acerca de ...", Opens::Modal},
     {"Finalizar", Opens::Closes},
     {"Planning", Opens::Outside},
     {"Definición bonos", Opens::Window, "clave"},
     {"Bonos socios", Opens::Nothing},
     {"Acceso socios con bonos", Opens::Modal, "valumno"},
-    {"Generar recibo cobro efectivo", Opens::Modal},
-    {"Generar recibos domiciliaciones", Opens::Modal},
-    {"Preparar remesa domiciliaciones", Opens::Modal},
+    {"Generar recibo cobro efectivo", Opens::Modal, "mcsoc1"},
+    {"Generar recibos domiciliaciones", Opens::Modal, "mcsoc1"},
+    {"Preparar remesa domiciliaciones", Opens::Modal, "codentidad"},
     {"Mantenimiento remesa", Opens::Window},
     {"Mantenimiento recibos", Opens::Window},
     {"Cobros pendientes", Opens::Window},
-    {"Borrar recibos", Opens::Modal},
+    {"Borrar recibos", Opens::Modal, "Edit1"},
     {"Impresión de recibos", Opens::Modal},
     {"Movimientos de caja", Opens::Window},
-    {"Cierre de caja", Opens::Modal},
+    {"Cierre de caja", Opens::Modal, "desdefecha"},
     {"Proveedores", Opens::Window, "clave"},
     {"Artículos - Material deportivo", Opens::Window, "clave"},
     {"Familias", Opens::Window, "clave"},
@@ -126,14 +128,14 @@ const QList<Entry> kEntries = {
     {"Clientes", Opens::Window, "clave"},
     {"Informes Predefinidos", Opens::Modal},
     {"Generador de Informes", Opens::Window},
-    {"Cambio códigos socios", Opens::Modal},
-    {"Reorganizar archivos", Opens::Modal},
+    {"Cambio códigos socios", Opens::Modal, "mref"},
+    {"Reorganizar archivos", Opens::Modal, "dir"},
     {"Combinar correspondencia", Opens::Modal},
-    {"Calcular letra NIF", Opens::Modal},
-    {"Calcular intereses", Opens::Modal},
-    {"Configurar Impresoras", Opens::Modal},
-    {"Conversor Euro", Opens::Modal},
-    {"Avisos cumpleaños", Opens::Modal},
+    {"Calcular letra NIF", Opens::Modal, "Edit1"},
+    {"Calcular intereses", Opens::Modal, "capital"},
+    {"Configurar Impresoras", Opens::Modal, "vimp1"},
+    {"Conversor Euro", Opens::Modal, "e"},
+    {"Avisos cumpleaños", Opens::Modal, "fecha"},
     // "Nuevo" adds hours only once a teacher is chosen in the window's bar
     {"Control horas profesores", Opens::Window, nullptr, false},
     {"Ayuda Kestrova", Opens::Outside},
