@@ -9,6 +9,8 @@
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+
+#include <optional>
 #include "engine/money.h"
 #include "platform/privatefile.h"
 
@@ -18,6 +20,7 @@
 #include <QSet>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 using engine::Table;
 
@@ -331,6 +334,8 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
         return r;
     comprobarDatos(d);
     const QList<Entrada> entradas = leerEntradas(dm, elegidas);
+    if (trasLeerEntradasRemesa)
+        trasLeerEntradasRemesa();
 
     engine::Database &db = dm.database();
     TDaxNorma19CSB n19;
@@ -397,11 +402,17 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     for (qsizetype i = 0; i < entradas.size(); i += kTanda) {
         const QList<Entrada> tanda = entradas.mid(i, kTanda);
         QHash<QString, QVariantList> facturasPorSerie;
-        QVariantList clientes, autonums;
+        QVariantList clientes;
+        // each entry goes only as it was read: one collected in part at another desk since
+        // then still owes another amount, and the remittance is refused
+        std::optional<engine::Filter> comoSeLeyeron;
         for (const Entrada &e : tanda) {
             facturasPorSerie[e.serie] << e.factura;
             clientes << e.cliente;
-            autonums << double(e.autonum);
+            const engine::Filter f = engine::Filter::eq(QStringLiteral("Autonum"), double(e.autonum))
+                                     && engine::Filter::between(QStringLiteral("Pendiente"), e.pendiente - 0.004,
+                                                                e.pendiente + 0.004);
+            comoSeLeyeron = comoSeLeyeron ? *comoSeLeyeron || f : f;
         }
         for (auto it = facturasPorSerie.cbegin(); it != facturasPorSerie.cend(); ++it)
             engine::updateRows(db, QStringLiteral("recibos.db"),
@@ -409,10 +420,10 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
                                    && engine::Filter::in(QStringLiteral("Factura"), it.value())
                                    && engine::Filter::in(QStringLiteral("Cliente"), clientes),
                                {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
-        if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), engine::Filter::in(QStringLiteral("Autonum"), autonums))
-            != tanda.size())
-            throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente; "
-                                             "vuelva a seleccionarlos"));
+        if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), *comoSeLeyeron) != tanda.size())
+            throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
+                                             "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
+                                             "guardado la remesa."));
     }
     contador.guardar();
     r.numero = n;

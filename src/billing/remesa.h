@@ -101,6 +101,8 @@ struct ResultadoRemesa {
 // Called inside the remittance's transaction just before its commit (tests land another
 // workstation's work, or stop the program, at that moment).
 inline std::function<void()> antesDeConfirmarRemesa;
+// Run once the chosen entries are read, before the remittance's transaction starts.
+inline std::function<void()> trasLeerEntradasRemesa;
 
 // Sends the chosen pending entries to the bank. Everything is checked first: the
 // presenter's account, that every entry is still pending, has something pending and a

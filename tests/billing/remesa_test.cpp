@@ -6,6 +6,7 @@
 #include "billing/remesa.h"
 #include "remesa_fixture.h"
 #include "core/routines.h"
+#include "engine/bulk.h"
 #include "engine/filter.h"
 #include "platform/winlatin.h"
 
@@ -623,6 +624,39 @@ TEST_P(RemesaFixture, AFileThatCannotTakeItsNameAfterTheBookingIsToldAndTheBooki
         << r.errorFichero.toStdString();
     // nothing of it is left under another name
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// An entry collected in part at another desk after the remittance read it, before its
+// booking: it would go to the bank at the amount it no longer owes. Nothing is booked.
+TEST_P(RemesaFixture, AnEntryCollectedInPartElsewhereAfterItWasReadStopsTheRemittance)
+{
+    billing::trasLeerEntradasRemesa = [this] {
+        // the other desk's collection, committed
+        engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"),
+                           engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(101))),
+                           {{QStringLiteral("Pendiente"), 10.0}});
+    };
+    try {
+        billing::remesar(dm(), todas(), datos());
+        ADD_FAILURE() << "remitted at the old amount";
+    } catch (const RemesaError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
+                                              "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
+                                              "guardado la remesa."));
+    }
+    billing::trasLeerEntradasRemesa = nullptr;
+    EXPECT_EQ(remesaParams(), 56);
+    EXPECT_EQ(facturas(QStringLiteral("coba")), QList<double>{});
+    EXPECT_FALSE(QFile::exists(fichero()));
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no file left under another name";
+    // both entries stay pending, the one collected in part at what it owes now
+    EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(101)))
+                                    && engine::Filter::eq(QStringLiteral("Pendiente"), 10.0)),
+              1);
+    EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(102)))),
+              1);
 }
 
 TEST_P(RemesaFixture, TheBankFileIsReadableByItsOwnerOnly)
