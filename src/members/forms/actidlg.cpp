@@ -30,10 +30,11 @@ QGroupBox *pricesGroup(const std::function<QWidget *(const QString &, int)> &cel
         grid->addWidget(new QLabel(titles[i]), 0, i + 1, Qt::AlignCenter);
     grid->addWidget(new QLabel(QStringLiteral("Efectivo")), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("Domiciliado")), 2, 0);
-    for (int i = 1; i <= 6; ++i) {
+    // made row by row, so that Tab walks the cash prices first, then the bank ones
+    for (int i = 1; i <= 6; ++i)
         grid->addWidget(cell(QStringLiteral("e"), i), 1, i);
+    for (int i = 1; i <= 6; ++i)
         grid->addWidget(cell(QStringLiteral("d"), i), 2, i);
-    }
     return box;
 }
 
