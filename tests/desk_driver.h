@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -249,6 +251,7 @@ inline void typeInto(QLineEdit *e, const QString &text)
     e->selectAll();
     QTest::keyClicks(e, text);
     QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents(); // the checks on leaving a field run once it is left
 }
 
 // Types into whatever has the focus, then presses `leave` (Tab or Enter) there.
@@ -268,7 +271,10 @@ inline void clickOn(QAbstractButton *b)
 {
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->text().toStdString() << " " << b->objectName().toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
+    // a check box or radio button takes the click on its box, not anywhere along its row
+    const bool box = qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, box ? QPoint(qMin(8, b->width() / 2), b->height() / 2) : QPoint());
+    QCoreApplication::processEvents();
 }
 
 // The texts a grid shows, row by row.
