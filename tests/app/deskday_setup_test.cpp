@@ -517,6 +517,7 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
     auto *pena = desk().child<billing::Tbrwpena>();
     ASSERT_NE(pena, nullptr);
     ASSERT_EQ(focusName(), QStringLiteral("codcli"));
+    EXPECT_EQ(pena->saldo->text(), QStringLiteral("30,00")) << "all that is owed";
     QTest::keyClick(pena->codcli, Qt::Key_A, Qt::ControlModifier);
     typeHere(QStringLiteral("2"), Qt::Key_Return);
     EXPECT_EQ(pena->nomcli->text(), QStringLiteral("PEDRO EFECTIVO"));
@@ -535,6 +536,7 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
     clickOn(pena->cobrar);
     EXPECT_TRUE(collected) << asker.told.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(gridLines(pena).isEmpty());
+    EXPECT_EQ(pena->saldo->text(), QStringLiteral("0,00"));
     {
         const QList<QVariantMap> cobros = rows(QStringLiteral("cobrosa.db"));
         ASSERT_EQ(cobros.size(), 2);
@@ -571,6 +573,7 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
         clickOn(a->aceptar());
         EXPECT_FALSE(a->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
     }));
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
     {
         const QList<QVariantMap> held = rows(QStringLiteral("lalubonos.db"));
         ASSERT_EQ(held.size(), 1);
