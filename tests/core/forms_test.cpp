@@ -347,6 +347,31 @@ TEST_P(Forms, APickerClosesTheOpenBrowseWindowAndReturnsTheChosenKey)
     EXPECT_EQ(picked, 0) << "closing the picker picks nothing";
 }
 
+// A child window opens at the size its screen was made for, inside the main window's area;
+// where the area is smaller, it takes the whole area.
+TEST_P(Forms, AChildWindowOpensAtItsOwnSizeWithinTheArea)
+{
+    struct Case {
+        QSize area;
+        QSize shown; // of the window inside its frame
+    } cases[] = {{{1000, 700}, {640, 420}}, {{500, 300}, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.area.width());
+        area->resize(c.area);
+        area->show();
+        abrirventana(QStringLiteral("Tbrwtipos"), false);
+        ASSERT_EQ(area->subWindowList().size(), 1);
+        QMdiSubWindow *sub = area->subWindowList().first();
+        if (c.shown.isValid())
+            EXPECT_EQ(sub->widget()->size(), c.shown);
+        else
+            EXPECT_EQ(sub->size(), area->viewport()->size().expandedTo(sub->minimumSizeHint()));
+        EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()) || !c.shown.isValid());
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_P(Forms, SalirClosesTheChildWindowWithItsFrame)
 {
     abrirventana(QStringLiteral("Tbrwtipos"), false);

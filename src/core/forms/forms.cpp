@@ -137,11 +137,15 @@ void abrirventana(const QString &className, bool pick)
         enseleccion = false;
     }
     if (area) {
+        // the size the screen was made for; the frame would otherwise shrink it to its layout's least
+        const QSize designed = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
         QMdiSubWindow *sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         new FrameCloser(w, sub);
         sub->setWindowTitle(w->windowTitle());
         sub->show();
+        if (designed.isValid())
+            sub->resize(designed + (sub->size() - w->size()));
         fitInArea(sub);
         area->setActiveSubWindow(sub);
     } else {
