@@ -1,6 +1,6 @@
-// The month's direct-debit receipts of 10,000 members and their Norma 19 file, on SQLite,
-// against inserting the same receipt and pending rows with plain prepared statements in
-// one transaction.
+// The month's direct-debit receipts of 10,000 members and their Norma 19 file, against
+// inserting the same receipt and pending rows with plain prepared statements in one
+// transaction; on SQLite and, when a server is named (benchdb.h), on PostgreSQL.
 
 #include "benchdb.h"
 #include "billing/generacion.h"
@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kMembers = 10000;
 struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture() : BenchDb(QStringLiteral("b.sqlite"))
+    explicit Fixture(BenchEngine e) : BenchDb(QStringLiteral("b.sqlite"), e)
     {
         db->startTransaction();
         QSqlQuery q(db->sql());
@@ -62,16 +63,20 @@ struct Fixture : BenchDb {
     }
 };
 
-Fixture &fixture()
+std::map<BenchEngine, std::unique_ptr<Fixture>> fixtures;
+
+Fixture &fixture(BenchEngine e)
 {
-    static Fixture f;
-    return f;
+    auto &f = fixtures[e];
+    if (!f)
+        f = std::make_unique<Fixture>(e);
+    return *f;
 }
 
 // The generation and the bank file of its pending entries.
-void BM_GeneracionYFichero(benchmark::State &state)
+void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(e);
     billing::Generacion g;
     g.desde = 1;
     g.hasta = kMembers;
@@ -114,12 +119,11 @@ void BM_GeneracionYFichero(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
-BENCHMARK(BM_GeneracionYFichero)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same receipt and pending rows through plain prepared statements in one transaction.
-void BM_InsertsPlanos(benchmark::State &state)
+void BM_InsertsPlanos(benchmark::State &state, BenchEngine e)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(e);
     for (auto _ : state) {
         state.PauseTiming();
         f.vaciar();
@@ -150,7 +154,6 @@ void BM_InsertsPlanos(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
-BENCHMARK(BM_InsertsPlanos)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -158,7 +161,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (const auto &[name, fn] : {std::pair{"BM_GeneracionYFichero", &BM_GeneracionYFichero},
+                                   std::pair{"BM_InsertsPlanos", &BM_InsertsPlanos}})
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtures.clear();
     return 0;
 }

@@ -1,7 +1,8 @@
-// A remittance of 10,000 pending direct-debit entries on SQLite: choosing them all, the
-// Norma 19 file and every booking (collection, cash-book line, receipt paid, entry
-// deleted, counter), against the same inserts, updates and deletes made with plain
-// prepared statements in one transaction (the ratio is printed).
+// A remittance of 10,000 pending direct-debit entries: choosing them all, the Norma 19 file
+// and every booking (collection, cash-book line, receipt paid, entry deleted, counter),
+// against the same inserts, updates and deletes made with plain prepared statements in one
+// transaction (the ratio is printed); on SQLite and, when a server is named (benchdb.h),
+// on PostgreSQL.
 
 #include "benchdb.h"
 #include "billing/remesa.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr int kEntradas = 10000;
 struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture() : BenchDb(QStringLiteral("r.sqlite"))
+    explicit Fixture(BenchEngine e) : BenchDb(QStringLiteral("r.sqlite"), e)
     {
         db->startTransaction();
         QSqlQuery q(db->sql());
@@ -69,17 +71,22 @@ struct Fixture : BenchDb {
     }
 };
 
-Fixture &fixture()
+std::map<BenchEngine, std::unique_ptr<Fixture>> fixtures;
+
+Fixture &fixture(BenchEngine e)
 {
-    static Fixture f;
-    return f;
+    auto &f = fixtures[e];
+    if (!f)
+        f = std::make_unique<Fixture>(e);
+    return *f;
 }
 
-double ultimaRemesa = 0, ultimaPlana = 0;
+// The last times of each engine, in seconds.
+std::map<BenchEngine, double> ultimaRemesa, ultimaPlana;
 
-void BM_Remesa(benchmark::State &state)
+void BM_Remesa(benchmark::State &state, BenchEngine e)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(e);
     billing::DatosRemesa d;
     d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
                      QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
@@ -97,19 +104,18 @@ void BM_Remesa(benchmark::State &state)
         billing::SeleccionRemesa s;
         s.seleccionarTodas(*f.db, *pd);
         const auto r = billing::remesar(*f.dm, s.entradas(), d);
-        ultimaRemesa = double(t.elapsed()) / 1000.0;
-        std::fprintf(stderr, "remesa: %.2f s\n", ultimaRemesa);
+        ultimaRemesa[e] = double(t.elapsed()) / 1000.0;
+        std::fprintf(stderr, "remesa (%s): %.2f s\n", benchEngineName(e), ultimaRemesa[e]);
         if (r.recibos != kEntradas || r.numero != 1)
             state.SkipWithError("not every entry was remitted");
     }
     state.SetItemsProcessed(state.iterations() * kEntradas);
 }
-BENCHMARK(BM_Remesa)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows written with plain prepared statements in one transaction.
-void BM_EscriturasPlanas(benchmark::State &state)
+void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(e);
     for (auto _ : state) {
         state.PauseTiming();
         f.preparar();
@@ -157,12 +163,11 @@ void BM_EscriturasPlanas(benchmark::State &state)
         }
         par.exec(QStringLiteral("UPDATE \"params\" SET \"Remesa\" = 1"));
         f.db->commit();
-        ultimaPlana = double(t.elapsed()) / 1000.0;
-        std::fprintf(stderr, "planas: %.2f s\n", ultimaPlana);
+        ultimaPlana[e] = double(t.elapsed()) / 1000.0;
+        std::fprintf(stderr, "planas (%s): %.2f s\n", benchEngineName(e), ultimaPlana[e]);
     }
     state.SetItemsProcessed(state.iterations() * kEntradas);
 }
-BENCHMARK(BM_EscriturasPlanas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -170,10 +175,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (const auto &[name, fn] :
+         {std::pair{"BM_Remesa", &BM_Remesa}, std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas}})
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (ultimaPlana > 0)
-        std::printf("remesa %.2f s, escrituras planas %.2f s, razón %.1f (objetivo: menos de 3 s y de 5)\n", ultimaRemesa,
-                    ultimaPlana, ultimaRemesa / ultimaPlana);
+    fixtures.clear();
+    for (const auto &[e, plana] : ultimaPlana)
+        if (plana > 0 && ultimaRemesa[e] > 0)
+            std::printf("%s: remesa %.2f s, escrituras planas %.2f s, razón %.1f (objetivo: menos de 3 s y de 5)\n",
+                        benchEngineName(e), ultimaRemesa[e], plana, ultimaRemesa[e] / plana);
     return 0;
 }
