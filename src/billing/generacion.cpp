@@ -4,9 +4,11 @@
 #include "billing/letras.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
+#include "engine/bulk.h"
 #include "engine/table.h"
 
 #include <QSet>
+#include <utility>
 
 using engine::Table;
 
@@ -68,8 +70,6 @@ std::unique_ptr<Table> sociosDelRango(core::Tdm1 &dm, const Generacion &g)
 }
 
 QString numeroTexto(double n) { return QString::number(qint64(n)); }
-
-void set(Table &t, const char *field, const QVariant &v) { t.field(QLatin1String(field)).setValue(v); }
 
 } // namespace
 
@@ -142,10 +142,23 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
         // Who is charged this month already is read under the counter's lock: a run of
         // another workstation that committed since the user was asked is seen here.
         const QSet<QString> cobrados = cobradosDelMes(dm, g);
-        auto recibos = dm.ownTable(QStringLiteral("pena"));
-        auto pendientes = dm.ownTable(QStringLiteral("penda"));
-        recibos->open();
-        pendientes->open();
+        // The receipts and entries go to the database many rows a statement.
+        static const QStringList camposRecibo{
+            QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"), QStringLiteral("Fechafra"),
+            QStringLiteral("Vto"), QStringLiteral("Descripcion"), QStringLiteral("Des1"), QStringLiteral("Des2"),
+            QStringLiteral("Des3"), QStringLiteral("Des4"), QStringLiteral("Acti1"), QStringLiteral("Acti2"),
+            QStringLiteral("Acti3"), QStringLiteral("Acti4"), QStringLiteral("Total"), QStringLiteral("Pendiente"),
+            QStringLiteral("Enletra"), QStringLiteral("Nomcli"), QStringLiteral("Eb")};
+        static const QStringList camposPendiente{
+            QStringLiteral("Serie"), QStringLiteral("Cliente"), QStringLiteral("Factura"), QStringLiteral("Nomcli"),
+            QStringLiteral("Descripcion"), QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"),
+            QStringLiteral("Descripcion3"), QStringLiteral("Total"), QStringLiteral("Pendiente"),
+            QStringLiteral("Fechafra"), QStringLiteral("Vto"), QStringLiteral("Eb")};
+        QList<QVariantList> recibos, pendientes;
+        const auto escribir = [&] {
+            engine::insertRows(db, QStringLiteral("recibos.db"), camposRecibo, std::exchange(recibos, {}));
+            engine::insertRows(db, QStringLiteral("pendientea.DB"), camposPendiente, std::exchange(pendientes, {}));
+        };
         int hechos = 0;
         for (alumnos->first(); !alumnos->eof(); alumnos->next()) {
             const Socio s = leerSocio(*alumnos, g);
@@ -161,27 +174,27 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
             }
 
             const double numero = contador.siguiente();
-            recibos->append();
-            set(*recibos, "Serie", QStringLiteral("A"));
-            set(*recibos, "Factura", numero);
-            set(*recibos, "Cliente", s.codigo);
-            set(*recibos, "Fechafra", g.fecha);
-            set(*recibos, "Vto", g.fecha);
-            if (!domiciliacion)
-                set(*recibos, "Descripcion", g.concepto);
-            if (domiciliacion || g.conActividades)
-                for (int k = 0; k < 4; ++k)
-                    recibos->field(QStringLiteral("Des%1").arg(k + 1)).setValue(s.nacti[k]);
-            // The activities charged, for the reports by activity.
-            if (s.deCuota)
-                for (int k = 0; k < 4; ++k)
-                    recibos->field(QStringLiteral("Acti%1").arg(k + 1)).setValue(s.acti[k]);
-            set(*recibos, "Total", s.cargo);
-            set(*recibos, "Pendiente", s.cargo);
-            set(*recibos, "Enletra", importeEnLetras(s.cargo));
-            set(*recibos, "Nomcli", s.nombre);
-            set(*recibos, "Eb", s.eb);
-            recibos->post();
+            const bool conDescripciones = domiciliacion || g.conActividades;
+            recibos << QVariantList{QStringLiteral("A"),
+                                    numero,
+                                    s.codigo,
+                                    g.fecha,
+                                    g.fecha,
+                                    domiciliacion ? QVariant() : QVariant(g.concepto),
+                                    conDescripciones ? s.nacti[0] : QString(),
+                                    conDescripciones ? s.nacti[1] : QString(),
+                                    conDescripciones ? s.nacti[2] : QString(),
+                                    conDescripciones ? s.nacti[3] : QString(),
+                                    // the activities charged, for the reports by activity
+                                    s.deCuota ? s.acti[0] : QString(),
+                                    s.deCuota ? s.acti[1] : QString(),
+                                    s.deCuota ? s.acti[2] : QString(),
+                                    s.deCuota ? s.acti[3] : QString(),
+                                    s.cargo,
+                                    s.cargo,
+                                    importeEnLetras(s.cargo),
+                                    s.nombre,
+                                    s.eb};
             ++r.recibos;
             if (r.primero == 0)
                 r.primero = numero;
@@ -190,29 +203,30 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
             // Direct debit: only active members are sent to the bank.
             if (domiciliacion && !s.activo)
                 continue;
-            pendientes->append();
-            set(*pendientes, "Serie", QStringLiteral("A"));
-            set(*pendientes, "Cliente", s.codigo);
-            set(*pendientes, "Factura", numero);
-            set(*pendientes, "Nomcli", s.nombre);
-            set(*pendientes, "Descripcion", QStringLiteral("N/Recibo: ") + numeroTexto(numero));
-            set(*pendientes, "Total", s.cargo);
-            set(*pendientes, "Pendiente", s.cargo);
-            if (domiciliacion) {
-                set(*pendientes, "Fechafra", g.hoy);
-                set(*pendientes, "Vto", g.hoy);
-                set(*pendientes, "Eb", QStringLiteral("B"));
-                static const char *const lineas[] = {"Descripcion", "Descripcion1", "Descripcion2", "Descripcion3"};
+            QString lineas[4] = {QStringLiteral("N/Recibo: ") + numeroTexto(numero)};
+            if (domiciliacion)
                 for (int k = 0; k < 4; ++k)
                     if (!s.nacti[k].isEmpty())
-                        set(*pendientes, lineas[k], s.nacti[k] + QLatin1Char(' ') + mesRecibo);
-            } else {
-                set(*pendientes, "Fechafra", g.fecha);
-                set(*pendientes, "Vto", g.fecha);
-            }
-            pendientes->post();
+                        lineas[k] = s.nacti[k] + QLatin1Char(' ') + mesRecibo;
+            const QDate fecha = domiciliacion ? g.hoy : g.fecha;
+            pendientes << QVariantList{QStringLiteral("A"),
+                                       s.codigo,
+                                       numero,
+                                       s.nombre,
+                                       lineas[0],
+                                       lineas[1],
+                                       lineas[2],
+                                       lineas[3],
+                                       s.cargo,
+                                       s.cargo,
+                                       fecha,
+                                       fecha,
+                                       domiciliacion ? QStringLiteral("B") : QString()};
             ++r.pendientes;
+            if (recibos.size() >= 1000)
+                escribir();
         }
+        escribir();
         contador.guardar();
         db.commit();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "billing/lineacaja.h"
 
 #include "core/routines.h"
+#include "engine/bulk.h"
 #include "engine/dataset.h"
 
 namespace billing {
@@ -28,6 +29,29 @@ void escribeLineaCaja(engine::DataSet &caixa, const LineaCaja &l)
             caixa.cancel();
         throw;
     }
+}
+
+void escribeLineasCaja(engine::Database &db, const QList<LineaCaja> &lineas)
+{
+    static const QStringList campos{QStringLiteral("Fecha"),   QStringLiteral("Concept"), QStringLiteral("Debe"),
+                                    QStringLiteral("Haber"),   QStringLiteral("Cuenta"),  QStringLiteral("Tipo"),
+                                    QStringLiteral("Tipocta"), QStringLiteral("Serie"),   QStringLiteral("Numero"),
+                                    QStringLiteral("Fpago"),   QStringLiteral("Remesa")};
+    QList<QVariantList> filas;
+    filas.reserve(lineas.size());
+    for (const LineaCaja &l : lineas)
+        filas << QVariantList{l.fecha,
+                              l.concepto,
+                              core::redondea(l.debe, 2),
+                              l.haber != 0 ? QVariant(core::redondea(l.haber, 2)) : QVariant(),
+                              l.cuenta,
+                              l.tipo,
+                              l.tipocta,
+                              l.serie,
+                              l.numero,
+                              l.fpago,
+                              l.remesa != 0 ? QVariant(l.remesa) : QVariant()};
+    engine::insertRows(db, QStringLiteral("caixa"), campos, filas);
 }
 
 } // namespace billing

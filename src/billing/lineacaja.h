@@ -3,10 +3,12 @@
 // through the cash desk.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace engine {
 class DataSet;
+class Database;
 }
 
 namespace billing {
@@ -28,5 +30,9 @@ struct LineaCaja {
 // Appends the line to the cash-book dataset and posts it (its running number is the
 // table's own). Errors are thrown; the dataset is left out of insert then.
 void escribeLineaCaja(engine::DataSet &caixa, const LineaCaja &l);
+
+// Appends many lines at once, many a statement (a booking of many collections), as
+// escribeLineaCaja would write each. Run it inside the booking's transaction.
+void escribeLineasCaja(engine::Database &db, const QList<LineaCaja> &lineas);
 
 } // namespace billing

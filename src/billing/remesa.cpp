@@ -363,25 +363,22 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     engine::Transaction tr(db);
     ContadorRecibos contador(dm, QStringLiteral("Remesa"));
     const double n = contador.siguiente();
-    auto coba = dm.ownTable(QStringLiteral("coba"));
-    auto caixa = dm.ownTable(QStringLiteral("caixa"));
-    coba->open();
-    caixa->open();
     const QString caja = cuentaCaja(dm);
+    // A collection and a cash-book line for each entry, many rows a statement.
+    static const QStringList camposCobro{
+        QStringLiteral("Cliente"),   QStringLiteral("Factura"),   QStringLiteral("Serie"),
+        QStringLiteral("Concepto"),  QStringLiteral("Concepto1"), QStringLiteral("Concepto2"),
+        QStringLiteral("Concepto3"), QStringLiteral("Importe"),   QStringLiteral("Fecha"),
+        QStringLiteral("Comentario"), QStringLiteral("Remesa"),   QStringLiteral("Eb")};
+    const QString comentario = QStringLiteral("N/REMESA Nº ") + entero(n);
+    QList<QVariantList> cobros;
+    QList<LineaCaja> lineas;
+    cobros.reserve(entradas.size());
+    lineas.reserve(entradas.size());
     for (const Entrada &e : entradas) {
-        coba->append();
-        poner(*coba, "Cliente", e.cliente);
-        poner(*coba, "Factura", e.factura);
-        poner(*coba, "Serie", e.serie);
-        for (int k = 0; k < 4; ++k)
-            poner(*coba, kConceptos[k], e.descripcion[k]);
-        poner(*coba, "Importe", e.pendiente);
-        poner(*coba, "Fecha", d.hoy);
-        poner(*coba, "Comentario", QStringLiteral("N/REMESA Nº ") + entero(n));
-        poner(*coba, "Remesa", n);
-        poner(*coba, "Eb", QStringLiteral("B"));
-        coba->post();
-
+        cobros << QVariantList{e.cliente,        e.factura,        e.serie,       e.descripcion[0],
+                               e.descripcion[1], e.descripcion[2], e.descripcion[3], e.pendiente,
+                               d.hoy,            comentario,       n,             QStringLiteral("B")};
         LineaCaja l;
         QString serie = e.serie;
         while (serie.startsWith(QLatin1Char(' ')))
@@ -396,8 +393,10 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
         l.numero = e.factura;
         l.fpago = 2; // bank transfer
         l.remesa = n;
-        escribeLineaCaja(*caixa, l);
+        lineas << l;
     }
+    engine::insertRows(db, QStringLiteral("cobrosa.db"), camposCobro, cobros);
+    escribeLineasCaja(db, lineas);
     // The receipts are paid by the remittance and the entries go, in set-based steps.
     for (qsizetype i = 0; i < entradas.size(); i += kTanda) {
         const QList<Entrada> tanda = entradas.mid(i, kTanda);

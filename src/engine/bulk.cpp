@@ -145,19 +145,36 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
     QStringList one;
     for (int i = 0; i < names.size(); ++i)
         one << QStringLiteral("?");
-    const QString tuple = QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    // SQLite numbers a counter from the table's highest one, row by row; else as many rows
-    // a statement as keep its values under the smallest limit of the engines (999)
-    const int perStatement = counters ? 1 : qMax(1, 999 / int(names.size()));
+    // The counters: PostgreSQL numbers them itself. SQLite numbers a counter from the
+    // table's highest one: inside a transaction, which holds the database's write lock
+    // until its end, the highest is read once and the rows numbered on from it; outside
+    // one, row by row in the statement itself.
+    const bool pg = db.dialect() == Dialect::PostgreSQL;
+    QVector<qint64> lastNumber; // SQLite's counters numbered here, bound after the sort keys
     QString counterCols, counterMarks;
-    if (counters && db.dialect() != Dialect::PostgreSQL)
+    if (counters && !pg)
         for (const FieldDef &f : def.fields)
             if (f.type == FieldType::AutoInc) {
-                counterCols += QStringLiteral(", ") + db.quote(f.name);
-                counterMarks += QStringLiteral(", (SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(db.quote(f.name), db.quote(def.sqlName));
+                if (db.inTransaction()) {
+                    names << db.quote(f.name);
+                    one << QStringLiteral("?");
+                    QSqlQuery &m = db.prepared(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
+                                                   .arg(db.quote(f.name), db.quote(def.sqlName)));
+                    db.exec(m, def.sqlName);
+                    lastNumber << (m.next() ? m.value(0).toLongLong() : 0);
+                    m.finish();
+                } else {
+                    counterCols += QStringLiteral(", ") + db.quote(f.name);
+                    counterMarks += QStringLiteral(", (SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)")
+                                        .arg(db.quote(f.name), db.quote(def.sqlName));
+                }
             }
+    const bool rowByRow = !counterCols.isEmpty();
+    const QString tuple = QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+    // as many rows a statement as keep its values under the smallest limit of the engines (999)
+    const int perStatement = rowByRow ? 1 : qMax(1, 999 / int(names.size()));
     const auto statement = [&](int n) -> QSqlQuery & {
-        if (counters)
+        if (rowByRow)
             return db.prepared(QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
                                    .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")), counterCols,
                                         one.join(QLatin1Char(',')), counterMarks));
@@ -187,6 +204,8 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
                 const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
                 q.bindValue(b++, k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
             }
+            for (qint64 &last : lastNumber)
+                q.bindValue(b++, ++last);
         }
         db.exec(q, def.sqlName);
         q.finish();

@@ -356,6 +356,7 @@ bool Database::connectionLost(const QSqlError &err)
     if (probe.lastError().nativeErrorCode() == QLatin1String("25P02"))
         return false; // a transaction spoilt by the failure, not a lost connection
     lost_ = true;
+    openSavepoint_.clear();
     if (inTransaction_) {
         // the server undid the transaction; its record locks went with the session
         inTransaction_ = false;
@@ -496,14 +497,20 @@ QSqlQuery &Database::prepared(const QString &sqlText)
 void Database::exec(QSqlQuery &q, const QString &table)
 {
     // A savepoint keeps a failed statement (a write, or an edit's read of a row another
-    // workstation holds) from spoiling the transaction on PostgreSQL.
+    // workstation holds) from spoiling the transaction on PostgreSQL. The savepoint of the
+    // statement before is released in the same round trip that opens this one's, or by the
+    // commit, so a statement costs two round trips instead of three.
     const bool guard = params_.dialect == Dialect::PostgreSQL && inTransaction_;
     QString sp;
     if (guard) {
         sp = QStringLiteral("kes_sp%1").arg(++savepointSeq_);
-        execDirect(QStringLiteral("SAVEPOINT ") + sp);
-        // A forward-only result is fetched row by row as it is read, and the RELEASE below
-        // would discard the rows not read yet: take the whole result at once instead.
+        const QString open = QStringLiteral("SAVEPOINT ") + sp;
+        execDirect(openSavepoint_.isEmpty() ? open
+                                            : QStringLiteral("RELEASE SAVEPOINT ") + std::exchange(openSavepoint_, {})
+                                                  + QStringLiteral("; ") + open);
+        // A forward-only result is fetched row by row as it is read, and the next
+        // statement on the connection would discard the rows not read yet: take the whole
+        // result at once instead.
         q.setForwardOnly(false);
     }
     if (!q.exec()) {
@@ -511,14 +518,12 @@ void Database::exec(QSqlQuery &q, const QString &table)
         q.finish();
         if (lost_)
             throw e; // the savepoint went with the connection
-        if (guard) {
-            execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-            execDirect(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-        }
+        if (guard)
+            execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
         throw e;
     }
     if (guard)
-        execDirect(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        openSavepoint_ = sp;
 }
 
 sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)
@@ -576,6 +581,7 @@ void Database::commit()
 {
     if (!inTransaction_)
         return;
+    openSavepoint_.clear(); // the commit releases it
     execDirect(QStringLiteral("COMMIT"));
     inTransaction_ = false;
     releaseTransactionLocks();
@@ -586,6 +592,7 @@ void Database::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    openSavepoint_.clear();
     releaseTransactionLocks();
     execDirect(QStringLiteral("ROLLBACK"));
     invalidateLookups();

@@ -133,7 +133,7 @@ public:
     sqlite3_stmt *sqliteStatement(const QString &sqlText);
     // Runs a prepared statement; failures become DbError. Inside a transaction on
     // PostgreSQL the statement runs under a savepoint, so a failed statement does not
-    // spoil the rest of the transaction.
+    // spoil the rest of the transaction (the savepoint is released with the next one).
     void exec(QSqlQuery &q, const QString &table = QString());
     void execDirect(const QString &sqlText, const QString &table = QString());
     // A failure as the screens need it: key violation, record locked, or anything else in a
@@ -191,6 +191,7 @@ private:
     QSqlDatabase db_;
     bool inTransaction_ = false;
     int savepointSeq_ = 0;
+    QString openSavepoint_; // PostgreSQL: the last statement's savepoint, not released yet
     QElapsedTimer lastPrune_;
     QString lockScope_;
     QString programLockPath_; // SQLite: the file this connection holds for the program

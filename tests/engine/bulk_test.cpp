@@ -5,6 +5,9 @@
 #include "engine/bulk.h"
 #include "engine/filter.h"
 
+#include <QSet>
+#include <algorithm>
+
 using namespace engine;
 
 namespace {
@@ -19,6 +22,13 @@ protected:
                   .str(QStringLiteral("Nombre"), 8)
                   .key({QStringLiteral("Numero")})
                   .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")}));
+        c.add(TableDef(QStringLiteral("lineas.db"))
+                  .flt(QStringLiteral("Cliente"))
+                  .autoInc(QStringLiteral("Autonum"))
+                  .str(QStringLiteral("Concepto"), 8)
+                  .date(QStringLiteral("Fecha"))
+                  .key({QStringLiteral("Cliente"), QStringLiteral("Autonum")})
+                  .nameIndex(QStringLiteral("ICONCEPTO"), {QStringLiteral("Concepto")}));
     }
     void SetUp() override
     {
@@ -116,6 +126,91 @@ TEST_P(Bulk, ATableWalkedInsideATransactionSeesEveryRow)
     EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 18.0)), 1);
     db_->rollback();
     EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 18.0)), 0);
+}
+
+// Rows appended many a statement take running numbers on from the table's highest, each its
+// own, whether or not a transaction is open, and a dataset appending after them goes on
+// from the last; text is cut to its width and the name order follows.
+TEST_P(Bulk, AppendedRowsAreNumberedOnFromTheHighestAndKeepTheirValues)
+{
+    for (const bool enTransaccion : {false, true}) {
+        SCOPED_TRACE(enTransaccion ? "inside a transaction" : "outside a transaction");
+        deleteRows(*db_, QStringLiteral("lineas.db"), Filter::ge(QStringLiteral("Cliente"), 0.0));
+        Table t(*db_, QStringLiteral("lineas.db"));
+        t.open();
+        for (int i = 0; i < 2; ++i) {
+            t.append();
+            t.field(QStringLiteral("Cliente")).setValue(9000.0);
+            t.post();
+        }
+        const qint64 antes = t.field(QStringLiteral("Autonum")).asInteger();
+        // more rows than one statement holds
+        QList<QVariantList> filas;
+        for (int i = 0; i < 300; ++i)
+            filas << QVariantList{double(i), QStringLiteral("c%1 muy largo").arg(i, 3, 10, QLatin1Char('0')),
+                                  QDate(2026, 3, 1).addDays(i % 7)};
+        filas[0][1] = QStringLiteral("Álvaro");
+        filas[1][1] = QString();
+        if (enTransaccion)
+            db_->startTransaction();
+        EXPECT_EQ(insertRows(*db_, QStringLiteral("lineas.db"),
+                             {QStringLiteral("Cliente"), QStringLiteral("Concepto"), QStringLiteral("Fecha")}, filas),
+                  300);
+        if (enTransaccion)
+            db_->commit();
+
+        Table r(*db_, QStringLiteral("lineas.db"));
+        r.open();
+        r.setRange({0.0}, {299.0});
+        QSet<qint64> numeros;
+        int n = 0;
+        for (r.first(); !r.eof(); r.next(), ++n) {
+            const qint64 numero = r.field(QStringLiteral("Autonum")).asInteger();
+            EXPECT_GT(numero, antes) << "row " << n;
+            numeros.insert(numero);
+            EXPECT_EQ(r.field(QStringLiteral("Cliente")).asFloat(), double(n));
+            EXPECT_EQ(r.field(QStringLiteral("Fecha")).asDate(), QDate(2026, 3, 1).addDays(n % 7)) << "row " << n;
+            if (n >= 2)
+                EXPECT_EQ(r.field(QStringLiteral("Concepto")).asString(),
+                          QStringLiteral("c%1 muy").arg(n, 3, 10, QLatin1Char('0')))
+                    << "row " << n;
+        }
+        EXPECT_EQ(n, 300);
+        EXPECT_EQ(numeros.size(), 300) << "every row has a number of its own";
+        EXPECT_EQ(countRows(*db_, QStringLiteral("lineas.db"),
+                            Filter::blank(QStringLiteral("Concepto")) && Filter::lt(QStringLiteral("Cliente"), 9000.0)),
+                  1)
+            << "a blank text is stored blank";
+
+        t.append();
+        t.field(QStringLiteral("Cliente")).setValue(9000.0);
+        t.post();
+        EXPECT_GT(t.field(QStringLiteral("Autonum")).asInteger(), *std::max_element(numeros.cbegin(), numeros.cend()));
+
+        Table porConcepto(*db_, QStringLiteral("lineas.db"));
+        porConcepto.setIndexName(QStringLiteral("ICONCEPTO"));
+        porConcepto.open();
+        porConcepto.setRange({QStringLiteral("A")}, {QStringLiteral("B")});
+        porConcepto.first();
+        ASSERT_FALSE(porConcepto.eof()) << "the name order places Álvaro among the A";
+        EXPECT_EQ(porConcepto.field(QStringLiteral("Concepto")).asString(), QStringLiteral("Álvaro"));
+    }
+}
+
+// A row the statement cannot take stops it: inside the booking's transaction nothing of it
+// stays once rolled back, and the transaction is not spoilt for the rollback.
+TEST_P(Bulk, AFailedAppendLeavesNothingOnceRolledBack)
+{
+    db_->startTransaction();
+    QList<QVariantList> filas;
+    for (int i = 0; i < 50; ++i)
+        filas << QVariantList{double(100 + i), QStringLiteral("N%1").arg(i), 15.0};
+    filas << QVariantList{2.0, QStringLiteral("REPE"), 15.0}; // the key of ALVAREZ
+    EXPECT_THROW(insertRows(*db_, QStringLiteral("recibos.db"),
+                            {QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")}, filas),
+                 DbError);
+    db_->rollback();
+    EXPECT_EQ(names(QString()), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
 }
 
 KESTROVA_ENGINES(Bulk);
