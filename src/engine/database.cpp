@@ -1307,19 +1307,49 @@ const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyVa
         if (!src->resultDefs[i])
             throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(src->resultFields[i]),
                           def.sqlName);
-    QSqlQuery &q = prepared(src->sqlText);
+    // The other lookups on the same table and key (a member's bank fields, say) are read by
+    // the same statement: a row's lookups cost one query, not one each.
+    QVector<LookupSource *> group;
+    QVector<const FieldDef *> cols(src->resultDefs.cbegin(), src->resultDefs.cend());
+    const auto sameTable = lookupsByTable_.constFind(def.sqlName);
+    if (sameTable != lookupsByTable_.constEnd())
+        for (LookupSource *s : *sameTable) {
+            if (s == src || s->sqlText.isEmpty() || s->keyDefs != src->keyDefs)
+                continue;
+            group << s;
+            for (const FieldDef *f : s->resultDefs)
+                if (!cols.contains(f))
+                    cols << f;
+        }
+    QString sqlText = src->sqlText;
+    if (!group.isEmpty()) {
+        QStringList names, where;
+        for (const FieldDef *f : cols)
+            names << quote(f->name);
+        for (const FieldDef *f : src->keyDefs)
+            where << quote(f->name) + QStringLiteral(" = ?");
+        sqlText = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"__rid\" LIMIT 1")
+                      .arg(names.join(QStringLiteral(", ")), quote(def.sqlName), where.join(QStringLiteral(" AND ")));
+    }
+    QSqlQuery &q = prepared(sqlText);
     for (int i = 0; i < keys.size(); ++i)
         q.bindValue(i, toSql(src->keyDefs[i]->type, keys[i], dialect()));
     exec(q, def.sqlName);
-    QVariantList out = src->blank;
-    if (q.next()) {
-        for (int i = 0; i < src->resultDefs.size(); ++i)
-            out[i] = fromSql(src->resultDefs[i]->type, q.value(i));
-    }
+    const bool found = q.next();
+    const auto take = [&](LookupSource *s) -> const QVariantList & {
+        QVariantList out = s->blank;
+        if (found)
+            for (int i = 0; i < s->resultDefs.size(); ++i)
+                out[i] = fromSql(s->resultDefs[i]->type, q.value(int(cols.indexOf(s->resultDefs[i]))));
+        if (s->rows.size() > 20000)
+            s->rows.clear();
+        return *s->rows.insert(valueKey, out);
+    };
+    for (LookupSource *s : group)
+        take(s);
+    const QVariantList &out = take(src);
     q.finish();
-    if (src->rows.size() > 20000)
-        src->rows.clear();
-    return *src->rows.insert(valueKey, out);
+    return out;
 }
 
 QVariant Database::lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,

@@ -696,6 +696,39 @@ TEST_P(Engine, LookupAndCalculatedFieldsFollowEdits)
     EXPECT_GT(calcs, 0);
 }
 
+// Lookups of several fields of one table by the same key each give their own field, for a
+// key found and a key missing, and follow a write to the table.
+TEST_P(Engine, LookupsOfSeveralFieldsByOneKeyEachGiveTheirOwn)
+{
+    Table soc(*db_, QStringLiteral("socios.db"));
+    soc.open();
+    addSocio(soc, 5, QStringLiteral("EVA"), QStringLiteral("A"));
+    addSocio(soc, 6, QStringLiteral("FE"), QStringLiteral("B"));
+    const auto look = [&](double codigo, const char *campo) {
+        return db_->lookupValue(QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, {codigo},
+                                QLatin1String(campo))
+            .toString();
+    };
+    struct Case {
+        double codigo;
+        const char *campo;
+        const char *esperado;
+    };
+    const Case cases[] = {{5, "Nombre", "EVA"}, {5, "Tipo", "A"}, {6, "Tipo", "B"}, {6, "Nombre", "FE"},
+                          {7, "Nombre", ""},    {7, "Tipo", ""},  {5, "Codigo", "5"}, {6, "Codigo", "6"}};
+    for (int vuelta = 0; vuelta < 2; ++vuelta) // read, then again from what is held
+        for (const Case &c : cases)
+            EXPECT_EQ(look(c.codigo, c.campo), QString::fromLatin1(c.esperado))
+                << c.codigo << " " << c.campo << ", round " << vuelta;
+    ASSERT_TRUE(soc.findKey({5.0}));
+    soc.edit();
+    soc[QStringLiteral("Tipo")].setValue(QStringLiteral("C"));
+    soc.post();
+    EXPECT_EQ(look(5, "Tipo"), QStringLiteral("C"));
+    EXPECT_EQ(look(5, "Nombre"), QStringLiteral("EVA"));
+    EXPECT_EQ(look(6, "Tipo"), QStringLiteral("B"));
+}
+
 TEST_P(Engine, RowsReadInPagesHoldWhatTheDatabaseHolds)
 {
     // Values as stored by this program and, on SQLite, as another program might leave
