@@ -21,9 +21,18 @@ Filter Filter::combine(Op op, const Filter &o) const
         return o;
     if (o.isEmpty())
         return *this;
+    // a chain of the same operator stays one level deep, however long it grows (the SQL
+    // parsers refuse deeply nested parentheses)
     Filter f;
     f.op_ = op;
-    f.children_ = {*this, o};
+    if (op_ == op)
+        f.children_ = children_;
+    else
+        f.children_ = {*this};
+    if (o.op_ == op)
+        f.children_ += o.children_;
+    else
+        f.children_ << o;
     return f;
 }
 

@@ -197,6 +197,25 @@ TEST_P(Bulk, AppendedRowsAreNumberedOnFromTheHighestAndKeepTheirValues)
     }
 }
 
+// A filter chaining hundreds of conditions, as a booking naming each row it read builds it,
+// selects exactly those rows.
+TEST_P(Bulk, ALongChainOfConditionsSelectsItsRows)
+{
+    QList<QVariantList> filas;
+    for (int i = 0; i < 600; ++i)
+        filas << QVariantList{double(100 + i), QStringLiteral("N%1").arg(i), double(i % 3)};
+    insertRows(*db_, QStringLiteral("recibos.db"),
+               {QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")}, filas);
+    Filter cadena;
+    for (int i = 0; i < 600; i += 2)
+        cadena = cadena
+                 || (Filter::eq(QStringLiteral("Numero"), double(100 + i))
+                     && Filter::eq(QStringLiteral("Cliente"), double(i % 3)));
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), cadena), 300);
+    EXPECT_EQ(deleteRows(*db_, QStringLiteral("recibos.db"), cadena), 300);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 100.0)), 300);
+}
+
 // A row the statement cannot take stops it: inside the booking's transaction nothing of it
 // stays once rolled back, and the transaction is not spoilt for the rollback.
 TEST_P(Bulk, AFailedAppendLeavesNothingOnceRolledBack)
