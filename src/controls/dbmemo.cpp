@@ -38,6 +38,9 @@ bool isEditKey(QKeyEvent *e)
 
 DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // Tab leaves the notes for the next field, as in every other control of a form; it
+    // never types a tab character into them
+    setTabChangesFocus(true);
     connect(&link_, &FieldDataLink::dataChanged, this, &DBMemo::refresh);
     connect(&link_, &FieldDataLink::editableChanged, this,
             [this] { QPlainTextEdit::setReadOnly(!link_.canModify()); });
@@ -121,6 +124,7 @@ void DBMemo::onChanged()
 DBRichMemo::DBRichMemo(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(true);
+    setTabChangesFocus(true); // as the plain memo
     connect(&link_, &FieldDataLink::dataChanged, this, &DBRichMemo::refresh);
     connect(&link_, &FieldDataLink::editableChanged, this, [this] { QTextEdit::setReadOnly(!link_.canModify()); });
     connect(this, &QTextEdit::textChanged, this, &DBRichMemo::onChanged);

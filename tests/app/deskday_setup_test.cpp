@@ -310,7 +310,12 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
             typeHere(QString()); // the code proposed
             AT("vnombre", m.nombre, Qt::Key_Tab);
             if (*m.acti) {
-                testutil::typeInto(named<QLineEdit>(d, "vacti1"), QString::fromLatin1(m.acti));
+                // on with Tab through the general page, past the notes, to the first activity
+                for (int i = 0; i < 60 && focusName() != QStringLiteral("vacti1"); ++i)
+                    typeHere(QString());
+                ASSERT_EQ(focusName(), QStringLiteral("vacti1")) << "Tab reaches the activities";
+                EXPECT_TRUE(dm().alumnos->field(QStringLiteral("NOTAS")).asString().isEmpty()) << "Tab typed nothing";
+                AT("vacti1", m.acti, Qt::Key_Tab);
                 EXPECT_EQ(named<QLabel>(d, "nacti1")->text(), QStringLiteral("MUSCULACION"));
             }
             // monthly, charged this month, paid the chosen way

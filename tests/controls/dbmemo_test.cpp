@@ -4,7 +4,10 @@
 
 #include "controls/dbmemo.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 using namespace engine;
 
@@ -38,6 +41,35 @@ TEST_P(DBMemoTest, MemoWritesItsTextAndFollowsTheRecord)
     QTest::keyClicks(&memo, QStringLiteral("x"));
     EXPECT_EQ(t.state(), State::Browse);
     EXPECT_EQ(t[QStringLiteral("Notas")].asString(), QStringLiteral("Lesión de rodilla\nsin saltos"));
+}
+
+// Tab leaves either memo for the next field of the form and types nothing into the text.
+TEST_P(DBMemoTest, TabMovesOnFromEitherMemo)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *memo = new controls::DBMemo(QStringLiteral("vnotas"), &form);
+    memo->bind(&t, QStringLiteral("Notas"));
+    auto *rich = new controls::DBRichMemo(&form);
+    rich->bind(&t, QStringLiteral("Texto"));
+    auto *after = new QLineEdit(&form);
+    for (QWidget *w : {static_cast<QWidget *>(memo), static_cast<QWidget *>(rich), static_cast<QWidget *>(after)})
+        layout->addWidget(w);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const std::pair<QWidget *, QWidget *> steps[] = {{memo, rich}, {rich, after}};
+    for (const auto &[from, to] : steps) {
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), to) << from->metaObject()->className();
+    }
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_TRUE(rich->toPlainText().isEmpty());
+    EXPECT_EQ(t.state(), State::Browse) << "nothing was typed";
 }
 
 TEST_P(DBMemoTest, RichMemoKeepsTheFormatting)
