@@ -480,9 +480,16 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         clickOn(r->presentador->buscar);
+        // the window manager gives the keyboard back to the dialog once the picker is gone
+        QApplication::setActiveWindow(r);
+        QCoreApplication::processEvents();
         EXPECT_EQ(r->presentador->nomentidad->text(), QStringLiteral("CAIXABANK"));
         EXPECT_EQ(r->presentador->codccc->text(), QStringLiteral("0200051332"));
-        r->DBGrid1->setFocus();
+        // on with Tab to the list of entries, and "*" chooses every one
+        for (int i = 0; i < 30 && focusName() != QStringLiteral("DBGrid1"); ++i)
+            typeHere(QString());
+        ASSERT_EQ(focusName(), QStringLiteral("DBGrid1")) << "Tab reaches the entries";
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
         QTest::keyClick(r->DBGrid1, Qt::Key_Asterisk, Qt::NoModifier);
         EXPECT_EQ(gridLines(r).size(), 1) << "only the direct-debit entry";
         EXPECT_EQ(r->totalremesa->text(), QStringLiteral("28,00"));
@@ -534,7 +541,11 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
         QCoreApplication::processEvents();
         EXPECT_EQ(focusName(), QStringLiteral("vfechacob"));
         EXPECT_EQ(p->vimporte->text(), QStringLiteral("30,00"));
-        testutil::typeInto(p->cfpago, QStringLiteral("1"));
+        // on with Tab to the payment method: cash
+        for (int i = 0; i < 10 && focusName() != QStringLiteral("cfpago"); ++i)
+            typeHere(QString());
+        AT("cfpago", "1", Qt::Key_Return);
+        EXPECT_EQ(p->nfpago->text(), QStringLiteral("CONTADO"));
         clickOn(p->aceptar());
         collected = !p->isVisible();
     });
