@@ -135,9 +135,9 @@ void Tbrwcaixa::showEvent(QShowEvent *e)
 void Tbrwcaixa::closeEvent(QCloseEvent *e)
 {
     core::saveWindowLayout(this, DBGrid1);
-    // the other screens of the cash book find the table whole
-    runSafely([this] { t_->cancelRange(); });
     QWidget::closeEvent(e);
+    // the other screens of the cash book find the table as this window found it
+    core::VistaPropia::devolverDe(this);
 }
 
 void Tbrwcaixa::mfechaChange()

@@ -47,7 +47,6 @@ Tbrwcoba::Tbrwcoba(QWidget *parent) : QWidget(parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
     Edit1->setFocusPolicy(Qt::NoFocus);
-    runSafely([this] { Edit1->setText(core::dm1->penda->field(QStringLiteral("Nomcli")).asString()); });
     top->addWidget(Edit1, 1);
     auto button = [this](const QString &name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -91,11 +90,19 @@ void Tbrwcoba::showEvent(QShowEvent *e)
 
 void Tbrwcoba::closeEvent(QCloseEvent *e)
 {
-    runSafely([] {
-        core::dm1->coba->cancelRange();
-        core::dm1->coba->setIndexName(QString());
-    });
     QWidget::closeEvent(e);
+    core::VistaPropia::devolverDe(this);
+}
+
+void Tbrwcoba::mostrarSocio(double socio, const QString &nombre)
+{
+    Edit1->setText(nombre);
+    runSafely([socio] {
+        engine::Table *coba = core::dm1->coba;
+        coba->setIndexName(QStringLiteral("cobcli"));
+        coba->setRange({socio}, {socio});
+        coba->first();
+    });
 }
 
 void Tbrwcoba::borrarClick()

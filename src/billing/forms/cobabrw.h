@@ -1,6 +1,7 @@
 #pragma once
 // "Histórico de cobros de socios": the collections of the member of the pending entry the
-// desk stood on (the caller ranges the collections on that member).
+// desk stood on. The window narrows the shared collections table to that member itself
+// (`mostrarSocio`) and gives the table back as it found it when it closes.
 
 #include <QWidget>
 
@@ -24,6 +25,8 @@ public:
     controls::DBGrid *DBGrid1 = nullptr;
     controls::DBNavigator *navegador = nullptr;
 
+    // Lists the collections of that member only.
+    void mostrarSocio(double socio, const QString &nombre);
     // Deletes the current collection after asking; its entry, receipt and cash-book line stay.
     void borrarClick();
     // Puts the member table on the collection's member; nothing is printed.

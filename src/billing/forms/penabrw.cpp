@@ -1,6 +1,7 @@
 #include "penabrw.h"
 
 #include "billing/cobros.h"
+#include "billing/forms/cobabrw.h"
 #include "controls/asker.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
@@ -169,13 +170,9 @@ void Tbrwpena::showEvent(QShowEvent *e)
 void Tbrwpena::closeEvent(QCloseEvent *e)
 {
     core::saveWindowLayout(this, DBGrid1);
-    runSafely([] {
-        for (engine::Table *t : {core::dm1->penda, core::dm1->coba}) {
-            t->setIndexName(QString());
-            t->cancelRange();
-        }
-    });
+    // the pending entries go back as found; the collections belong to their own window
     QWidget::closeEvent(e);
+    core::VistaPropia::devolverDe(this);
 }
 
 bool Tbrwpena::eventFilter(QObject *watched, QEvent *event)
@@ -308,6 +305,8 @@ void Tbrwpena::cobrarClick()
 {
     if (!entradaActual())
         return;
+    // the collections are put back as they were: an open collections window keeps its member
+    core::VistaGuardada vista(core::dm1->coba);
     const bool ok = runSafely([this] {
         engine::Table *coba = core::dm1->coba;
         coba->setIndexName(QString());
@@ -332,16 +331,19 @@ void Tbrwpena::cobrosClick()
 {
     if (!entradaActual())
         return;
-    const bool ok = runSafely([this] {
-        const double socio = t_->field(QStringLiteral("Cliente")).asFloat();
+    double socio = 0;
+    QString nombre;
+    const bool ok = runSafely([&] {
+        socio = t_->field(QStringLiteral("Cliente")).asFloat();
+        nombre = t_->field(QStringLiteral("Nomcli")).asString();
         core::selalumno = socio;
-        engine::Table *coba = core::dm1->coba;
-        coba->setIndexName(QStringLiteral("cobcli"));
-        coba->setRange({socio}, {socio});
-        coba->first();
     });
-    if (ok)
-        core::abrirventana(QStringLiteral("Tbrwcoba"), false);
+    if (!ok)
+        return;
+    // the window narrows the collections to the member itself, so that it gives them back whole
+    core::abrirventana(QStringLiteral("Tbrwcoba"), false);
+    if (auto *w = qobject_cast<Tbrwcoba *>(core::ventanaAbierta(QStringLiteral("Tbrwcoba"))))
+        w->mostrarSocio(socio, nombre);
 }
 
 } // namespace billing

@@ -179,12 +179,8 @@ void Tbrwreci::closeEvent(QCloseEvent *e)
     grid_->setDataSet(nullptr);
     nav_->setDataSet(nullptr);
     shown_ = false;
-    seguro([this] {
-        t_->clearFilter();
-        t_->setIndexName(QString());
-        t_->cancelRange();
-    });
     QWidget::closeEvent(e);
+    core::VistaPropia::devolverDe(this);
 }
 
 bool Tbrwreci::eventFilter(QObject *watched, QEvent *event)

@@ -133,10 +133,6 @@ void Tbrwalb::showEvent(QShowEvent *e)
 void Tbrwalb::closeEvent(QCloseEvent *e)
 {
     core::saveWindowLayout(this, grid_);
-    runSafely([this] {
-        setup_.table->cancelRange();
-        setup_.table->setIndexName(QString());
-    });
     core::Twndbrowers::closeEvent(e);
 }
 

@@ -283,21 +283,7 @@ void Tbrwart::borrarClick()
 
 void Tbrwart::closeEvent(QCloseEvent *e)
 {
-    // the current article stays current once the list is whole again
-    engine::Table *t = setup_.table;
-    if (t && t->active()) {
-        try {
-            const QString ref = t->isEmpty() ? QString() : t->field(QStringLiteral("Ref")).asString();
-            t->clearFilter();
-            if (indice_->currentIndex() == Familias)
-                t->cancelRange();
-            familia_.clear();
-            if (!ref.isEmpty())
-                t->locate(QStringLiteral("Ref"), ref);
-        } catch (const engine::DbError &) {
-        } catch (const engine::Abort &) {
-        }
-    }
+    familia_.clear();
     core::Twndbrowers::closeEvent(e);
 }
 

@@ -112,10 +112,6 @@ void Tbrwcom::showEvent(QShowEvent *e)
 
 void Tbrwcom::closeEvent(QCloseEvent *e)
 {
-    runSafely([this] {
-        setup_.table->cancelRange();
-        setup_.table->setIndexName(QString());
-    });
     core::saveWindowLayout(this, grid_->horizontalHeader());
     core::Twndbrowers::closeEvent(e);
 }

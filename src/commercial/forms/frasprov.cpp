@@ -147,16 +147,13 @@ void Tbrwfrasprov::showEvent(QShowEvent *e)
 
 void Tbrwfrasprov::closeEvent(QCloseEvent *e)
 {
-    runSafely([this] {
-        t_->setIndexName(QString());
-        t_->cancelRange();
-    });
     if (parentWidget()) {
         const platform::SettingsFiles files(core::directoriowindows());
         platform::IniFile ini = files.layoutIni();
         ini.writeString(objectName(), QStringLiteral("Ventana"), QString::fromLatin1(parentWidget()->saveGeometry().toBase64()));
     }
     QWidget::closeEvent(e);
+    core::VistaPropia::devolverDe(this);
 }
 
 bool Tbrwfrasprov::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,14 @@
 // The data module: every dataset of the program, built from one catalogue, with the
 // lookup and calculated fields, the display formats and the database-error handlers.
 // Screens bind to its datasets by name and call them directly.
+//
+// The datasets are shared by every window at once, so one rule governs their views
+// (core/datamodule/views.h): a lookup by key finds its row whatever range, filter or index
+// a window has set (`localiza`, `buscaClave`, or `Table::lookupInFile` when nothing has to
+// stand on the row); a window narrows a table only under its own hold (`VistaPropia`, which
+// the browse base takes) and gives it back as found when it closes; a dialog (the dialog
+// base, `abrirdialogo`) and a booking or print run (`VistaGuardada`) put back every view
+// they changed. Work that walks or orders a table for a long while uses `ownTable` instead.
 
 #include "engine/database.h"
 #include "engine/query.h"

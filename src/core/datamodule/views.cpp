@@ -140,6 +140,15 @@ void VistaPropia::devolver()
     }
 }
 
+void VistaPropia::devolverDe(QObject *owner)
+{
+    if (!owner)
+        return;
+    const QList<VistaPropia *> mine = owner->findChildren<VistaPropia *>(Qt::FindDirectChildrenOnly);
+    for (int i = mine.size() - 1; i >= 0; --i)
+        mine[i]->devolver();
+}
+
 bool localiza(engine::Table &t, const QStringList &fields, const QVariantList &values, int options)
 {
     if (t.locate(fields, values, options))

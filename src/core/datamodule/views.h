@@ -14,10 +14,14 @@
 // - A window that narrows a shared table for its view holds it (`VistaPropia`) and gives
 //   it back as it found it when it closes. Holds taken on one table stack up: a window
 //   closed out of turn passes the view it found to the window that took the table after it,
-//   so the last one to close leaves the table as the first one found it.
+//   so the last one to close leaves the table as the first one found it. A window opened
+//   for one member, supplier or series narrows the table itself once it holds it (the
+//   opener tells it what to show), never the opener before it: else the narrowed view
+//   would be what the window gives back.
 // - A dialog gives every table of the module back as it found it when it closes
-//   (`VistasDelModulo`, kept by the dialog base and by `abrirdialogo`), and a booking that
-//   changes a table's view puts it back afterwards (`VistaGuardada`).
+//   (`VistasDelModulo`, kept by the dialog base and by `abrirdialogo`), and a booking or a
+//   print run that changes a table's view puts it back afterwards (`VistaGuardada`, taken
+//   before the first change, so that it also spans a dialog the booking opens).
 //
 // Together: an open browser keeps listing what its own bar and selector say, whatever
 // happens in other windows.
@@ -80,6 +84,9 @@ public:
     engine::Table *tabla() const { return t_; }
     // Gives the table back as it was found (once).
     void devolver();
+    // Gives back every table the window holds: a window that is no browse base calls it
+    // when it closes, so the tables come back at once rather than when it is freed.
+    static void devolverDe(QObject *owner);
 
 private:
     QPointer<engine::Table> t_;

@@ -92,6 +92,20 @@ void registerDialog(const QString &className, std::function<QDialog *()> create)
 bool hasBrowse(const QString &className) { return browses().contains(className); }
 bool hasDialog(const QString &className) { return dialogs().contains(className); }
 
+QStringList browseClasses()
+{
+    QStringList names = browses().keys();
+    names.sort();
+    return names;
+}
+
+QStringList dialogClasses()
+{
+    QStringList names = dialogs().keys();
+    names.sort();
+    return names;
+}
+
 QString formClass(const QWidget *w) { return w ? w->property(kClassProperty).toString() : QString(); }
 
 void abrirventana(const QString &className, bool pick)
@@ -154,17 +168,40 @@ void abrirventana(const QString &className, bool pick)
     }
 }
 
-int abrirdialogo(const QString &className)
+QWidget *ventanaAbierta(const QString &className)
+{
+    if (area) {
+        for (QMdiSubWindow *sub : area->subWindowList())
+            if (formClass(sub->widget()) == className)
+                return sub->widget();
+        return nullptr;
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && formClass(w) == className)
+            return w;
+    return nullptr;
+}
+
+QDialog *makeDialog(const QString &className)
 {
     auto it = dialogs().constFind(className);
     if (it == dialogs().constEnd())
+        return nullptr;
+    QDialog *d = (*it)();
+    if (d)
+        d->setProperty(kClassProperty, className);
+    return d;
+}
+
+int abrirdialogo(const QString &className)
+{
+    if (!hasDialog(className))
         return QDialog::Rejected;
     // every table of the data module is given back as the dialog found it
     VistasDelModulo vistas;
-    QDialog *d = (*it)();
+    QDialog *d = makeDialog(className);
     if (!d)
         return QDialog::Rejected;
-    d->setProperty(kClassProperty, className);
     delanteDe(d);
     QPointer<QDialog> alive(d); // freed with its window, should that close first
     int result = QDialog::Rejected;

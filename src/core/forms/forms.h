@@ -4,6 +4,7 @@
 // dialogs created, centred, run modally and freed.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QMdiArea;
@@ -23,11 +24,20 @@ void registerBrowse(const QString &className, std::function<QWidget *()> create)
 void registerDialog(const QString &className, std::function<QDialog *()> create);
 bool hasBrowse(const QString &className);
 bool hasDialog(const QString &className);
+// The registered class names, sorted.
+QStringList browseClasses();
+QStringList dialogClasses();
 
 // Opens the browse window of the class or brings the open one to the front. With pick,
 // the open one is closed and a new window runs as a modal picker; the call returns when
 // the user has picked (or closed it).
 void abrirventana(const QString &className, bool pick);
+
+// The open (not picking) window of the class, nullptr when none is open.
+QWidget *ventanaAbierta(const QString &className);
+
+// Creates the dialog of the class without running it (nullptr when none is registered).
+QDialog *makeDialog(const QString &className);
 
 // Creates the dialog, centres it, runs it modally, frees it and returns the modal result.
 int abrirdialogo(const QString &className);

@@ -6,6 +6,7 @@
 #include "controls/dbgrid.h"
 #include "controls/toolbutton.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/views.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/routines.h"
@@ -281,6 +282,8 @@ void Tbrwalum1::ireciboClick()
         pena->cancel();
     if (core::ultserie.isEmpty() || core::ultrecibo == 0)
         return;
+    // the receipts are put back as they were: an open receipts browser keeps its member
+    core::VistaGuardada vista(pena);
     try {
         const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
         pena->setIndexName(QStringLiteral("serfac"));
@@ -294,12 +297,6 @@ void Tbrwalum1::ireciboClick()
             if (!reports::runStoredLayout(layout, o, this, &error))
                 warn(error);
         }
-    } catch (const engine::DbError &e) {
-        warn(e.message());
-    }
-    try {
-        pena->cancelRange();
-        pena->setIndexName(QString());
     } catch (const engine::DbError &e) {
         warn(e.message());
     }

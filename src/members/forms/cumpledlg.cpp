@@ -5,6 +5,7 @@
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/views.h"
 #include "core/datamodule/globals.h"
 #include "engine/table.h"
 #include "members/cumple.h"
@@ -242,7 +243,8 @@ void Tdlgselcumple::imprimir()
     engine::Table &cumple = *dm->cumple;
     engine::Table &al = *dm->alumnos;
     const QString layout = plantilla_->text().trimmed();
-    const QString index = al.indexName();
+    // the member table is put back as it was: an open member browser keeps its letter tab
+    core::VistaGuardada vista(&al);
     QList<double> codes;
     for (cumple.first(); !cumple.eof(); cumple.next())
         if (selected_.contains(cumple.field(kCodigo).asFloat()))
@@ -265,12 +267,6 @@ void Tdlgselcumple::imprimir()
         }
     } catch (const engine::DbError &e) {
         controls::Asker::instance().tell(e.message(), windowTitle(), controls::Icon::Critical);
-    }
-    try {
-        al.cancelRange();
-        al.setIndexName(index);
-        al.first();
-    } catch (const engine::DbError &) {
     }
 }
 

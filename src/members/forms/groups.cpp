@@ -7,6 +7,7 @@
 #include "controls/toolbutton.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
+#include "core/datamodule/views.h"
 #include "core/forms/forms.h"
 #include "core/routines.h"
 #include "engine/errors.h"
@@ -105,10 +106,11 @@ void Tbrwgrupos::imprimirClick()
         })
         || empty)
         return;
+    // the list prints the current group alone; the browser gets its order and row back
+    core::VistaGuardada vista(t);
     t->disableControls();
     QString error;
     const bool ready = runSafely([&] {
-        t->cancelRange();
         t->setIndexName(QString());
         t->setRange({code}, {code});
         t->first();
@@ -132,10 +134,7 @@ void Tbrwgrupos::imprimirClick()
         }
     }
     t->enableControls();
-    runSafely([&] {
-        t->cancelRange();
-        t->locate(QStringLiteral("Codigo"), code);
-    });
+    runSafely([&] { vista.reponer(); });
     if (!error.isEmpty())
         avisar(error);
 }

@@ -212,12 +212,9 @@ void Tbrwhorasprof::showEvent(QShowEvent *e)
 
 void Tbrwhorasprof::closeEvent(QCloseEvent *e)
 {
-    runSafely([this] {
-        t_->setIndexName(QString());
-        t_->cancelRange();
-    });
     core::saveWindowLayout(this, grid_->horizontalHeader());
     QWidget::closeEvent(e);
+    core::VistaPropia::devolverDe(this);
 }
 
 bool Tbrwhorasprof::eventFilter(QObject *watched, QEvent *event)
