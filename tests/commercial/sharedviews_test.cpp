@@ -31,6 +31,8 @@
 #include "members/forms/teachers.h"
 #include "members/forms/trainings.h"
 #include "members/members.h"
+#include "reports/dialogs/reportrun.h"
+#include "reports/layouts/storedlayouts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -334,6 +336,7 @@ protected:
         SharedViews::SetUp();
         if (IsSkipped() || !db_)
             return;
+        qputenv("KESTROVA_HOME", QFile::encodeName(home()));
         area_ = std::make_unique<QMdiArea>();
         area_->resize(1024, 768);
         area_->show();
@@ -377,6 +380,7 @@ protected:
         addRow(dm().coba, {{"Clave", 2.0}, {"Cliente", 3.0}, {"Serie", "A"}, {"Factura", 2.0}, {"Importe", 6.0}});
         addRow(dm().caixa, {{"Fecha", QDate::currentDate()}, {"Concept", "HOY"}});
         addRow(dm().caixa, {{"Fecha", QDate::currentDate().addDays(-1)}, {"Concept", "AYER"}});
+        addRow(dm().grupos, {{"Codigo", 2.0}, {"Nombre", "AEROBIC"}});
         addRow(dm().tipoc, {{"Codigo", 1.0}, {"Nombre", "PROVEEDORES"}});
         addRow(dm().tipoc, {{"Codigo", 2.0}, {"Nombre", "PRENSA"}});
         addRow(dm().contactos, {{"Codigo", 1.0}, {"Nombre", "CARLOS"}, {"Tipoc", 1.0}});
@@ -393,6 +397,7 @@ protected:
         core::setMainArea(nullptr);
         area_.reset();
         SharedViews::TearDown();
+        qunsetenv("KESTROVA_HOME");
     }
 
     void closeAll()
@@ -702,7 +707,63 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
                                                                       [](auto &w) { w.codprovExit(); });
                          }};
 
+    // prints go to a sink of the test's own
+    reports::installDefaultLayouts(home());
+    int printed = 0;
+    reports::setReportSink([&](const reports::Document &, reports::OutputKind, const QString &, QString *) {
+        ++printed;
+        return true;
+    });
+    struct SinkOff {
+        ~SinkOff() { reports::setReportSink({}); }
+    } sinkOff;
+    // answers the modal dialog a step opens
+    auto whenModal = [](std::function<void(QDialog &)> f) {
+        QTimer::singleShot(0, [f] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                f(*d);
+        });
+    };
+    ASSERT_TRUE(dm().alumnos->findKey({2.0}));
+    dm().alumnos->edit();
+    dm().alumnos->field(QStringLiteral("Fecnac")).setValue(QDate(1990, 3, 14));
+    dm().alumnos->post();
+
     const QList<WorkElsewhere> work = {
+        {"birthday letters printed", "alumnos",
+         [&] {
+             whenModal([](QDialog &d) {
+                 auto *c = qobject_cast<members::Tdlgselcumple *>(&d);
+                 if (!c)
+                     return d.reject();
+                 c->findChild<QLineEdit *>(QStringLiteral("fecha"))->setText(QStringLiteral("14/03/2026"));
+                 c->filtrarClick();
+                 c->todosClick();
+                 c->accept();
+             });
+             core::abrirdialogo(QStringLiteral("Tdlgselcumple"));
+         }},
+        {"a cash receipt made and printed at the member browser", "pena",
+         [&] {
+             auto *w = qobject_cast<members::Tbrwalum1 *>(open(QStringLiteral("Tbrwalum1")));
+             ASSERT_TRUE(core::localiza(*dm().alumnos, QStringLiteral("Codigo"), 3.0));
+             const int before = printed;
+             whenModal([this](QDialog &d) {
+                 dm().pena->field(QStringLiteral("Total")).setValue(25.0);
+                 d.done(QDialog::Accepted);
+             });
+             w->ireciboClick();
+             EXPECT_EQ(printed, before + 1) << asker.told.join(QLatin1Char('|')).toStdString();
+             w->close();
+         }},
+        {"the group list printed", "grupos",
+         [&] {
+             auto *w = qobject_cast<members::Tbrwgrupos *>(core::ventanaAbierta(QStringLiteral("Tbrwgrupos")));
+             ASSERT_NE(w, nullptr);
+             const int before = printed;
+             w->imprimirClick();
+             EXPECT_EQ(printed, before + 1) << asker.told.join(QLatin1Char('|')).toStdString();
+         }},
         {"a counter sale opened and left", "alb",
          [&] {
              commercial::ventacontado = true;
