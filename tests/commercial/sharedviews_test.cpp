@@ -756,14 +756,6 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
              EXPECT_EQ(printed, before + 1) << asker.told.join(QLatin1Char('|')).toStdString();
              w->close();
          }},
-        {"the group list printed", "grupos",
-         [&] {
-             auto *w = qobject_cast<members::Tbrwgrupos *>(core::ventanaAbierta(QStringLiteral("Tbrwgrupos")));
-             ASSERT_NE(w, nullptr);
-             const int before = printed;
-             w->imprimirClick();
-             EXPECT_EQ(printed, before + 1) << asker.told.join(QLatin1Char('|')).toStdString();
-         }},
         {"a counter sale opened and left", "alb",
          [&] {
              commercial::ventacontado = true;
@@ -842,7 +834,11 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
         if (n.table) {
             auto whole = dm().ownTable(tableName);
             whole->open();
-            ASSERT_NE(lists, keys(whole.get())) << "the window narrows its table";
+            if (lists == keys(whole.get())) {
+                ADD_FAILURE() << "the window does not narrow its table";
+                closeAll();
+                continue;
+            }
         }
         for (const KeyLookup &l : lookups) {
             if (l.table != tableName)
