@@ -47,6 +47,7 @@ TEST_P(Teachers, HoursWindowFiltersByTheTeacherTyped)
     addHours(1, QDate(2026, 1, 7), 1.5);
     // a range left on the table from before does not survive the opening
     dm().hprof->setRange({2.0}, {2.0});
+    const engine::Table::View found = dm().hprof->view();
     auto *w = openWindow<members::Tbrwhorasprof>(QStringLiteral("Tbrwhorasprof"));
     ASSERT_NE(w, nullptr);
     w->show();
@@ -80,7 +81,8 @@ TEST_P(Teachers, HoursWindowFiltersByTheTeacherTyped)
         EXPECT_EQ(asker.told.value(0), QString::fromUtf8(c.message)) << c.typed;
     }
     w->close();
-    EXPECT_FALSE(dm().hprof->hasRange()) << "closing lifts the filter";
+    // the table is shared: what the window found (another window's range) comes back
+    EXPECT_TRUE(dm().hprof->view() == found) << "closing gives the table back as it was found";
 }
 
 TEST_P(Teachers, NewHoursOnlyForOneTeacher)
