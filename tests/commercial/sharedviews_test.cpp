@@ -304,7 +304,7 @@ namespace {
 // One window that narrows a shared table for its own view: opened from its menu class,
 // then narrowed as a person does it. The table it narrows is named as in the module.
 struct NarrowingWindow {
-    const char *name;
+    std::string name;
     const char *table;
     QString windowClass;
     std::function<void(QWidget &)> narrow;
@@ -643,6 +643,13 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
     };
 
     QList<KeyLookup> lookups = dialogLookups();
+    // the member lookups the desk meets every day are among those found
+    QStringList found;
+    for (const KeyLookup &l : lookups)
+        found << l.name;
+    for (const char *l : {"Tdlgaccesobonos.valumno", "Tdlgtaquilla.vsocio", "Tdlggrupos1.vcodigo", "Tdlgmedidas.vcodigo",
+                          "Tdlgentre.vcodigo", "Tdlgvar.vcliente", "Tdlgalb.mcli", "Tdlgfactura.codcli"})
+        EXPECT_TRUE(found.contains(QLatin1String(l))) << l;
     auto member = [](const char *name, std::function<QStringList(const QVariant &)> run) {
         return KeyLookup{QString::fromLatin1(name), QStringLiteral("alumnos"), QStringLiteral("Codigo"), std::move(run)};
     };
@@ -789,14 +796,14 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
 
     // every browse window's index choice: its last item
     QList<NarrowingWindow> all = narrowings;
-    QList<std::string> names;
     for (const QString &cls : core::browseClasses()) {
         auto *w = qobject_cast<core::Twndbrowers *>(open(cls));
         if (w && w->table() && w->indice()->count() > 1)
             for (const QString &n : dm().datasetNames())
                 if (dm().dataset(n) == w->table()) {
-                    names.push_back(cls.toStdString() + ", index " + w->indice()->itemText(w->indice()->count() - 1).toStdString());
-                    all << NarrowingWindow{nullptr, nullptr, cls, [](QWidget &w) {
+                    all << NarrowingWindow{cls.toStdString() + ", index "
+                                               + w->indice()->itemText(w->indice()->count() - 1).toStdString(),
+                                           nullptr, cls, [](QWidget &w) {
                                                auto &b = static_cast<core::Twndbrowers &>(w);
                                                b.indice()->setCurrentIndex(b.indice()->count() - 1);
                                                b.indiceClick();
@@ -805,8 +812,6 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
                 }
         closeAll();
     }
-    for (int i = narrowings.size(), k = 0; i < all.size(); ++i, ++k)
-        all[i].name = names[size_t(k)].c_str();
 
     for (const NarrowingWindow &n : all) {
         SCOPED_TRACE(n.name);
