@@ -10,6 +10,8 @@
 #include "reports/engine/textfit.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -515,6 +517,145 @@ TEST_P(Reports, ExportarPdfWritesIntoTheExportFolderAndCanRunAgain)
     EXPECT_FALSE(text.contains(QStringLiteral("Primera")));
     // And the report still runs for a preview afterwards.
     EXPECT_EQ(r.run().pageCount(), 1);
+    qunsetenv("KESTROVA_HOME");
+}
+
+// A long list goes to the PDF page by page while its rows are still being read: a page
+// leaves as soon as the next one starts, the last keeps out the headers meant for every
+// page but the last, and "Página X de Y" keeps its pages until the total is known. The
+// pages are the ones a whole run gives.
+TEST_P(Reports, PagesLeaveForThePdfWhileTheRunGoesOn)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillGroups(t);
+    struct Case {
+        const char *what;
+        SystemData number;
+        bool heldToTheEnd;
+    };
+    const Case cases[] = {{"Página X", SystemData::PageNumber, false}, {"Página X de Y", SystemData::PageOfPages, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportModel m = groupedList();
+        m.bands[0].elements[1].system = c.number;
+        Band notice = band(QStringLiteral("aviso"), BandType::PageHeader, 6,
+                           {text(QStringLiteral("sigue"), 0, 0, 80, QStringLiteral("Sigue en la página siguiente"))});
+        notice.printOnLastPage = false;
+        m.bands.append(notice);
+        Report r(m);
+        r.setDataSet(QStringLiteral("socios"), &t);
+        const Document whole = r.run();
+        ASSERT_GE(whole.pageCount(), 4);
+
+        int sent = 0, sentAtLastRow = -1, pageOfLastRow = 0;
+        r.setBeforePrint(QStringLiteral("detalle"), [&](PrintContext &pc) {
+            if (pc.recordNumber == 120) {
+                sentAtLastRow = sent;
+                pageOfLastRow = pc.page;
+            }
+            return true;
+        });
+        QVector<RenderedPage> got;
+        const Document rest = r.run([&](RenderedPage &&page) {
+            ++sent;
+            got.append(std::move(page));
+        });
+        EXPECT_TRUE(rest.isEmpty()) << "pages kept by the run";
+        EXPECT_EQ(rest.rowCount, 120);
+        EXPECT_EQ(pageOfLastRow, whole.pageCount());
+        EXPECT_EQ(sentAtLastRow, c.heldToTheEnd ? 0 : pageOfLastRow - 1);
+        ASSERT_EQ(got.size(), whole.pageCount());
+        for (int i = 0; i < got.size(); ++i) {
+            QStringList a, b;
+            for (const PageItem &it : got[i].items)
+                a << it.text;
+            for (const PageItem &it : whole.pages[i].items)
+                b << it.text;
+            EXPECT_EQ(a, b) << "page " << i + 1;
+        }
+
+        const QStringList pages = pdfPages(pdf(r));
+        ASSERT_EQ(pages.size(), whole.pageCount());
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString number = c.heldToTheEnd ? QStringLiteral("Página %1 de %2").arg(i + 1).arg(pages.size())
+                                                  : QStringLiteral("Página %1").arg(i + 1);
+            EXPECT_EQ(lineWith({pages[i]}, QStringLiteral("Página")), QStringLiteral("LISTADO DE SOCIOS ") + number)
+                << "page " << i + 1;
+            EXPECT_EQ(pages[i].contains(QStringLiteral("Sigue en la página siguiente")), i + 1 < pages.size())
+                << "page " << i + 1;
+        }
+        EXPECT_EQ(lineWith(pages, QStringLiteral("Total General")), QStringLiteral("Total General 37.524,50"));
+    }
+}
+
+// A PDF that cannot be finished, because the run fails half-way or the disk fills up,
+// leaves the file it was to replace as it was and nothing beside it.
+TEST_P(Reports, AnUnfinishedPdfLeavesTheOlderFileAsItWas)
+{
+    qputenv("KESTROVA_HOME", dir_.path().toUtf8());
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    fillGroups(t);
+    const QDir folder(exportFolder());
+    const QString path = folder.filePath(QStringLiteral("socios.pdf"));
+    struct Case {
+        const char *what;
+        bool failRun;
+        const char *message;
+    };
+    const Case cases[] = {{"run fails at row 100", true, "Fallo en la fila 100"},
+                          {"disk full", false, "socios.pdf"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("el informe de ayer");
+        }
+        ReportModel m = groupedList();
+        m.bands[0].elements[1].system = SystemData::PageNumber;
+        Report r(m);
+        r.setDataSet(QStringLiteral("socios"), &t);
+        int pagesBeforeTheFault = 0;
+        if (c.failRun)
+            r.setBeforePrint(QStringLiteral("detalle"), [&](PrintContext &pc) -> bool {
+                if (pc.recordNumber == 100) {
+                    pagesBeforeTheFault = pc.page - 1;
+                    throw ReportError(QStringLiteral("Fallo en la fila 100"));
+                }
+                return true;
+            });
+        QString error;
+        bool ok = true;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!c.failRun)
+                limit = std::make_unique<FileSizeLimit>(4096);
+            ok = r.exportPdf(path, &error);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
+        if (c.failRun)
+            EXPECT_GE(pagesBeforeTheFault, 2) << "the fault comes after pages were made";
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("el informe de ayer"));
+        EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("socios.pdf")});
+    }
+    // the export for e-mail gives the same message and keeps the file too
+    Report r(groupedList());
+    r.setDataSet(QStringLiteral("socios"), &t);
+    r.setBeforePrint(QStringLiteral("detalle"), [](PrintContext &pc) -> bool {
+        if (pc.recordNumber == 100)
+            throw ReportError(QStringLiteral("Fallo en la fila 100"));
+        return true;
+    });
+    EXPECT_THROW(exportarpdf(r, QStringLiteral("socios.pdf")), ReportError);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("el informe de ayer"));
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("socios.pdf")});
     qunsetenv("KESTROVA_HOME");
 }
 

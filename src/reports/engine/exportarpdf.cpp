@@ -32,11 +32,13 @@ QString exportarpdf(Report &report, const QString &fileName)
     const QFileInfo info(QDir(exportFolder()).filePath(fileName));
     if (!QDir().mkpath(info.absolutePath()))
         throw ReportError(QStringLiteral("No se puede crear la carpeta «%1».").arg(info.absolutePath()));
-    const Document doc = report.run();
-    if (doc.isEmpty())
+    // pages go to the file as the run makes them; the file appears only once it is whole
+    PdfFile pdf(info.absoluteFilePath(), report.model().page, report.model().title);
+    report.run([&pdf](RenderedPage &&page) { pdf.add(page); });
+    if (pdf.pageCount() == 0)
         throw ReportError(QStringLiteral("No hay información para exportar a «%1».").arg(info.fileName()));
     QString error;
-    if (!doc.writePdf(info.absoluteFilePath(), &error))
+    if (!pdf.finish(&error))
         throw ReportError(error);
     return info.absoluteFilePath();
 }

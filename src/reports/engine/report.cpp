@@ -107,33 +107,14 @@ bool isBarePictureName(const QString &name)
            && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
 }
 
-QPageSize pageSizeOf(const PageSetup &p)
-{
-    switch (p.paper) {
-    case Paper::A4:
-        return QPageSize(QPageSize::A4);
-    case Paper::Letter:
-        return QPageSize(QPageSize::Letter);
-    case Paper::Custom:
-        break;
-    }
-    return QPageSize(QSizeF(p.width, p.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-}
-
-QPageLayout pageLayoutOf(const PageSetup &p)
-{
-    return QPageLayout(pageSizeOf(p),
-                       p.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
 } // namespace
 
 // ================================================================ runner
 
 class Runner {
 public:
-    Runner(Report &r) : r_(r), m_(r.model_) {}
+    using PageOut = std::function<void(RenderedPage &&)>;
+    Runner(Report &r, PageOut out = {}) : r_(r), m_(r.model_), out_(std::move(out)) {}
     Document run();
 
 private:
@@ -178,6 +159,8 @@ private:
 
     void startPage();
     void endPage(bool last);
+    // Hands the pages held so far to the caller's output, when there is one.
+    void sendPages();
     void flushRow();
     bool placeBand(const Band &b);
     void placeChildren(const Band &b);
@@ -188,6 +171,10 @@ private:
 
     Report &r_;
     ReportModel &m_;
+    PageOut out_;
+    // Pages stay in doc_ until they are sent; from the first that shows the total of pages
+    // on, until the end.
+    bool holdPages_ = false;
     Document doc_;
     engine::DataSet *main_ = nullptr;
 
@@ -588,6 +575,7 @@ void Runner::layoutElement(const Band &b, int bandIndex, const Element &e, doubl
             break;
         case SystemData::PageOfPages:
             text = e.text + QString::number(pageNo_) + QStringLiteral(" de ") + kPageTotal;
+            holdPages_ = true;
             break;
         case SystemData::Title:
             text = e.text + m_.title;
@@ -738,8 +726,20 @@ double Runner::bodyBottom() const
     return m_.page.sheetHeight() - m_.page.marginBottom - footer;
 }
 
+void Runner::sendPages()
+{
+    if (!out_)
+        return;
+    for (RenderedPage &p : doc_.pages)
+        out_(std::move(p));
+    doc_.pages.clear();
+}
+
 void Runner::startPage()
 {
+    // the pages before this one are complete: none of them is the last
+    if (!holdPages_)
+        sendPages();
     doc_.pages.append(RenderedPage{});
     ++pageNo_;
     pageOpen_ = true;
@@ -1011,7 +1011,7 @@ Document Runner::run()
     }
 
     // Page headers that must not show on the last page; the total of "página X de Y".
-    if (doc_.pages.size() > 1) {
+    if (pageNo_ > 1 && !doc_.pages.isEmpty()) {
         QVector<PageItem> &items = doc_.pages.last().items;
         items.erase(std::remove_if(items.begin(), items.end(),
                                    [&](const PageItem &it) {
@@ -1020,11 +1020,12 @@ Document Runner::run()
                                    }),
                     items.end());
     }
-    const QString total = QString::number(doc_.pages.size());
+    const QString total = QString::number(pageNo_);
     for (RenderedPage &p : doc_.pages)
         for (PageItem &it : p.items)
             if (it.kind == PageItem::Kind::Text && it.text.contains(kPageTotal))
                 it.text.replace(kPageTotal, total);
+    sendPages();
     return std::move(doc_);
 }
 
@@ -1116,16 +1117,23 @@ Document Report::run()
     return runner.run();
 }
 
+Document Report::run(const std::function<void(RenderedPage &&)> &out)
+{
+    Runner runner(*this, out);
+    return runner.run();
+}
+
 bool Report::exportPdf(const QString &path, QString *error)
 {
     try {
-        const Document doc = run();
-        if (doc.isEmpty()) {
+        PdfFile pdf(path, model_.page, model_.title);
+        run([&pdf](RenderedPage &&page) { pdf.add(page); });
+        if (pdf.pageCount() == 0) {
             if (error)
                 *error = QStringLiteral("No hay información para el informe «%1».").arg(model_.title);
             return false;
         }
-        return doc.writePdf(path, error);
+        return pdf.finish(error);
     } catch (const std::exception &e) {
         if (error)
             *error = runErrorMessage(e);
@@ -1159,192 +1167,6 @@ QString runErrorMessage(const std::exception &e)
     if (dynamic_cast<const engine::Abort *>(&e))
         return QString();
     return QString::fromLocal8Bit(e.what());
-}
-
-// ================================================================ document
-
-void Document::paintPage(QPainter &p, int index) const
-{
-    if (index < 0 || index >= pages.size())
-        return;
-    const double sx = p.device()->logicalDpiX() / 25.4;
-    const double sy = p.device()->logicalDpiY() / 25.4;
-    auto dev = [&](const QRectF &r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const PageItem &it : pages[index].items) {
-        const QRectF r = dev(it.rect);
-        switch (it.kind) {
-        case PageItem::Kind::Text: {
-            p.setFont(reportFont(it.font));
-            p.setPen(it.font.color);
-            int flags = it.align == HAlign::Left ? Qt::AlignLeft : it.align == HAlign::Right ? Qt::AlignRight : Qt::AlignHCenter;
-            flags |= it.valign == VAlign::Top ? Qt::AlignTop : it.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
-            if (it.wordWrap)
-                flags |= Qt::TextWordWrap;
-            if (it.number)
-                flags |= Qt::TextDontClip; // fitted when laid out: no digit is ever cut
-            p.drawText(r, flags, it.text);
-            break;
-        }
-        case PageItem::Kind::Shape: {
-            QPen pen(it.penColor.isValid() ? it.penColor : QColor(Qt::black));
-            pen.setWidthF(std::max(0.0, it.penWidth) * sx);
-            p.setPen(it.penWidth > 0 ? pen : QPen(Qt::NoPen));
-            p.setBrush(it.fillColor.isValid() ? QBrush(it.fillColor) : QBrush(Qt::NoBrush));
-            const double half = pen.widthF() / 2;
-            const QRectF inner = r.adjusted(half, half, -half, -half);
-            switch (it.shape) {
-            case ShapeKind::Rectangle:
-                p.drawRect(inner);
-                break;
-            case ShapeKind::RoundedRectangle:
-                p.drawRoundedRect(inner, std::min(inner.width(), inner.height()) / 6,
-                                  std::min(inner.width(), inner.height()) / 6);
-                break;
-            case ShapeKind::Ellipse:
-                p.drawEllipse(inner);
-                break;
-            case ShapeKind::HorizontalLine:
-                p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
-                break;
-            case ShapeKind::VerticalLine:
-                p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
-                break;
-            case ShapeKind::DiagonalDown:
-                p.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            case ShapeKind::DiagonalUp:
-                p.drawLine(r.bottomLeft(), r.topRight());
-                break;
-            }
-            break;
-        }
-        case PageItem::Kind::Image: {
-            QRectF target = r;
-            if (it.keepAspect && it.image.width() > 0 && it.image.height() > 0) {
-                const QSizeF s = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                target = QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
-            }
-            p.drawImage(target, it.image);
-            break;
-        }
-        case PageItem::Kind::Barcode:
-            if (it.barcode)
-                drawBarcode(p, *it.barcode, r, it.font.family);
-            break;
-        }
-        if (it.frame) {
-            QPen pen(Qt::black);
-            pen.setWidthF(0.2 * sx);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(r);
-        }
-    }
-    p.restore();
-}
-
-QImage Document::pageImage(int index, double dpi) const
-{
-    const int w = int(std::lround(page.sheetWidth() * dpi / 25.4));
-    const int h = int(std::lround(page.sheetHeight() * dpi / 25.4));
-    QImage img(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
-    img.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-    img.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    img.fill(Qt::white);
-    QPainter p(&img);
-    paintPage(p, index);
-    p.end();
-    return img;
-}
-
-bool Document::writePdf(const QString &path, QString *error) const
-{
-    if (isEmpty()) {
-        if (error)
-            *error = QStringLiteral("El informe no tiene páginas: no se ha escrito «%1».").arg(path);
-        return false;
-    }
-    // the PDF is made in memory and written in one go: a short write is then seen before
-    // the new file replaces the old one (the PDF writer does not check its writes)
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter w(&buffer);
-        w.setCreator(QStringLiteral("Kestrova"));
-        w.setTitle(title);
-        w.setResolution(600);
-        w.setPageLayout(pageLayoutOf(page));
-        QPainter p;
-        if (!p.begin(&w)) {
-            if (error)
-                *error = QStringLiteral("No se puede crear el PDF «%1».").arg(path);
-            return false;
-        }
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                w.newPage();
-            paintPage(p, i);
-        }
-        p.end();
-    }
-    const QByteArray &bytes = buffer.data();
-    QSaveFile f(path);
-    // a report names members and customers: for the owner's eyes only
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size()
-        || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("No se puede escribir «%1»: %2")
-                         .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f));
-        return false;
-    }
-    return true;
-}
-
-bool Document::print(const QString &printerName, QString *error, const std::function<void(int, int)> &progress) const
-{
-    if (isEmpty()) {
-        if (error)
-            *error = QStringLiteral("El informe no tiene páginas.");
-        return false;
-    }
-    QPrinterInfo info;
-    for (const QPrinterInfo &pi : QPrinterInfo::availablePrinters())
-        if (!printerName.isEmpty() && pi.printerName().compare(printerName, Qt::CaseInsensitive) == 0)
-            info = pi;
-    if (info.isNull())
-        info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        if (error)
-            *error = QStringLiteral("No hay ninguna impresora instalada.");
-        return false;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(title);
-    printer.setPageLayout(pageLayoutOf(page));
-    platform::applyPrinterSetup(info.printerName(), printer); // copies, duplex ... chosen in this run
-    QPainter p;
-    if (!p.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("No se puede imprimir en «%1».").arg(info.printerName());
-        return false;
-    }
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            if (error)
-                *error = QStringLiteral("La impresora «%1» ha fallado.").arg(info.printerName());
-            return false;
-        }
-        if (progress)
-            progress(i + 1, int(pages.size()));
-        paintPage(p, i);
-    }
-    p.end();
-    return true;
 }
 
 } // namespace reports

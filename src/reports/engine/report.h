@@ -76,6 +76,36 @@ public:
                const std::function<void(int, int)> &progress = {}) const;
 };
 
+// A PDF file written page by page as the pages come, so that a long report never holds
+// more than the page being made. The file appears (atomically, for its owner only) when
+// finish() succeeds; a file left unfinished, failed or without pages is never written, and
+// an older file of that name stays as it was.
+class PdfFile {
+public:
+    PdfFile(const QString &path, const PageSetup &page, const QString &title);
+    ~PdfFile();
+    PdfFile(const PdfFile &) = delete;
+    PdfFile &operator=(const PdfFile &) = delete;
+
+    // Paints the next page; the file is opened with the first. A failure is kept for finish().
+    void add(const RenderedPage &page);
+    // Closes and writes the file; false with a message when it failed or no page came.
+    bool finish(QString *error = nullptr);
+    int pageCount() const { return pages_; }
+
+private:
+    struct Output;
+    bool open();
+    QString writeFailure() const;
+
+    QString path_;
+    PageSetup page_;
+    QString title_;
+    std::unique_ptr<Output> out_;
+    int pages_ = 0;
+    QString error_;
+};
+
 class Report;
 
 // What a before-print hook sees. Band hooks return false to leave the band out; element
@@ -124,9 +154,13 @@ public:
 
     // Generates the pages. Throws ReportError (unknown dataset or field and the like).
     Document run();
+    // The same, handing each page to `out` in order as soon as it is complete and keeping
+    // none of them: the document returned has no pages. Pages from the first that shows
+    // the total of pages ("página X de Y") on are kept until the end, when the total is known.
+    Document run(const std::function<void(RenderedPage &&)> &out);
 
     // Run and output in one step; false with a message on failure or when there is
-    // nothing to print.
+    // nothing to print. The PDF is written page by page as the run makes them.
     bool exportPdf(const QString &path, QString *error = nullptr);
     bool print(const QString &printerName, QString *error = nullptr);
 
