@@ -1,9 +1,12 @@
 // The sales statistics over a year of sale lines (1,000,000 by default; SALES_BENCH_LINES
 // sets another number), on SQLite, each beside a plain grouped SELECT of the same sums in
 // the same run. Set SALES_BENCH_DB to a file name to keep the big database between runs.
-// Goal: each statistic under 5 s and within 3x of its plain SELECT.
+// Goal: each statistic under 5 s and within 3x of its plain SELECT, with the process under
+// 2 GB. Each statistic reports the peak of resident memory over its run (peak_MB) beside
+// what the process held when it started (held_MB).
 
 #include "benchdb.h"
+#include "peakmemory.h"
 #include "core/datamodule/datamodule.h"
 #include "engine/table.h"
 #include "reports/predefined/salesstatsdlgs.h"
@@ -99,12 +102,28 @@ reports::SalesRange year()
     return {QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("0"), QStringLiteral("9999"), 0, 99999};
 }
 
+// The peak is measured from here (what the process holds now is returned).
+double startPeak()
+{
+    benchmem::resetPeak();
+    return benchmem::statusMb("VmRSS");
+}
+
+void notePeak(benchmark::State &state, double held)
+{
+    state.counters["peak_MB"] = benchmem::statusMb("VmHWM");
+    state.counters["held_MB"] = held;
+}
+
 void BM_PorArticuloResumen(benchmark::State &state)
 {
     Fixture &f = fixture();
     engine::Table t(*f.db, QStringLiteral("tmpven.db"));
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double held = startPeak();
         state.counters["rows"] = reports::fillSalesByArticle(*f.db, t, year(), true);
+        notePeak(state, held);
+    }
 }
 BENCHMARK(BM_PorArticuloResumen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -112,8 +131,11 @@ void BM_PorArticuloYSocio(benchmark::State &state)
 {
     Fixture &f = fixture();
     engine::Table t(*f.db, QStringLiteral("tmpven.db"));
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double held = startPeak();
         state.counters["rows"] = reports::fillSalesByArticle(*f.db, t, year(), false);
+        notePeak(state, held);
+    }
 }
 BENCHMARK(BM_PorArticuloYSocio)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -121,8 +143,11 @@ void BM_PorSocioArticuloPrecioDto(benchmark::State &state)
 {
     Fixture &f = fixture();
     engine::Table t(*f.db, QStringLiteral("tmpven.db"));
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double held = startPeak();
         state.counters["rows"] = reports::fillSalesByMember(*f.db, t, year());
+        notePeak(state, held);
+    }
 }
 BENCHMARK(BM_PorSocioArticuloPrecioDto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -136,6 +161,7 @@ void plain(benchmark::State &state, const char *groups)
         "AND a.\"Albaran\" = l.\"Albaran\" WHERE a.\"Fecha\" >= '2025-01-01' AND a.\"Fecha\" <= '2025-12-31' "
         "AND l.\"Ref\" >= '0' AND l.\"Ref\" <= '9999' GROUP BY %1 ORDER BY %1").arg(QString::fromLatin1(groups));
     for (auto _ : state) {
+        const double held = startPeak();
         QSqlQuery q(f.db->sql());
         q.setForwardOnly(true);
         q.exec(sql);
@@ -143,6 +169,7 @@ void plain(benchmark::State &state, const char *groups)
         while (q.next())
             ++n;
         state.counters["rows"] = n;
+        notePeak(state, held);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "database.h"
+#include "errors.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -209,20 +210,27 @@ void Query::doOpen()
         }
     }
     rows_.clear();
+    dropped_ = 0;
     done_ = false;
-    fetchUpTo(0);
+    fetchUpTo(0, true);
 }
 
-bool Query::fetchUpTo(int i)
+bool Query::fetchUpTo(int i, bool cursorThere)
 {
-    while (!done_ && rows_.size() <= i) {
+    if (walkOnce_ && cursorThere && i - 1 > dropped_ && !rows_.isEmpty()) {
+        // the cursor has moved on: the rows before the one it leaves are not needed again
+        const int drop = std::min(i - 1 - dropped_, int(rows_.size()) - 1);
+        rows_.remove(0, drop);
+        dropped_ += drop;
+    }
+    while (!done_ && dropped_ + rows_.size() <= i) {
         if (!query_->next()) {
             done_ = true;
             query_->finish();
             break;
         }
         Row r;
-        r.rid = rows_.size() + 1;
+        r.rid = dropped_ + rows_.size() + 1;
         r.values.resize(fields_.size());
         r.loaded = QBitArray(dataFields_, true);
         for (int c = 0; c < dataFields_; ++c) {
@@ -230,7 +238,7 @@ bool Query::fetchUpTo(int i)
         }
         rows_.append(std::move(r));
     }
-    return i < rows_.size();
+    return i < dropped_ + rows_.size();
 }
 
 void Query::doClose()
@@ -239,20 +247,25 @@ void Query::doClose()
         query_->finish();
     query_.reset();
     rows_.clear();
+    dropped_ = 0;
     done_ = true;
 }
 
 int Query::doRowCount()
 {
-    fetchUpTo(INT_MAX - 1);
-    return rows_.size();
+    // a walk once keeps the rest of the rows too: the cursor has still to pass them
+    fetchUpTo(INT_MAX - 1, false);
+    return dropped_ + int(rows_.size());
 }
 
 Row *Query::doRow(int i)
 {
-    if (i < 0 || !fetchUpTo(i))
+    if (i >= 0 && i < dropped_)
+        throw DbError(ErrorKind::Other,
+                      QStringLiteral("La consulta solo avanza: la fila %1 ya no se puede volver a leer.").arg(i + 1));
+    if (i < 0 || !fetchUpTo(i, true))
         return nullptr;
-    return &rows_[i];
+    return &rows_[i - dropped_];
 }
 
 } // namespace engine

@@ -24,24 +24,34 @@ public:
     // takes its field's type; other expressions read as text or as numbers.
     void setFieldType(const QString &name, FieldType type, int size = 0);
     // Rows read from the server so far (the rest are read as the cursor gets there).
-    int fetchedRows() const { return rows_.size(); }
+    int fetchedRows() const { return dropped_ + int(rows_.size()); }
+    // A walk that only goes forwards (first, then next) over a long result: the rows
+    // passed are let go, so the query holds the current row and the one before it,
+    // not every row it has read. Going back to a row let go throws. Set before opening.
+    void setWalkOnce(bool on) { walkOnce_ = on; }
+    // Rows held in memory now.
+    int heldRows() const { return int(rows_.size()); }
 
 protected:
     void doOpen() override;
     void doClose() override;
     int doRowCount() override;
     Row *doRow(int i) override;
-    bool doHasRow(int i) override { return i >= 0 && fetchUpTo(i); }
+    bool doHasRow(int i) override { return i >= 0 && fetchUpTo(i, true); }
 
 private:
-    bool fetchUpTo(int i);
+    // Reads rows until row i is read; cursorThere: the cursor is going to row i (a walk
+    // once lets go of the rows before the one it leaves).
+    bool fetchUpTo(int i, bool cursorThere);
     QList<FieldDef> resultFields() const;
 
     QString sql_;
     QList<QPair<QString, QVariant>> params_;
     QList<FieldDef> givenTypes_;
     std::unique_ptr<QSqlQuery> query_;
-    QVector<Row> rows_;
+    QVector<Row> rows_; // the rows from dropped_ on
+    int dropped_ = 0;   // rows let go by a walk once
+    bool walkOnce_ = false;
     bool done_ = true;
 };
 

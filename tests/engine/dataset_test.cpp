@@ -1101,6 +1101,62 @@ TEST_P(Engine, AQueryReadsRowsAsTheCursorGetsThereAndKeepsItsFieldsOnReopening)
     EXPECT_TRUE(doble.readOnly);
 }
 
+// A query walked once from first to last holds the row it is on and the one before it,
+// whatever the length of the result: every row is seen once, in order, with its
+// calculated fields; counting at the end reads nothing again, and going back to a row let
+// go is refused with a message instead of showing another row.
+TEST_P(Engine, AQueryWalkedOnceLetsGoOfTheRowsItHasPassed)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    db_->startTransaction();
+    for (int i = 1; i <= 300; ++i)
+        addSocio(t, i, QStringLiteral("S%1").arg(i));
+    db_->commit();
+    Query q(*db_);
+    q.setSql(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM \"socios\" ORDER BY \"Codigo\""));
+    q.addCalcField(QStringLiteral("doble"), FieldType::Float);
+    q.onCalcFields = [](DataSet &ds) { ds[QStringLiteral("doble")].setValue(ds[QStringLiteral("Codigo")].asFloat() * 2); };
+    q.setWalkOnce(true);
+    q.open();
+    int seen = 0, mostHeld = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        ++seen;
+        ASSERT_EQ(q[QStringLiteral("Codigo")].asInteger(), seen);
+        ASSERT_EQ(q[QStringLiteral("Nombre")].asString(), QStringLiteral("S%1").arg(seen));
+        ASSERT_DOUBLE_EQ(q[QStringLiteral("doble")].asFloat(), 2.0 * seen);
+        mostHeld = std::max(mostHeld, q.heldRows());
+    }
+    EXPECT_EQ(seen, 300);
+    EXPECT_LE(mostHeld, 2);
+    EXPECT_EQ(q.fetchedRows(), 300);
+    EXPECT_EQ(q.recordCount(), 300);
+    EXPECT_EQ(q[QStringLiteral("Codigo")].asInteger(), 300) << "the cursor stays on the last row";
+    try {
+        q.first();
+        (void)q[QStringLiteral("Codigo")].asInteger();
+        ADD_FAILURE() << "went back to a row let go";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("solo avanza"))) << e.message().toStdString();
+    }
+    // opened again, the walk starts over from the first row
+    q.close();
+    q.open();
+    EXPECT_EQ(q[QStringLiteral("Codigo")].asInteger(), 1);
+    q.next();
+    EXPECT_EQ(q[QStringLiteral("Codigo")].asInteger(), 2);
+
+    // a count in the middle of the walk keeps the rows still to come
+    q.close();
+    q.open();
+    for (int i = 0; i < 10; ++i)
+        q.next();
+    EXPECT_EQ(q.recordCount(), 300);
+    EXPECT_EQ(q[QStringLiteral("Codigo")].asInteger(), 11);
+    q.next();
+    EXPECT_EQ(q[QStringLiteral("Codigo")].asInteger(), 12);
+}
+
 KESTROVA_ENGINES(Engine);
 
 } // namespace

@@ -51,6 +51,8 @@ std::unique_ptr<engine::Query> periodLines(engine::Database &db, const SalesRang
         q->setParam(QStringLiteral("c2"), r.memberTo);
     }
     core::dm1->addModuleFields(*q, QStringLiteral("lalb"));
+    // a year may hold millions of lines: each is summed once and let go
+    q->setWalkOnce(true);
     q->open();
     return q;
 }
