@@ -133,8 +133,14 @@ void DBEdit::focusInEvent(QFocusEvent *e)
 {
     keepToFieldWidth(*this, link_.field());
     QLineEdit::focusInEvent(e);
-    if (!showingEditText_)
+    if (!showingEditText_) {
+        // the text for typing replaces the one shown; a field entered by Tab keeps its text
+        // marked, so that what is typed replaces it
+        const bool marked = !text().isEmpty() && selectedText() == text();
         refresh();
+        if (marked)
+            selectAll();
+    }
     emit entered();
 }
 

@@ -7,6 +7,8 @@
 #include "controls/fieldtext.h"
 #include "engine/query.h"
 
+#include <QVBoxLayout>
+
 using namespace engine;
 using controls::DBEdit;
 
@@ -152,6 +154,40 @@ TEST_P(DBEditTest, NumbersTakeADecimalCommaAndShowTheirFormatOutOfFocus)
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_Delete);
     EXPECT_TRUE(t[QStringLiteral("Cuota")].isNull());
+}
+
+// Tab into a field marks its whole text, as it shows for typing, so that what is typed
+// replaces it: a price entered "12,00" and typed "15" is 15, never "1215".
+TEST_P(DBEditTest, TabMarksTheWholeTextSoTypingReplacesIt)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"), 12);
+    t[QStringLiteral("Cuota")].displayFormat = QStringLiteral("#,0.00");
+    t.edit();
+
+    QWidget form;
+    auto *lay = new QVBoxLayout(&form);
+    auto *other = new DBEdit(QStringLiteral("vnombre"), &form);
+    auto *edit = new DBEdit(QStringLiteral("vcuota"), &form);
+    lay->addWidget(other);
+    lay->addWidget(edit);
+    other->bind(&t, QStringLiteral("Nombre"));
+    edit->bind(&t, QStringLiteral("Cuota"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12,00"));
+    focus(other);
+    QTest::keyClick(other, Qt::Key_Tab);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("12"));
+    QTest::keyClicks(edit, QStringLiteral("15"));
+    EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 15);
+    // and back with Shift+Tab onto the name
+    QTest::keyClick(edit, Qt::Key_Backtab);
+    ASSERT_TRUE(other->hasFocus());
+    QTest::keyClicks(other, QStringLiteral("EVA"));
+    EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), QStringLiteral("EVA"));
+    t.cancel();
 }
 
 TEST_P(DBEditTest, ReadOnlyWhenTheFieldTheDataSetOrTheControlSaysSo)
