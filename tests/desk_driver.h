@@ -81,7 +81,7 @@ public:
             return false;
         }
         QList<QAction *> path{entry};
-        for (QMenu *m = menuOf(entry); m; m = menuOf(m->menuAction()))
+        for (QMenu *m = menuOf(entry); m; m = onBar(m) ? nullptr : menuOf(m->menuAction()))
             path.prepend(m->menuAction());
         const QString title = path.first()->text();
         const int amp = title.indexOf(QLatin1Char('&'));
@@ -135,7 +135,7 @@ public:
             return false;
         }
         QList<QAction *> path{entry};
-        for (QMenu *m = menuOf(entry); m; m = menuOf(m->menuAction()))
+        for (QMenu *m = menuOf(entry); m; m = onBar(m) ? nullptr : menuOf(m->menuAction()))
             path.prepend(m->menuAction());
         QMenuBar *bar = window_->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()).center());
@@ -181,6 +181,8 @@ private:
     }
     // The menu that holds the action on the menu bar's tree (not the bar's overflow popup,
     // which also lists the titles that did not fit at some width).
+    // A title on the menu bar (shown there, or moved into the bar's extension at its end).
+    bool onBar(QMenu *m) const { return window_->menuBar()->actions().contains(m->menuAction()); }
     static QMenu *menuOf(QAction *a)
     {
         for (QObject *o : a->associatedObjects())
