@@ -8,6 +8,7 @@
 #include "core/datamodule/views.h"
 #include "core/forms/browse.h"
 #include "core/forms/dialog.h"
+#include "core/forms/delante.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/keyboardrules.h"
 
@@ -19,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QMdiArea>
+#include <QDialog>
+#include <QWindow>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -370,6 +373,37 @@ TEST_P(Forms, AChildWindowOpensAtItsOwnSizeWithinTheArea)
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A browse window opened from a dialog to pick from stands in front of that dialog, and the
+// dialog has the keyboard again when the pick is over.
+TEST_P(Forms, APickerStandsInFrontOfItsDialogAndGivesItTheKeyboardBack)
+{
+    addTipo(2, QStringLiteral("DOS"));
+    QDialog opener;
+    auto *edit = new QLineEdit(&opener);
+    opener.show();
+    QApplication::setActiveWindow(&opener);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    edit->setFocus();
+    // the program's main window keeps dialogs in front of the window they were opened from
+    QObject owner;
+    delanteSiempre(&owner);
+    QWindow *standsOver = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<Twndbrowers *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        standsOver = picker->windowHandle() ? picker->windowHandle()->transientParent() : nullptr;
+        ASSERT_TRUE(tipos->findKey({2}));
+        picker->DBGrid1DblClick();
+    });
+    picked = 0;
+    abrirventana(QStringLiteral("Tbrwtipos"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picked, 2);
+    EXPECT_EQ(standsOver, opener.windowHandle());
+    EXPECT_EQ(QApplication::activeWindow(), &opener);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 TEST_P(Forms, SalirClosesTheChildWindowWithItsFrame)

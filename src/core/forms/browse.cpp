@@ -1,5 +1,6 @@
 #include "browse.h"
 
+#include "delante.h"
 #include "forms.h"
 #include "controls/asker.h"
 #include "controls/toolbutton.h"
@@ -129,12 +130,16 @@ void Twndbrowers::execPick()
     loop_ = &loop;
     QPointer<Twndbrowers> self(this);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // the window it was opened from has the keyboard again once the pick is over
+    const QPointer<QWidget> opener = ventanaDelante();
     show();
     raise();
     activateWindow();
     loop.exec(QEventLoop::DialogExec);
     if (self)
         self->loop_ = nullptr;
+    if (opener && opener != self && opener->isVisible())
+        opener->activateWindow();
 }
 
 void Twndbrowers::showEvent(QShowEvent *e)

@@ -67,8 +67,10 @@ public:
     {
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
-        auto *d = qobject_cast<QDialog *>(watched);
-        if (!d || d->parentWidget() || !d->isWindow() || d->property(kDelante).toBool())
+        // dialogs, and windows shown as dialogs (a browse window opened to pick from)
+        auto *d = static_cast<QWidget *>(watched);
+        if (!d->isWindow() || d->parentWidget() || d->property(kDelante).toBool()
+            || !(qobject_cast<QDialog *>(d) || d->windowType() == Qt::Dialog))
             return false;
         // the show event comes before the desktop maps the window: it is mapped over its owner
         QWidget *front = ventanaDelante();
