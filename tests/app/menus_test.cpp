@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -48,11 +49,14 @@ const QRect kScreen(0, 0, 1024, 768);
 // The offscreen screen is made 1024 x 768 before the application object exists.
 const bool kSmallScreen = [] {
     const QString path = QDir::temp().filePath(QStringLiteral("kestrova-screen-1024x768.json"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // every test process of this program writes it as it starts: written whole under another
+    // name and renamed, another process starting meanwhile never reads it half-written
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
         f.write(R"({"windowFrameMargins": true, "screens": [{"name": "offscreen", "x": 0, "y": 0,
                    "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
+        f.commit();
+    }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(path));
     return true;
 }();
