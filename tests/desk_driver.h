@@ -68,6 +68,21 @@ public:
         return true;
     }
 
+    // The menu titles on the way to the entry with this caption, then the entry; empty, with
+    // the reason recorded as a test failure, when it is missing or greyed.
+    QList<QAction *> pathTo(const QString &caption)
+    {
+        QAction *entry = window_->menuAction(caption);
+        if (!entry || !entry->isEnabled()) {
+            ADD_FAILURE() << caption.toStdString() << " is missing or greyed";
+            return {};
+        }
+        QList<QAction *> path{entry};
+        for (QMenu *m = menuOf(entry); m; m = onBar(m) ? nullptr : menuOf(m->menuAction()))
+            path.prepend(m->menuAction());
+        return path;
+    }
+
     // Opens the menu entry with this caption from the keyboard, as a person does: Alt with
     // the underlined letter of its menu's title, the down arrow until the entry (or the
     // submenu on the way) is marked, the right arrow into a submenu, Enter. `whileOpen` as
@@ -75,14 +90,9 @@ public:
     // reach the entry.
     bool keys(const QString &caption, const std::function<void(QDialog *)> &whileOpen = {})
     {
-        QAction *entry = window_->menuAction(caption);
-        if (!entry || !entry->isEnabled()) {
-            ADD_FAILURE() << caption.toStdString() << " is missing or greyed";
+        const QList<QAction *> path = pathTo(caption);
+        if (path.isEmpty())
             return false;
-        }
-        QList<QAction *> path{entry};
-        for (QMenu *m = menuOf(entry); m; m = onBar(m) ? nullptr : menuOf(m->menuAction()))
-            path.prepend(m->menuAction());
         const QString title = path.first()->text();
         const int amp = title.indexOf(QLatin1Char('&'));
         if (amp < 0 || amp + 1 >= title.size()) {
@@ -129,14 +139,9 @@ public:
     // submenus on the way, then the entry. `whileOpen` and the result as in keys().
     bool clicks(const QString &caption, const std::function<void(QDialog *)> &whileOpen = {})
     {
-        QAction *entry = window_->menuAction(caption);
-        if (!entry || !entry->isEnabled()) {
-            ADD_FAILURE() << caption.toStdString() << " is missing or greyed";
+        const QList<QAction *> path = pathTo(caption);
+        if (path.isEmpty())
             return false;
-        }
-        QList<QAction *> path{entry};
-        for (QMenu *m = menuOf(entry); m; m = onBar(m) ? nullptr : menuOf(m->menuAction()))
-            path.prepend(m->menuAction());
         QMenuBar *bar = window_->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()).center());
         for (int i = 1; i < path.size(); ++i) {
