@@ -305,6 +305,8 @@ void Database::openSession()
         execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
         execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execDirect(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // work tables (a statistic's sums) stay in memory up to 64 MB instead of spilling to disk
+        execDirect(QStringLiteral("PRAGMA temp.cache_size=-65536"));
     } else {
         execDirect(QStringLiteral("SET client_min_messages TO warning"));
         // a wait on another workstation's lock ends in "record locked"
@@ -533,6 +535,17 @@ sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)
     auto it = sqliteStatements_.constFind(sqlText);
     if (it != sqliteStatements_.constEnd())
         return *it;
+    sqlite3_stmt *st = newSqliteStatement(sqlText, true);
+    if (st)
+        sqliteStatements_.insert(sqlText, st);
+    return st;
+}
+
+sqlite3_stmt *Database::newSqliteStatement(const QString &sqlText, bool persistent)
+{
+    if (params_.dialect != Dialect::SQLite)
+        return nullptr;
+    ensureConnected();
     const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
         return nullptr;
@@ -541,13 +554,12 @@ sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)
         return nullptr;
     sqlite3_stmt *st = nullptr;
     const QByteArray utf8 = sqlText.toUtf8();
-    const int rc = sqlite3_prepare_v3(conn, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const int rc = sqlite3_prepare_v3(conn, utf8.constData(), int(utf8.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
         sqlite3_finalize(st);
         throw toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(rc)), QString());
     }
-    sqliteStatements_.insert(sqlText, st);
     return st;
 }
 

@@ -131,6 +131,8 @@ public:
     // SQLite only: a statement of the SQLite library itself, prepared once per SQL text and
     // finalized with the connection; nullptr on PostgreSQL. Reset it after use.
     sqlite3_stmt *sqliteStatement(const QString &sqlText);
+    // SQLite only: a statement of its own that the caller finalizes; nullptr on PostgreSQL.
+    sqlite3_stmt *newSqliteStatement(const QString &sqlText, bool persistent = false);
     // Runs a prepared statement; failures become DbError. Inside a transaction on
     // PostgreSQL the statement runs under a savepoint, so a failed statement does not
     // spoil the rest of the transaction (the savepoint is released with the next one).

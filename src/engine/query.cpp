@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errors.h"
+#include "sqlitevalues.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -157,24 +158,6 @@ QList<FieldDef> Query::resultFields() const
 
 // A parameter as it is bound: dates, times and flags as the engine stores them, text
 // as it is stored.
-static QVariant paramValue(const QVariant &v, Dialect d)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return toSql(FieldType::Date, v, d);
-    case QMetaType::QTime:
-        return toSql(FieldType::Time, v, d);
-    case QMetaType::QDateTime:
-        return toSql(FieldType::DateTime, v, d);
-    case QMetaType::Bool:
-        return toSql(FieldType::Boolean, v, d);
-    case QMetaType::QString:
-        return storableText(v.toString());
-    default:
-        return v;
-    }
-}
-
 void Query::doOpen()
 {
     query_ = std::make_unique<QSqlQuery>(db_->sql());
@@ -185,7 +168,7 @@ void Query::doOpen()
     if (!query_->prepare(sql_))
         throw db_->toError(query_->lastError(), QString());
     for (const auto &p : params_) {
-        query_->bindValue(p.first, paramValue(p.second, db_->dialect()));
+        query_->bindValue(p.first, paramToSql(p.second, db_->dialect()));
     }
     db_->exec(*query_);
     const QList<FieldDef> defs = resultFields();
@@ -266,6 +249,125 @@ Row *Query::doRow(int i)
     if (i < 0 || !fetchUpTo(i, true))
         return nullptr;
     return &rows_[i - dropped_];
+}
+
+RowReader::RowReader(Database &db, const QString &sqlText, const QList<QPair<QString, QVariant>> &params)
+    : db_(db), st_(db.newSqliteStatement(sqlText))
+{
+    if (!st_) {
+        query_ = std::make_unique<QSqlQuery>(db.sql());
+        query_->setForwardOnly(true);
+        if (!query_->prepare(sqlText))
+            throw db.toError(query_->lastError(), QString());
+        for (const auto &p : params)
+            query_->bindValue(p.first, paramToSql(p.second, db.dialect()));
+        db.exec(*query_);
+        return;
+    }
+    for (const auto &p : params) {
+        const int at = sqlite3_bind_parameter_index(st_, p.first.toUtf8().constData());
+        if (at == 0)
+            continue;
+        const QVariant v = paramToSql(p.second, db.dialect());
+        int rc;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(st_, at);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(st_, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st_, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            // a null array or text binds NULL, as the Qt driver binds it
+            const QByteArray b = v.toByteArray();
+            rc = b.isNull() ? sqlite3_bind_null(st_, at)
+                            : sqlite3_bind_blob64(st_, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = v.toString();
+            const QByteArray t = text.toUtf8();
+            rc = text.isNull() ? sqlite3_bind_null(st_, at)
+                               : sqlite3_bind_text64(st_, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+}
+
+RowReader::~RowReader()
+{
+    if (st_)
+        sqlite3_finalize(st_);
+}
+
+void RowReader::fail() const
+{
+    sqlite3 *conn = sqlite3_db_handle(st_);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+    const int code = sqlite3_extended_errcode(conn) & 0xff;
+    throw db_.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), QString());
+}
+
+bool RowReader::next()
+{
+    if (done_)
+        return false; // a statement stepped past its end would start again
+    if (st_) {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW)
+            return true;
+        done_ = true;
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    if (query_->next())
+        return true;
+    if (query_->lastError().isValid())
+        throw db_.toError(query_->lastError(), QString());
+    return false;
+}
+
+QVariant RowReader::value(int column) const
+{
+    return st_ ? detail::sqliteColumn(st_, column) : query_->value(column);
+}
+
+QString RowReader::text(int column) const
+{
+    if (st_ && sqlite3_column_type(st_, column) == SQLITE_TEXT)
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, column)), sqlite3_column_bytes(st_, column));
+    return valueToString(value(column));
+}
+
+double RowReader::number(int column) const
+{
+    if (st_) {
+        const int storage = sqlite3_column_type(st_, column);
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
+            return sqlite3_column_double(st_, column);
+    }
+    return valueToDouble(value(column));
+}
+
+QDate RowReader::date(int column) const
+{
+    if (st_) {
+        const int storage = sqlite3_column_type(st_, column);
+        return storage == SQLITE_NULL ? QDate() : valueToDate(detail::sqliteValue(FieldType::Date, storage, st_, column));
+    }
+    return valueToDate(value(column));
 }
 
 } // namespace engine

@@ -3,9 +3,12 @@
 // only ever bound, never pasted into the text.
 
 #include "dataset.h"
+#include "values.h"
 
 #include <QSqlQuery>
 #include <memory>
+
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -53,6 +56,34 @@ private:
     int dropped_ = 0;   // rows let go by a walk once
     bool walkOnce_ = false;
     bool done_ = true;
+};
+
+// A SELECT read once, front to back, as plain values: for work that passes over many rows
+// and keeps none of them (a year of sales lines summed). Parameters are bound as a Query
+// binds them. On SQLite the library's own statement is stepped, and a column is decoded
+// only when asked for. Nothing else may run on the connection until the reader is done
+// with: on PostgreSQL a result read a row at a time is lost then.
+class RowReader {
+public:
+    RowReader(Database &db, const QString &sqlText, const QList<QPair<QString, QVariant>> &params = {});
+    ~RowReader();
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+    // To the next row (the first at the start); false past the last.
+    bool next();
+    // A column of the row, blank read as "" / 0 / an invalid date.
+    QString text(int column) const;
+    double number(int column) const;
+    QDate date(int column) const;
+
+private:
+    QVariant value(int column) const;
+    [[noreturn]] void fail() const;
+
+    Database &db_;
+    sqlite3_stmt *st_ = nullptr;       // SQLite
+    bool done_ = false;                // past the last row
+    std::unique_ptr<QSqlQuery> query_; // PostgreSQL
 };
 
 } // namespace engine

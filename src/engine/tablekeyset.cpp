@@ -4,6 +4,7 @@
 #include "table.h"
 
 #include "database.h"
+#include "sqlitevalues.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -692,93 +693,6 @@ Row Table::makeRow(QSqlQuery &qq, int firstCol)
     return r;
 }
 
-namespace {
-
-// A column as the Qt SQLite driver gives it.
-QVariant sqliteColumn(sqlite3_stmt *st, int c)
-{
-    switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, c));
-    case SQLITE_BLOB: {
-        const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
-    }
-    default: {
-        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
-    }
-    }
-}
-
-inline int digits(const unsigned char *p, int n)
-{
-    int v = 0;
-    for (int k = 0; k < n; ++k) {
-        if (p[k] < '0' || p[k] > '9')
-            return -1;
-        v = v * 10 + (p[k] - '0');
-    }
-    return v;
-}
-
-// A column (not NULL, of the given storage class) turned into the field's in-memory type, as fromSql turns the driver's value;
-// the common storage classes are decoded directly.
-QVariant sqliteValue(FieldType type, int storage, sqlite3_stmt *st, int c)
-{
-    switch (type) {
-    case FieldType::String:
-    case FieldType::Memo:
-    case FieldType::FmtMemo:
-        if (storage == SQLITE_TEXT) {
-            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-            const int n = sqlite3_column_bytes(st, c);
-            return n == 0 ? QVariant() : QVariant(QString::fromUtf8(p, n));
-        }
-        break;
-    case FieldType::Float:
-        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
-            return QVariant(sqlite3_column_double(st, c));
-        break;
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-    case FieldType::AutoInc:
-        if (storage == SQLITE_INTEGER) {
-            const qint64 v = sqlite3_column_int64(st, c);
-            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                return QVariant(int(v));
-        }
-        break;
-    case FieldType::Boolean:
-        if (storage == SQLITE_INTEGER)
-            return QVariant(sqlite3_column_int64(st, c) != 0);
-        break;
-    case FieldType::Date:
-        if (storage == SQLITE_TEXT && sqlite3_column_bytes(st, c) >= 10) {
-            // yyyy-MM-dd, as dates are written
-            const unsigned char *p = sqlite3_column_text(st, c);
-            if (p[4] == '-' && p[7] == '-') {
-                const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
-                if (y > 0 && m >= 0 && d >= 0) {
-                    const QDate date(y, m, d);
-                    if (date.isValid())
-                        return QVariant(date);
-                }
-            }
-        }
-        break;
-    default:
-        break;
-    }
-    return fromSql(type, sqliteColumn(st, c));
-}
-
-} // namespace
-
 bool Table::fetchPageSqlite(const QVector<qint64> &ids)
 {
     if (pageSql_.isEmpty()) {
@@ -836,7 +750,7 @@ bool Table::fetchPageSqlite(const QVector<qint64> &ids)
                 r.loaded.setBit(i);
                 const int storage = sqlite3_column_type(st, c + 1);
                 if (storage != SQLITE_NULL)
-                    out[i] = sqliteValue(def_->fields[i].type, storage, st, c + 1);
+                    out[i] = detail::sqliteValue(def_->fields[i].type, storage, st, c + 1);
             }
             cache_[rid] = std::move(r);
         }

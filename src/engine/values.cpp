@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,35 @@ double roundHalfAway(double value, int decimals)
         return value == 0 ? 0 : value;
     if (decimals < 0)
         decimals = 0;
+    // Quickly, when the value is clearly off a half: the scaled value's error (the
+    // product's rounding, and the 15 digits the decimal reading keeps) is far below the
+    // distance to the half, so both readings keep the same digits; and kept / 10^decimals
+    // is the double strtod gives, both being the exact quotient correctly rounded.
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimals < int(std::size(kScale))) {
+        const double scale = kScale[decimals];
+        const double x = std::fabs(value) * scale;
+        if (x < 1e12) {
+            const double whole = std::floor(x);
+            const double frac = x - whole;
+            if (std::fabs(frac - 0.5) > 1e-13 * x + 1e-9) {
+                const double kept = frac > 0.5 ? whole + 1 : whole;
+                if (kept == 0)
+                    return 0;
+                const double r = kept / scale;
+                return value < 0 ? -r : r;
+            }
+        }
+    }
+    return detail::roundHalfAwayByDigits(value, decimals);
+}
+
+double detail::roundHalfAwayByDigits(double value, int decimals)
+{
+    if (value == 0 || !std::isfinite(value))
+        return value == 0 ? 0 : value;
+    if (decimals < 0)
+        decimals = 0;
     // Round the decimal value, taken to 15 significant digits (as many as a double holds
     // faithfully), so that binary noise (2.675 stored as 2.67499999...) does not decide.
     char buf[64];
@@ -452,6 +482,24 @@ QString formatNumber(double value, const QString &mask)
     if (r < 0 && !out.isEmpty())
         out.prepend(QLatin1Char('-'));
     return out;
+}
+
+QVariant paramToSql(const QVariant &v, Dialect d)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return toSql(FieldType::Date, v, d);
+    case QMetaType::QTime:
+        return toSql(FieldType::Time, v, d);
+    case QMetaType::QDateTime:
+        return toSql(FieldType::DateTime, v, d);
+    case QMetaType::Bool:
+        return toSql(FieldType::Boolean, v, d);
+    case QMetaType::QString:
+        return storableText(v.toString());
+    default:
+        return v;
+    }
 }
 
 } // namespace engine

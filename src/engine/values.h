@@ -28,6 +28,9 @@ QString leftChars(const QString &s, int n);
 
 // The value as it is bound into a statement of the given dialect.
 QVariant toSql(FieldType type, const QVariant &v, Dialect d);
+// A statement's parameter as it is bound: a date, time or flag as its field type binds
+// it, a text cleaned as it is stored, any other value as it is.
+QVariant paramToSql(const QVariant &v, Dialect d);
 // A value read from the database, turned into the in-memory type.
 QVariant fromSql(FieldType type, const QVariant &v);
 
@@ -43,6 +46,11 @@ QDateTime valueToDateTime(const QVariant &v);
 
 // Rounding half away from zero on the decimal value: 2.675 -> 2.68, -1.005 -> -1.01.
 double roundHalfAway(double value, int decimals);
+namespace detail {
+// The same, always through the value's 15 significant decimal digits (what the quick way
+// has to agree with).
+double roundHalfAwayByDigits(double value, int decimals);
+}
 
 // Spanish number text with a display mask such as "#,0.00", "#,0", "0.00", "#,##0.000":
 // "," in the mask asks for thousands separators ("."), the digits after "." the decimals (",").
