@@ -53,6 +53,9 @@ protected:
     SalesRange january() const { return {QDate(2024, 1, 1), QDate(2024, 1, 31), QStringLiteral("1"), QStringLiteral("99")}; }
 
     engine::Table tmpven() { return engine::Table(*db_, QStringLiteral("tmpven.db")); }
+
+    // Each statistic's work table against a plain grouped SELECT of January's lines.
+    void expectPlainSums();
 };
 
 TEST_P(SalesStats, ByArticleSummaryAndPerMember)
@@ -122,7 +125,8 @@ TEST_P(SalesStats, ThePrintoutNamesMembersAndListsThemUnderTheArticle)
 
 // The work table holds what a plain grouped SELECT of the period's lines sums, whatever
 // order the lines are read in; the description is the one of the article's first line by
-// date, note and line number.
+// date, note and line number. A period that holds most of the notes is read straight
+// through the lines, a short one of a long history note by note: both the same.
 TEST_P(SalesStats, TheWorkTableHoldsThePlainGroupedSums)
 {
     // written last, yet the first lines of the period: note 0 of the 1st of January
@@ -131,7 +135,24 @@ TEST_P(SalesStats, TheWorkTableHoldsThePlainGroupedSums)
                        {"Concepto", QStringLiteral("PRIMERA VENTA")}, {"Cantidad", 2.0}, {"Precio", 9.99}, {"Dto", 10.0}});
     line(0, 5, "9", 1, 3.35, 20);
     line(2, 4, "10", 4, 9.99, 10);
+    {
+        SCOPED_TRACE("most of the notes in the period");
+        expectPlainSums();
+    }
+    // two years of notes before it, each with lines of the same articles
+    for (int n = 0; n < 24; ++n) {
+        note(100 + n, n % 2 ? 9 : 10, QDate(2022, 1, 1).addMonths(n));
+        line(100 + n, 1, "10", 1 + n, 9.99, 10);
+        line(100 + n, 2, "9", 2, 1.5, 0);
+    }
+    {
+        SCOPED_TRACE("a short period of a long history");
+        expectPlainSums();
+    }
+}
 
+void SalesStats::expectPlainSums()
+{
     const auto q = [&](const char *file) { return db_->quote(db_->tableDef(QString::fromLatin1(file)).sqlName); };
     const QString amount = QStringLiteral("ROUND(CAST((l.\"Precio\" - ROUND(CAST(l.\"Dto\" * l.\"Precio\" / 100.0 AS NUMERIC), 2)) "
                                           "* l.\"Cantidad\" AS NUMERIC), 2)");

@@ -261,6 +261,10 @@ void fcliCalcFields(DataSet &ds)
     });
 }
 
+double netoVenta(double precio, double dto) { return precio - redondea(dto * precio / 100.0, 2); }
+
+double importeVenta(double neto, double cantidad) { return redondea(neto * cantidad, 2); }
+
 namespace {
 
 double salesLine(DataSet &ds)
@@ -269,12 +273,11 @@ double salesLine(DataSet &ds)
         importe{"importe"}, impcoste{"impcoste"};
     double net = 0, amount = 0;
     guarded([&] {
-        const double p = num(ds, precio);
-        net = p - redondea(num(ds, dto) * p / 100.0, 2);
+        net = netoVenta(num(ds, precio), num(ds, dto));
         put(ds, pneto, net);
     });
     guarded([&] {
-        amount = redondea(net * num(ds, cantidad), 2);
+        amount = importeVenta(net, num(ds, cantidad));
         put(ds, importe, amount);
     });
     guarded([&] { put(ds, impcoste, redondea(num(ds, pcoste) * num(ds, cantidad), 2)); });

@@ -35,6 +35,9 @@ void caixaCalcFields(engine::DataSet &ds);
 // Sales headers (alb, alb1, cfcli; fcli adds acobrar, pendiente, tpc).
 void albCalcFields(engine::DataSet &ds);
 void fcliCalcFields(engine::DataSet &ds);
+// A sales line's net price (the discount in cents off the price) and its amount.
+double netoVenta(double precio, double dto);
+double importeVenta(double neto, double cantidad);
 // Sales lines (lalb, clalb; lalb1 adds tpc).
 void lalbCalcFields(engine::DataSet &ds);
 void lalb1CalcFields(engine::DataSet &ds);

@@ -1,5 +1,6 @@
 #include "salesstatsdlgs.h"
 
+#include "core/datamodule/calcfields.h"
 #include "core/datamodule/datamodule.h"
 #include "engine/bulk.h"
 #include "engine/database.h"
@@ -9,11 +10,18 @@
 #include "rangesources.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
-#include <QMap>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
+
+// The key of a row of the statistics by member: member, article, price and discount.
+size_t qHash(const std::tuple<double, QString, double, double> &k, size_t seed = 0)
+{
+    return qHashMulti(seed, std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k));
+}
 
 namespace reports {
 
@@ -30,43 +38,119 @@ struct Sum {
     LineOrder first; // the place of the line that gave the description (and member)
 };
 
-// The lines of the notes of the period within the references (and members), with the
-// note's date and member and the line's amount as the sales lines work it out, in the
-// order the database reads them fastest (the sums do not depend on it): the notes of the
-// period, then each one's lines by its key. Walking the lines by reference instead would
-// look up every line's note at random; the cross join keeps SQLite from choosing that.
-std::unique_ptr<engine::Query> periodLines(engine::Database &db, const SalesRange &r, bool byMember)
+// A sales line of the period with its note's date and member and its amount as the
+// sales lines work it out.
+struct Line {
+    QString ref, concepto;
+    double cliente = 0, cantidad = 0, precio = 0, dto = 0;
+    qint64 cents = 0;
+    LineOrder order;
+};
+
+// The columns both readings give, in this order: the line, then its note's date and member.
+const QString kLineColumns = QStringLiteral("l.\"Serie\", l.\"Albaran\", l.\"Numlin\", l.\"Ref\", l.\"Concepto\", "
+                                            "l.\"Cantidad\", l.\"Precio\", l.\"Dto\"");
+
+Line lineOf(const engine::RowReader &row, const QDate &fecha, double cliente)
 {
-    auto q = std::make_unique<engine::Query>(db);
-    q->setSql(QStringLiteral("select l.*, a.\"Fecha\" as fecha, a.\"Cliente\" as cliente from cabalb a cross join linalb l "
-                             "where a.\"Serie\" = l.\"Serie\" and a.\"Albaran\" = l.\"Albaran\" "
-                             "and a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2 and l.\"Ref\" >= :r1 and l.\"Ref\" <= :r2%1")
-                  .arg(byMember ? QStringLiteral(" and a.\"Cliente\" >= :c1 and a.\"Cliente\" <= :c2") : QString()));
-    q->setParam(QStringLiteral("d1"), r.from);
-    q->setParam(QStringLiteral("d2"), r.to);
-    q->setParam(QStringLiteral("r1"), r.refFrom);
-    q->setParam(QStringLiteral("r2"), r.refTo);
-    if (byMember) {
-        q->setParam(QStringLiteral("c1"), r.memberFrom);
-        q->setParam(QStringLiteral("c2"), r.memberTo);
+    Line l;
+    l.ref = row.text(3);
+    l.concepto = row.text(4);
+    l.cliente = cliente;
+    l.cantidad = row.number(5);
+    l.precio = row.number(6);
+    l.dto = row.number(7);
+    l.cents = std::llround(core::importeVenta(core::netoVenta(l.precio, l.dto), l.cantidad) * 100.0);
+    l.order = {fecha, row.text(0), row.number(1), row.number(2)};
+    return l;
+}
+
+// Hands every line of the notes of the period within the references (and members) to f,
+// in the order the database reads them fastest (the sums do not depend on it). When the
+// period holds a good part of the notes, as a month or a year of a shop's sales does, the
+// notes are read into memory and the lines table is read straight through, front to back:
+// walking the lines by reference, or note by note, would look up every line at random.
+// A short period of a long history, or a few members, reads each note's lines by their key.
+void forEachPeriodLine(engine::Database &db, const SalesRange &r, bool byMember, const std::function<void(const Line &)> &f)
+{
+    QList<QPair<QString, QVariant>> params{{QStringLiteral(":d1"), r.from}, {QStringLiteral(":d2"), r.to}};
+    // the members' condition, with or without the members' index
+    const auto members = [&](const QString &plus) {
+        return byMember ? QStringLiteral(" and %1a.\"Cliente\" >= :c1 and %1a.\"Cliente\" <= :c2").arg(plus) : QString();
+    };
+    if (byMember)
+        params << qMakePair(QStringLiteral(":c1"), QVariant(r.memberFrom)) << qMakePair(QStringLiteral(":c2"), QVariant(r.memberTo));
+    const QList<QPair<QString, QVariant>> refs{{QStringLiteral(":r1"), r.refFrom}, {QStringLiteral(":r2"), r.refTo}};
+    const auto count = [&](const QString &sql, const QList<QPair<QString, QVariant>> &p) {
+        engine::RowReader c(db, sql, p);
+        return c.next() ? c.number(0) : 0.0;
+    };
+
+    if (db.dialect() == engine::Dialect::SQLite
+        && count(QStringLiteral("select count(*) from cabalb a where a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2%1").arg(members(QString())), params) * 4
+               >= count(QStringLiteral("select count(*) from cabalb"), {})) {
+        struct Note {
+            QDate fecha;
+            double cliente;
+        };
+        QHash<QPair<QString, double>, Note> notes;
+        {
+            // "+": the notes are read straight through, not member by member
+            engine::RowReader n(db, QStringLiteral("select a.\"Serie\", a.\"Albaran\", a.\"Fecha\", a.\"Cliente\" from cabalb a "
+                                                   "where a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2%1").arg(members(QStringLiteral("+"))),
+                                params);
+            while (n.next())
+                notes.insert({n.text(0), n.number(1)}, Note{n.date(2), n.number(3)});
+        }
+        if (!notes.isEmpty()) {
+            // "+" keeps the reference's index out of a read that passes every line anyway
+            engine::RowReader l(db, QStringLiteral("select %1 from linalb l where +l.\"Ref\" >= :r1 and +l.\"Ref\" <= :r2").arg(kLineColumns),
+                                refs);
+            // a note's lines come one after another: its note is looked up once
+            QPair<QString, double> key;
+            const Note *note = nullptr;
+            bool first = true;
+            while (l.next()) {
+                const double albaran = l.number(1);
+                QString serie = l.text(0);
+                if (first || albaran != key.second || serie != key.first) {
+                    first = false;
+                    key = {std::move(serie), albaran};
+                    const auto it = notes.constFind(key);
+                    note = it != notes.constEnd() ? &*it : nullptr;
+                }
+                if (note)
+                    f(lineOf(l, note->fecha, note->cliente));
+            }
+        }
+        return;
     }
-    core::dm1->addModuleFields(*q, QStringLiteral("lalb"));
-    // a year may hold millions of lines: each is summed once and let go
-    q->setWalkOnce(true);
-    q->open();
-    return q;
+    // the notes of the period, then each one's lines by its key; the cross join keeps
+    // SQLite from walking the lines by reference and looking up each one's note
+    engine::RowReader l(db, QStringLiteral("select %1, a.\"Fecha\", a.\"Cliente\" from cabalb a cross join linalb l "
+                                           "where a.\"Serie\" = l.\"Serie\" and a.\"Albaran\" = l.\"Albaran\" "
+                                           "and a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2 and l.\"Ref\" >= :r1 and l.\"Ref\" <= :r2%2")
+                            .arg(kLineColumns, members(QString())),
+                        params + refs);
+    while (l.next())
+        f(lineOf(l, l.date(8), l.number(9)));
 }
 
 template <typename Key>
-int writeSums(engine::Database &db, engine::Table &tmpven, const QMap<Key, Sum> &sums, const std::function<QString(const Key &)> &refOf)
+int writeSums(engine::Database &db, engine::Table &tmpven, const QHash<Key, Sum> &sums, const std::function<QString(const Key &)> &refOf)
 {
+    // in the order of their keys: the summary lists the rows as they were written
+    QList<Key> keys = sums.keys();
+    std::sort(keys.begin(), keys.end());
     tmpven.close();
     tmpven.setIndexName(QString());
     tmpven.open();
     QList<QVariantList> rows;
     rows.reserve(sums.size());
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        rows.append({refOf(it.key()), it->concepto, it->cliente, it->precio, it->dto, it->units, double(it->cents) / 100.0});
+    for (const Key &k : keys) {
+        const Sum &s = sums[k];
+        rows.append({refOf(k), s.concepto, s.cliente, s.precio, s.dto, s.units, double(s.cents) / 100.0});
+    }
     db.startTransaction();
     try {
         tmpven.emptyTable();
@@ -83,68 +167,52 @@ int writeSums(engine::Database &db, engine::Table &tmpven, const QMap<Key, Sum> 
     return int(sums.size());
 }
 
-// The line's place among its article's lines.
-LineOrder orderOf(engine::DataSet &line)
+void add(Sum &s, const Line &line)
 {
-    return {line.field(QStringLiteral("fecha")).asDate(), line.field(QStringLiteral("Serie")).asString(),
-            line.field(QStringLiteral("Albaran")).asFloat(), line.field(QStringLiteral("Numlin")).asFloat()};
-}
-
-void add(Sum &s, engine::DataSet &line)
-{
-    s.units += line.field(QStringLiteral("Cantidad")).asFloat();
-    s.cents += std::llround(line.field(QStringLiteral("importe")).asFloat() * 100.0);
+    s.units += line.cantidad;
+    s.cents += line.cents;
 }
 
 } // namespace
 
 int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesRange &r, bool summary)
 {
-    auto q = periodLines(db, r, false);
-    QMap<std::pair<QString, double>, Sum> sums;
-    for (q->first(); !q->eof(); q->next()) {
-        const QString ref = q->field(QStringLiteral("Ref")).asString();
-        const double member = q->field(QStringLiteral("cliente")).asFloat();
-        const std::pair<QString, double> key{ref, summary ? 0.0 : member};
-        const LineOrder order = orderOf(*q);
+    QHash<std::pair<QString, double>, Sum> sums;
+    forEachPeriodLine(db, r, false, [&](const Line &line) {
+        const std::pair<QString, double> key{line.ref, summary ? 0.0 : line.cliente};
         auto it = sums.find(key);
-        if (it == sums.end() || order < it->first) {
+        if (it == sums.end() || line.order < it->first) {
             if (it == sums.end())
                 it = sums.insert(key, Sum());
-            it->first = order;
-            it->concepto = q->field(QStringLiteral("Concepto")).asString();
-            it->cliente = member; // with the summary, the first line's member
+            it->first = line.order;
+            it->concepto = line.concepto;
+            it->cliente = line.cliente; // with the summary, the first line's member
         }
-        add(*it, *q);
-    }
+        add(*it, line);
+    });
     return writeSums<std::pair<QString, double>>(db, tmpven, sums, [](const auto &k) { return k.first; });
 }
 
 int fillSalesByMember(engine::Database &db, engine::Table &tmpven, const SalesRange &r)
 {
-    auto q = periodLines(db, r, true);
     using Key = std::tuple<double, QString, double, double>;
-    QMap<Key, Sum> sums;
-    for (q->first(); !q->eof(); q->next()) {
-        const double member = q->field(QStringLiteral("cliente")).asFloat();
-        const double price = q->field(QStringLiteral("Precio")).asFloat();
-        const double dto = q->field(QStringLiteral("Dto")).asFloat();
-        const Key key{member, q->field(QStringLiteral("Ref")).asString(), price, dto};
-        const LineOrder order = orderOf(*q);
+    QHash<Key, Sum> sums;
+    forEachPeriodLine(db, r, true, [&](const Line &line) {
+        const Key key{line.cliente, line.ref, line.precio, line.dto};
         auto it = sums.find(key);
-        if (it == sums.end() || order < it->first) {
+        if (it == sums.end() || line.order < it->first) {
             if (it == sums.end()) {
                 Sum s;
-                s.cliente = member;
-                s.precio = price;
-                s.dto = dto;
+                s.cliente = line.cliente;
+                s.precio = line.precio;
+                s.dto = line.dto;
                 it = sums.insert(key, s);
             }
-            it->first = order;
-            it->concepto = q->field(QStringLiteral("Concepto")).asString();
+            it->first = line.order;
+            it->concepto = line.concepto;
         }
-        add(*it, *q);
-    }
+        add(*it, line);
+    });
     const int n = writeSums<Key>(db, tmpven, sums, [](const Key &k) { return std::get<1>(k); });
     tmpven.setIndexName(QStringLiteral("cli"));
     return n;
