@@ -25,6 +25,7 @@
 #include "reports/forms/informesdlg.h"
 #include "reports/predefined/listdlg.h"
 #include "reports/predefined/recibodlgs.h"
+#include "reports/predefined/salesstatsdlgs.h"
 #include "reports/report_test_util.h"
 #include "reports/reports.h"
 
@@ -398,6 +399,35 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
     });
     for (const char *nombre : {"CLIENTES CONTADO", "ANA PEREZ", "LUIS GIL"})
         EXPECT_TRUE(socios.contains(QString::fromLatin1(nombre))) << nombre << "\n" << socios.toStdString();
+
+    // 6. The day's sales by article, per member and in summary: the counter sale's two shirts
+    // (its customer is the member of cash sales) and the note's three.
+    const auto salesByArticle = [&](bool resumen) {
+        QString shownText;
+        report(QStringLiteral("Ventas de artículos por referencia"), [&](QDialog *d) {
+            auto *v = qobject_cast<reports::Tdlgvenart *>(d);
+            ASSERT_NE(v, nullptr);
+            testutil::typeInto(v->desdefecha(), hoy.toString(QStringLiteral("dd/MM/yyyy")));
+            testutil::typeInto(v->hastafecha(), hoy.toString(QStringLiteral("dd/MM/yyyy")));
+            if (resumen)
+                clickOn(v->resumen);
+            onNextModal<reports::PreviewDialog>([&](reports::PreviewDialog *p) {
+                const QString pdf = QDir(exports_.path()).filePath(QStringLiteral("ventas.pdf"));
+                EXPECT_TRUE(p->document().writePdf(pdf));
+                shownText = reporttest::pdfPages(pdf).join(QLatin1Char('\f'));
+                clickOn(child<QToolButton>(p, "cerrar"));
+            });
+            clickOn(v->imprimir());
+            clickOn(v->salir());
+        });
+        return shownText;
+    };
+    const QString porSocio = salesByArticle(false);
+    for (const char *shown : {"CLIENTES CONTADO", "24,00", "ANA PEREZ", "36,00", "60,00"})
+        EXPECT_TRUE(porSocio.contains(QString::fromLatin1(shown))) << shown << "\n" << porSocio.toStdString();
+    const QString resumen = salesByArticle(true);
+    EXPECT_TRUE(resumen.contains(QRegularExpression(QStringLiteral("CAMISETA TECNICA +5 +60,00")))) << resumen.toStdString();
+    EXPECT_FALSE(resumen.contains(QStringLiteral("ANA PEREZ"))) << "the summary names no member";
     EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
 }
 
