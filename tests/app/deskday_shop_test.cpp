@@ -151,6 +151,21 @@ protected:
         return reporttest::pdfPages(path).join(QLatin1Char('\f'));
     }
 
+    // What the print preview of a report dialog's "Imprimir" shows, written to a PDF and read
+    // back; the preview closed by its button.
+    QString previewed(reports::TReportDialog *dlg, const QString &name)
+    {
+        QString text;
+        onNextModal<reports::PreviewDialog>([&](reports::PreviewDialog *p) {
+            const QString pdf = QDir(exports_.path()).filePath(name);
+            EXPECT_TRUE(p->document().writePdf(pdf));
+            text = reporttest::pdfPages(pdf).join(QLatin1Char('\f'));
+            clickOn(child<QToolButton>(p, "cerrar"));
+        });
+        clickOn(dlg->imprimir());
+        return text;
+    }
+
     std::optional<testutil::MainWindowDriver> driver_;
     std::optional<testutil::FocusTakingAsker> boxes_;
     QStringList opened;
@@ -330,13 +345,7 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
         EXPECT_EQ(c->desdefecha()->date(), hoy);
         EXPECT_EQ(c->hastafecha()->date(), hoy);
         EXPECT_TRUE(c->cerrar->isChecked());
-        onNextModal<reports::PreviewDialog>([&](reports::PreviewDialog *p) {
-            const QString pdf = QDir(exports_.path()).filePath(QStringLiteral("caja.pdf"));
-            EXPECT_TRUE(p->document().writePdf(pdf));
-            cierre = reporttest::pdfPages(pdf).join(QLatin1Char('\f'));
-            clickOn(child<QToolButton>(p, "cerrar"));
-        });
-        clickOn(c->imprimir());
+        cierre = previewed(c, QStringLiteral("caja.pdf"));
         clickOn(c->salir());
     }));
     EXPECT_TRUE(cierre.contains(QStringLiteral("72,60"))) << cierre.toStdString();
@@ -411,13 +420,7 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
             testutil::typeInto(v->hastafecha(), hoy.toString(QStringLiteral("dd/MM/yyyy")));
             if (resumen)
                 clickOn(v->resumen);
-            onNextModal<reports::PreviewDialog>([&](reports::PreviewDialog *p) {
-                const QString pdf = QDir(exports_.path()).filePath(QStringLiteral("ventas.pdf"));
-                EXPECT_TRUE(p->document().writePdf(pdf));
-                shownText = reporttest::pdfPages(pdf).join(QLatin1Char('\f'));
-                clickOn(child<QToolButton>(p, "cerrar"));
-            });
-            clickOn(v->imprimir());
+            shownText = previewed(v, QStringLiteral("ventas.pdf"));
             clickOn(v->salir());
         });
         return shownText;
