@@ -135,6 +135,10 @@ TEST_P(SalesStats, TheWorkTableHoldsThePlainGroupedSums)
                        {"Concepto", QStringLiteral("PRIMERA VENTA")}, {"Cantidad", 2.0}, {"Precio", 9.99}, {"Dto", 10.0}});
     line(0, 5, "9", 1, 3.35, 20);
     line(2, 4, "10", 4, 9.99, 10);
+    // a note of no series, and a line of no series, pair up in neither reading
+    addRow(dm().alb, {{"Serie", QString()}, {"Albaran", 7.0}, {"Cliente", 9.0}, {"Fecha", QDate(2024, 1, 2)}});
+    addRow(dm().lalb, {{"Serie", QString()}, {"Albaran", 7.0}, {"Numlin", 1.0}, {"Ref", QStringLiteral("10")},
+                       {"Concepto", QStringLiteral("SIN SERIE")}, {"Cantidad", 50.0}, {"Precio", 1.0}, {"Dto", 0.0}});
     {
         SCOPED_TRACE("most of the notes in the period");
         expectPlainSums();

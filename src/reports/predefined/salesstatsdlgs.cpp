@@ -99,8 +99,12 @@ void forEachPeriodLine(engine::Database &db, const SalesRange &r, bool byMember,
             engine::RowReader n(db, QStringLiteral("select a.\"Serie\", a.\"Albaran\", a.\"Fecha\", a.\"Cliente\" from cabalb a "
                                                    "where a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2%1").arg(members(QStringLiteral("+"))),
                                 params);
-            while (n.next())
-                notes.insert({n.text(0), n.number(1)}, Note{n.date(2), n.number(3)});
+            while (n.next()) {
+                // a blank series matches no line, as in the join below (blank is NULL there)
+                QString serie = n.text(0);
+                if (!serie.isEmpty())
+                    notes.insert({std::move(serie), n.number(1)}, Note{n.date(2), n.number(3)});
+            }
         }
         if (!notes.isEmpty()) {
             // "+" keeps the reference's index out of a read that passes every line anyway
