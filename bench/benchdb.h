@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,21 @@ inline std::vector<BenchEngine> benchEngines()
 
 // Registers `fn` once per engine available, named "<name>/sqlite" and "<name>/postgresql";
 // the function is given the engine. Returns the registrations for further settings.
+// A benchmark's fixtures, one per engine, each made on first use and kept for the rest of
+// the run; cleared while the application still stands (a PostgreSQL fixture drops its schema).
+template <class F>
+struct PerEngine {
+    std::map<BenchEngine, std::unique_ptr<F>> made;
+    F &operator()(BenchEngine e)
+    {
+        auto &f = made[e];
+        if (!f)
+            f = std::make_unique<F>(e);
+        return *f;
+    }
+    void clear() { made.clear(); }
+};
+
 inline std::vector<benchmark::internal::Benchmark *>
 registerOnEngines(const std::string &name, const std::function<void(benchmark::State &, BenchEngine)> &fn)
 {

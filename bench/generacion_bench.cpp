@@ -63,15 +63,8 @@ struct Fixture : BenchDb {
     }
 };
 
-std::map<BenchEngine, std::unique_ptr<Fixture>> fixtures;
-
-Fixture &fixture(BenchEngine e)
-{
-    auto &f = fixtures[e];
-    if (!f)
-        f = std::make_unique<Fixture>(e);
-    return *f;
-}
+PerEngine<Fixture> fixtures;
+Fixture &fixture(BenchEngine e) { return fixtures(e); }
 
 // The generation and the bank file of its pending entries.
 void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)

@@ -71,15 +71,8 @@ struct Fixture : BenchDb {
     }
 };
 
-std::map<BenchEngine, std::unique_ptr<Fixture>> fixtures;
-
-Fixture &fixture(BenchEngine e)
-{
-    auto &f = fixtures[e];
-    if (!f)
-        f = std::make_unique<Fixture>(e);
-    return *f;
-}
+PerEngine<Fixture> fixtures;
+Fixture &fixture(BenchEngine e) { return fixtures(e); }
 
 // The last times of each engine, in seconds.
 std::map<BenchEngine, double> ultimaRemesa, ultimaPlana;
