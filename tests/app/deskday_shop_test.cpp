@@ -85,15 +85,6 @@ protected:
         qunsetenv("KESTROVA_HOME");
     }
 
-    // A field as stored now, read through a table of the test's own.
-    QVariant stored(const QString &table, const QVariantList &key, const char *field)
-    {
-        engine::Table t(*db_, table);
-        t.open();
-        if (!t.findKey(key))
-            return QVariant();
-        return t.field(QString::fromLatin1(field)).value();
-    }
     double stock() { return stored(QStringLiteral("articulo.DB"), {QStringLiteral("CAM1")}, "Stock").toDouble(); }
     // The cash-book lines as (payment method, debit), in the order they were booked.
     QList<std::pair<double, double>> cashLines()

@@ -102,15 +102,6 @@ protected:
         linea(ref, cantidad, precio, dto, pcoste, iva, l->field(QStringLiteral("Refp")).asString());
         return commercial::AlbaranCompra(*dm().com, *l).grabarLinea(antes);
     }
-    // A field as stored now, read through a table of the test's own.
-    QVariant stored(const QString &table, const QVariantList &key, const char *field)
-    {
-        engine::Table t(*db_, table);
-        t.open();
-        if (!t.findKey(key))
-            return QVariant();
-        return t.field(QString::fromLatin1(field)).value();
-    }
     double art(const char *ref, const char *field)
     {
         return stored(QStringLiteral("articulo.DB"), {QString::fromLatin1(ref)}, field).toDouble();

@@ -49,6 +49,15 @@ protected:
 
     core::Tdm1 &dm() { return *dm_; }
     QString home() const { return home_.path(); }
+    // A field as stored now, read through a table of the test's own (blank when the row is not there).
+    QVariant stored(const QString &table, const QVariantList &key, const char *field)
+    {
+        engine::Table t(*db_, table);
+        t.open();
+        if (!t.findKey(key))
+            return QVariant();
+        return t.field(QString::fromLatin1(field)).value();
+    }
 
     static void addRow(engine::Table *t, std::initializer_list<std::pair<const char *, QVariant>> values)
     {
