@@ -75,6 +75,22 @@ protected:
         t.post();
     }
 
+    // Members 1 to 300 (named S1...), and the query over them in code order with "doble",
+    // the code doubled, as its calculated field (returned).
+    Field &socios300(Query &q)
+    {
+        Table t(*db_, QStringLiteral("socios.db"));
+        t.open();
+        db_->startTransaction();
+        for (int i = 1; i <= 300; ++i)
+            addSocio(t, i, QStringLiteral("S%1").arg(i));
+        db_->commit();
+        q.setSql(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM \"socios\" ORDER BY \"Codigo\""));
+        Field &doble = q.addCalcField(QStringLiteral("doble"), FieldType::Float);
+        q.onCalcFields = [](DataSet &ds) { ds[QStringLiteral("doble")].setValue(ds[QStringLiteral("Codigo")].asFloat() * 2); };
+        return doble;
+    }
+
     void addCabecera(Table &cab, int numero)
     {
         cab.append();
@@ -1068,16 +1084,8 @@ TEST_P(Engine, ADetailThatCannotBePostedKeepsItsValuesWhenTheMasterMoves)
 
 TEST_P(Engine, AQueryReadsRowsAsTheCursorGetsThereAndKeepsItsFieldsOnReopening)
 {
-    Table t(*db_, QStringLiteral("socios.db"));
-    t.open();
-    db_->startTransaction();
-    for (int i = 1; i <= 300; ++i)
-        addSocio(t, i, QStringLiteral("S%1").arg(i));
-    db_->commit();
     Query q(*db_);
-    q.setSql(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM \"socios\" ORDER BY \"Codigo\""));
-    Field &doble = q.addCalcField(QStringLiteral("doble"), FieldType::Float);
-    q.onCalcFields = [](DataSet &ds) { ds[QStringLiteral("doble")].setValue(ds[QStringLiteral("Codigo")].asFloat() * 2); };
+    Field &doble = socios300(q);
     q.open();
     EXPECT_FALSE(q.eof());
     for (int i = 0; i < 5; ++i)
@@ -1107,16 +1115,8 @@ TEST_P(Engine, AQueryReadsRowsAsTheCursorGetsThereAndKeepsItsFieldsOnReopening)
 // go is refused with a message instead of showing another row.
 TEST_P(Engine, AQueryWalkedOnceLetsGoOfTheRowsItHasPassed)
 {
-    Table t(*db_, QStringLiteral("socios.db"));
-    t.open();
-    db_->startTransaction();
-    for (int i = 1; i <= 300; ++i)
-        addSocio(t, i, QStringLiteral("S%1").arg(i));
-    db_->commit();
     Query q(*db_);
-    q.setSql(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM \"socios\" ORDER BY \"Codigo\""));
-    q.addCalcField(QStringLiteral("doble"), FieldType::Float);
-    q.onCalcFields = [](DataSet &ds) { ds[QStringLiteral("doble")].setValue(ds[QStringLiteral("Codigo")].asFloat() * 2); };
+    socios300(q);
     q.setWalkOnce(true);
     q.open();
     int seen = 0, mostHeld = 0;
