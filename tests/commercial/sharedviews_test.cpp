@@ -16,6 +16,7 @@
 #include "commercial/forms/frasprov.h"
 #include "commercial/forms/fclibrw.h"
 #include "commercial/forms/vardlg.h"
+#include "controls/dbgrid.h"
 #include "core/datamodule/views.h"
 #include "core/forms/dialog.h"
 #include "members/forms/alum1brw.h"
@@ -67,6 +68,33 @@ protected:
         addRow(dm().rutinas, {{"Codigo", 1.0}, {"Nombre", "FUERZA"}});
     }
 
+    // What a window's grid over the table lists, row by row, as a person reads it there.
+    static QStringList gridRows(QWidget *w, engine::DataSet *t)
+    {
+        QCoreApplication::processEvents();
+        for (auto *g : w->findChildren<controls::DBGrid *>())
+            if (g->dataSet() == t) {
+                QStringList out;
+                const QAbstractItemModel *m = g->model();
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        cells << m->data(m->index(r, c)).toString();
+                    out << cells.join(QLatin1Char(';'));
+                }
+                return out;
+            }
+        return {QStringLiteral("no grid on the table")};
+    }
+
+    // Checks made while another window's dialog is still open, after its lookup.
+    std::function<void()> whileOpen_;
+    void whileOpen()
+    {
+        if (whileOpen_)
+            whileOpen_();
+    }
+
     // The value of one field for every row of the view, in its order.
     static QStringList listed(engine::Table *t, const char *field)
     {
@@ -92,9 +120,9 @@ protected:
             const bool ok = d.checkLookup(l.edit);
             if (!ok || !asker.told.isEmpty())
                 told << (asker.told.isEmpty() ? QStringLiteral("refused") : asker.told.join(QLatin1Char('|')));
-            else if (dm().alumnos->field(QStringLiteral("Codigo")).asFloat() != code)
-                told << QStringLiteral("the member table stands on %1")
-                            .arg(dm().alumnos->field(QStringLiteral("Codigo")).asFloat());
+            else if (owner->field(l.field).asFloat() != code)
+                told << QStringLiteral("the field holds %1").arg(owner->field(l.field).asFloat());
+            whileOpen();
             ++run;
         }
         if (run == 0)
@@ -168,6 +196,7 @@ TEST_P(SharedViews, EveryMemberLookupFindsItsMemberWhateverViewTheMemberBrowserH
              asker.told.clear();
              d.comprobarActual();
              QStringList told = asker.told;
+             whileOpen();
              d.reject();
              return told;
          }},
@@ -179,6 +208,7 @@ TEST_P(SharedViews, EveryMemberLookupFindsItsMemberWhateverViewTheMemberBrowserH
              asker.told.clear();
              w.codclienteExit();
              QStringList told = asker.told;
+             whileOpen();
              w.close();
              return told;
          }},
@@ -190,6 +220,7 @@ TEST_P(SharedViews, EveryMemberLookupFindsItsMemberWhateverViewTheMemberBrowserH
              asker.told.clear();
              w.codcliExit();
              QStringList told = asker.told;
+             whileOpen();
              w.close();
              return told;
          }},
@@ -201,8 +232,17 @@ TEST_P(SharedViews, EveryMemberLookupFindsItsMemberWhateverViewTheMemberBrowserH
             browser.show();
             n.narrow(browser);
             ASSERT_EQ(listed(dm().alumnos, "Nombre"), n.lists);
+            const QStringList rows = gridRows(&browser, dm().alumnos);
+            ASSERT_EQ(rows.size(), n.lists.size());
+            int checked = 0;
+            whileOpen_ = [&] {
+                ++checked;
+                EXPECT_EQ(gridRows(&browser, dm().alumnos), rows) << "while the other window is open";
+            };
             // DIAZ (3) is outside every narrowing above but "name index"
             EXPECT_EQ(l.run(3), QStringList());
+            EXPECT_GT(checked, 0) << "checked while the other window was open";
+            whileOpen_ = nullptr;
             QCoreApplication::processEvents();
             EXPECT_EQ(listed(dm().alumnos, "Nombre"), n.lists) << "after the other window closed";
             browser.close();
@@ -325,6 +365,7 @@ struct WorkElsewhere {
     const char *name;
     const char *table;
     std::function<void()> run;
+    bool checkedWhileOpen = true; // the window's list is checked while the work's dialog is open
 };
 
 } // namespace
@@ -512,9 +553,10 @@ protected:
                                              if (!d->checkLookup(l.edit) || !asker.told.isEmpty())
                                                  told << (asker.told.isEmpty() ? QStringLiteral("refused")
                                                                                : asker.told.join(QLatin1Char('|')));
-                                             else if (l.lookupTable->field(l.lookupKey).asString() != key.toString())
-                                                 told << QStringLiteral("the table stands on ")
-                                                             + l.lookupTable->field(l.lookupKey).asString();
+                                             else if (owner->field(l.field).asString() != key.toString())
+                                                 told << QStringLiteral("the field holds ")
+                                                             + owner->field(l.field).asString();
+                                             whileOpen();
                                              break;
                                          }
                                          d->reject();
@@ -537,6 +579,7 @@ protected:
         asker.told.clear();
         exit(*w);
         QStringList told = asker.told;
+        whileOpen();
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return told;
@@ -661,6 +704,7 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
                           asker.told.clear();
                           d.comprobarActual();
                           QStringList told = asker.told;
+                          whileOpen();
                           d.reject();
                           return told;
                       })
@@ -683,6 +727,7 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
                           asker.told.clear();
                           w->codcliExit();
                           QStringList told = asker.told;
+                          whileOpen();
                           w->close();
                           return told;
                       })
@@ -739,7 +784,8 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
     const QList<WorkElsewhere> work = {
         {"birthday letters printed", "alumnos",
          [&] {
-             whenModal([](QDialog &d) {
+             whenModal([this](QDialog &d) {
+                 whileOpen();
                  auto *c = qobject_cast<members::Tdlgselcumple *>(&d);
                  if (!c)
                      return d.reject();
@@ -762,14 +808,16 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
              w->ireciboClick();
              EXPECT_EQ(printed, before + 1) << asker.told.join(QLatin1Char('|')).toStdString();
              w->close();
-         }},
+         },
+         false},
         {"a counter sale opened and left", "alb",
          [&] {
              commercial::ventacontado = true;
              commercial::Tdlgvar sale;
              sale.DBGrid1Enter();
              sale.reject();
-         }},
+         },
+         false},
         {"a collection taken at the pending receipts", "coba",
          [&] {
              auto *w = qobject_cast<billing::Tbrwpena *>(open(QStringLiteral("Tbrwpena")));
@@ -778,12 +826,15 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
                      d->reject();
              });
              w->cobrarClick();
-         }},
+         },
+         false},
         {"the cash closing opened and left", "caixa",
          [&] {
-             QTimer::singleShot(0, [] {
-                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+             QTimer::singleShot(0, [this] {
+                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                     whileOpen();
                      d->reject();
+                 }
              });
              core::abrirdialogo(QStringLiteral("Tdlgcierrecaj"));
          }},
@@ -836,6 +887,13 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
         n.narrow(*w);
         QCoreApplication::processEvents();
         const QStringList lists = keys(t);
+        const QStringList rows = gridRows(w, t);
+        EXPECT_NE(rows, QStringList{QStringLiteral("no grid on the table")});
+        int checked = 0;
+        whileOpen_ = [&] {
+            ++checked;
+            EXPECT_EQ(text(gridRows(w, t)), text(rows)) << "the window lists what its bar says while the other is open";
+        };
         if (n.table) {
             auto whole = dm().ownTable(tableName);
             whole->open();
@@ -850,7 +908,9 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
                 continue;
             SCOPED_TRACE(l.name.toStdString());
             const QVariant key = outside(l.table, l.field);
+            checked = 0;
             EXPECT_EQ(text(l.run(key)), "") << "looking up " << key.toString().toStdString();
+            EXPECT_GT(checked, 0) << "checked while the lookup's window was open";
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             EXPECT_EQ(text(keys(t)), text(lists)) << "the window lists what its bar says after the other window closed";
@@ -859,11 +919,14 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
             if (QLatin1String(x.table) != tableName)
                 continue;
             SCOPED_TRACE(x.name);
+            checked = 0;
             x.run();
+            EXPECT_EQ(checked > 0, x.checkedWhileOpen) << "checked while the work was under way";
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             EXPECT_EQ(text(keys(t)), text(lists)) << "the window lists what its bar says after work elsewhere";
         }
+        whileOpen_ = nullptr;
         closeAll();
         EXPECT_TRUE(t->view() == before) << "the window gives its table back as it found it";
     }

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
+#include <functional>
 
 using namespace core;
 using namespace engine;
@@ -814,6 +815,133 @@ TEST_P(Forms, ABrowseWindowGivesItsTableBackAsItFoundItWhenItCloses)
     area->subWindowList().value(0)->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(tipos->view() == found);
+}
+
+TEST_P(Forms, ALookupThatNeedsOnlyTheRowsValuesLeavesTheViewAWindowHolds)
+{
+    fpago->append();
+    (*fpago)[QStringLiteral("CODIGO")].setValue(3);
+    (*fpago)[QStringLiteral("NOMBRE")].setValue(QStringLiteral("TARJETA"));
+    fpago->post();
+    // another window holds the payment methods narrowed to codes 1 and 2, standing on 2
+    VistaPropia otra(fpago.get(), nullptr);
+    fpago->setRange({1.0}, {2.0});
+    ASSERT_TRUE(fpago->findKey({2.0}));
+    const Table::View narrowed = fpago->view();
+    struct Case {
+        double code;
+        const char *name; // empty: not found
+        bool inView;
+    };
+    for (const Case c : {Case{3, "TARJETA", false}, Case{1, "CONTADO", true}, Case{9, "", false}}) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(fpago->findKey({2.0}));
+        const FilaBuscada f = buscaFila(*fpago, QStringLiteral("CODIGO"), c.code);
+        EXPECT_EQ(f.encontrada(), *c.name != 0);
+        if (f)
+            EXPECT_EQ(f.field(QStringLiteral("NOMBRE")).asString(), QString::fromLatin1(c.name));
+        EXPECT_TRUE(fpago->view() == narrowed) << "the window's view is not widened";
+        EXPECT_EQ((*fpago)[QStringLiteral("CODIGO")].asFloat(), c.inView ? c.code : 2.0)
+            << "the table stands on the row only when it is in the window's view";
+    }
+    // the same through a dialog's lookup field, checked while the dialog is open
+    addTipo(1, QStringLiteral("UNO"));
+    tipos->first();
+    tipos->edit();
+    {
+        controls::ScriptedAsker asker;
+        std::unique_ptr<TWndDatos> d(makeDialog());
+        d->show();
+        auto *vfpago = static_cast<QLineEdit *>(child(d.get(), QStringLiteral("vfpago")));
+        (*tipos)[QStringLiteral("Fpago")].setValue(3);
+        EXPECT_TRUE(d->checkLookup(vfpago));
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ((*tipos)[QStringLiteral("Fpago")].asFloat(), 3);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nombres(*fpago, "NOMBRE"), (QStringList{QStringLiteral("CONTADO"), QStringLiteral("BANCO")}))
+            << "the other window lists its view while the dialog is open";
+        (*tipos)[QStringLiteral("Fpago")].setValue(9);
+        EXPECT_FALSE(d->checkLookup(vfpago));
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Forma de pago no válida")});
+        d->reject();
+    }
+    EXPECT_TRUE(fpago->view() == narrowed);
+}
+
+TEST_P(Forms, ALentViewComesBackOnlyOverTheViewItLent)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    addTipo(2, QStringLiteral("DOS"));
+    addTipo(3, QStringLiteral("TRES"));
+    struct Case {
+        const char *name;
+        bool inDialog;
+    };
+    for (const Case c : {Case{"outside any dialog", false}, Case{"inside a dialog", true}}) {
+        SCOPED_TRACE(c.name);
+        tipos->setRange({1.0}, {1.0});
+        {
+            std::unique_ptr<VistasDelModulo> dialogo(c.inDialog ? new VistasDelModulo : nullptr);
+            ASSERT_TRUE(localiza(*tipos, QStringLiteral("Codigo"), 3.0));
+            // a window sets a view of its own before the lent one comes back
+            tipos->setRange({2.0}, {2.0});
+            const Table::View newer = tipos->view();
+            dialogo.reset();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(tipos->view() == newer) << "the window's newer view stays";
+        }
+        EXPECT_EQ(nombres(*tipos, "Nombre"), QStringList{QStringLiteral("DOS")});
+        tipos->cancelRange();
+    }
+}
+
+TEST_P(Forms, AViewIsNeverPutBackOnATableWhoseRecordIsBeingEdited)
+{
+    addTipo(1, QStringLiteral("UNO"));
+    addTipo(2, QStringLiteral("DOS"));
+    addTipo(3, QStringLiteral("TRES"));
+    struct Case {
+        const char *name;
+        std::function<void(const std::function<void()> &type)> run; // types while the view is elsewhere
+    };
+    const QList<Case> cases = {
+        {"a window closing",
+         [&](const std::function<void()> &type) {
+             VistaPropia hold(tipos.get(), nullptr);
+             tipos->setRange({3.0}, {3.0});
+             type();
+             hold.devolver();
+         }},
+        {"a lent view, after the handler",
+         [&](const std::function<void()> &type) {
+             tipos->setRange({1.0}, {1.0});
+             ASSERT_TRUE(localiza(*tipos, QStringLiteral("Codigo"), 3.0));
+             type();
+             QCoreApplication::processEvents();
+         }},
+        {"a lent view, when the dialog closes",
+         [&](const std::function<void()> &type) {
+             tipos->setRange({1.0}, {1.0});
+             VistasDelModulo dialogo;
+             ASSERT_TRUE(localiza(*tipos, QStringLiteral("Codigo"), 3.0));
+             type();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run([&] {
+            ASSERT_TRUE(tipos->findKey({3.0}));
+            tipos->edit();
+            (*tipos)[QStringLiteral("Nombre")].setValue(QStringLiteral("A MEDIAS"));
+        });
+        EXPECT_TRUE(tipos->editing()) << "the record is still being edited";
+        EXPECT_EQ(tipos->lookupInFile({QStringLiteral("Codigo")}, {3.0}, {QStringLiteral("Nombre")}).value(0).toString(),
+                  QStringLiteral("TRES"))
+            << "nothing typed was posted";
+        if (tipos->editing())
+            tipos->cancel();
+        tipos->cancelRange();
+    }
 }
 
 KESTROVA_ENGINES(Forms);

@@ -36,13 +36,8 @@ Tdlgcierrecaj::~Tdlgcierrecaj() = default;
 void Tdlgcierrecaj::showEvent(QShowEvent *e)
 {
     reports::TReportDialog::showEvent(e);
-    try {
-        core::dm1->caixa->cancelRange();
-        core::dm1->caixa->setIndexName(QString());
-    } catch (const engine::Abort &) {
-    } catch (const engine::DbError &err) {
-        tell(err.message());
-    }
+    // the closing reads the period's lines through a query of its own: the cash book keeps
+    // the day an open "Movimientos de caja" shows
     desdefecha()->setDate(QDate::currentDate());
 }
 

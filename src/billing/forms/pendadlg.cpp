@@ -142,11 +142,11 @@ Tdlgpenda::Tdlgpenda(QWidget *parent) : core::TWndDatos(core::dm1->penda, parent
     socio.pickerClass = QStringLiteral("Tbrwalum1");
     socio.pickedNumber = &core::selalumno;
     socio.button = bcli;
-    socio.onFound = [this] {
+    socio.onFound = [this](engine::DataSet &hallado) {
         engine::Table *t = table();
         const double code = t->field(QStringLiteral("Cliente")).asFloat();
         if (code != socioAlEntrar_ && t->editing())
-            t->field(QStringLiteral("Nomcli")).setValue(core::dm1->alumnos->field(QStringLiteral("Nombre")).value());
+            t->field(QStringLiteral("Nomcli")).setValue(hallado.field(QStringLiteral("Nombre")).value());
     };
     addLookup(socio);
     // The payment method of the collection.

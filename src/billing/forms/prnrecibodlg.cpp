@@ -162,27 +162,26 @@ void Tprnrecibodlg::codcliExit()
     if (!porcliente->isEnabled())
         return;
     const double codigo = codigoTecleado(codcli->text());
-    bool encontrado = false;
+    core::FilaBuscada socio;
     if (codigo == 0) {
         error(QStringLiteral("Código no válido"));
     } else {
         try {
-            encontrado = core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), codigo);
+            socio = core::buscaFila(*core::dm1->alumnos, QStringLiteral("Codigo"), codigo);
         } catch (const engine::Abort &) {
         } catch (const engine::DbError &e) {
             error(e.message());
         }
-        if (!encontrado)
+        if (!socio)
             error(QStringLiteral("Socio no existe"));
     }
-    if (!encontrado) {
+    if (!socio) {
         nomcli->clear();
         codcli->setFocus();
         return;
     }
-    engine::Table *alumnos = core::dm1->alumnos;
-    codcli->setText(QString::number(qlonglong(alumnos->field(QStringLiteral("Codigo")).asFloat())));
-    nomcli->setText(alumnos->field(QStringLiteral("Nombre")).asString());
+    codcli->setText(QString::number(qlonglong(socio.field(QStringLiteral("Codigo")).asFloat())));
+    nomcli->setText(socio.field(QStringLiteral("Nombre")).asString());
 }
 
 void Tprnrecibodlg::imprimirClick()

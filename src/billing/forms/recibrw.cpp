@@ -264,16 +264,15 @@ void Tbrwreci::codcliExit()
         grid_->setFocus();
         return;
     }
-    engine::Table *alumnos = core::dm1->alumnos;
-    bool found = false;
-    seguro([&] { found = core::localiza(*alumnos, QStringLiteral("Codigo"), codigo); });
-    if (!found) {
+    core::FilaBuscada socio;
+    seguro([&] { socio = core::buscaFila(*core::dm1->alumnos, QStringLiteral("Codigo"), codigo); });
+    if (!socio) {
         controls::Asker::instance().tell(QStringLiteral("Socio inexistente"), QStringLiteral("Aviso"),
                                          controls::Icon::Warning);
         codcli_->setFocus();
         return;
     }
-    mostrarSocio(codigo, alumnos->field(QStringLiteral("Nombre")).asString());
+    mostrarSocio(codigo, socio.field(QStringLiteral("Nombre")).asString());
     soloSocio(codigo);
 }
 
@@ -380,10 +379,10 @@ void Tbrwreci::bemailClick()
     const double cliente = t_->field(QStringLiteral("Cliente")).asFloat();
     const QString numero = QString::number(qint64(factura));
     QString para;
-    bool socio = false;
-    seguro([&] { socio = core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), cliente); });
+    core::FilaBuscada socio;
+    seguro([&] { socio = core::buscaFila(*core::dm1->alumnos, QStringLiteral("Codigo"), cliente); });
     if (socio)
-        para = core::dm1->alumnos->field(QStringLiteral("EMAIL")).asString();
+        para = socio.field(QStringLiteral("EMAIL")).asString();
     else // never another member's address
         controls::Asker::instance().tell(QStringLiteral("Cliente no existe"), QStringLiteral("Aviso"),
                                          controls::Icon::Warning);

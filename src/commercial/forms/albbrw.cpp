@@ -224,7 +224,7 @@ bool Tbrwalb::codcliExit()
         return true;
     }
     bool found = false;
-    runSafely([&] { found = core::localiza(*core::dm1->alumnos, QStringLiteral("CODIGO"), double(n)); });
+    runSafely([&] { found = core::buscaFila(*core::dm1->alumnos, QStringLiteral("CODIGO"), double(n)).encontrada(); });
     if (!found) {
         warn(QStringLiteral("cliente no existe"));
         codcli_->setFocus();

@@ -366,10 +366,10 @@ Tdlgalb::Tdlgalb(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
     lc.pickerClass = QStringLiteral("Tbrwalum1");
     lc.pickedNumber = &core::selalumno;
     lc.button = bcli_;
-    lc.onFound = [this, dm] {
-        tarifacli = tarifaCliente(dm->alumnos->field(QStringLiteral("Tarifa")).asString());
+    lc.onFound = [this](engine::DataSet &socio) {
+        tarifacli = tarifaCliente(socio.field(QStringLiteral("Tarifa")).asString());
         if (table()->editing())
-            table()->field(QStringLiteral("Nombre")).setValue(dm->alumnos->field(QStringLiteral("NOMBRE")).value());
+            table()->field(QStringLiteral("Nombre")).setValue(socio.field(QStringLiteral("NOMBRE")).value());
     };
     addLookup(lc);
     connect(mcli_, &controls::DBEdit::entered, this, [] { core::pulsoenter = false; });
@@ -419,8 +419,9 @@ void Tdlgalb::abrirNota(bool soloMirar)
     core::Tdm1 *dm = core::dm1;
     tarifacli.clear();
     runSafely([&] {
-        if (core::localiza(*dm->alumnos, QStringLiteral("CODIGO"), t->field(QStringLiteral("Cliente")).value()))
-            tarifacli = tarifaCliente(dm->alumnos->field(QStringLiteral("Tarifa")).asString());
+        if (const core::FilaBuscada socio = core::buscaFila(*dm->alumnos, QStringLiteral("CODIGO"),
+                                                            t->field(QStringLiteral("Cliente")).value()))
+            tarifacli = tarifaCliente(socio.field(QStringLiteral("Tarifa")).asString());
     });
     malb_->setEnabled(false);
     // an invoiced note is only looked at

@@ -185,11 +185,10 @@ bool Tbrwart::mcfamExit()
         mnfam_->clear();
         return true;
     }
-    engine::Table *fam = core::dm1->fam;
     try {
-        if (core::localiza(*fam, QStringLiteral("Codigo"), code)) {
-            mnfam_->setText(fam->field(QStringLiteral("Nombre")).asString());
-            rangoFamilia(fam->field(QStringLiteral("Codigo")).asString());
+        if (const core::FilaBuscada fam = core::buscaFila(*core::dm1->fam, QStringLiteral("Codigo"), code)) {
+            mnfam_->setText(fam.field(QStringLiteral("Nombre")).asString());
+            rangoFamilia(fam.field(QStringLiteral("Codigo")).asString());
             clave_->setFocus();
             return true;
         }

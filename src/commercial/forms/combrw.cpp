@@ -212,7 +212,7 @@ bool Tbrwcom::codproExit()
         return true;
     }
     bool found = false;
-    runSafely([&] { found = core::localiza(*core::dm1->pro, QStringLiteral("CODIGO"), code); });
+    runSafely([&] { found = core::buscaFila(*core::dm1->pro, QStringLiteral("CODIGO"), code).encontrada(); });
     if (!found) {
         warn(QStringLiteral("Proveedor no existe"));
         codpro_->setFocus();

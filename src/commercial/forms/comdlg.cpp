@@ -366,9 +366,9 @@ Tdlgcom::Tdlgcom(QWidget *parent) : core::TWndDatos(core::dm1->com, parent)
     lp.pickerClass = QStringLiteral("Tbrwprov");
     lp.pickedNumber = &core::selprov;
     lp.button = bproveedor_;
-    lp.onFound = [this, dm] {
+    lp.onFound = [this](engine::DataSet &pro) {
         if (table()->editing())
-            table()->field(QStringLiteral("Nombre")).setValue(dm->pro->field(QStringLiteral("NOMBRE")).value());
+            table()->field(QStringLiteral("Nombre")).setValue(pro.field(QStringLiteral("NOMBRE")).value());
     };
     addLookup(lp);
 

@@ -182,12 +182,12 @@ Tdlgfactura::Tdlgfactura(QWidget *parent) : core::TWndDatos(core::dm1->fcli, par
     c.pickerClass = QStringLiteral("Tbrwalum1");
     c.pickedNumber = &core::selalumno;
     c.button = bccli_;
-    c.onFound = [this, dm] {
+    c.onFound = [this](engine::DataSet &socio) {
         if (!fcli()->editing())
             return;
         const double ahora = num("Cliente");
         if (ahora != clienteAlEntrar_ || fcli()->field(QStringLiteral("Nombre")).asString().isEmpty())
-            put("Nombre", dm->alumnos->field(QStringLiteral("Nombre")).value());
+            put("Nombre", socio.field(QStringLiteral("Nombre")).value());
         clienteAlEntrar_ = ahora;
         if (!albaranessel.isEmpty() && ahora != clienteNotas_) {
             albaranessel.clear();
@@ -207,7 +207,7 @@ Tdlgfactura::Tdlgfactura(QWidget *parent) : core::TWndDatos(core::dm1->fcli, par
         f.pickerClass = QStringLiteral("Tbrwfpag");
         f.pickedNumber = &core::selfpago;
         if (e != cfpago3_)
-            f.onFound = [this, e] { fpagoCaja(e); };
+            f.onFound = [this, e](engine::DataSet &fpago) { fpagoCaja(fpago, e); };
         addLookup(f);
     }
     for (controls::DBEdit *e : {cfpago1_, cfpago2_, cfpago3_, icobro1_, icobro2_})
@@ -253,8 +253,10 @@ Tdlgfactura::Tdlgfactura(QWidget *parent) : core::TWndDatos(core::dm1->fcli, par
                 const double total = num("total");
                 put("Icobro1", total);
                 put("Icobro2", 0.0);
-                if (total > 0 && core::localiza(*dm->alumnos, QStringLiteral("CODIGO"), num("Cliente"))) {
-                    put("Anticipo", dm->alumnos->field(QStringLiteral("Acuenta")).asFloat());
+                const core::FilaBuscada socio =
+                    total > 0 ? core::buscaFila(*dm->alumnos, QStringLiteral("CODIGO"), num("Cliente")) : core::FilaBuscada();
+                if (socio) {
+                    put("Anticipo", socio.field(QStringLiteral("Acuenta")).asFloat());
                     put("Icobro1", core::redondea(total - num("Anticipo"), 2));
                 }
                 if (total <= 0) {
@@ -309,9 +311,9 @@ void Tdlgfactura::buscafpClick(int k)
     core::fpagocobro = false;
 }
 
-void Tdlgfactura::fpagoCaja(QLineEdit *edit)
+void Tdlgfactura::fpagoCaja(engine::DataSet &fpago, QLineEdit *edit)
 {
-    if (core::dm1->fpago->field(QStringLiteral("Caja")).asString() == QLatin1String("S"))
+    if (fpago.field(QStringLiteral("Caja")).asString() == QLatin1String("S"))
         return;
     core::pulsoenter = false;
     forms::warn(QStringLiteral("Forma de pago no válida"));
@@ -351,8 +353,8 @@ void Tdlgfactura::ianticipoExit()
         return;
     double acuenta = 0;
     seguro([&] {
-        if (core::localiza(*core::dm1->alumnos, QStringLiteral("CODIGO"), num("Cliente")))
-            acuenta = core::dm1->alumnos->field(QStringLiteral("Acuenta")).asFloat();
+        if (const core::FilaBuscada socio = core::buscaFila(*core::dm1->alumnos, QStringLiteral("CODIGO"), num("Cliente")))
+            acuenta = socio.field(QStringLiteral("Acuenta")).asFloat();
     });
     const QString no = compruebaAnticipo(num("Anticipo"), acuenta);
     if (!no.isEmpty()) {

@@ -40,7 +40,8 @@ protected:
     bool closeRecord(int r) override;
 
 private:
-    void fpagoCaja(QLineEdit *edit);
+    // the payment method found for that edit must go to the cash desk
+    void fpagoCaja(engine::DataSet &fpago, QLineEdit *edit);
     void ponerTasas();
 
     controls::DBComboBox *serie_ = nullptr;

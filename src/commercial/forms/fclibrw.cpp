@@ -230,7 +230,7 @@ bool Tbrwfcli::codclienteExit()
         return true;
     }
     bool found = false;
-    seguro([&] { found = core::localiza(*core::dm1->alumnos, QStringLiteral("CODIGO"), codigo); });
+    seguro([&] { found = core::buscaFila(*core::dm1->alumnos, QStringLiteral("CODIGO"), codigo).encontrada(); });
     if (!found) {
         warn(QStringLiteral("Cliente no existe"));
         codcliente_->setFocus();

@@ -194,15 +194,14 @@ bool Tbrwfrasprov::codprovExit()
         runSafely([this] { t_->cancelRange(); });
         return true;
     }
-    engine::Table *pro = core::dm1->pro;
-    bool found = false;
-    runSafely([&] { found = core::localiza(*pro, QStringLiteral("CODIGO"), code); });
-    if (!found) {
+    core::FilaBuscada pro;
+    runSafely([&] { pro = core::buscaFila(*core::dm1->pro, QStringLiteral("CODIGO"), code); });
+    if (!pro) {
         warn(QStringLiteral("Proveedor inexistente"));
         codprov_->setFocus();
         return false;
     }
-    nomprov_->setText(pro->field(QStringLiteral("NOMBRE")).asString());
+    nomprov_->setText(pro.field(QStringLiteral("NOMBRE")).asString());
     runSafely([&] {
         t_->setIndexName(QString());
         t_->setRange({code}, {code});
@@ -389,12 +388,12 @@ Tdlgfraprov::Tdlgfraprov(QWidget *parent) : core::TWndDatos(core::dm1->fpro, par
     Lookup lp = lookup(vproveedor_, "PROVEEDOR", dm->pro, "CODIGO", QStringLiteral("Proveedor inexistente"), "Tbrwprov",
                        &core::selprov, bproveedor);
     lp.optional = true; // an expense without supplier
-    lp.onFound = [this, dm] { copiar(dm->pro, "NOMBRE", "Nompro"); };
+    lp.onFound = [this](engine::DataSet &pro) { copiar(pro, "NOMBRE", "Nompro"); };
     addLookup(lp);
     Lookup lg = lookup(vgrupo, "Grupo", dm->congi, "Codigo", QStringLiteral("Grupo inexistente"), "Tbrwcongi",
                        &core::selcongi, bgrupo);
     lg.blankIsZero = true;
-    lg.onFound = [this, dm] { copiar(dm->congi, "Des", "Nomgrupo"); };
+    lg.onFound = [this](engine::DataSet &grupo) { copiar(grupo, "Des", "Nomgrupo"); };
     addLookup(lg);
     addLookup(lookup(vfpago, "Fpago", dm->fpago, "CODIGO", QStringLiteral("Forma de pago inexistente"), "Tbrwfpag",
                      &core::selfpago, bfpago));
@@ -405,10 +404,10 @@ Tdlgfraprov::Tdlgfraprov(QWidget *parent) : core::TWndDatos(core::dm1->fpro, par
         connect(b, &controls::DBEdit::exited, this, &Tdlgfraprov::calcularcuotas);
 }
 
-void Tdlgfraprov::copiar(engine::Table *from, const char *field, const char *to)
+void Tdlgfraprov::copiar(engine::DataSet &from, const char *field, const char *to)
 {
     if (table()->editing())
-        table()->field(QString::fromLatin1(to)).setValue(from->field(QString::fromLatin1(field)).value());
+        table()->field(QString::fromLatin1(to)).setValue(from.field(QString::fromLatin1(field)).value());
 }
 
 void Tdlgfraprov::showEvent(QShowEvent *e)

@@ -67,7 +67,7 @@ protected:
 
 private:
     // A name copied from the record just found or picked.
-    void copiar(engine::Table *from, const char *field, const char *to);
+    void copiar(engine::DataSet &from, const char *field, const char *to);
     QWidget *cabecera_ = nullptr, *pago_ = nullptr;
     QLineEdit *vproveedor_ = nullptr, *vfactura_ = nullptr, *vbase1_ = nullptr;
     bool shown_ = false;

@@ -162,9 +162,9 @@ Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
     l.pickerClass = QStringLiteral("Tbrwalum1");
     l.pickedNumber = &core::selalumno;
     l.button = bcliente;
-    l.onFound = [dm] {
-        if (dm->alb->editing())
-            dm->alb->field(QStringLiteral("Nombre")).setValue(dm->alumnos->field(QStringLiteral("Nombre")).value());
+    l.onFound = [this](engine::DataSet &socio) {
+        if (table()->editing())
+            table()->field(QStringLiteral("Nombre")).setValue(socio.field(QStringLiteral("Nombre")).value());
     };
     addLookup(l);
     connect(vcliente, &controls::DBEdit::entered, this, [] { core::pulsoenter = false; });
@@ -748,9 +748,9 @@ Tdlgvar1::Tdlgvar1(QWidget *parent) : core::TWndDatos(core::dm1->fcli, parent)
     c.pickerClass = QStringLiteral("Tbrwalum1");
     c.pickedNumber = &core::selalumno;
     c.button = bccli;
-    c.onFound = [dm] {
+    c.onFound = [dm](engine::DataSet &socio) {
         if (dm->fcli->editing())
-            dm->fcli->field(QStringLiteral("Nombre")).setValue(dm->alumnos->field(QStringLiteral("Nombre")).value());
+            dm->fcli->field(QStringLiteral("Nombre")).setValue(socio.field(QStringLiteral("Nombre")).value());
     };
     addLookup(c);
     for (auto [e, b] : {std::pair{cfpago1_, static_cast<QPushButton *>(buscafp1)}, std::pair{cfpago2_, buscafp2_}}) {

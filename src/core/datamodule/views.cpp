@@ -180,6 +180,31 @@ bool localiza(engine::Table &t, const QStringList &fields, const QVariantList &v
     return true;
 }
 
+FilaBuscada buscaFila(engine::Table &t, const QStringList &fields, const QVariantList &values, int options)
+{
+    FilaBuscada r;
+    if (t.locate(fields, values, options)) {
+        r.fila_ = &t;
+        return r;
+    }
+    const engine::Table::View v = t.view();
+    if (v == engine::Table::wholeView(v.indexName, v.indexFields))
+        return r; // the view is the whole file: there is no such row
+    // the row lies outside the view: read by itself, the view stays as a window set it
+    std::shared_ptr<engine::Table> propia;
+    const QString name = t.objectName();
+    if (dm1 && dm1->dataset(name) == &t)
+        propia = dm1->ownTable(name);
+    else
+        propia = std::make_shared<engine::Table>(t.database(), t.def().fileName);
+    propia->open();
+    if (!propia->locate(fields, values, options))
+        return r;
+    r.propia_ = std::move(propia);
+    r.fila_ = r.propia_.get();
+    return r;
+}
+
 bool buscaClave(engine::Table &t, const QVariantList &values)
 {
     QStringList fields = t.def().primaryKey;

@@ -6,11 +6,18 @@
 // and one rule keeps the windows from stepping on each other:
 //
 // - A lookup by key (a validator, a lookup field, a picker's return, a rule such as pass
-//   access) finds its row whatever range, filter or index a window has put on the table:
-//   it goes through `localiza` (or `buscaClave`). When the row lies outside the view, the
-//   table is widened to its whole file so that the cursor can stand on the row; the view
-//   is lent, not lost: the dialog that looked it up gives it back when it closes, and a
-//   lookup made outside any dialog gives it back as soon as its handler is done.
+//   access) finds its row whatever range, filter or index a window has put on the table.
+//   A lookup that only needs the row's values (a validator showing a name, a filter
+//   checking a code) goes through `buscaFila`: the row outside the view is read by itself
+//   and the table keeps its view, so an open browser lists what its bar says also while
+//   the dialog that looked up is open. Only work that needs the shared cursor on the row
+//   (a print whose layout reads the table) goes through `localiza` (or `buscaClave`): when
+//   the row lies outside the view, the table is widened to its whole file so that the
+//   cursor can stand on the row; the view is lent, not lost: the dialog that looked it up
+//   gives it back when it closes, and a lookup made outside any dialog gives it back as
+//   soon as its handler is done. A lent view is given back only over the view it lent (a
+//   view a window set meanwhile stays), and never to a table whose record is being edited
+//   (it would post what is being typed).
 // - A window that narrows a shared table for its view holds it (`VistaPropia`) and gives
 //   it back as it found it when it closes. Holds taken on one table stack up: a window
 //   closed out of turn passes the view it found to the window that took the table after it,
@@ -31,6 +38,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVector>
+#include <memory>
 
 namespace core {
 
@@ -104,5 +112,28 @@ inline bool localiza(engine::Table &t, const QString &field, const QVariant &val
 }
 // The same by the table's primary key.
 bool buscaClave(engine::Table &t, const QVariantList &values);
+
+// The row a lookup by key found, for a lookup that only needs its values: the shared table
+// itself when the row is in its view (the table stands on it), else a table of the
+// lookup's own standing on the row, the shared one keeping its view and current record.
+class FilaBuscada {
+public:
+    bool encontrada() const { return fila_ != nullptr; }
+    explicit operator bool() const { return encontrada(); }
+    engine::DataSet &fila() const { return *fila_; }
+    engine::Field &field(const QString &name) const { return fila_->field(name); }
+
+private:
+    friend FilaBuscada buscaFila(engine::Table &, const QStringList &, const QVariantList &, int);
+    engine::DataSet *fila_ = nullptr;
+    std::shared_ptr<engine::Table> propia_;
+};
+// The first row whose fields equal the values, whatever view a window has put on the
+// table, never widening it; not found when the table's file holds no such row.
+FilaBuscada buscaFila(engine::Table &t, const QStringList &fields, const QVariantList &values, int options = 0);
+inline FilaBuscada buscaFila(engine::Table &t, const QString &field, const QVariant &value, int options = 0)
+{
+    return buscaFila(t, QStringList{field}, QVariantList{value}, options);
+}
 
 } // namespace core

@@ -287,21 +287,21 @@ bool TWndDatos::checkLookup(QLineEdit *edit)
     const bool blank = f.isNull() || (f.type() != engine::FieldType::String && f.asFloat() == 0);
     if (l->optional && blank)
         return true;
-    bool found = false;
+    FilaBuscada fila;
     try {
         if (!blank)
-            found = localiza(*l->lookupTable, l->lookupKey, v);
+            fila = buscaFila(*l->lookupTable, l->lookupKey, v);
         else if (l->blankIsZero && f.type() != engine::FieldType::String)
-            found = localiza(*l->lookupTable, l->lookupKey, 0.0);
+            fila = buscaFila(*l->lookupTable, l->lookupKey, 0.0);
     } catch (const engine::DbError &) {
-        found = false;
+        fila = FilaBuscada();
     }
-    if (found) {
+    if (fila) {
         // the stored value takes the lookup table's exact form
         if (owner->editing())
-            f.setValue(l->lookupTable->field(l->lookupKey).value());
+            f.setValue(fila.field(l->lookupKey).value());
         if (l->onFound)
-            l->onFound();
+            l->onFound(fila.fila());
         if (pulsoenter) {
             QWidget *next = edit->nextInFocusChain();
             while (next && next != edit && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
@@ -331,22 +331,19 @@ void TWndDatos::pick(QLineEdit *edit)
         abrirventana(l.pickerClass, true);
         const bool picked = (l.pickedNumber && *l.pickedNumber != 0) || (l.pickedText && !l.pickedText->isEmpty());
         engine::Table *owner = l.fieldTable ? l.fieldTable : table_;
+        FilaBuscada fila;
         if (picked && l.lookupTable) {
-            // the lookup table stands on the chosen row, whatever view it has
+            // the chosen row, whatever view the lookup table has
             const QVariant key = l.pickedNumber && *l.pickedNumber != 0 ? QVariant(*l.pickedNumber) : QVariant(*l.pickedText);
             try {
-                const engine::Field &k = l.lookupTable->field(l.lookupKey);
-                const bool on = k.type() == engine::FieldType::String ? k.asString() == key.toString()
-                                                                      : k.asFloat() == key.toDouble();
-                if (!on)
-                    localiza(*l.lookupTable, l.lookupKey, key);
+                fila = buscaFila(*l.lookupTable, l.lookupKey, key);
             } catch (const engine::DbError &) {
             }
         }
-        if (picked && l.lookupTable && owner && owner->editing()) {
-            owner->field(l.field).setValue(l.lookupTable->field(l.lookupKey).value());
+        if (fila && owner && owner->editing()) {
+            owner->field(l.field).setValue(fila.field(l.lookupKey).value());
             if (l.onFound)
-                l.onFound();
+                l.onFound(fila.fila());
         }
         edit->setFocus();
         return;

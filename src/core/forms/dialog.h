@@ -5,7 +5,8 @@
 // Key and lookup fields are checked when the user leaves them.
 //
 // The tables are shared with every other window (core/datamodule/views.h): a lookup field
-// finds its row whatever view a window has put on the lookup table, and the dialog gives
+// finds its row whatever view a window has put on the lookup table, without widening it
+// (an open browser keeps listing what its bar says while the dialog is open), and the dialog gives
 // every table of the data module back as it found it (order, range, filter) when it
 // closes, so what it narrows or widens for its own pages never reaches another window.
 
@@ -71,7 +72,9 @@ public:
         double *pickedNumber = nullptr;   // L's picked-key variable
         QString *pickedText = nullptr;
         QWidget *button = nullptr;        // the picker button b + field
-        std::function<void()> onFound;    // after a value was found or picked (L on it)
+        // after a value was found or picked, given the row found (L itself when the row is in
+        // the view a window gave L, else the row read by itself: L's view stays as it is)
+        std::function<void(engine::DataSet &fila)> onFound;
         engine::Table *fieldTable = nullptr; // the table of F when not the dialog's
     };
     void addLookup(const Lookup &l);

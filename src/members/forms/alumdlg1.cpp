@@ -449,10 +449,9 @@ QWidget *Tdlgalum1::generalPage()
                          QStringLiteral("Tipo de profesión no valida"), true, QStringLiteral("Tbrwtipoprof"),
                          &core::seltipoprof, nullptr, btipoprof);
     // the profession's name goes into the member's profession
-    prof.onFound = [] {
+    prof.onFound = [](engine::DataSet &profesion) {
         if (core::dm1->alumnos->editing())
-            core::dm1->alumnos->field(QStringLiteral("Profesion"))
-                .setValue(core::dm1->tipoprof->field(QStringLiteral("Nombre")).value());
+            core::dm1->alumnos->field(QStringLiteral("Profesion")).setValue(profesion.field(QStringLiteral("Nombre")).value());
     };
     addLookup(prof);
     auto [valtas, bfalta] = coded(QStringLiteral("valtas"), QStringLiteral("Calta"), QStringLiteral("bfalta"),

@@ -101,13 +101,8 @@ void Tdlgcambio::done(int r)
 void Tdlgcambio::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    // the member table in code order while the dialog is open
-    if (core::dm1)
-        try {
-            core::dm1->alumnos->setIndexName(QString());
-        } catch (const engine::DbError &) {
-        } catch (const engine::Abort &) {
-        }
+    // members are read by code in the table's file: the member table keeps the order an
+    // open member browser gave it
     mref_->clear();
     edit2_->clear();
     mref1_->clear();

@@ -310,10 +310,9 @@ Tdlggrupos1::Tdlggrupos1(QWidget *parent) : core::TWndDatos(core::dm1->lgrupos, 
     ls.pickedNumber = &core::selalumno;
     ls.button = bacti1;
     // the entry keeps the member's name and photograph as they are now
-    ls.onFound = [l] {
-        engine::Table *al = core::dm1->alumnos;
-        l->field(QStringLiteral("Nombre")).setValue(al->field(QStringLiteral("Nombre")).value());
-        l->field(QStringLiteral("Photo")).setValue(al->field(QStringLiteral("Photo")).value());
+    ls.onFound = [l](engine::DataSet &socio) {
+        l->field(QStringLiteral("Nombre")).setValue(socio.field(QStringLiteral("Nombre")).value());
+        l->field(QStringLiteral("Photo")).setValue(socio.field(QStringLiteral("Photo")).value());
     };
     addLookup(ls);
     setNameEdit(vcodigo_); // a refused OK puts the focus on the member

@@ -222,11 +222,10 @@ Tdlgmedidas::Tdlgmedidas(QWidget *parent) : core::TWndDatos(core::dm1->pesmed, p
     socio.pickerClass = QStringLiteral("Tbrwalum1");
     socio.pickedNumber = &core::selalumno;
     socio.button = bacti1_;
-    socio.onFound = [this] {
-        engine::Table *al = core::dm1->alumnos;
+    socio.onFound = [this](engine::DataSet &al) {
         if (table()->editing())
-            table()->field(QStringLiteral("Nombre")).setValue(al->field(QStringLiteral("Nombre")).value());
-        mostrarFoto();
+            table()->field(QStringLiteral("Nombre")).setValue(al.field(QStringLiteral("Nombre")).value());
+        mostrarFoto(al.field(QStringLiteral("Photo")).asString());
     };
     addLookup(socio);
 }
@@ -257,17 +256,18 @@ void Tdlgmedidas::showEvent(QShowEvent *e)
     bacti1_->setEnabled(!editing);
     if (editing) {
         try {
-            if (core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), table()->field(QStringLiteral("Codigo")).value()))
-                mostrarFoto();
+            if (const core::FilaBuscada al = core::buscaFila(*core::dm1->alumnos, QStringLiteral("Codigo"),
+                                                             table()->field(QStringLiteral("Codigo")).value()))
+                mostrarFoto(al.field(QStringLiteral("Photo")).asString());
         } catch (const engine::DbError &) {
         }
     }
 }
 
-void Tdlgmedidas::mostrarFoto()
+void Tdlgmedidas::mostrarFoto(const QString &foto)
 {
     foto_->clearPicture();
-    const QString photo = core::dm1->alumnos->field(QStringLiteral("Photo")).asString().trimmed();
+    const QString photo = foto.trimmed();
     if (photo.isEmpty())
         return;
     const QString file = ficheroFoto(core::dirfotosoc, photo);

@@ -54,8 +54,8 @@ public:
     controls::DBEdit *campo(int n) const { return campos_.value(n - 1); }
     FotoBox *foto() const { return foto_; }
     bool checkKey() override;
-    // Shows the photo of the member current in the member table.
-    void mostrarFoto();
+    // Shows the member's photo (the file name stored for the member).
+    void mostrarFoto(const QString &foto);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -105,10 +105,10 @@ Tdlgaccesobonos::Tdlgaccesobonos(QWidget *parent) : core::TWndDatos(core::dm1->a
 {
     setWindowTitle(QStringLiteral("Acceso clientes bonos"));
     engine::Table *a = core::dm1->accesog;
-    // the member's passes, following the member current in the data module; closed (an
-    // empty grid) until a member is entered
+    // the passes of the member entered, by the member's code (the member table is not
+    // moved for it, so an open member browser keeps its view); closed (an empty grid) until
+    // a member is entered
     lalu_ = core::dm1->ownTable(QStringLiteral("lsocbon"));
-    lalu_->setMaster(core::dm1->alumnos, {QStringLiteral("Codigo")});
     core::selbono = 0;
 
     valumno_ = dbEdit(this, QStringLiteral("valumno"), a, QStringLiteral("Socio"));
@@ -174,7 +174,7 @@ Tdlgaccesobonos::Tdlgaccesobonos(QWidget *parent) : core::TWndDatos(core::dm1->a
     ls.pickerClass = QStringLiteral("Tbrwalum1");
     ls.pickedNumber = &core::selalumno;
     ls.button = balu;
-    ls.onFound = [this] { socioEncontrado(); };
+    ls.onFound = [this](engine::DataSet &socio) { socioEncontrado(socio); };
     addLookup(ls);
     setNameEdit(valumno_); // a refused close puts the focus on the member
     alSalir(this, vbono_, [this] { vbonoExit(); });
@@ -215,19 +215,18 @@ bool Tdlgaccesobonos::eventFilter(QObject *watched, QEvent *event)
     return core::TWndDatos::eventFilter(watched, event);
 }
 
-void Tdlgaccesobonos::socioEncontrado()
+void Tdlgaccesobonos::socioEncontrado(engine::DataSet &al)
 {
-    engine::Table *al = core::dm1->alumnos;
     engine::Table *a = table();
-    const double code = al->field(QStringLiteral("Codigo")).asFloat();
-    cargarFoto(al->field(QStringLiteral("Photo")).asString());
+    const double code = al.field(QStringLiteral("Codigo")).asFloat();
+    cargarFoto(al.field(QStringLiteral("Photo")).asString());
     runSafely([&] {
         if (!lalu_->active())
             lalu_->open();
-        else
-            lalu_->refresh();
+        lalu_->setRange({code}, {code});
+        lalu_->refresh();
         if (a->editing())
-            a->field(QStringLiteral("Barras")).setValue(al->field(QStringLiteral("Barra")).value());
+            a->field(QStringLiteral("Barras")).setValue(al.field(QStringLiteral("Barra")).value());
     });
     // another member: a pass chosen for the previous one no longer counts
     if (code != socio_ && socio_ >= 0)

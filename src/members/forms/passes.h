@@ -13,6 +13,7 @@ class DBEdit;
 class DBGrid;
 }
 namespace engine {
+class DataSet;
 class Table;
 }
 
@@ -52,7 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void socioEncontrado();
+    void socioEncontrado(engine::DataSet &socio);
     void elegir(double bono);
     void limpiarEleccion();
     void cargarFoto(const QString &photo);

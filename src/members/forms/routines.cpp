@@ -294,9 +294,9 @@ Tdlgrutinas1::Tdlgrutinas1(QWidget *parent) : core::TWndDatos(core::dm1->lrutina
     ejercicio.pickerClass = QStringLiteral("Tbrwejer");
     ejercicio.pickedNumber = &core::selejer;
     ejercicio.button = bacti1;
-    ejercicio.onFound = [this] {
+    ejercicio.onFound = [this](engine::DataSet &ejercicio) {
         if (table()->editing())
-            table()->field(QStringLiteral("Nombre")).setValue(core::dm1->ejer->field(QStringLiteral("Nombre")).value());
+            table()->field(QStringLiteral("Nombre")).setValue(ejercicio.field(QStringLiteral("Nombre")).value());
     };
     addLookup(ejercicio);
     // the exercise is picked with the button only

@@ -157,9 +157,9 @@ Tdlgentre::Tdlgentre(QWidget *parent) : core::TWndDatos(core::dm1->entre, parent
     socio.pickerClass = QStringLiteral("Tbrwalum1");
     socio.pickedNumber = &core::selalumno;
     socio.button = bsoc;
-    socio.onFound = [this] {
+    socio.onFound = [this](engine::DataSet &al) {
         if (table()->editing())
-            table()->field(QStringLiteral("Nombre")).setValue(core::dm1->alumnos->field(QStringLiteral("Nombre")).value());
+            table()->field(QStringLiteral("Nombre")).setValue(al.field(QStringLiteral("Nombre")).value());
         followMember();
     };
     addLookup(socio);
@@ -326,19 +326,18 @@ bool Tdlgentre::salirRutina(int d)
         day.code->setFocus();
         return false;
     }
-    engine::Table *r = core::dm1->rutinas;
-    bool found = false;
+    core::FilaBuscada r;
     try {
-        found = core::localiza(*r, QStringLiteral("Codigo"), code);
+        r = core::buscaFila(*core::dm1->rutinas, QStringLiteral("Codigo"), code);
     } catch (const engine::DbError &) {
     }
-    if (!found) {
+    if (!r) {
         warn(QStringLiteral("Rutina no existe"));
         day.code->setFocus();
         return false;
     }
     try {
-        const QString name = r->field(QStringLiteral("Nombre")).asString();
+        const QString name = r.field(QStringLiteral("Nombre")).asString();
         setRoutine(d, code, name);
         // the routine's lines are copied when the day takes another routine
         if (code != day.copied) {
