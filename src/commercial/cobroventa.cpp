@@ -65,7 +65,7 @@ double costeVenta(engine::DataSet &lineas)
 void preparaFactura(core::Tdm1 &dm)
 {
     engine::Table &fcli = *dm.fcli;
-    cabeceraFacturaDeAlbaran(dm, QStringLiteral("C"));
+    cabeceraFacturaDeAlbaran(dm, QStringLiteral("C"), cabeceraVenta(dm));
     put(fcli, "Icobro1", num(fcli, "total"));
     put(fcli, "Icobro2", 0.0);
 }
@@ -100,7 +100,7 @@ QString descripcionTicket(const QString &serie, double factura)
 QString registrarVenta(core::Tdm1 &dm, double costeventa)
 {
     engine::Table &fcli = *dm.fcli;
-    engine::Table &alb = *dm.alb;
+    engine::Table &alb = cabeceraVenta(dm);
     const QString no = compruebaCobro(fcli);
     if (!no.isEmpty())
         return no;

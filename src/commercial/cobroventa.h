@@ -17,7 +17,7 @@ namespace commercial {
 
 // The cost of the sale: the lines' cost amounts.
 double costeVenta(engine::DataSet &lineas);
-// Appends the series "C" invoice record of the module's sale header to `fcli` (its range
+// Appends the series "C" invoice record of the sale's header (`cabeceraVenta`) to `fcli` (its range
 // cancelled): number PARAMS FACTURAC, today, the header's customer, bases and rates; the
 // whole amount paid with the first method, which is left for the operator to choose, and
 // nothing with the second.
@@ -28,7 +28,7 @@ void preparaFactura(core::Tdm1 &dm);
 // válido".
 QString compruebaCobro(const engine::DataSet &fcli);
 
-// Books the sale of the module's header (`alb`) with the invoice record in insert or edit
+// Books the sale of the sale's header (`cabeceraVenta`) with the invoice record in insert or edit
 // in `fcli`; `costeventa` is the cost of the sale. An amount paid needs a payment method
 // that exists ("Forma de pago no existe" otherwise, nothing written). The invoice's
 // customer reaches the sale header here. Empty when booked; otherwise the reason (blank when a handler has told it),

@@ -186,10 +186,9 @@ QString compruebaAnticipo(double anticipo, double acuenta)
     return QString();
 }
 
-void cabeceraFacturaDeAlbaran(core::Tdm1 &dm, const QString &serie)
+void cabeceraFacturaDeAlbaran(core::Tdm1 &dm, const QString &serie, const engine::DataSet &alb)
 {
     engine::Table &fcli = *dm.fcli;
-    const engine::DataSet &alb = *dm.alb;
     fcli.cancelRange();
     fcli.append();
     put(fcli, "Serie", serie);
@@ -205,7 +204,7 @@ void facturaDeAlbaran(core::Tdm1 &dm)
 {
     facturanueva = false;
     dm.params->first();
-    cabeceraFacturaDeAlbaran(dm, QStringLiteral("A"));
+    cabeceraFacturaDeAlbaran(dm, QStringLiteral("A"), *dm.alb);
 }
 
 QString registrarFactura(core::Tdm1 &dm, const QStringList &albaranes, double *costeventa)

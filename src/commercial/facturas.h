@@ -31,7 +31,7 @@ QString entradaAlbaran(const QString &serie, double albaran);
 // Appends to the module's invoice table an invoice of series `serie` ("A", "B" or "C") for
 // the current delivery note of `alb`: today, the series' counter in PARAMS, the note's
 // customer, name, bases, rates and surcharges.
-void cabeceraFacturaDeAlbaran(core::Tdm1 &dm, const QString &serie);
+void cabeceraFacturaDeAlbaran(core::Tdm1 &dm, const QString &serie, const engine::DataSet &alb);
 
 // Appends to the module's invoice table the series "A" invoice of the current delivery
 // note of `alb`: today, number PARAMS FACTURAA, the note's customer, name, bases, rates and

@@ -1,4 +1,5 @@
 #include "commercial/ticket.h"
+#include "commercial/ventas.h"
 
 #include "engine/money.h"
 #include "core/datamodule/datamodule.h"
@@ -81,11 +82,12 @@ DatosTicket leeTicket(core::Tdm1 &dm, const QDateTime &momento)
     d.nombre = s(dm.params, "NOMBRE");
     d.cif = s(dm.params, "CIF");
     d.direccion = s(dm.params, "DIRECCION");
-    d.albaran = n(dm.alb, "Albaran");
-    d.serie = s(dm.alb, "Serie");
+    engine::Table *alb = &cabeceraVenta(dm);
+    d.albaran = n(alb, "Albaran");
+    d.serie = s(alb, "Serie");
     d.momento = momento;
-    d.cliente = n(dm.alb, "Cliente");
-    d.total = n(dm.alb, "total");
+    d.cliente = n(alb, "Cliente");
+    d.total = n(alb, "total");
     // the sale's lines in the order of their table, read apart from the module's cursor
     auto lineas = dm.ownTable(QStringLiteral("lalb"));
     lineas->open();

@@ -42,8 +42,8 @@ QList<QByteArray> piezasTicket(const DatosTicket &d);
 // All the pieces in one.
 QByteArray bytesTicket(const DatosTicket &d);
 
-// The ticket of the sale where the module's sale header stands, with its lines and the
-// invoice record's payments.
+// The ticket of the sale where the sale's header stands (`cabeceraVenta`), with its lines
+// and the invoice record's payments.
 DatosTicket leeTicket(core::Tdm1 &dm, const QDateTime &momento = QDateTime::currentDateTime());
 
 // Sends the pieces in order; stops at the first that fails, with its reason in *error.

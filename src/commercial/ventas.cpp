@@ -9,6 +9,7 @@
 #include "engine/table.h"
 
 #include <QDate>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -259,11 +260,19 @@ std::unique_ptr<engine::Table> lineasVenta(core::Tdm1 &dm, engine::DataSet &cab)
     return t;
 }
 
+namespace {
+QPointer<engine::Table> gCabeceraVenta;
+}
+
+engine::Table &cabeceraVenta(core::Tdm1 &dm) { return gCabeceraVenta ? *gCabeceraVenta : *dm.alb; }
+
+void ponCabeceraVenta(engine::Table *cab) { gCabeceraVenta = cab; }
+
 void nuevaventa(core::Tdm1 &dm)
 {
     const double numero = siguienteAlbaran(dm, QStringLiteral("C"));
     engine::DataSet *p = dm.params;
-    engine::Table *alb = dm.alb;
+    engine::Table *alb = &cabeceraVenta(dm);
     alb->append();
     alb->field(kSerie).setValue(QStringLiteral("C"));
     alb->field(kAlbaran).setValue(numero);

@@ -106,8 +106,15 @@ QString borrarAlbaran(RegistroLineas &r, engine::Table &lineas, engine::DataSet 
 
 // The lines of the module's sale header, in a table of their own following it.
 std::unique_ptr<engine::Table> lineasVenta(core::Tdm1 &dm, engine::DataSet &cab);
-// Appends a new counter sale (series "C") to the header: number the highest series "C"
-// number + 1, today, customer 1 "CLIENTES CONTADO", the bands' rates from the settings.
+// The header of the counter sale in hand: the sale screen's own table on the notes, so
+// that the notes an open browser lists stay what its bar says while a sale is made; the
+// module's notes table when no sale screen is open. The payment, its ticket and its
+// invoice read the sale there.
+engine::Table &cabeceraVenta(core::Tdm1 &dm);
+// The sale screen names its header (nullptr: none).
+void ponCabeceraVenta(engine::Table *cab);
+// Appends a new counter sale (series "C") to the sale's header: number the highest series
+// "C" number + 1, today, customer 1 "CLIENTES CONTADO", the bands' rates from the settings.
 void nuevaventa(core::Tdm1 &dm);
 
 // Columns of the counter sale's line grid.

@@ -71,12 +71,12 @@ protected:
             .value(0)
             .toDouble();
     }
-    // The header's bases as stored.
+    // The bases of the sale's header (the sale screen's own while one is open) as stored.
     QList<double> bases()
     {
         engine::Table t(*db_, QStringLiteral("cabalb.DB"));
         t.open();
-        if (!t.findKey({QStringLiteral("C"), dm().alb->field(QStringLiteral("Albaran")).asFloat()}))
+        if (!t.findKey({QStringLiteral("C"), commercial::cabeceraVenta(dm()).field(QStringLiteral("Albaran")).asFloat()}))
             return {};
         return {t.field(QStringLiteral("Base1")).asFloat(), t.field(QStringLiteral("Base2")).asFloat(),
                 t.field(QStringLiteral("Base3")).asFloat()};

@@ -317,10 +317,14 @@ TEST_P(SharedViews, OpenSalesNotesBrowsersKeepTheirBarThroughACounterSale)
             return out;
         };
         ASSERT_EQ(notes(), c.lists);
+        const QStringList rows = gridRows(&w, dm().alb);
+        ASSERT_EQ(rows.size(), c.lists.size());
         {
             commercial::ventacontado = true; // as its menu entry opens it
             commercial::Tdlgvar sale;        // opened and left without lines
+            EXPECT_EQ(gridRows(&w, dm().alb), rows) << "while the sale is opened";
             sale.DBGrid1Enter();
+            EXPECT_EQ(gridRows(&w, dm().alb), rows) << "while the sale is under way";
             sale.reject();
         }
         EXPECT_EQ(notes(), c.lists) << "after a counter sale was opened and closed";
@@ -815,9 +819,9 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
              commercial::ventacontado = true;
              commercial::Tdlgvar sale;
              sale.DBGrid1Enter();
+             whileOpen();
              sale.reject();
-         },
-         false},
+         }},
         {"a collection taken at the pending receipts", "coba",
          [&] {
              auto *w = qobject_cast<billing::Tbrwpena *>(open(QStringLiteral("Tbrwpena")));

@@ -383,8 +383,9 @@ TEST_P(CounterSale, AcceptingBooksThePaymentAndStartsTheNextSale)
     EXPECT_EQ(count("caixa"), 1);
     EXPECT_EQ(count("lalubonos.db"), 1);
     // the next sale is in hand, numbered after the booked one
-    EXPECT_EQ(num(dm().alb, "Albaran"), 2);
-    EXPECT_EQ(dm().alb->state(), engine::State::Insert);
+    engine::Table &venta = commercial::cabeceraVenta(dm()); // the sale screen's header
+    EXPECT_EQ(num(&venta, "Albaran"), 2);
+    EXPECT_EQ(venta.state(), engine::State::Insert);
     // closing with a sale without lines removes its header
     d.accept();
     EXPECT_EQ(count("cabalb.DB"), 1);
@@ -401,8 +402,9 @@ TEST_P(CounterSale, ACancelledPaymentKeepsTheSaleAndItsCustomer)
     });
     d.accept();
     EXPECT_EQ(count("factucli.DB"), 0);
-    EXPECT_EQ(dm().alb->field(QStringLiteral("Cliente")).asFloat(), 1);
-    EXPECT_EQ(dm().alb->state(), engine::State::Edit); // the same sale goes on
+    engine::Table &venta = commercial::cabeceraVenta(dm()); // the sale screen's header
+    EXPECT_EQ(venta.field(QStringLiteral("Cliente")).asFloat(), 1);
+    EXPECT_EQ(venta.state(), engine::State::Edit); // the same sale goes on
     EXPECT_EQ(dm().params->field(QStringLiteral("FACTURAC")).asFloat(), 1);
     onPayment([&](commercial::Tdlgvar1 *p) {
         EXPECT_EQ(num(dm().fcli, "Cliente"), 1);

@@ -65,18 +65,35 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 
 // ================================================================ Tdlgvar
 
-Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
+namespace {
+
+// The sale's header: a table of the screen's own on the notes (series "C", on the primary
+// order), so that the notes an open browser lists stay what its bar says during the sale.
+// The data module's error handlers go with it (a sale number taken meanwhile is told so).
+engine::Table *cabeceraPropia()
+{
+    engine::Table *shared = core::dm1->alb;
+    engine::Table *t = core::dm1->ownTable(QStringLiteral("alb")).release();
+    t->onPostError = shared->onPostError;
+    t->onEditError = shared->onEditError;
+    t->onDeleteError = shared->onDeleteError;
+    return t;
+}
+
+} // namespace
+
+Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(cabeceraPropia(), parent)
 {
     core::Tdm1 *dm = core::dm1;
     setObjectName(QStringLiteral("Tdlgvar"));
     setWindowTitle(QStringLiteral("Ventas Contado"));
     // no close box: the sale ends through Aceptar or Cancelar
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    engine::Table *alb = dm->alb;
+    engine::Table *alb = table();
+    alb_.reset(alb);
+    ponCabeceraVenta(alb);
     seguro([&] {
-        if (alb->editing())
-            alb->cancel();
-        alb->setIndexName(QString());
+        alb->open();
         alb->setRange({QStringLiteral("C")}, {QStringLiteral("C")});
     });
     registro_ = std::make_unique<RegistroLineas>(dm->database());
@@ -181,7 +198,7 @@ Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(core::dm1->alb, parent)
 
 void Tdlgvar::recuerdaVenta()
 {
-    engine::Table *alb = core::dm1->alb;
+    engine::Table *alb = table();
     venta_ = {alb->field(QStringLiteral("Serie")).asString(), alb->field(QStringLiteral("Albaran")).asFloat()};
 }
 
@@ -189,7 +206,7 @@ void Tdlgvar::recuerdaVenta()
 // when the table stands elsewhere. Closing deletes only that note, never another one.
 bool Tdlgvar::enLaVenta()
 {
-    engine::Table *alb = core::dm1->alb;
+    engine::Table *alb = table();
     auto es = [&] {
         return alb->field(QStringLiteral("Serie")).asString() == venta_.value(0).toString()
                && alb->field(QStringLiteral("Albaran")).asFloat() == venta_.value(1).toDouble();
@@ -203,6 +220,8 @@ bool Tdlgvar::enLaVenta()
 
 Tdlgvar::~Tdlgvar()
 {
+    if (&commercial::cabeceraVenta(*core::dm1) == alb_.get())
+        ponCabeceraVenta(nullptr);
     grid_->setDataSet(nullptr);
     try {
         if (lalb2_->editing())
@@ -274,7 +293,7 @@ void Tdlgvar::lalb2BeforePost()
         throw engine::Abort();
     }
     grabando_ = true;
-    const QString r = grabarLinea(*registro_, *lalb2_, *core::dm1->alb, antes_, bono_);
+    const QString r = grabarLinea(*registro_, *lalb2_, *table(), antes_, bono_);
     grabando_ = false;
     QTimer::singleShot(0, this, [this, r] { despuesDeGrabar(r, QStringLiteral("Error al grabar linea")); });
     throw engine::Abort();
@@ -288,14 +307,14 @@ bool Tdlgvar::grabaLinea()
         seguro([this] { lalb2_->cancel(); });
         return false;
     }
-    const QString no = RegistroLineas::compruebaLinea(*core::dm1->alb, LineaVenta::de(*lalb2_));
+    const QString no = RegistroLineas::compruebaLinea(*table(), LineaVenta::de(*lalb2_));
     if (!no.isEmpty()) {
         tell(no);
         irAColumna(colventa::Iva);
         return false;
     }
     grabando_ = true;
-    const QString r = grabarLinea(*registro_, *lalb2_, *core::dm1->alb, antes_, bono_);
+    const QString r = grabarLinea(*registro_, *lalb2_, *table(), antes_, bono_);
     grabando_ = false;
     despuesDeGrabar(r, QStringLiteral("Error al grabar linea"));
     return r.isEmpty();
@@ -306,15 +325,15 @@ void Tdlgvar::releer()
     core::Tdm1 *dm = core::dm1;
     seguro([&] {
         dm->art->refresh();
-        if (dm->alb->editing() && !grabando_)
-            dm->alb->cancel();
-        dm->alb->refresh();
+        if (table()->editing() && !grabando_)
+            table()->cancel();
+        table()->refresh();
         if (lalb2_->editing())
             lalb2_->cancel();
         lalb2_->refresh();
         dm->lalb->refresh();
-        if (!dm->alb->isEmpty())
-            dm->alb->edit();
+        if (!table()->isEmpty())
+            table()->edit();
     });
 }
 
@@ -324,11 +343,11 @@ void Tdlgvar::despuesDeGrabar(const QString &error, const QString &mensaje)
         core::Tdm1 *dm = core::dm1;
         seguro([&] {
             dm->art->refresh();
-            dm->alb->refresh();
+            table()->refresh();
             lalb2_->refresh();
             dm->lalb->refresh();
-            if (!dm->alb->editing())
-                dm->alb->edit();
+            if (!table()->editing())
+                table()->edit();
         });
         return;
     }
@@ -342,7 +361,7 @@ void Tdlgvar::despuesDeGrabar(const QString &error, const QString &mensaje)
 
 void Tdlgvar::DBGrid1Enter()
 {
-    engine::Table *alb = core::dm1->alb;
+    engine::Table *alb = table();
     const bool ok = seguro([&] {
         alb->post();
         alb->edit();
@@ -553,7 +572,7 @@ void Tdlgvar::bborrarClick()
         {controls::Button::Yes, controls::Button::No}, controls::Button::No);
     if (b != controls::Button::Yes)
         return;
-    const QString r = borrarLinea(*registro_, *lalb2_, *core::dm1->alb);
+    const QString r = borrarLinea(*registro_, *lalb2_, *table());
     despuesDeGrabar(r, QStringLiteral("Error al borrar linea"));
 }
 
@@ -574,7 +593,7 @@ void Tdlgvar::keyPressEvent(QKeyEvent *e)
 bool Tdlgvar::cierraVenta(int r)
 {
     core::Tdm1 *dm = core::dm1;
-    engine::Table *alb = dm->alb;
+    engine::Table *alb = table();
     if (core::pulsoescape) {
         core::pulsoescape = false;
         return false;
@@ -657,8 +676,10 @@ void Tdlgvar::done(int r)
 {
     if (!cierraVenta(r))
         return;
-    // the notes table goes back to what the other windows had (not to a series of its own)
+    // the notes table goes back to what the other windows had (not to a series of its own),
+    // read again for the sales made here
     devolverVistas();
+    seguro([] { core::dm1->alb->refresh(); });
     QDialog::done(r);
 }
 

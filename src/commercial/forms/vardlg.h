@@ -70,6 +70,7 @@ private:
     bool enLaVenta();
     EstadoLinea estado() const;
 
+    std::unique_ptr<engine::Table> alb_; // the sale's header (the dialog's table)
     std::unique_ptr<engine::Table> lalb2_;
     std::unique_ptr<RegistroLineas> registro_;
     controls::DBGrid *grid_ = nullptr;
