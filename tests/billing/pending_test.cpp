@@ -195,7 +195,7 @@ TEST_P(Pending, CollectingFromTheDeskShowsTheCollectionPage)
     onNextModal<Tdlgpenda>([&](Tdlgpenda *d) {
         EXPECT_EQ(d->pc->currentWidget(), d->p2);
         EXPECT_FALSE(d->pc->tabBar()->isVisible());
-        EXPECT_EQ(dm().coba->field(QStringLiteral("Importe")).asFloat(), 50) << "the amount pending";
+        EXPECT_EQ(d->cobro()->field(QStringLiteral("Importe")).asFloat(), 50) << "the amount pending";
         EXPECT_EQ(d->vfechacob->date(), QDate::currentDate());
         teclear(d->cfpago, QStringLiteral("99"));
         static_cast<QDialog *>(d)->done(QDialog::Accepted);

@@ -825,13 +825,14 @@ TEST_P(EveryWindow, LookupsFindTheirRowWhateverViewAWindowHasAndTheWindowKeepsIt
         {"a collection taken at the pending receipts", "coba",
          [&] {
              auto *w = qobject_cast<billing::Tbrwpena *>(open(QStringLiteral("Tbrwpena")));
-             QTimer::singleShot(0, [] {
-                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+             QTimer::singleShot(0, [this] {
+                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                     whileOpen();
                      d->reject();
+                 }
              });
              w->cobrarClick();
-         },
-         false},
+         }},
         {"the cash closing opened and left", "caixa",
          [&] {
              QTimer::singleShot(0, [this] {

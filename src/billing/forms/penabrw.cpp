@@ -2,6 +2,7 @@
 
 #include "billing/cobros.h"
 #include "billing/forms/cobabrw.h"
+#include "billing/forms/pendadlg.h"
 #include "controls/asker.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 #include <QVBoxLayout>
 
 namespace billing {
@@ -305,12 +307,17 @@ void Tbrwpena::cobrarClick()
 {
     if (!entradaActual())
         return;
-    // the collections are put back as they were: an open collections window keeps its member
-    core::VistaGuardada vista(core::dm1->coba);
-    const bool ok = runSafely([this] {
-        engine::Table *coba = core::dm1->coba;
-        coba->setIndexName(QString());
-        coba->cancelRange();
+    // the collection is taken in a table of its own: an open collections window keeps
+    // listing its member's collections meanwhile
+    std::unique_ptr<engine::Table> cobro;
+    const bool ok = runSafely([&] {
+        engine::Table *shared = core::dm1->coba;
+        cobro = core::dm1->ownTable(QStringLiteral("coba"));
+        cobro->onPostError = shared->onPostError;
+        cobro->onEditError = shared->onEditError;
+        cobro->onDeleteError = shared->onDeleteError;
+        engine::Table *coba = cobro.get();
+        coba->open();
         coba->append();
         for (const char *f : {"Cliente", "Serie", "Factura"})
             coba->field(QLatin1String(f)).setValue(t_->field(QLatin1String(f)).value());
@@ -321,8 +328,13 @@ void Tbrwpena::cobrarClick()
         coba->field(QStringLiteral("Importe")).setValue(t_->field(QStringLiteral("Pendiente")).value());
         coba->field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
     });
-    if (ok)
+    if (ok) {
+        ponCobroEnCurso(cobro.get());
         core::abrirdialogo(QStringLiteral("Tdlgpenda"));
+        ponCobroEnCurso(nullptr);
+        // the windows on the collections list the one taken
+        runSafely([] { core::dm1->coba->refresh(); });
+    }
     calculasaldo();
     DBGrid1->setFocus();
 }

@@ -46,12 +46,20 @@ const char *const kDescripciones[] = {"Descripcion", "Descripcion1", "Descripcio
 
 } // namespace
 
-Tdlgpenda::Tdlgpenda(QWidget *parent) : core::TWndDatos(core::dm1->penda, parent)
+namespace {
+QPointer<engine::Table> gCobro;
+}
+
+engine::Table &cobroEnCurso() { return gCobro ? *gCobro : *core::dm1->coba; }
+
+void ponCobroEnCurso(engine::Table *cobro) { gCobro = cobro; }
+
+Tdlgpenda::Tdlgpenda(QWidget *parent) : core::TWndDatos(core::dm1->penda, parent), coba_(&cobroEnCurso())
 {
     setObjectName(QStringLiteral("dlgpenda"));
     setWindowTitle(QStringLiteral("Cobros pendientes"));
     engine::Table *penda = core::dm1->penda;
-    engine::Table *coba = core::dm1->coba;
+    engine::Table *coba = coba_;
     pc = new QTabWidget(this);
     pc->setObjectName(QStringLiteral("pc"));
     pc->tabBar()->hide(); // the page follows what is being done
@@ -167,7 +175,7 @@ Tdlgpenda::Tdlgpenda(QWidget *parent) : core::TWndDatos(core::dm1->penda, parent
     vtotal->installEventFilter(this);
 }
 
-bool Tdlgpenda::cobrando() const { return core::dm1->coba->state() == engine::State::Insert; }
+bool Tdlgpenda::cobrando() const { return coba_->state() == engine::State::Insert; }
 
 void Tdlgpenda::showEvent(QShowEvent *e)
 {
@@ -213,7 +221,7 @@ void Tdlgpenda::vtotalExit()
 
 bool Tdlgpenda::closeRecord(int r)
 {
-    engine::Table *coba = core::dm1->coba;
+    engine::Table *coba = coba_;
     if (!cobrando()) {
         // an entry is saved for a member that exists, even when its edit was never left
         if (r == QDialog::Accepted && !checkLookup(vcliente))

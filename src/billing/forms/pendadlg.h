@@ -14,7 +14,17 @@ class DBDateEdit;
 class DBEdit;
 }
 
+namespace engine {
+class Table;
+}
+
 namespace billing {
+
+// The collection being taken: a table of the caller's own on the collections, appended and
+// filled before the dialog opens, so that an open collections window keeps listing its
+// member's collections meanwhile; the module's collections table when none was named.
+engine::Table &cobroEnCurso();
+void ponCobroEnCurso(engine::Table *cobro);
 
 class Tdlgpenda : public core::TWndDatos {
     Q_OBJECT
@@ -35,6 +45,8 @@ public:
     QPushButton *buscarfp = nullptr;
 
     bool cobrando() const;
+    // The collection's table (`cobroEnCurso` when the dialog was made).
+    engine::Table *cobro() const { return coba_; }
     // Leaving "Importe total" with nothing pending: the total is pending.
     void vtotalExit();
 
@@ -44,6 +56,7 @@ protected:
     bool closeRecord(int r) override;
 
 private:
+    engine::Table *coba_ = nullptr;
     double socioAlEntrar_ = 0;
     bool shown_ = false;
 };
