@@ -1,29 +1,79 @@
 // The sales statistics over a year of sale lines (1,000,000 by default; SALES_BENCH_LINES
-// sets another number), on SQLite, each beside a plain grouped SELECT of the same sums in
-// the same run. Set SALES_BENCH_DB to a file name to keep the big database between runs.
-// Goal: each statistic under 5 s and within 3x of its plain SELECT, with the process under
-// 2 GB. Each statistic reports the peak of resident memory over its run (peak_MB) beside
-// what the process held when it started (held_MB).
+// sets another number), on SQLite and, when a server is named (benchdb.h), on PostgreSQL,
+// each beside plain SQL doing the same work in the same run: one grouped SELECT of the same
+// sums (with the same rounding of each line) inserted into a plain table of the same columns.
+//
+// Two shapes of data:
+// - "repetidos": 5,000 members and 2,000 articles in a pattern that repeats every 10,000
+//   notes (40,000 to 120,000 sums);
+// - "repartidos": a shop's year as it comes, 20,000 members and 5,000 articles of uneven
+//   popularity, tickets of one to eight lines, prices raised in summer, some discounts and
+//   some units sold by halves (about a million sums per article and member).
+//
+// Every run checks its row count against a count of the groups made beforehand, and fails
+// on 0 or on another number. Each statistic reports the peak of resident memory over its
+// run (peak_MB) beside what the process held when it started (held_MB).
+// Goal: each statistic within 2x of its plain SQL on both engines, the process under 200 MB.
+// SALES_BENCH_DB names a SQLite file to keep the big databases between runs (the spread
+// data in the same name ending in "-repartidos").
 
 #include "benchdb.h"
 #include "peakmemory.h"
 #include "core/datamodule/datamodule.h"
+#include "engine/bulk.h"
 #include "engine/table.h"
 #include "reports/predefined/salesstatsdlgs.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <malloc.h>
+#include <random>
 
 namespace {
 
-constexpr int kLinesPerNote = 4;
-constexpr int kMembers = 5000;
-constexpr int kArticles = 2000;
+enum class Shape { Repeating, Spread };
+
+const char *shapeName(Shape s) { return s == Shape::Spread ? "repartidos" : "repetidos"; }
 
 int lineCount() { return qEnvironmentVariableIsSet("SALES_BENCH_LINES") ? qEnvironmentVariableIntValue("SALES_BENCH_LINES") : 1000000; }
+
+// The groupings of the three statistics, as plain SQL names them.
+enum Grouping { Summary, ArticleMember, MemberArticlePrice, kGroupings };
+
+const char *groupColumns(int g)
+{
+    switch (g) {
+    case Summary:
+        return "l.\"Ref\"";
+    case ArticleMember:
+        return "l.\"Ref\", a.\"Cliente\"";
+    default:
+        return "a.\"Cliente\", l.\"Ref\", l.\"Precio\", l.\"Dto\"";
+    }
+}
+
+// The columns of the plain table filled beside each statistic, in the work table's order.
+const char *plainColumns(int g)
+{
+    switch (g) {
+    case Summary:
+        return "l.\"Ref\", MIN(l.\"Concepto\"), MIN(a.\"Cliente\"), NULL, NULL";
+    case ArticleMember:
+        return "l.\"Ref\", MIN(l.\"Concepto\"), a.\"Cliente\", NULL, NULL";
+    default:
+        return "l.\"Ref\", MIN(l.\"Concepto\"), a.\"Cliente\", l.\"Precio\", l.\"Dto\"";
+    }
+}
+
+const QString kWhere = QStringLiteral("FROM \"linalb\" l JOIN \"cabalb\" a ON a.\"Serie\" = l.\"Serie\" AND a.\"Albaran\" = l.\"Albaran\" "
+                                      "WHERE a.\"Fecha\" >= '2025-01-01' AND a.\"Fecha\" <= '2025-12-31' "
+                                      "AND l.\"Ref\" >= '0' AND l.\"Ref\" <= '9999'");
 
 struct Fixture {
     std::unique_ptr<BenchDb> temp;
@@ -31,15 +81,20 @@ struct Fixture {
     std::unique_ptr<engine::Database> kept;
     engine::Database *db = nullptr;
     std::unique_ptr<core::Tdm1> dm;
+    BenchEngine engine;
+    Shape shape;
+    int groups[kGroupings] = {-1, -1, -1}; // the rows each grouping gives, counted once
 
-    Fixture()
+    Fixture(BenchEngine e, Shape s) : engine(e), shape(s)
     {
-        const QString file = qEnvironmentVariable("SALES_BENCH_DB");
+        QString file = qEnvironmentVariable("SALES_BENCH_DB");
         bool fill = true;
-        if (file.isEmpty()) {
-            temp = std::make_unique<BenchDb>(QStringLiteral("ventas.sqlite"));
+        if (file.isEmpty() || e == BenchEngine::PostgreSQL) {
+            temp = std::make_unique<BenchDb>(QStringLiteral("ventas.sqlite"), e);
             db = temp->db.get();
         } else {
+            if (s == Shape::Spread)
+                file += QStringLiteral("-repartidos");
             fill = !QFileInfo::exists(file);
             core::declareTables(catalog);
             kept = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(file), &catalog);
@@ -48,53 +103,174 @@ struct Fixture {
                 core::seedDatabase(*kept);
             db = kept.get();
         }
-        if (fill)
-            llenar();
+        if (fill) {
+            std::fprintf(stderr, "filling %d lines (%s, %s)\n", lineCount(), shapeName(s), benchEngineName(e));
+            if (s == Shape::Spread)
+                llenarRepartidos();
+            else
+                llenarRepetidos();
+        }
         dm = std::make_unique<core::Tdm1>(*db);
     }
 
-    // Notes spread over 2025, four lines each of articles, prices and discounts that repeat.
-    void llenar()
-    {
-        const int notes = lineCount() / kLinesPerNote;
-        db->startTransaction();
-        QSqlQuery q(db->sql());
-        q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\") VALUES (?, ?)"));
-        for (int i = 1; i <= kMembers; ++i) {
-            q.addBindValue(double(i));
-            q.addBindValue(QStringLiteral("SOCIO %1").arg(i));
-            q.exec();
+    bool pg() const { return engine == BenchEngine::PostgreSQL; }
+
+    // Rows go in many a statement, a few thousand at a time.
+    struct Writer {
+        engine::Database &db;
+        QString table;
+        QStringList fields;
+        QList<QVariantList> rows;
+        void add(QVariantList row)
+        {
+            rows.append(std::move(row));
+            if (rows.size() >= 5000)
+                flush();
         }
-        QSqlQuery cab(db->sql()), lin(db->sql());
-        cab.prepare(QStringLiteral("INSERT INTO \"cabalb\" (\"Serie\", \"Albaran\", \"Fecha\", \"Cliente\") VALUES ('A', ?, ?, ?)"));
-        lin.prepare(QStringLiteral("INSERT INTO \"linalb\" (\"Serie\", \"Albaran\", \"Numlin\", \"Ref\", \"Concepto\", "
-                                   "\"Cantidad\", \"Precio\", \"Dto\") VALUES ('A', ?, ?, ?, ?, ?, ?, ?)"));
+        void flush()
+        {
+            engine::insertRows(db, table, fields, rows);
+            rows.clear();
+        }
+    };
+
+    void members(int n)
+    {
+        Writer w{*db, QStringLiteral("alumnos.db"), {QStringLiteral("Codigo"), QStringLiteral("Nombre")}, {}};
+        for (int i = 1; i <= n; ++i)
+            w.add({double(i), QStringLiteral("SOCIO %1").arg(i)});
+        w.flush();
+    }
+
+    Writer notes() { return {*db, QStringLiteral("cabalb.DB"), {QStringLiteral("Serie"), QStringLiteral("Albaran"), QStringLiteral("Fecha"), QStringLiteral("Cliente")}, {}}; }
+    Writer lines()
+    {
+        return {*db, QStringLiteral("linalb.DB"),
+                {QStringLiteral("Serie"), QStringLiteral("Albaran"), QStringLiteral("Numlin"), QStringLiteral("Ref"), QStringLiteral("Concepto"),
+                 QStringLiteral("Cantidad"), QStringLiteral("Precio"), QStringLiteral("Dto")},
+                {}};
+    }
+
+    // Notes spread over 2025, four lines each of articles, prices and discounts that repeat.
+    void llenarRepetidos()
+    {
+        constexpr int kMembers = 5000, kArticles = 2000, kLinesPerNote = 4;
+        const int count = lineCount() / kLinesPerNote;
+        db->startTransaction();
+        members(kMembers);
+        Writer cab = notes(), lin = lines();
         const QDate start(2025, 1, 1);
-        for (int n = 1; n <= notes; ++n) {
-            cab.addBindValue(double(n));
-            cab.addBindValue(start.addDays(qint64(n) * 365 / (notes + 1)).toString(Qt::ISODate));
-            cab.addBindValue(double(1 + (n * 7919) % kMembers));
-            cab.exec();
+        for (int n = 1; n <= count; ++n) {
+            cab.add({QStringLiteral("A"), double(n), start.addDays(qint64(n) * 365 / (count + 1)), double(1 + (n * 7919) % kMembers)});
             for (int l = 1; l <= kLinesPerNote; ++l) {
                 const int a = (n * 31 + l * 977) % kArticles;
-                lin.addBindValue(double(n));
-                lin.addBindValue(double(l));
-                lin.addBindValue(QStringLiteral("%1").arg(1000 + a));
-                lin.addBindValue(QStringLiteral("ARTICULO %1").arg(1000 + a));
-                lin.addBindValue(double(1 + (n + l) % 3));
-                lin.addBindValue(5.0 + a % 50 + ((n / 7) % 3) * 0.25);
-                lin.addBindValue(double((n % 4) == 0 ? 10 : 0));
-                lin.exec();
+                lin.add({QStringLiteral("A"), double(n), double(l), QStringLiteral("%1").arg(1000 + a), QStringLiteral("ARTICULO %1").arg(1000 + a),
+                         double(1 + (n + l) % 3), 5.0 + a % 50 + ((n / 7) % 3) * 0.25, double((n % 4) == 0 ? 10 : 0)});
             }
         }
+        cab.flush();
+        lin.flush();
         db->commit();
+    }
+
+    // A shop's year: tickets through the year on two counters, most members buying now and
+    // then and a fifth of them often; a few articles sell much and most a little; prices
+    // in cents, raised in July for some articles; a quarter of the lines discounted.
+    void llenarRepartidos()
+    {
+        constexpr int kMembers = 20000, kArticles = 5000;
+        std::mt19937_64 rng(20250101);
+        const auto below = [&](int n) { return int(rng() % quint64(n)); };
+        const auto unit = [&] { return double(rng() >> 11) * 0x1.0p-53; };
+        std::vector<int> cents(kArticles);
+        std::vector<int> raise(kArticles);
+        for (int a = 0; a < kArticles; ++a) {
+            cents[a] = 150 + below(12000);
+            raise[a] = below(10) < 4 ? 3 + below(6) : 0; // per cent
+        }
+        db->startTransaction();
+        members(kMembers);
+        Writer cab = notes(), lin = lines();
+        const int total = lineCount();
+        const int perNote[] = {1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 8};
+        int written = 0;
+        double number[2] = {0, 0};
+        const QDate start(2025, 1, 1);
+        while (written < total) {
+            const int serie = below(10) == 0 ? 1 : 0;
+            const double albaran = ++number[serie];
+            const QDate fecha = start.addDays(qint64(written) * 365 / total);
+            const int member = below(10) < 3 ? 1 + below(kMembers / 5) : 1 + below(kMembers);
+            const QString s = serie ? QStringLiteral("B") : QStringLiteral("A");
+            cab.add({s, albaran, fecha, double(member)});
+            const int n = std::min(perNote[below(int(std::size(perNote)))], total - written);
+            for (int l = 1; l <= n; ++l) {
+                const int a = std::min(kArticles - 1, int(kArticles * std::pow(unit(), 1.8)));
+                int c = cents[a];
+                if (fecha.month() >= 7 && raise[a])
+                    c = int(std::lround(c * (100 + raise[a]) / 100.0));
+                const int q = below(20);
+                const double qty = q < 14 ? 1 : q < 17 ? 2 : q < 18 ? 3 + below(4) : 0.5 + below(3);
+                const int d = below(4) == 0 ? std::array{5, 10, 15, 20, 25, 50}[below(6)] : 0;
+                const QString ref = QString::number(10000 + a);
+                const QString concepto = below(50) == 0 ? QStringLiteral("ARTICULO %1 OFERTA").arg(ref) : QStringLiteral("ARTICULO %1").arg(ref);
+                lin.add({s, albaran, double(l), ref, concepto, qty, c / 100.0, double(d)});
+            }
+            written += n;
+        }
+        cab.flush();
+        lin.flush();
+        db->commit();
+    }
+
+    // The rows a grouping gives, counted once.
+    int groupCount(int g)
+    {
+        if (groups[g] < 0) {
+            QSqlQuery q(db->sql());
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 %1 GROUP BY %2) x").arg(kWhere, QLatin1String(groupColumns(g)))) || !q.next())
+                std::fprintf(stderr, "count: %s\n", qPrintable(q.lastError().text()));
+            groups[g] = q.value(0).toInt();
+        }
+        return groups[g];
+    }
+
+    // The same sums through plain SQL: one grouped SELECT inserted into a plain table of the
+    // work table's columns. Returns the rows inserted, -1 on a failure.
+    int plain(int g)
+    {
+        // a line's amount rounded as the program rounds it: half away from zero, on the
+        // decimal value (PostgreSQL's numeric does that; SQLite's ROUND on its reals)
+        const QString amount =
+            pg() ? QStringLiteral("ROUND(((l.\"Precio\" - ROUND((l.\"Dto\" * l.\"Precio\" / 100.0)::numeric, 2)::float8) * l.\"Cantidad\")::numeric, 2)")
+                 : QStringLiteral("ROUND((l.\"Precio\" - ROUND(l.\"Dto\" * l.\"Precio\" / 100.0, 2)) * l.\"Cantidad\", 2)");
+        QSqlQuery q(db->sql());
+        if (!q.exec(QStringLiteral("INSERT INTO plain_sums SELECT %1, SUM(l.\"Cantidad\"), SUM(%2) %3 GROUP BY %4")
+                        .arg(QLatin1String(plainColumns(g)), amount, kWhere, QLatin1String(groupColumns(g))))) {
+            std::fprintf(stderr, "plain: %s\n", qPrintable(q.lastError().text()));
+            return -1;
+        }
+        return q.numRowsAffected();
+    }
+
+    void emptyPlain()
+    {
+        const QString real = pg() ? QStringLiteral("double precision") : QStringLiteral("REAL");
+        db->execDirect(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS plain_sums (ref text, concepto text, cliente %1, precio %1, "
+                                      "dto %1, unidades %1, importe %1)")
+                           .arg(real));
+        db->execDirect(QStringLiteral("DELETE FROM plain_sums"));
     }
 };
 
-Fixture &fixture()
+std::map<std::pair<BenchEngine, Shape>, std::unique_ptr<Fixture>> fixtures;
+
+Fixture &fixture(BenchEngine e, Shape s)
 {
-    static Fixture f;
-    return f;
+    auto &f = fixtures[{e, s}];
+    if (!f)
+        f = std::make_unique<Fixture>(e, s);
+    return *f;
 }
 
 reports::SalesRange year()
@@ -102,9 +278,11 @@ reports::SalesRange year()
     return {QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("0"), QStringLiteral("9999"), 0, 99999};
 }
 
-// The peak is measured from here (what the process holds now is returned).
+// The peak is measured from here (what the process holds now is returned); the heap
+// freed by what ran before (the fill, an earlier statistic) is handed back first.
 double startPeak()
 {
+    malloc_trim(0);
     benchmem::resetPeak();
     return benchmem::statusMb("VmRSS");
 }
@@ -115,73 +293,41 @@ void notePeak(benchmark::State &state, double held)
     state.counters["held_MB"] = held;
 }
 
-void BM_PorArticuloResumen(benchmark::State &state)
+void checkRows(benchmark::State &state, int rows, int want)
 {
-    Fixture &f = fixture();
+    state.counters["rows"] = rows;
+    if (want <= 0 || rows != want)
+        state.SkipWithError(QStringLiteral("%1 rows, %2 groups").arg(rows).arg(want).toStdString().c_str());
+}
+
+void statistic(benchmark::State &state, BenchEngine e, Shape s, int g)
+{
+    Fixture &f = fixture(e, s);
+    const int want = f.groupCount(g);
     engine::Table t(*f.db, QStringLiteral("tmpven.db"));
     for (auto _ : state) {
         const double held = startPeak();
-        state.counters["rows"] = reports::fillSalesByArticle(*f.db, t, year(), true);
+        const int rows = g == MemberArticlePrice ? reports::fillSalesByMember(*f.db, t, year())
+                                                 : reports::fillSalesByArticle(*f.db, t, year(), g == Summary);
         notePeak(state, held);
+        checkRows(state, rows, want);
     }
 }
-BENCHMARK(BM_PorArticuloResumen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-void BM_PorArticuloYSocio(benchmark::State &state)
+void plain(benchmark::State &state, BenchEngine e, Shape s, int g)
 {
-    Fixture &f = fixture();
-    engine::Table t(*f.db, QStringLiteral("tmpven.db"));
+    Fixture &f = fixture(e, s);
+    const int want = f.groupCount(g);
     for (auto _ : state) {
+        state.PauseTiming();
+        f.emptyPlain();
+        state.ResumeTiming();
         const double held = startPeak();
-        state.counters["rows"] = reports::fillSalesByArticle(*f.db, t, year(), false);
+        const int rows = f.plain(g);
         notePeak(state, held);
+        checkRows(state, rows, want);
     }
 }
-BENCHMARK(BM_PorArticuloYSocio)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-
-void BM_PorSocioArticuloPrecioDto(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    engine::Table t(*f.db, QStringLiteral("tmpven.db"));
-    for (auto _ : state) {
-        const double held = startPeak();
-        state.counters["rows"] = reports::fillSalesByMember(*f.db, t, year());
-        notePeak(state, held);
-    }
-}
-BENCHMARK(BM_PorSocioArticuloPrecioDto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-
-// The same sums through one plain grouped SELECT, read to the end.
-void plain(benchmark::State &state, const char *groups)
-{
-    Fixture &f = fixture();
-    const QString sql = QStringLiteral(
-        "SELECT %1, SUM(l.\"Cantidad\"), SUM(ROUND((l.\"Precio\" - ROUND(l.\"Dto\" * l.\"Precio\" / 100.0, 2)) * "
-        "l.\"Cantidad\", 2)), MIN(l.\"Concepto\") FROM \"linalb\" l JOIN \"cabalb\" a ON a.\"Serie\" = l.\"Serie\" "
-        "AND a.\"Albaran\" = l.\"Albaran\" WHERE a.\"Fecha\" >= '2025-01-01' AND a.\"Fecha\" <= '2025-12-31' "
-        "AND l.\"Ref\" >= '0' AND l.\"Ref\" <= '9999' GROUP BY %1 ORDER BY %1").arg(QString::fromLatin1(groups));
-    for (auto _ : state) {
-        const double held = startPeak();
-        QSqlQuery q(f.db->sql());
-        q.setForwardOnly(true);
-        q.exec(sql);
-        int n = 0;
-        while (q.next())
-            ++n;
-        state.counters["rows"] = n;
-        notePeak(state, held);
-    }
-}
-
-void BM_PlainPorArticulo(benchmark::State &state) { plain(state, "l.\"Ref\""); }
-BENCHMARK(BM_PlainPorArticulo)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-void BM_PlainPorArticuloYSocio(benchmark::State &state) { plain(state, "l.\"Ref\", a.\"Cliente\""); }
-BENCHMARK(BM_PlainPorArticuloYSocio)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-void BM_PlainPorSocioArticuloPrecioDto(benchmark::State &state)
-{
-    plain(state, "a.\"Cliente\", l.\"Ref\", l.\"Precio\", l.\"Dto\"");
-}
-BENCHMARK(BM_PlainPorSocioArticuloPrecioDto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -189,7 +335,20 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const char *names[kGroupings][2] = {{"BM_PorArticuloResumen", "BM_PlainPorArticulo"},
+                                        {"BM_PorArticuloYSocio", "BM_PlainPorArticuloYSocio"},
+                                        {"BM_PorSocioArticuloPrecioDto", "BM_PlainPorSocioArticuloPrecioDto"}};
+    for (Shape s : {Shape::Repeating, Shape::Spread})
+        for (int g = 0; g < kGroupings; ++g)
+            for (int plainSql = 0; plainSql < 2; ++plainSql) {
+                const std::string name = std::string(names[g][plainSql]) + "/" + shapeName(s);
+                for (auto *b : registerOnEngines(name, [s, g, plainSql](benchmark::State &st, BenchEngine e) {
+                         plainSql ? plain(st, e, s, g) : statistic(st, e, s, g);
+                     }))
+                    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+            }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtures.clear();
     return 0;
 }
