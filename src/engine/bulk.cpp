@@ -4,8 +4,10 @@
 #include "filter.h"
 #include "sortkey.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace engine {
 
@@ -212,6 +214,137 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
     }
     db.notifyWritten(def.sqlName);
     return rows.size();
+}
+
+RowAppender::RowAppender(Database &db, const QString &table, const QStringList &fields) : db_(db), fields_(fields)
+{
+    const TableDef &def = db.tableDef(table);
+    table_ = def.sqlName;
+    const QStringList skFields = def.sortKeyFields();
+    QStringList names, marks;
+    for (const QString &name : fields) {
+        const FieldDef *f = def.findField(name);
+        if (!f || f->type == FieldType::AutoInc)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
+        types_ << int(f->type);
+        sizes_ << f->size;
+        names << db.quote(f->name);
+        marks << QStringLiteral("?");
+        if (skFields.contains(f->name))
+            sortKeys_ << int(types_.size() - 1);
+    }
+    for (int i : sortKeys_) {
+        names << db.quote(TableDef::sortKeyColumn(def.findField(fields[i])->name));
+        marks << QStringLiteral("?");
+    }
+    st_ = db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(db.quote(table_), names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))));
+}
+
+RowAppender::~RowAppender()
+{
+    if (st_)
+        sqlite3_reset(st_);
+}
+
+void RowAppender::append(const QVariantList &row)
+{
+    if (row.size() != fields_.size())
+        throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), table_);
+    ++count_;
+    if (!st_) {
+        held_.append(row);
+        if (held_.size() >= 5000) {
+            insertRows(db_, table_, fields_, held_);
+            held_.clear();
+        }
+        return;
+    }
+    QVarLengthArray<QVariant, 16> values(row.size());
+    const auto bind = [&](int at, const QVariant &v) {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st_, at);
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(st_, at, v.toDouble());
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool) {
+            rc = sqlite3_bind_int64(st_, at, v.toLongLong());
+        } else {
+            const QByteArray b = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st_, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        if (rc != SQLITE_OK)
+            throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st_))), table_);
+    };
+    for (int i = 0; i < row.size(); ++i) {
+        const FieldType type = FieldType(types_[i]);
+        values[i] = coerce(type, sizes_[i], row[i]);
+        bind(i + 1, toSql(type, values[i], Dialect::SQLite));
+    }
+    for (int k = 0; k < sortKeys_.size(); ++k) {
+        const QString key = nameSortKey(valueToString(values[sortKeys_[k]]));
+        bind(int(row.size()) + k + 1, key.isEmpty() ? QVariant() : QVariant(key));
+    }
+    const int rc = sqlite3_step(st_);
+    sqlite3_reset(st_);
+    if (rc != SQLITE_DONE) {
+        sqlite3 *conn = sqlite3_db_handle(st_);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+        throw db_.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
+                          table_);
+    }
+}
+
+qint64 RowAppender::finish()
+{
+    if (!held_.isEmpty())
+        insertRows(db_, table_, fields_, held_);
+    held_.clear();
+    if (count_ > 0)
+        db_.notifyWritten(table_);
+    return count_;
+}
+
+void fillWithoutIndexes(Database &db, const QString &table, const QStringList &build, const std::function<void()> &fill)
+{
+    const TableDef &def = db.tableDef(table);
+    if (!def.temporary)
+        throw DbError(ErrorKind::Other, QStringLiteral("No es una tabla de trabajo: %1").arg(table), def.sqlName);
+    const bool pg = db.dialect() == Dialect::PostgreSQL;
+    for (const QString &name : db.objectNames(def))
+        if (name != def.sqlName)
+            db.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1%2").arg(pg ? QString() : QStringLiteral("\"temp\"."), db.quote(name)));
+    // SQLite: what is written goes on to the table's file past a few megabytes, and the
+    // memory it held is let go (the setting of the connection comes back after)
+    QString cacheSize;
+    if (!pg) {
+        QSqlQuery q(db.sql());
+        if (q.exec(QStringLiteral("PRAGMA temp.cache_size")) && q.next())
+            cacheSize = q.value(0).toString();
+        db.execDirect(QStringLiteral("PRAGMA temp.cache_size=-4096"));
+    }
+    const auto restore = [&] {
+        if (!cacheSize.isEmpty())
+            db.execDirect(QStringLiteral("PRAGMA temp.cache_size=%1").arg(cacheSize.toLongLong()));
+    };
+    // the declaration with only the indexes to build
+    TableDef built = def;
+    if (!build.contains(QString()))
+        built.primaryKey.clear();
+    built.indexes.erase(std::remove_if(built.indexes.begin(), built.indexes.end(),
+                                       [&](const IndexDef &i) { return !build.contains(i.name, Qt::CaseInsensitive); }),
+                        built.indexes.end());
+    try {
+        fill();
+        db.ensureTable(built);
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    restore();
 }
 
 } // namespace engine

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
+
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -31,6 +34,38 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
 // left blank as a new record leaves them. Several rows go in one statement; returns how
 // many went in. Run it inside the caller's transaction to have all or none.
 qint64 insertRows(Database &db, const QString &table, const QStringList &fields, const QList<QVariantList> &rows);
+
+// Appends rows one after another, as insertRows does (values coerced to their fields, the
+// other fields blank) without holding them all: SQLite steps one prepared statement a row,
+// PostgreSQL is sent a few thousand rows a statement. For tables without counters. Run it
+// inside the caller's transaction; finish() writes what is still held and returns the rows.
+class RowAppender {
+public:
+    RowAppender(Database &db, const QString &table, const QStringList &fields);
+    ~RowAppender();
+    RowAppender(const RowAppender &) = delete;
+    RowAppender &operator=(const RowAppender &) = delete;
+    void append(const QVariantList &row);
+    qint64 finish();
+
+private:
+    Database &db_;
+    QString table_;
+    QStringList fields_;
+    QVector<int> types_, sizes_; // per named field
+    QVector<int> sortKeys_;      // the named fields whose name sort key is stored too
+    sqlite3_stmt *st_ = nullptr;
+    QList<QVariantList> held_;
+    qint64 count_ = 0;
+};
+
+// Fills a work table of this connection (a per-connection temporary table) with its indexes
+// set aside: they are dropped, `fill` runs, and the ones named in `build` (declared names,
+// an empty name for the primary key) are built from the rows in place, at once instead of
+// row by row. The others stay out until the table is made again: the table reads in their
+// order all the same, by sorting. On SQLite the table's pages go to its file while it is
+// filled rather than staying in memory. Run it inside the caller's transaction.
+void fillWithoutIndexes(Database &db, const QString &table, const QStringList &build, const std::function<void()> &fill);
 
 // Deletes every row the filter selects and returns how many went; refused as updateRows
 // is when one of them is being edited elsewhere.

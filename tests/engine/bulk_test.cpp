@@ -29,6 +29,15 @@ protected:
                   .date(QStringLiteral("Fecha"))
                   .key({QStringLiteral("Cliente"), QStringLiteral("Autonum")})
                   .nameIndex(QStringLiteral("ICONCEPTO"), {QStringLiteral("Concepto")}));
+        // a work table of the connection, as a statistic's sums are kept in
+        c.add(TableDef(QStringLiteral("sumas.db"))
+                  .str(QStringLiteral("Ref"), 4)
+                  .flt(QStringLiteral("Cliente"))
+                  .flt(QStringLiteral("Importe"))
+                  .key({QStringLiteral("Ref"), QStringLiteral("Cliente")})
+                  .index(QStringLiteral("cli"), {QStringLiteral("Cliente"), QStringLiteral("Ref")})
+                  .nameIndex(QStringLiteral("art"), {QStringLiteral("Ref")})
+                  .work());
     }
     void SetUp() override
     {
@@ -230,6 +239,107 @@ TEST_P(Bulk, AFailedAppendLeavesNothingOnceRolledBack)
                  DbError);
     db_->rollback();
     EXPECT_EQ(names(QString()), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
+}
+
+// Rows appended one by one land as a bulk insert lands them: texts cut to their width,
+// blanks blank, the name order kept up; more rows than one statement's batch all go in.
+// A row the table refuses stops the appending with the error, and a rollback leaves
+// nothing of what went before it.
+TEST_P(Bulk, RowsAppendedOneByOneLandAsABulkInsertLandsThem)
+{
+    db_->startTransaction();
+    {
+        RowAppender out(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")});
+        for (int i = 0; i < 6001; ++i)
+            out.append({double(100 + i), i == 0 ? QStringLiteral("ÁLVAREZ DE LA FUENTE") : i == 1 ? QString() : QStringLiteral("X%1").arg(i), 20.0});
+        EXPECT_EQ(out.finish(), 6001);
+    }
+    db_->commit();
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 20.0)), 6001);
+    Table t(*db_, QStringLiteral("recibos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({100.0}));
+    EXPECT_EQ(t.field(QStringLiteral("Nombre")).asString(), QStringLiteral("ÁLVAREZ "));
+    ASSERT_TRUE(t.findKey({101.0}));
+    EXPECT_TRUE(t.field(QStringLiteral("Nombre")).isNull());
+    // the name order places the accented name among the A's, after the blank one
+    const QStringList byName = names();
+    EXPECT_EQ(byName.indexOf(QStringLiteral("BENITEZ")), 3);
+    EXPECT_LT(byName.indexOf(QStringLiteral("ÁLVAREZ ")), 3);
+
+    db_->startTransaction();
+    EXPECT_THROW(
+        {
+            RowAppender out(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Numero"), QStringLiteral("Nombre")});
+            for (int i = 0; i < 20; ++i)
+                out.append({double(90000 + i), QStringLiteral("NUEVO")});
+            out.append({2.0, QStringLiteral("REPE")}); // the key of ALVAREZ
+            out.finish();
+        },
+        DbError);
+    db_->rollback();
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 90000.0)), 0);
+}
+
+// A work table filled with its indexes set aside has afterwards the indexes asked for and
+// no other, with its rows readable in any declared order; a failed fill, rolled back,
+// leaves the table and its indexes as they were.
+TEST_P(Bulk, AWorkTableFilledWithoutIndexesGetsTheOnesAskedForAfter)
+{
+    const QString sql = db_->tableDef(QStringLiteral("sumas.db")).sqlName;
+    const auto indexes = [&] {
+        QStringList out;
+        for (const QString &n : db_->indexNames(sql))
+            if (n.startsWith(sql.toLower() + QStringLiteral("__")))
+                out << n.mid(sql.size() + 2);
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(indexes(), (QStringList{"art", "cli", "pk"}));
+    const auto fill = [&](const QStringList &build, const QList<QVariantList> &rows) {
+        db_->startTransaction();
+        try {
+            fillWithoutIndexes(*db_, QStringLiteral("sumas.db"), build, [&] {
+                db_->execDirect(QStringLiteral("DELETE FROM %1").arg(db_->quote(sql)));
+                RowAppender out(*db_, QStringLiteral("sumas.db"), {QStringLiteral("Ref"), QStringLiteral("Cliente"), QStringLiteral("Importe")});
+                for (const QVariantList &r : rows)
+                    out.append(r);
+                out.finish();
+            });
+            db_->commit();
+        } catch (...) {
+            db_->rollback();
+            throw;
+        }
+    };
+    fill({QStringLiteral("cli")}, {{QStringLiteral("B"), 2.0, 1.5}, {QStringLiteral("A"), 3.0, 2.5}, {QStringLiteral("C"), 1.0, 0.5}});
+    EXPECT_EQ(indexes(), (QStringList{"cli"}));
+    Table t(*db_, QStringLiteral("sumas.db"));
+    const auto refs = [&](const QString &index) {
+        t.setIndexName(index);
+        if (!t.active())
+            t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.field(QStringLiteral("Ref")).asString();
+        return out;
+    };
+    EXPECT_EQ(refs(QStringLiteral("cli")), (QStringList{"C", "B", "A"}));
+    EXPECT_EQ(refs(QString()), (QStringList{"A", "B", "C"}));
+    t.close();
+
+    fill({QString(), QStringLiteral("art")}, {{QStringLiteral("D"), 1.0, 1.0}});
+    EXPECT_EQ(indexes(), (QStringList{"art", "pk"}));
+    // two rows of one key: the key's unique index cannot be built, and nothing changes
+    EXPECT_THROW(fill({QString()}, {{QStringLiteral("E"), 1.0, 1.0}, {QStringLiteral("E"), 1.0, 2.0}}), DbError);
+    EXPECT_EQ(indexes(), (QStringList{"art", "pk"}));
+    EXPECT_EQ(refs(QStringLiteral("art")), (QStringList{"D"}));
+    t.close();
+    // a table not of this connection's work is refused
+    db_->startTransaction();
+    EXPECT_THROW(fillWithoutIndexes(*db_, QStringLiteral("recibos.db"), {}, [] {}), DbError);
+    db_->rollback();
+    EXPECT_EQ(names(QString()).size(), 5);
 }
 
 KESTROVA_ENGINES(Bulk);

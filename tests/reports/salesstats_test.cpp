@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace reports;
 using namespace reporttest;
@@ -54,8 +55,28 @@ protected:
 
     engine::Table tmpven() { return engine::Table(*db_, QStringLiteral("tmpven.db")); }
 
-    // Each statistic's work table against a plain grouped SELECT of January's lines.
+    // Each statistic's work table against a plain grouped SELECT of January's lines, the
+    // sums gathered either way.
     void expectPlainSums();
+
+    // The work table whole, every value to the last bit, in key order.
+    QStringList workTable()
+    {
+        QSqlQuery s(db_->sql());
+        EXPECT_TRUE(s.exec(QStringLiteral("SELECT \"Ref\", \"Concepto\", \"Cliente\", \"Precio\", \"Dto1\", \"Unidades\", \"Importe\" "
+                                          "FROM %1 ORDER BY 1, 3, 4, 5")
+                               .arg(db_->quote(db_->tableDef(QStringLiteral("tmpven.db")).sqlName))));
+        QStringList out;
+        while (s.next()) {
+            QStringList row;
+            for (int i = 0; i < 7; ++i) {
+                const QVariant v = s.value(i);
+                row << (v.isNull() ? QStringLiteral("-") : i < 2 ? v.toString() : QString::number(v.toDouble(), 'g', 17));
+            }
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
 };
 
 TEST_P(SalesStats, ByArticleSummaryAndPerMember)
@@ -153,6 +174,92 @@ TEST_P(SalesStats, TheWorkTableHoldsThePlainGroupedSums)
         SCOPED_TRACE("a short period of a long history");
         expectPlainSums();
     }
+    // January's sales spread over many members, articles, prices and discounts: most
+    // sums of one line, some of several
+    for (int m = 11; m <= 60; ++m)
+        addRow(dm().alumnos, {{"Codigo", double(m)}, {"Nombre", QStringLiteral("SOCIO %1").arg(m)}});
+    std::mt19937 rng(7);
+    for (int n = 0; n < 60; ++n) {
+        note(200 + n, 11 + rng() % 50, QDate(2024, 1, 1 + int(rng() % 31)));
+        for (int l = 1; l <= 1 + int(rng() % 6); ++l) {
+            const std::string ref = std::to_string(20 + rng() % 40);
+            line(200 + n, l, ref.c_str(), rng() % 8 == 0 ? 0.5 : 1 + rng() % 3, (100 + rng() % 5000) / 100.0, rng() % 3 ? 0 : 5 * (rng() % 5));
+        }
+    }
+    {
+        SCOPED_TRACE("sales spread over many members and articles");
+        expectPlainSums();
+    }
+}
+
+// The amounts the server sums are the program's to the last bit: lines whose amount lands
+// on a half round away from zero on their decimal value (2,675 is 2,68 though its double is
+// below it), returns, halves of a unit, blank figures; the description and member are those
+// of the first line by date, series, note and line number; long references and
+// descriptions are cut to the work table's widths. Both gatherings leave the same table.
+TEST_P(SalesStats, TheServerGathersTheSumsTheProgramGathers)
+{
+    note(30, 9, QDate(2024, 1, 5));
+    note(31, 10, QDate(2024, 1, 6));
+    addRow(dm().alb, {{"Serie", QStringLiteral("B")}, {"Albaran", 1.0}, {"Cliente", 10.0}, {"Fecha", QDate(2024, 1, 5)}});
+    const struct {
+        const char *ref;
+        double qty, price, dto;
+        qint64 cents; // the line's amount
+    } lines[] = {
+        {"50", 1, 2.675, 0, 268}, {"51", 1, 1.005, 0, 101}, {"52", 1, 0.05, 50, 2},    {"53", 0.5, 3.33, 0, 167},
+        {"54", -1, 2.675, 0, -268}, {"55", 3, 10.10, 15, 2574}, {"56", 2, 4.35, 10, 782}, {"57", 7, 0.155, 0, 109},
+    };
+    double numlin = 1;
+    for (const auto &l : lines)
+        line(30, numlin++, l.ref, l.qty, l.price, l.dto);
+    // the same articles on the next day, to another member
+    for (const auto &l : lines)
+        line(31, numlin++, l.ref, l.qty, l.price, l.dto);
+    // one article's first line: note A/30's line 9, before its line 10, before note B/1
+    addRow(dm().lalb, {{"Serie", QStringLiteral("B")}, {"Albaran", 1.0}, {"Numlin", 1.0}, {"Ref", QStringLiteral("58")},
+                       {"Concepto", QStringLiteral("SERIE B")}, {"Cantidad", 1.0}, {"Precio", 1.0}, {"Dto", 0.0}});
+    addRow(dm().lalb, {{"Serie", QStringLiteral("A")}, {"Albaran", 30.0}, {"Numlin", 10.0}, {"Ref", QStringLiteral("58")},
+                       {"Concepto", QStringLiteral("LINEA DIEZ")}, {"Cantidad", 1.0}, {"Precio", 1.0}, {"Dto", 0.0}});
+    addRow(dm().lalb, {{"Serie", QStringLiteral("A")}, {"Albaran", 30.0}, {"Numlin", 9.0}, {"Ref", QStringLiteral("58")},
+                       {"Concepto", QStringLiteral("LINEA NUEVE")}, {"Cantidad", 1.0}, {"Precio", 1.0}, {"Dto", 0.0}});
+    // blank figures, a reference of 15 characters and a description of 60
+    addRow(dm().lalb, {{"Serie", QStringLiteral("A")}, {"Albaran", 31.0}, {"Numlin", 50.0}, {"Ref", QStringLiteral("590000000000001")},
+                       {"Concepto", QStringLiteral("D").repeated(60)}});
+
+    engine::Table t(*db_, QStringLiteral("tmpven.db"));
+    SalesRange all = january();
+    all.memberFrom = 0;
+    all.memberTo = 999;
+    const struct {
+        const char *name;
+        std::function<int(SalesGathering)> fill;
+    } cases[] = {
+        {"summary", [&](SalesGathering how) { return fillSalesByArticle(*db_, t, january(), true, how); }},
+        {"per member", [&](SalesGathering how) { return fillSalesByArticle(*db_, t, january(), false, how); }},
+        {"by member", [&](SalesGathering how) { return fillSalesByMember(*db_, t, all, how); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = c.fill(SalesGathering::InProgram);
+        const QStringList program = workTable();
+        EXPECT_EQ(c.fill(SalesGathering::Best), n);
+        EXPECT_EQ(workTable(), program);
+    }
+
+    fillSalesByArticle(*db_, t, january(), true);
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.ref);
+        ASSERT_TRUE(t.findKey({QString::fromLatin1(l.ref)}));
+        EXPECT_EQ(std::llround(t.field(QStringLiteral("Importe")).asFloat() * 100), 2 * l.cents);
+        EXPECT_DOUBLE_EQ(t.field(QStringLiteral("Unidades")).asFloat(), 2 * l.qty);
+    }
+    ASSERT_TRUE(t.findKey({QStringLiteral("58")}));
+    EXPECT_EQ(t.field(QStringLiteral("Concepto")).asString(), QStringLiteral("LINEA NUEVE"));
+    EXPECT_DOUBLE_EQ(t.field(QStringLiteral("Cliente")).asFloat(), 9);
+    ASSERT_TRUE(t.findKey({QStringLiteral("5900000000000")}));
+    EXPECT_EQ(t.field(QStringLiteral("Concepto")).asString(), QStringLiteral("D").repeated(50));
+    EXPECT_DOUBLE_EQ(t.field(QStringLiteral("Importe")).asFloat(), 0);
 }
 
 void SalesStats::expectPlainSums()
@@ -195,15 +302,17 @@ void SalesStats::expectPlainSums()
     SalesRange all = january();
     all.memberFrom = 0;
     all.memberTo = 999;
+    for (SalesGathering how : {SalesGathering::Best, SalesGathering::InProgram}) {
+    SCOPED_TRACE(how == SalesGathering::Best ? "gathered the best way for the engine" : "gathered by the program");
     const struct {
         const char *name;
         std::function<int()> fill;
         QString groups, keys;
     } cases[] = {
-        {"summary", [&] { return fillSalesByArticle(*db_, t, january(), true); }, QStringLiteral("l.\"Ref\""), QStringLiteral("\"Ref\"")},
-        {"per member", [&] { return fillSalesByArticle(*db_, t, january(), false); }, QStringLiteral("l.\"Ref\", a.\"Cliente\""),
+        {"summary", [&] { return fillSalesByArticle(*db_, t, january(), true, how); }, QStringLiteral("l.\"Ref\""), QStringLiteral("\"Ref\"")},
+        {"per member", [&] { return fillSalesByArticle(*db_, t, january(), false, how); }, QStringLiteral("l.\"Ref\", a.\"Cliente\""),
          QStringLiteral("\"Ref\", \"Cliente\"")},
-        {"by member", [&] { return fillSalesByMember(*db_, t, all); },
+        {"by member", [&] { return fillSalesByMember(*db_, t, all, how); },
          QStringLiteral("a.\"Cliente\", l.\"Ref\", l.\"Precio\", l.\"Dto\""), QStringLiteral("\"Cliente\", \"Ref\", \"Precio\", \"Dto1\"")},
     };
     for (const auto &c : cases) {
@@ -215,6 +324,7 @@ void SalesStats::expectPlainSums()
         t.setIndexName(QString());
         ASSERT_TRUE(t.locate(QStringList{QStringLiteral("Ref"), QStringLiteral("Cliente")}, {QStringLiteral("10"), 9.0}));
         EXPECT_EQ(t.field(QStringLiteral("Concepto")).asString(), QStringLiteral("PRIMERA VENTA"));
+    }
     }
 }
 

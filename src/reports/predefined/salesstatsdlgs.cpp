@@ -12,39 +12,32 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLabel>
+#include <QSet>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <optional>
 #include <tuple>
-
-// The key of a row of the statistics by member: member, article, price and discount.
-size_t qHash(const std::tuple<double, QString, double, double> &k, size_t seed = 0)
-{
-    return qHashMulti(seed, std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k));
-}
+#include <vector>
 
 namespace reports {
 
 namespace {
 
-// A line's place among the lines of its article: by date, then note and line number.
-using LineOrder = std::tuple<QDate, QString, double, double>;
-
-struct Sum {
-    QString concepto;
-    double cliente = 0, precio = 0, dto = 0;
-    double units = 0;
-    qint64 cents = 0;
-    LineOrder first; // the place of the line that gave the description (and member)
-};
+// What a statistic sums by: the article (its first line's member kept), the article and
+// the member, or the member, article, price and discount.
+enum class Grouping { Article, ArticleMember, MemberArticlePrice };
 
 // A sales line of the period with its note's date and member and its amount as the
 // sales lines work it out.
 struct Line {
-    QString ref, concepto;
-    double cliente = 0, cantidad = 0, precio = 0, dto = 0;
+    QString ref, concepto, serie;
+    QDate fecha;
+    double cliente = 0, cantidad = 0, precio = 0, dto = 0, albaran = 0, numlin = 0;
     qint64 cents = 0;
-    LineOrder order;
 };
 
 // The columns both readings give, in this order: the line, then its note's date and member.
@@ -61,7 +54,10 @@ Line lineOf(const engine::RowReader &row, const QDate &fecha, double cliente)
     l.precio = row.number(6);
     l.dto = row.number(7);
     l.cents = std::llround(core::importeVenta(core::netoVenta(l.precio, l.dto), l.cantidad) * 100.0);
-    l.order = {fecha, row.text(0), row.number(1), row.number(2)};
+    l.fecha = fecha;
+    l.serie = row.text(0);
+    l.albaran = row.number(1);
+    l.numlin = row.number(2);
     return l;
 }
 
@@ -129,7 +125,7 @@ void forEachPeriodLine(engine::Database &db, const SalesRange &r, bool byMember,
         }
         return;
     }
-    // the notes of the period, then each one's lines by its key; the cross join keeps
+    // the notes of the period, then each one's lines by their key; the cross join keeps
     // SQLite from walking the lines by reference and looking up each one's note
     engine::RowReader l(db, QStringLiteral("select %1, a.\"Fecha\", a.\"Cliente\" from cabalb a cross join linalb l "
                                            "where a.\"Serie\" = l.\"Serie\" and a.\"Albaran\" = l.\"Albaran\" "
@@ -140,86 +136,278 @@ void forEachPeriodLine(engine::Database &db, const SalesRange &r, bool byMember,
         f(lineOf(l, l.date(8), l.number(9)));
 }
 
-template <typename Key>
-int writeSums(engine::Database &db, engine::Table &tmpven, const QHash<Key, Sum> &sums, const std::function<QString(const Key &)> &refOf)
-{
-    // in the order of their keys: the summary lists the rows as they were written
-    QList<Key> keys = sums.keys();
-    std::sort(keys.begin(), keys.end());
-    tmpven.close();
-    tmpven.setIndexName(QString());
-    tmpven.open();
-    QList<QVariantList> rows;
-    rows.reserve(sums.size());
-    for (const Key &k : keys) {
-        const Sum &s = sums[k];
-        rows.append({refOf(k), s.concepto, s.cliente, s.precio, s.dto, s.units, double(s.cents) / 100.0});
+// The sums of a statistic, kept small enough for a year of a shop's sales spread over
+// every member (a million sums in about 90 MB): each text once however many sums share
+// it, each sum a record of numbers, found through a table of record numbers.
+class Sums {
+public:
+    explicit Sums(Grouping g) : grouping_(g), slots_(1024, 0) {}
+
+    void add(const Line &line)
+    {
+        const int ref = text(line.ref);
+        const double cliente = grouping_ == Grouping::Article ? 0 : line.cliente;
+        const double precio = grouping_ == Grouping::MemberArticlePrice ? line.precio : 0;
+        const double dto = grouping_ == Grouping::MemberArticlePrice ? line.dto : 0;
+        if ((sums_.size() + 1) * 2 > slots_.size())
+            grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash(ref, cliente, precio, dto) & mask;
+        for (; slots_[i]; i = (i + 1) & mask) {
+            Sum &s = sums_[slots_[i] - 1];
+            if (s.ref == ref && keyMember(s) == cliente && s.precio == precio && s.dto == dto) {
+                if (before(line, s))
+                    setFirst(s, line);
+                s.units += line.cantidad;
+                s.cents += line.cents;
+                return;
+            }
+        }
+        Sum &s = sums_.emplace_back();
+        slots_[i] = quint32(sums_.size());
+        s.ref = ref;
+        s.cliente = line.cliente;
+        s.precio = precio;
+        s.dto = dto;
+        setFirst(s, line);
+        s.units = line.cantidad;
+        s.cents = line.cents;
     }
+
+    int size() const { return int(sums_.size()); }
+
+    // Writes the sums to the work table (emptied), in the order of their keys, and lets
+    // them go; the table's indexes are built once, after.
+    void write(engine::Database &db)
+    {
+        // the references in text order, as a number per reference
+        QVector<int> rank(texts_.size());
+        {
+            QVector<int> refs;
+            QSet<int> seen;
+            for (const Sum &s : sums_)
+                if (!seen.contains(s.ref)) {
+                    seen.insert(s.ref);
+                    refs << s.ref;
+                }
+            std::sort(refs.begin(), refs.end(), [&](int a, int b) { return texts_[a] < texts_[b]; });
+            for (int i = 0; i < refs.size(); ++i)
+                rank[refs[i]] = i;
+        }
+        std::vector<quint32> order(sums_.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = quint32(i);
+        const bool byMember = grouping_ == Grouping::MemberArticlePrice;
+        std::sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
+            const Sum &a = sums_[x], &b = sums_[y];
+            const int ra = rank[a.ref], rb = rank[b.ref];
+            if (byMember)
+                return std::tie(a.cliente, ra, a.precio, a.dto) < std::tie(b.cliente, rb, b.precio, b.dto);
+            return std::tie(ra, a.cliente) < std::tie(rb, b.cliente);
+        });
+        std::vector<quint32>().swap(slots_);
+        engine::RowAppender out(db, QStringLiteral("tmpven.db"),
+                                {QStringLiteral("Ref"), QStringLiteral("Concepto"), QStringLiteral("Cliente"), QStringLiteral("Precio"),
+                                 QStringLiteral("Dto1"), QStringLiteral("Unidades"), QStringLiteral("Importe")});
+        for (quint32 i : order) {
+            const Sum &s = sums_[i];
+            out.append({texts_[s.ref], texts_[s.concepto], s.cliente, s.precio, s.dto, s.units, double(s.cents) / 100.0});
+        }
+        out.finish();
+        std::deque<Sum>().swap(sums_);
+    }
+
+private:
+    struct Sum {
+        double cliente = 0, precio = 0, dto = 0; // with the reference, the key (what the grouping takes of them)
+        int ref = 0;
+        int concepto = 0; // the description of the first line (by date, note and line number)
+        int serie = 0;    // that line's place: the date, the note and the line number
+        int fecha = 0;
+        double albaran = 0, numlin = 0;
+        double units = 0;
+        qint64 cents = 0;
+    };
+
+    // The member as part of the key: none per article alone, where the sum keeps its first
+    // line's member instead.
+    double keyMember(const Sum &s) const { return grouping_ == Grouping::Article ? 0 : s.cliente; }
+
+    int text(const QString &s)
+    {
+        const auto it = textIds_.constFind(s);
+        if (it != textIds_.constEnd())
+            return *it;
+        texts_.append(s);
+        textIds_.insert(s, int(texts_.size() - 1));
+        return int(texts_.size() - 1);
+    }
+
+    static quint64 mix(quint64 x)
+    {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        return x ^ (x >> 33);
+    }
+    static quint64 bits(double d)
+    {
+        if (d == 0)
+            return 0; // -0 and 0 are one key
+        quint64 b;
+        std::memcpy(&b, &d, sizeof b);
+        return b;
+    }
+    static quint64 hash(int ref, double cliente, double precio, double dto)
+    {
+        return mix(quint64(ref) ^ mix(bits(cliente) ^ mix(bits(precio) ^ mix(bits(dto)))));
+    }
+
+    void grow()
+    {
+        std::vector<quint32> bigger(slots_.size() * 2, 0);
+        const size_t mask = bigger.size() - 1;
+        for (size_t n = 0; n < sums_.size(); ++n) {
+            const Sum &s = sums_[n];
+            size_t i = hash(s.ref, keyMember(s), s.precio, s.dto) & mask;
+            while (bigger[i])
+                i = (i + 1) & mask;
+            bigger[i] = quint32(n + 1);
+        }
+        slots_.swap(bigger);
+    }
+
+    // Whether the line comes before the one that gave the sum its description.
+    bool before(const Line &l, const Sum &s) const
+    {
+        const int fecha = int(l.fecha.toJulianDay());
+        if (fecha != s.fecha)
+            return fecha < s.fecha;
+        const QString &serie = texts_[s.serie];
+        if (l.serie != serie)
+            return l.serie < serie;
+        return std::tie(l.albaran, l.numlin) < std::tie(s.albaran, s.numlin);
+    }
+
+    void setFirst(Sum &s, const Line &l)
+    {
+        s.concepto = text(l.concepto);
+        s.serie = text(l.serie);
+        s.fecha = int(l.fecha.toJulianDay());
+        s.albaran = l.albaran;
+        s.numlin = l.numlin;
+        if (grouping_ == Grouping::Article)
+            s.cliente = l.cliente; // the summary keeps the first line's member
+    }
+
+    Grouping grouping_;
+    QHash<QString, int> textIds_;
+    QList<QString> texts_;
+    std::deque<Sum> sums_;
+    std::vector<quint32> slots_; // record number + 1; 0 free
+};
+
+// The lines' amount as netoVenta and importeVenta work it out, in the server's numbers:
+// products in doubles, each rounding half away from zero on the value's decimal reading
+// to 15 digits (what a double's cast to numeric takes).
+const QString kServerAmount = QStringLiteral(
+    "round(((coalesce(l.\"Precio\", 0) - round((coalesce(l.\"Dto\", 0) * coalesce(l.\"Precio\", 0) / 100.0::float8)::numeric, 2)::float8) "
+    "* coalesce(l.\"Cantidad\", 0))::numeric, 2)");
+
+// PostgreSQL: the server groups the period's lines and writes the sums itself; each sum's
+// description (and, per article, member) is that of its first line by date, note and line.
+qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
+{
+    const QString cliente = QStringLiteral("coalesce(a.\"Cliente\", 0)");
+    const QString precio = QStringLiteral("coalesce(l.\"Precio\", 0)"), dto = QStringLiteral("coalesce(l.\"Dto\", 0)");
+    QString keys;
+    switch (g) {
+    case Grouping::Article:
+        keys = QStringLiteral("l.\"Ref\"");
+        break;
+    case Grouping::ArticleMember:
+        keys = QStringLiteral("l.\"Ref\", ") + cliente;
+        break;
+    case Grouping::MemberArticlePrice:
+        keys = QStringLiteral("%1, l.\"Ref\", %2, %3").arg(cliente, precio, dto);
+        break;
+    }
+    const bool byMember = g == Grouping::MemberArticlePrice;
+    // the lines are sorted by their sums' keys in the server's memory rather than on disk
+    db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
+    QSqlQuery &q = db.prepared(
+        QStringLiteral(
+            "insert into %1 (\"Ref\", \"Concepto\", \"Cliente\", \"Precio\", \"Dto1\", \"Unidades\", \"Importe\") "
+            "select left(x.ref, 13), nullif(left(x.concepto, 50), ''), x.cliente, x.precio, x.dto, x.unidades, x.importe::float8 "
+            "from (select l.\"Ref\" as ref, l.\"Concepto\" as concepto, %2 as cliente, %3 as precio, %4 as dto, "
+            "row_number() over w as n, sum(coalesce(l.\"Cantidad\", 0)) over p as unidades, sum(%5) over p as importe "
+            "from cabalb a join linalb l on l.\"Serie\" = a.\"Serie\" and l.\"Albaran\" = a.\"Albaran\" "
+            "where a.\"Fecha\" >= ? and a.\"Fecha\" <= ? and l.\"Ref\" >= ? and l.\"Ref\" <= ?%6 "
+            "window p as (partition by %7), w as (p order by a.\"Fecha\", l.\"Serie\" collate \"C\", "
+            "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0))) x where x.n = 1")
+            .arg(db.quote(db.tableDef(QStringLiteral("tmpven.db")).sqlName), cliente, byMember ? precio : QStringLiteral("0"),
+                 byMember ? dto : QStringLiteral("0"), kServerAmount,
+                 byMember ? QStringLiteral(" and a.\"Cliente\" >= ? and a.\"Cliente\" <= ?") : QString(), keys));
+    QVariantList binds{r.from, r.to, r.refFrom, r.refTo};
+    if (byMember)
+        binds << r.memberFrom << r.memberTo;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    db.exec(q, QStringLiteral("tmpven"));
+    const qint64 n = q.numRowsAffected();
+    q.finish();
+    db.notifyWritten(db.tableDef(QStringLiteral("tmpven.db")).sqlName);
+    return n;
+}
+
+int fill(engine::Database &db, engine::Table &tmpven, const SalesRange &r, Grouping g, SalesGathering how)
+{
+    const bool server = db.dialect() == engine::Dialect::PostgreSQL && how == SalesGathering::Best;
+    std::optional<Sums> sums;
+    if (!server) {
+        sums.emplace(g);
+        forEachPeriodLine(db, r, g == Grouping::MemberArticlePrice, [&](const Line &line) { sums->add(line); });
+    }
+    // the table is read again once the sums and the index it is read in are there
+    tmpven.close();
+    const engine::TableDef &def = db.tableDef(QStringLiteral("tmpven.db"));
+    const QString index = g == Grouping::Article ? QString() : g == Grouping::ArticleMember ? QStringLiteral("art") : QStringLiteral("cli");
+    qint64 n = 0;
     db.startTransaction();
     try {
-        tmpven.emptyTable();
-        engine::insertRows(db, QStringLiteral("tmpven.db"),
-                           {QStringLiteral("Ref"), QStringLiteral("Concepto"), QStringLiteral("Cliente"), QStringLiteral("Precio"),
-                            QStringLiteral("Dto1"), QStringLiteral("Unidades"), QStringLiteral("Importe")},
-                           rows);
+        engine::fillWithoutIndexes(db, def.sqlName, {index}, [&] {
+            db.execDirect(QStringLiteral("delete from %1").arg(db.quote(def.sqlName)), def.sqlName);
+            db.notifyWritten(def.sqlName);
+            if (server) {
+                n = fillOnServer(db, r, g);
+            } else {
+                n = sums->size();
+                sums->write(db);
+                sums.reset();
+            }
+        });
         db.commit();
     } catch (...) {
         db.rollback();
+        tmpven.open();
         throw;
     }
-    tmpven.refresh();
-    return int(sums.size());
-}
-
-void add(Sum &s, const Line &line)
-{
-    s.units += line.cantidad;
-    s.cents += line.cents;
+    tmpven.setIndexName(index);
+    tmpven.open();
+    return int(n);
 }
 
 } // namespace
 
-int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesRange &r, bool summary)
+int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesRange &r, bool summary, SalesGathering how)
 {
-    QHash<std::pair<QString, double>, Sum> sums;
-    forEachPeriodLine(db, r, false, [&](const Line &line) {
-        const std::pair<QString, double> key{line.ref, summary ? 0.0 : line.cliente};
-        auto it = sums.find(key);
-        if (it == sums.end() || line.order < it->first) {
-            if (it == sums.end())
-                it = sums.insert(key, Sum());
-            it->first = line.order;
-            it->concepto = line.concepto;
-            it->cliente = line.cliente; // with the summary, the first line's member
-        }
-        add(*it, line);
-    });
-    return writeSums<std::pair<QString, double>>(db, tmpven, sums, [](const auto &k) { return k.first; });
+    return fill(db, tmpven, r, summary ? Grouping::Article : Grouping::ArticleMember, how);
 }
 
-int fillSalesByMember(engine::Database &db, engine::Table &tmpven, const SalesRange &r)
+int fillSalesByMember(engine::Database &db, engine::Table &tmpven, const SalesRange &r, SalesGathering how)
 {
-    using Key = std::tuple<double, QString, double, double>;
-    QHash<Key, Sum> sums;
-    forEachPeriodLine(db, r, true, [&](const Line &line) {
-        const Key key{line.cliente, line.ref, line.precio, line.dto};
-        auto it = sums.find(key);
-        if (it == sums.end() || line.order < it->first) {
-            if (it == sums.end()) {
-                Sum s;
-                s.cliente = line.cliente;
-                s.precio = line.precio;
-                s.dto = line.dto;
-                it = sums.insert(key, s);
-            }
-            it->first = line.order;
-            it->concepto = line.concepto;
-        }
-        add(*it, line);
-    });
-    const int n = writeSums<Key>(db, tmpven, sums, [](const Key &k) { return std::get<1>(k); });
-    tmpven.setIndexName(QStringLiteral("cli"));
-    return n;
+    return fill(db, tmpven, r, Grouping::MemberArticlePrice, how);
 }
 
 ReportModel salesByArticleForm()
@@ -351,8 +539,8 @@ engine::DataSet *Tdlgvenart::prepareData()
     if (!p)
         return nullptr;
     range_ = SalesRange{p->first, p->second, mart->edit()->text(), mart1->edit()->text()};
+    // read on the primary index for the summary, else on "art" (by article and member)
     fillSalesByArticle(core::dm1->database(), *tmpven_, range_, resumen->isChecked());
-    tmpven_->setIndexName(resumen->isChecked() ? QString() : QStringLiteral("art"));
     return tmpven_.get();
 }
 

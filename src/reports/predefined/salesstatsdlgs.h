@@ -21,10 +21,18 @@ struct SalesRange {
     double memberFrom = 0, memberTo = 0; // by member only
 };
 
-// One pass over the lines of the period, sums kept in memory (amounts in cents), written
-// to the emptied work table in one transaction. Returns the rows written.
-int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesRange &r, bool summary);
-int fillSalesByMember(engine::Database &db, engine::Table &tmpven, const SalesRange &r);
+// Where the sums are gathered. On PostgreSQL the server groups the period's lines and
+// writes the sums itself (Best); the program can read the lines and gather the sums as it
+// does on SQLite (InProgram), to the same table.
+enum class SalesGathering { Best, InProgram };
+
+// The sums of the period's lines (amounts summed in cents) written to the emptied work
+// table in one transaction; the table is left open on the index it is read in: the primary
+// one for the summary, "art" per article and member, "cli" per member. Returns the rows
+// written.
+int fillSalesByArticle(engine::Database &db, engine::Table &tmpven, const SalesRange &r, bool summary,
+                       SalesGathering how = SalesGathering::Best);
+int fillSalesByMember(engine::Database &db, engine::Table &tmpven, const SalesRange &r, SalesGathering how = SalesGathering::Best);
 
 ReportModel salesByArticleForm();
 ReportModel salesByMemberForm();
