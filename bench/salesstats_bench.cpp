@@ -46,30 +46,15 @@ int lineCount() { return qEnvironmentVariableIsSet("SALES_BENCH_LINES") ? qEnvir
 // The groupings of the three statistics, as plain SQL names them.
 enum Grouping { Summary, ArticleMember, MemberArticlePrice, kGroupings };
 
-const char *groupColumns(int g)
-{
-    switch (g) {
-    case Summary:
-        return "l.\"Ref\"";
-    case ArticleMember:
-        return "l.\"Ref\", a.\"Cliente\"";
-    default:
-        return "a.\"Cliente\", l.\"Ref\", l.\"Precio\", l.\"Dto\"";
-    }
-}
-
-// The columns of the plain table filled beside each statistic, in the work table's order.
-const char *plainColumns(int g)
-{
-    switch (g) {
-    case Summary:
-        return "l.\"Ref\", MIN(l.\"Concepto\"), MIN(a.\"Cliente\"), NULL, NULL";
-    case ArticleMember:
-        return "l.\"Ref\", MIN(l.\"Concepto\"), a.\"Cliente\", NULL, NULL";
-    default:
-        return "l.\"Ref\", MIN(l.\"Concepto\"), a.\"Cliente\", l.\"Precio\", l.\"Dto\"";
-    }
-}
+// Per grouping: what plain SQL groups by, and the columns of the plain table filled beside
+// each statistic, in the work table's order.
+const struct {
+    const char *groups, *columns;
+} kPlain[kGroupings] = {
+    {"l.\"Ref\"", "l.\"Ref\", MIN(l.\"Concepto\"), MIN(a.\"Cliente\"), NULL, NULL"},
+    {"l.\"Ref\", a.\"Cliente\"", "l.\"Ref\", MIN(l.\"Concepto\"), a.\"Cliente\", NULL, NULL"},
+    {"a.\"Cliente\", l.\"Ref\", l.\"Precio\", l.\"Dto\"", "l.\"Ref\", MIN(l.\"Concepto\"), a.\"Cliente\", l.\"Precio\", l.\"Dto\""},
+};
 
 const QString kWhere = QStringLiteral("FROM \"linalb\" l JOIN \"cabalb\" a ON a.\"Serie\" = l.\"Serie\" AND a.\"Albaran\" = l.\"Albaran\" "
                                       "WHERE a.\"Fecha\" >= '2025-01-01' AND a.\"Fecha\" <= '2025-12-31' "
@@ -228,7 +213,7 @@ struct Fixture {
     {
         if (groups[g] < 0) {
             QSqlQuery q(db->sql());
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 %1 GROUP BY %2) x").arg(kWhere, QLatin1String(groupColumns(g)))) || !q.next())
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 %1 GROUP BY %2) x").arg(kWhere, QLatin1String(kPlain[g].groups))) || !q.next())
                 std::fprintf(stderr, "count: %s\n", qPrintable(q.lastError().text()));
             groups[g] = q.value(0).toInt();
         }
@@ -246,7 +231,7 @@ struct Fixture {
                  : QStringLiteral("ROUND((l.\"Precio\" - ROUND(l.\"Dto\" * l.\"Precio\" / 100.0, 2)) * l.\"Cantidad\", 2)");
         QSqlQuery q(db->sql());
         if (!q.exec(QStringLiteral("INSERT INTO plain_sums SELECT %1, SUM(l.\"Cantidad\"), SUM(%2) %3 GROUP BY %4")
-                        .arg(QLatin1String(plainColumns(g)), amount, kWhere, QLatin1String(groupColumns(g))))) {
+                        .arg(QLatin1String(kPlain[g].columns), amount, kWhere, QLatin1String(kPlain[g].groups)))) {
             std::fprintf(stderr, "plain: %s\n", qPrintable(q.lastError().text()));
             return -1;
         }
