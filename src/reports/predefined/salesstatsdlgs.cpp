@@ -334,21 +334,40 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
         break;
     }
     const bool byMember = g == Grouping::MemberArticlePrice;
-    // the lines are sorted by their sums' keys in the server's memory rather than on disk
-    db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
-    QSqlQuery &q = db.prepared(
-        QStringLiteral(
-            "insert into %1 (\"Ref\", \"Concepto\", \"Cliente\", \"Precio\", \"Dto1\", \"Unidades\", \"Importe\") "
-            "select left(x.ref, 13), nullif(left(x.concepto, 50), ''), x.cliente, x.precio, x.dto, x.unidades, x.importe::float8 "
-            "from (select l.\"Ref\" as ref, l.\"Concepto\" as concepto, %2 as cliente, %3 as precio, %4 as dto, "
-            "row_number() over w as n, sum(coalesce(l.\"Cantidad\", 0)) over p as unidades, sum(%5) over p as importe "
-            "from cabalb a join linalb l on l.\"Serie\" = a.\"Serie\" and l.\"Albaran\" = a.\"Albaran\" "
-            "where a.\"Fecha\" >= ? and a.\"Fecha\" <= ? and l.\"Ref\" >= ? and l.\"Ref\" <= ?%6 "
-            "window p as (partition by %7), w as (p order by a.\"Fecha\", l.\"Serie\" collate \"C\", "
-            "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0))) x where x.n = 1")
-            .arg(db.quote(db.tableDef(QStringLiteral("tmpven.db")).sqlName), cliente, byMember ? precio : QStringLiteral("0"),
-                 byMember ? dto : QStringLiteral("0"), kServerAmount,
-                 byMember ? QStringLiteral(" and a.\"Cliente\" >= ? and a.\"Cliente\" <= ?") : QString(), keys));
+    const QString tmpven = db.quote(db.tableDef(QStringLiteral("tmpven.db")).sqlName);
+    const QString lines = QStringLiteral("from cabalb a join linalb l on l.\"Serie\" = a.\"Serie\" and l.\"Albaran\" = a.\"Albaran\" "
+                                         "where a.\"Fecha\" >= ? and a.\"Fecha\" <= ? and l.\"Ref\" >= ? and l.\"Ref\" <= ?%1")
+                              .arg(byMember ? QStringLiteral(" and a.\"Cliente\" >= ? and a.\"Cliente\" <= ?") : QString());
+    const QString columns = QStringLiteral("(\"Ref\", \"Concepto\", \"Cliente\", \"Precio\", \"Dto1\", \"Unidades\", \"Importe\")");
+    QString sql;
+    if (g == Grouping::Article) {
+        // a few thousand articles: the sums by hash, each with the place of its first line
+        // (date, series, note, line number), whose description and member are then looked
+        // up by the lines' key
+        sql = QStringLiteral("insert into %1 %2 "
+                             "select distinct on (s.ref) left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), coalesce(fa.\"Cliente\", 0), 0, 0, "
+                             "s.unidades, s.importe::float8 "
+                             "from (select l.\"Ref\" as ref, sum(coalesce(l.\"Cantidad\", 0)) as unidades, sum(%3) as importe, "
+                             "min(array[(a.\"Fecha\" - date '2000-01-01')::float8, ascii(l.\"Serie\")::float8, coalesce(l.\"Albaran\", 0), "
+                             "coalesce(l.\"Numlin\", 0)]) as k %4 group by l.\"Ref\") s "
+                             "join linalb f on f.\"Serie\" = chr(s.k[2]::int) and f.\"Albaran\" = s.k[3] "
+                             "and coalesce(f.\"Numlin\", 0) = s.k[4] and f.\"Ref\" = s.ref "
+                             "join cabalb fa on fa.\"Serie\" = f.\"Serie\" and fa.\"Albaran\" = f.\"Albaran\" order by s.ref")
+                  .arg(tmpven, columns, kServerAmount, lines);
+    } else {
+        // as many sums as lines, nearly: the lines sorted by their sums' keys, then by their
+        // place, in the server's memory rather than on disk
+        db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
+        sql = QStringLiteral("insert into %1 %2 "
+                             "select left(x.ref, 13), nullif(left(x.concepto, 50), ''), x.cliente, x.precio, x.dto, x.unidades, x.importe::float8 "
+                             "from (select l.\"Ref\" as ref, l.\"Concepto\" as concepto, %3 as cliente, %4 as precio, %5 as dto, "
+                             "row_number() over w as n, sum(coalesce(l.\"Cantidad\", 0)) over p as unidades, sum(%6) over p as importe %7 "
+                             "window p as (partition by %8), w as (p order by a.\"Fecha\", l.\"Serie\" collate \"C\", "
+                             "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0))) x where x.n = 1")
+                  .arg(tmpven, columns, cliente, byMember ? precio : QStringLiteral("0"), byMember ? dto : QStringLiteral("0"), kServerAmount,
+                       lines, keys);
+    }
+    QSqlQuery &q = db.prepared(sql);
     QVariantList binds{r.from, r.to, r.refFrom, r.refTo};
     if (byMember)
         binds << r.memberFrom << r.memberTo;
