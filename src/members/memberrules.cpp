@@ -7,6 +7,7 @@
 #include "engine/errors.h"
 #include "engine/filter.h"
 #include "engine/query.h"
+#include "engine/sortkey.h"
 #include "engine/table.h"
 #include "reports/engine/exportarpdf.h" // isBareFileName
 #include "reports/layouts/storedlayouts.h"
@@ -89,7 +90,8 @@ NameRange letterRange(const QString &tab)
         return r;
     r.all = false;
     r.lo = tab;
-    r.hi = tab + QStringLiteral("zzz");
+    const bool n = engine::nameSortKey(tab) == QLatin1String("N");
+    r.hi = (n ? QString(QChar(0x00D1)) : tab) + QStringLiteral("zzz");
     return r;
 }
 

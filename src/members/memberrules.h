@@ -33,7 +33,8 @@ double proponerCodigoSocio(engine::Database &db);
 // ---- letter tabs
 
 // The name range of a letter tab: from the tab's text up to the text followed by "zzz".
-// The tab "*" (or an empty one) has no range.
+// There is no tab for Ñ: the names that begin with it sort right after the N-names and
+// are listed under "N", up to "Ñzzz". The tab "*" (or an empty one) has no range.
 struct NameRange {
     bool all = true;
     QString lo, hi;

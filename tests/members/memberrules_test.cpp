@@ -102,6 +102,32 @@ TEST_P(MemberRules, LetterTabsRangeNamesWithoutRegardToCaseAndAccents)
     EXPECT_EQ(namesShown(t).size(), 5) << "the tab * shows everyone";
 }
 
+TEST_P(MemberRules, NamesBeginningWithEnyeAreUnderTheTabN)
+{
+    // upper and lower case, accented initials, an N-name after which Ñ must still come
+    for (const auto &[code, name] : std::initializer_list<std::pair<double, const char *>>{
+             {1, "ÑANDÚ PEPE"}, {2, "ñoño luis"}, {3, "NÚÑEZ ANA"}, {4, "nzzz eva"}, {5, "Óscar Ruiz"}, {6, "OCHOA"},
+             {7, "MUÑOZ"}, {8, "Ñu"}})
+        addMember(code, QString::fromUtf8(name));
+    engine::Table &t = *dm().alumnos;
+    struct Case {
+        const char *tab;
+        QList<const char *> names; // in name order: Ñ after N, case and accents aside
+    };
+    const Case cases[] = {
+        {"N", {"NÚÑEZ ANA", "nzzz eva", "ÑANDÚ PEPE", "ñoño luis", "Ñu"}},
+        {"O", {"OCHOA", "Óscar Ruiz"}},
+        {"M", {"MUÑOZ"}},
+    };
+    for (const Case &c : cases) {
+        applyLetterTab(t, QStringLiteral("INOMBRE"), QString::fromLatin1(c.tab));
+        QStringList want;
+        for (const char *n : c.names)
+            want << QString::fromUtf8(n);
+        EXPECT_EQ(namesShown(t), want) << "tab " << c.tab;
+    }
+}
+
 TEST(BarcodeRules, Code128AndNumber)
 {
     struct Case {
