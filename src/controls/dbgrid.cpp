@@ -149,6 +149,17 @@ void DBGrid::addColumn(const QString &field, const QString &title, int width)
     followDataSet(model_->currentRow());
 }
 
+int DBGrid::columnsWidth() const
+{
+    int w = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (!verticalHeader()->isHidden())
+        w += verticalHeader()->sizeHint().width();
+    for (int i = 0; i < horizontalHeader()->count(); ++i)
+        if (!horizontalHeader()->isSectionHidden(i))
+            w += horizontalHeader()->sectionSize(i);
+    return w;
+}
+
 void DBGrid::applyWidths()
 {
     applyingWidths_ = true;

@@ -46,6 +46,9 @@ public:
     void setAlternateRowColor(const QColor &color);
     // Row indicator column (a marker on the current row).
     void setIndicator(bool on);
+    // The width that shows every column whole beside the row indicator, the frame and a
+    // vertical scroll bar (for a screen that gives the grid room for all its columns).
+    int columnsWidth() const;
 
     // The column of the current cell (-1 when none), and moving the cell along its row.
     int currentColumn() const;

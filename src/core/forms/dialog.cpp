@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStatusBar>
@@ -21,16 +22,20 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace core {
 
 namespace {
 
 // The controls of a dialog, scrolled when they need more room than the smallest screen
-// (1024 x 768) leaves a dialog; a dialog that fits shows no scroll bar.
+// (1024 x 768) leaves a dialog; a dialog that fits shows no scroll bar. A control that
+// takes the focus from the keyboard is scrolled into sight; one clicked stays where it
+// is, so that the click acts on it. Once the dialog is shown, controls that need more
+// room than it has (shown after a step) make it grow, up to the screen.
 class BodyArea : public QScrollArea {
 public:
-    BodyArea()
+    explicit BodyArea(QWidget *dialog) : dialog_(dialog)
     {
         setObjectName(QStringLiteral("cuerpo"));
         setFrameShape(QFrame::NoFrame);
@@ -39,9 +44,53 @@ public:
         auto *inner = new QWidget;
         inner->setObjectName(QStringLiteral("cuerpocontroles"));
         setWidget(inner);
+        inner->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
+    ~BodyArea() override { qApp->removeEventFilter(this); }
     QSize sizeHint() const override { return bounded(widget()->sizeHint().expandedTo(widget()->minimumSizeHint())); }
     QSize minimumSizeHint() const override { return bounded(widget()->minimumSizeHint()); }
+
+    // Grows the dialog by what its controls lack, within the screen's free area.
+    void grow()
+    {
+        if (!dialog_->isVisible() || dialog_->isMaximized() || dialog_->isFullScreen())
+            return;
+        const QSize need = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+        const QSize have = maximumViewportSize();
+        const QSize lack(std::max(0, need.width() - have.width()), std::max(0, need.height() - have.height()));
+        if (lack.isNull())
+            return;
+        const QScreen *screen = dialog_->screen();
+        if (!screen)
+            return;
+        const QRect free = screen->availableGeometry();
+        const QSize frame = dialog_->frameGeometry().size() - dialog_->size();
+        const QSize size = (dialog_->size() + lack).boundedTo(free.size() - frame).expandedTo(dialog_->size());
+        if (size == dialog_->size())
+            return;
+        dialog_->resize(size);
+        // the frame stays on the screen
+        const QSize whole = size + frame;
+        QPoint at = dialog_->pos();
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - whole.width())));
+        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - whole.height())));
+        dialog_->move(at);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && widget()->isAncestorOf(w))
+                ensureWidgetVisible(w, 8, 8);
+        } else if (watched == widget() && event->type() == QEvent::LayoutRequest && dialog_->isVisible()) {
+            // once the controls have taken their new places
+            QTimer::singleShot(0, this, [this] { grow(); });
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
 
 private:
     QSize bounded(const QSize &want) const
@@ -56,6 +105,7 @@ private:
     }
     // what is left of a 1000 x 700 dialog by its margins and its bottom panel
     static constexpr QSize kMaxBody{976, 620};
+    QWidget *dialog_;
 };
 
 } // namespace
@@ -64,15 +114,10 @@ TWndDatos::TWndDatos(engine::Table *table, QWidget *parent)
     : QDialog(parent), table_(table), vistas_(std::make_unique<VistasDelModulo>())
 {
     auto *lay = new QVBoxLayout(this);
-    auto *area = new BodyArea;
+    auto *area = new BodyArea(this);
     body_ = new QVBoxLayout(area->widget());
     body_->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(area, 1);
-    // the control that takes the focus is scrolled into sight
-    connect(qApp, &QApplication::focusChanged, area, [area](QWidget *, QWidget *now) {
-        if (now && area->widget()->isAncestorOf(now))
-            area->ensureWidgetVisible(now, 8, 8);
-    });
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("panelbotones"));
     panel->setFixedHeight(41);

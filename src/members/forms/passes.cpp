@@ -150,6 +150,7 @@ Tdlgaccesobonos::Tdlgaccesobonos(QWidget *parent) : core::TWndDatos(core::dm1->a
                        {QStringLiteral("Utilizado"), QStringLiteral("Utilizado"), 70}});
     grid_->setReadOnly(true);
     grid_->setRowSelect(true);
+    grid_->setMinimumWidth(grid_->columnsWidth()); // the uses made shown whole, beside the uses allowed
     pl->addWidget(grid_, 1);
     auto *bar = new QHBoxLayout;
     auto *nav = new controls::DBNavigator(QStringLiteral("nav"), page);

@@ -27,7 +27,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -324,6 +326,7 @@ void DesignerWindow::newLayout()
     path_.clear();
     doc_.reset(LayoutDocument::newModel());
     updateState();
+    showPageStart();
 }
 
 bool DesignerWindow::openLayout(const QString &path)
@@ -337,6 +340,7 @@ bool DesignerWindow::openLayout(const QString &path)
     path_ = path;
     doc_.reset(*model);
     updateState();
+    showPageStart();
     return true;
 }
 
@@ -462,6 +466,21 @@ bool DesignerWindow::askToKeepChanges()
     default:
         return false;
     }
+}
+
+void DesignerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // the canvas takes its size as the window is shown, and a view centres what it shows
+    // then: a layout opens on its page's first band, not on the middle of an empty sheet
+    showPageStart();
+    QTimer::singleShot(0, this, [this] { showPageStart(); });
+}
+
+void DesignerWindow::showPageStart()
+{
+    for (QScrollBar *bar : {view_->horizontalScrollBar(), view_->verticalScrollBar()})
+        bar->setValue(bar->minimum());
 }
 
 void DesignerWindow::closeEvent(QCloseEvent *event)

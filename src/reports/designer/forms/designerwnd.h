@@ -94,9 +94,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Scrolls the canvas to the top left corner of the page, where a layout begins.
+    void showPageStart();
     void buildActions();
     void fillDataTree();
     void updateState();

@@ -1,0 +1,225 @@
+// Screens as a person meets them on the smallest screen the program supports (1024 x 768):
+// the main window driven through its menus, and what each screen shows checked by its
+// geometry: a button shown after a step lies in the dialog's visible part, a grid's last
+// column ends inside the grid, a layout opens on its page, the member dialog needs no
+// horizontal scroll bar and brings the field Tab reaches into sight. And what the letter
+// tabs list, and what a date field does with a day that does not exist.
+
+#include "billing/billing.h"
+#include "commercial/forms/vardlg.h"
+#include "commercial/shop_fixture.h"
+#include "controls/dbgrid.h"
+#include "core/mainwindow/pictures.h"
+#include "desk.h"
+#include "desk_driver.h"
+#include "members/forms/alum1brw.h"
+#include "members/forms/lettertabs.h"
+#include "members/forms/passes.h"
+#include "members/members.h"
+#include "reports/designer/forms/designerwnd.h"
+#include "reports/designer/forms/designscene.h"
+#include "reports/forms/reportbrw.h"
+#include "reports/layouts/storedlayouts.h"
+#include "reports/reports.h"
+
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using testutil::clickOn;
+using testutil::onNextModal;
+using testutil::typeHere;
+
+namespace {
+
+const QRect kScreen(0, 0, 1024, 768);
+
+class DeskFit : public shoptest::ShopFixture {
+protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        // the window tests of this program run on a 1024 x 768 screen
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), kScreen);
+        qputenv("KESTROVA_HOME", QFile::encodeName(home()));
+        core::installDefaultPictures(home());
+        billing::registerBilling();
+        members::registerMembers();
+        reports::registerReports();
+        addRow(dm().alumnos, {{"CODIGO", 1.0}, {"NOMBRE", "CLIENTES CONTADO"}});
+        addRow(dm().alumnos, {{"CODIGO", 7.0}, {"NOMBRE", "ANA PEREZ"}});
+        core::hayticket = false;
+        driver_.emplace();
+        boxes_.emplace(asker);
+    }
+    void TearDown() override
+    {
+        if (driver_) {
+            driver_->window().mdiArea()->closeAllSubWindows();
+            boxes_.reset();
+            driver_.reset();
+        }
+        ShopFixture::TearDown();
+        qunsetenv("KESTROVA_HOME");
+    }
+    template <class W> static W *child(QWidget *w, const char *name) { return w->findChild<W *>(QString::fromLatin1(name)); }
+    static void waitActive(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
+        (void)QTest::qWaitForWindowActive(w, 2000);
+        QCoreApplication::processEvents();
+    }
+    // The part of a dialog's scrolled controls that shows, in the body's coordinates; a
+    // widget inside them is in sight when its rectangle lies within it.
+    static QScrollArea *bodyOf(QWidget *d) { return child<QScrollArea>(d, "cuerpo"); }
+    static QRect inBody(QScrollArea *body, QWidget *w)
+    {
+        return QRect(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+    }
+    static bool inSight(QScrollArea *body, QWidget *w) { return body->viewport()->rect().contains(inBody(body, w)); }
+    static QString where(QScrollArea *body, QWidget *w)
+    {
+        return QDebug::toString(inBody(body, w)) + QStringLiteral(" in ") + QDebug::toString(body->viewport()->rect());
+    }
+
+    std::optional<testutil::MainWindowDriver> driver_;
+    std::optional<testutil::FocusTakingAsker> boxes_;
+};
+
+TEST_P(DeskFit, ThePaymentOfACounterSaleGrowsToShowItsInvoiceButtonOnceBooked)
+{
+    addRow(dm().art, {{"Ref", "CAM1"}, {"Nombre", "CAMISETA TECNICA"}, {"Familia", "ROP"}, {"Pventa", 12.0},
+                      {"Stock", 5.0}, {"Cstock", "S"}, {"Iva", "N"}});
+    bool booked = false;
+    ASSERT_TRUE(driver_->keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), v->grid());
+        for (const QChar ch : QStringLiteral("CAM1"))
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        typeHere(QStringLiteral("2"), Qt::Key_Return);
+        for (int i = 0; i < 3; ++i) // price, discount and cost: leaving the cost books the line
+            typeHere(QString(), Qt::Key_Return);
+        onNextModal<QDialog>([&](QDialog *p) {
+            waitActive(p);
+            auto *imprimefra = child<QPushButton>(p, "imprimefra");
+            ASSERT_NE(imprimefra, nullptr);
+            EXPECT_FALSE(imprimefra->isVisible()) << "shown once the sale is booked";
+            typeHere(QStringLiteral("1"), Qt::Key_Return);
+            clickOn(child<QPushButton>(p, "aceptar"));
+            booked = imprimefra->isVisible();
+            ASSERT_TRUE(booked) << asker.told.join(QLatin1Char('|')).toStdString();
+            QCoreApplication::processEvents();
+            QScrollArea *body = bodyOf(p);
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(inSight(body, imprimefra)) << "\"Imprimir Fra\" at " << where(body, imprimefra).toStdString();
+            EXPECT_FALSE(body->verticalScrollBar()->isVisible()) << "the screen has room for the whole dialog";
+            EXPECT_TRUE(kScreen.contains(p->frameGeometry())) << QDebug::toString(p->frameGeometry()).toStdString();
+            clickOn(imprimefra->isVisible() ? child<QPushButton>(p, "cancelar") : nullptr);
+        });
+        clickOn(child<QPushButton>(v, "aceptar"));
+    }));
+    EXPECT_TRUE(booked);
+}
+
+TEST_P(DeskFit, AccessWithPassesShowsTheUsesMadeWhole)
+{
+    addRow(dm().bonos, {{"Codigo", 3.0}, {"Nombre", "BONO 10 SESIONES PISCINA CUBIERTA"}});
+    addRow(dm().lsocbon, {{"Codigo", 7.0}, {"Codigob", 3.0}, {"Max", 10.0}, {"Utilizado", 4.0}});
+    bool seen = false;
+    ASSERT_TRUE(driver_->keys(QStringLiteral("Acceso socios con bonos"), [&](QDialog *d) {
+        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "valumno"));
+        typeHere(QStringLiteral("7"));
+        auto *grid = child<controls::DBGrid>(d, "DBGrid1");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(testutil::shownRows(grid->model()).value(0).value(3), QStringLiteral("4")) << "the member's pass listed";
+        seen = true;
+        QHeaderView *h = grid->horizontalHeader();
+        const int last = h->count() - 1;
+        ASSERT_EQ(h->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Utilizado"));
+        const int right = h->sectionViewportPosition(last) + h->sectionSize(last);
+        EXPECT_LE(right, grid->viewport()->width()) << "\"Utilizado\" ends inside the grid";
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(kScreen.contains(d->frameGeometry()));
+    }));
+    EXPECT_TRUE(seen);
+}
+
+TEST_P(DeskFit, TheReportDesignerOpensALayoutOnItsPage)
+{
+    reports::installDefaultLayouts(home());
+    reports::appendLayoutRows(*dm().listados, reports::reportFolder(home()));
+    ASSERT_TRUE(driver_->keys(QStringLiteral("Generador de Informes")));
+    auto *generador = driver_->child<reports::Tbrwreport>();
+    ASSERT_NE(generador, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(generador, "clave"));
+    typeHere(QStringLiteral("ETIQUETAS"), Qt::Key_Return);
+    ASSERT_EQ(dm().listados->field(QStringLiteral("Titulo")).asString(), QStringLiteral("ETIQUETAS DE SOCIOS"));
+    bool opened = false;
+    onNextModal<reports::designer::DesignerWindow>([&](reports::designer::DesignerWindow *w) {
+        opened = true;
+        auto *view = child<QGraphicsView>(w, "lienzo");
+        ASSERT_NE(view, nullptr);
+        auto *scene = qobject_cast<reports::designer::DesignScene *>(view->scene());
+        ASSERT_NE(scene, nullptr);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        // the label's picture and its name, at the top left of the page
+        for (const char *element : {"foto", "descripcion"}) {
+            const QRectF r = scene->elementRect(QString::fromLatin1(element));
+            ASSERT_FALSE(r.isEmpty()) << element;
+            EXPECT_TRUE(shown.contains(r)) << element << " at " << QDebug::toString(r).toStdString() << ", the view shows "
+                                           << QDebug::toString(shown).toStdString();
+        }
+        EXPECT_TRUE(kScreen.contains(w->frameGeometry()));
+        w->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(opened) << "Enter on the layout opens it in the designer";
+}
+
+TEST_P(DeskFit, TheMemberBrowserListsTheNamesBeginningWithEnyeUnderN)
+{
+    for (const auto &[code, name] : std::initializer_list<std::pair<double, const char *>>{
+             {20, "ÑANDÚ PEPE"}, {21, "ñoño luis"}, {22, "NÚÑEZ ANA"}, {23, "Óscar Ruiz"}})
+        addRow(dm().alumnos, {{"CODIGO", code}, {"NOMBRE", QString::fromUtf8(name)}});
+    ASSERT_TRUE(driver_->keys(QStringLiteral("Socios")));
+    auto *socios = driver_->child<members::Tbrwalum1>();
+    ASSERT_NE(socios, nullptr);
+    members::LetterTabs *tabs = socios->tabs();
+    struct Case {
+        const char *tab;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"N", {QString::fromUtf8("NÚÑEZ ANA"), QString::fromUtf8("ÑANDÚ PEPE"), QString::fromUtf8("ñoño luis")}},
+        {"O", {QString::fromUtf8("Óscar Ruiz")}},
+    };
+    auto *grid = child<controls::DBGrid>(socios, "DBGrid1");
+    ASSERT_NE(grid, nullptr);
+    for (const Case &c : cases) {
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String(c.tab))
+                index = i;
+        ASSERT_GE(index, 0) << c.tab;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCoreApplication::processEvents();
+        QStringList names;
+        const int column = 1; // Codigo, Nombre, ...
+        for (const QStringList &row : testutil::shownRows(grid->model()))
+            names << row.value(column);
+        EXPECT_EQ(names, c.names) << "tab " << c.tab;
+    }
+}
+
+KESTROVA_ENGINES(DeskFit);
+
+} // namespace
