@@ -6,19 +6,21 @@
 #include "engine/dataset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStyle>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace controls {
 
 DBDateEdit::DBDateEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setMaxLength(10);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/.\\-]*")), this));
     setPlaceholderText(QString());
     calendarAction_ = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
@@ -44,7 +46,51 @@ void DBDateEdit::bind(engine::DataSet *ds, const QString &fieldName)
     refresh();
 }
 
-QDate DBDateEdit::date() const { return dateFromText(text()); }
+QDate DBDateEdit::date() const
+{
+    const QString t = text().trimmed();
+    if (t.isEmpty())
+        return QDate();
+    const QDate d = dateFromText(t);
+    if (d.isValid() || !bound_)
+        return d.isValid() ? d : own_;
+    engine::Field *f = link_.field();
+    try {
+        return f && link_.active() ? f->asDate() : QDate();
+    } catch (const std::exception &) {
+        return QDate();
+    }
+}
+
+bool DBDateEdit::check()
+{
+    const QString t = text().trimmed();
+    if (t.isEmpty() || dateFromText(t).isValid())
+        return true;
+    refuse(false);
+    return false;
+}
+
+// Tells that the text is no date and brings the focus back to it, the text as typed.
+void DBDateEdit::refuse(bool tellAgain)
+{
+    if (complaining_)
+        return;
+    kept_ = text();
+    keptOver_ = date();
+    if (tellAgain || told_ != text()) {
+        complaining_ = true;
+        told_ = text();
+        Asker::instance().tell(QStringLiteral("Fecha no válida"), QStringLiteral("Error"), Icon::Warning);
+        complaining_ = false;
+    }
+    // once the move that left the edit is over
+    QPointer<DBDateEdit> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible() && self->isEnabled() && !self->hasFocus())
+            self->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 void DBDateEdit::setDate(const QDate &d)
 {
@@ -74,12 +120,15 @@ void DBDateEdit::refresh()
         } catch (const std::exception &) {
         }
     }
+    if (!kept_.isEmpty() && text() == kept_ && QDate::fromString(shown, QStringLiteral("dd/MM/yyyy")) == keptOver_)
+        return;
     if (shown != text())
         setText(shown);
 }
 
 void DBDateEdit::onTextEdited(const QString &t)
 {
+    told_.clear();
     if (!bound_)
         return; // checked when the edit is left
     // Empty text is a blank date; a complete date is written as soon as it is typed.
@@ -102,12 +151,7 @@ void DBDateEdit::commitText()
             setDate(t.isEmpty() ? QDate() : d);
             return;
         }
-        if (complaining_)
-            return;
-        complaining_ = true;
-        Asker::instance().tell(QStringLiteral("Fecha no válida"), QStringLiteral("Error"), Icon::Warning);
-        complaining_ = false;
-        setDate(own_);
+        refuse(true);
         return;
     }
     engine::Field *f = link_.field();
@@ -122,12 +166,7 @@ void DBDateEdit::commitText()
     }
     const QDate d = dateFromText(t);
     if (!d.isValid()) {
-        if (complaining_)
-            return;
-        complaining_ = true;
-        Asker::instance().tell(QStringLiteral("Fecha no válida"), QStringLiteral("Error"), Icon::Warning);
-        complaining_ = false;
-        refresh();
+        refuse(true); // the field keeps its last good date
         return;
     }
     if (f->asDate() != d)
@@ -204,8 +243,16 @@ void DBDateEdit::focusInEvent(QFocusEvent *e)
 void DBDateEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason)
-        commitText();
+    // a text that is no date is not told on the way to Cancelar, nor when another window
+    // takes the keyboard: it is told when the edit is left within its window
+    if (e->reason() != Qt::PopupFocusReason) {
+        const QWidget *to = QApplication::focusWidget();
+        const bool quiet = e->reason() == Qt::ActiveWindowFocusReason
+                           || (to && to->objectName() == QLatin1String("cancelar"));
+        const QString t = text().trimmed();
+        if (!quiet || t.isEmpty() || dateFromText(t).isValid())
+            commitText();
+    }
     emit exited();
 }
 

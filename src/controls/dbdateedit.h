@@ -2,10 +2,12 @@
 // A date edit bound to a date field. The text is typed as dd/mm/yyyy (also d/m/yy,
 // ddmmyyyy, with "-" or "." between the parts); a button beside it opens a calendar.
 // Emptying the text blanks the field: a blank date is shown and stored as blank, never
-// as a made-up day. Text that is not a date is refused when the edit is left
-// ("Fecha no válida") and the field's value comes back.
+// as a made-up day. Every digit typed is kept. Text that is not a date ("31/02/2026") is
+// told when the edit is left ("Fecha no válida"), except towards `cancelar`, and stays as
+// typed, with the focus back, for the person to correct it; meanwhile the field keeps its
+// last good date.
 // Never bound, it is a date field of its own (a dialog's choice of a day): the same typing,
-// calendar and check, the last good date coming back after a refused text.
+// calendar and check, date() giving the last good date while the text is not one.
 
 #include "datalink.h"
 
@@ -26,8 +28,11 @@ public:
     void bind(engine::DataSet *ds, const QString &fieldName);
     FieldDataLink &link() { return link_; }
 
-    // The date shown (invalid when empty or not a date).
+    // The date typed (invalid when empty); while the text is not a date, the last good one.
     QDate date() const;
+    // Whether the text is empty or a date. When it is not, the person is told (unless
+    // already told of this very text) and the focus comes back to the edit.
+    bool check();
     // Sets the date as if the user had typed or picked it (written to the field).
     void setDateByUser(const QDate &d);
     // The date of an edit that is not bound (invalid: empty).
@@ -55,6 +60,7 @@ protected:
 private:
     void onTextEdited(const QString &text);
     void commitText();
+    void refuse(bool tellAgain);
     void updateEditable();
 
     FieldDataLink link_;
@@ -62,6 +68,11 @@ private:
     QFrame *popup_ = nullptr;
     QCalendarWidget *calendar_ = nullptr;
     bool complaining_ = false;
+    QString told_; // the text last told as no date
+    // a text refused and kept for correcting, and the field's date then: the dataset saving
+    // or re-reading that same date does not put it back over what the person typed
+    QString kept_;
+    QDate keptOver_;
     bool bound_ = false;
     QDate own_; // the date of an edit that is not bound
 };

@@ -6,6 +6,8 @@
 // tabs list, and what a date field does with a day that does not exist.
 
 #include "billing/billing.h"
+#include "commercial/forms/combrw.h"
+#include "commercial/forms/comdlg.h"
 #include "commercial/forms/vardlg.h"
 #include "commercial/shop_fixture.h"
 #include "controls/dbgrid.h"
@@ -24,6 +26,7 @@
 
 #include <QGraphicsView>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -218,6 +221,69 @@ TEST_P(DeskFit, TheMemberBrowserListsTheNamesBeginningWithEnyeUnderN)
             names << row.value(column);
         EXPECT_EQ(names, c.names) << "tab " << c.tab;
     }
+}
+
+TEST_P(DeskFit, ADayThatDoesNotExistTypedInAPurchaseNoteIsToldAndKeptToBeCorrected)
+{
+    addSupplier(7, QStringLiteral("DEPORTES SUR"));
+    ASSERT_TRUE(driver_->keys(QStringLiteral("Albaranes de compra")));
+    auto *compras = driver_->child<commercial::Tbrwcom>();
+    ASSERT_NE(compras, nullptr);
+    bool opened = false;
+    onNextModal<commercial::Tdlgcom>([&](commercial::Tdlgcom *d) {
+        opened = true;
+        waitActive(d);
+        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "vproveedor"));
+        typeHere(QStringLiteral("7"));
+        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "valbaran"));
+        typeHere(QStringLiteral("AC-9"));
+        auto *fecha = child<QLineEdit>(d, "vfecha");
+        ASSERT_EQ(QApplication::focusWidget(), fecha) << "Tab goes on to the date";
+        const QString hoy = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        ASSERT_EQ(fecha->text(), hoy);
+
+        // clicked after its text, at the right end of the field: the digit typed is kept
+        // and, the text being no date, told when the field is left, the focus back in it
+        QTest::mouseClick(fecha, Qt::LeftButton, {}, QPoint(fecha->width() * 3 / 4, fecha->height() / 2));
+        ASSERT_EQ(fecha->cursorPosition(), hoy.size());
+        typeHere(QStringLiteral("7"));
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Fecha no válida")});
+        EXPECT_EQ(fecha->text(), hoy + QLatin1Char('7'));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), fecha);
+
+        // a day that does not exist: told, kept as typed, the note's date unchanged
+        asker.told.clear();
+        fecha->selectAll();
+        typeHere(QStringLiteral("31/02/2026"));
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Fecha no válida")});
+        EXPECT_EQ(fecha->text(), QStringLiteral("31/02/2026"));
+        EXPECT_EQ(dm().com->field(QStringLiteral("Fecha")).asDate(), QDate::currentDate());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), fecha);
+
+        // Aceptar does not save the note while its date is no date
+        asker.told.clear();
+        clickOn(d->aceptar());
+        EXPECT_TRUE(d->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), fecha);
+
+        // corrected where it stands
+        asker.told.clear();
+        fecha->setCursorPosition(0);
+        QTest::keyClick(fecha, Qt::Key_Delete);
+        QTest::keyClick(fecha, Qt::Key_Delete);
+        QTest::keyClicks(fecha, QStringLiteral("28"));
+        typeHere(QString());
+        EXPECT_EQ(fecha->text(), QStringLiteral("28/02/2026"));
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        clickOn(d->aceptar());
+        EXPECT_FALSE(d->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+    });
+    clickOn(child<QToolButton>(compras, "nuevo"));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(stored(QStringLiteral("cabcom.db"), {7.0, QStringLiteral("AC-9")}, "Fecha").toDate(), QDate(2026, 2, 28));
 }
 
 KESTROVA_ENGINES(DeskFit);

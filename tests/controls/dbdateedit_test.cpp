@@ -5,6 +5,9 @@
 #include "controls/dbdateedit.h"
 
 #include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace engine;
 using controls::DBDateEdit;
@@ -70,15 +73,79 @@ TEST_P(DBDateEditTest, TypedDatesAreWrittenAndWrongOnesRefused)
     EXPECT_EQ(t[QStringLiteral("Falta")].asDate(), QDate(2024, 2, 1));
     EXPECT_EQ(edit.text(), QStringLiteral("01/02/2024"));
 
-    // Letters cannot be typed; a day that does not exist is refused and the stored
-    // date comes back.
+    // Letters cannot be typed; a day that does not exist is refused: the text stays as
+    // typed, for the person to correct it, and the stored date stays as it was.
     edit.selectAll();
     QTest::keyClicks(&edit, QStringLiteral("ab31/02/2024"));
     EXPECT_EQ(edit.text(), QStringLiteral("31/02/2024"));
     QTest::keyClick(&edit, Qt::Key_Return);
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("Fecha no válida")});
-    EXPECT_EQ(edit.text(), QStringLiteral("01/02/2024"));
+    EXPECT_EQ(edit.text(), QStringLiteral("31/02/2024"));
     EXPECT_EQ(t[QStringLiteral("Falta")].asDate(), QDate(2024, 2, 1));
+}
+
+// What leaving a date edit does with what was typed over "01/02/2024": every digit typed is
+// kept, a text that is no date is told and stays for correcting, except on the way to
+// Cancelar; the field keeps its last good date until a good one is typed.
+TEST_P(DBDateEditTest, LeavingKeepsWhatWasTypedAndTellsWhatIsNoDate)
+{
+    struct Case {
+        const char *typed;     // typed at the end of the text, or over it when `over`
+        bool over;
+        const char *next;      // the control the focus goes to
+        bool told;
+        const char *shown;     // the text afterwards
+        QDate stored;
+        bool focusBack;        // the edit has the focus again, to be corrected
+    };
+    const QDate before(2024, 2, 1);
+    const Case cases[] = {
+        {"31/02/2026", true, "siguiente", true, "31/02/2026", before, true},
+        {"5", false, "siguiente", true, "01/02/20245", before, true}, // the digit is kept, not dropped
+        {"31/02/2026", true, "cancelar", false, "31/02/2026", before, false},
+        {"28/02/2026", true, "siguiente", false, "28/02/2026", QDate(2026, 2, 28), false},
+        {"3/4/26", true, "siguiente", false, "03/04/2026", QDate(2026, 4, 3), false},
+        {"", true, "siguiente", false, "", QDate(), false},
+    };
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " then " + c.next);
+        t.edit();
+        t[QStringLiteral("Falta")].setValue(before);
+        QWidget form;
+        auto *lay = new QVBoxLayout(&form);
+        auto *edit = new DBDateEdit(QStringLiteral("vfalta"), &form);
+        edit->bind(&t, QStringLiteral("Falta"));
+        auto *siguiente = new QLineEdit(&form);
+        siguiente->setObjectName(QStringLiteral("siguiente"));
+        auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), &form);
+        cancelar->setObjectName(QStringLiteral("cancelar"));
+        for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(siguiente), static_cast<QWidget *>(cancelar)})
+            lay->addWidget(w);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        focus(edit);
+        asker.told.clear();
+        if (c.over)
+            edit->selectAll();
+        else
+            edit->end(false);
+        if (*c.typed)
+            QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        form.findChild<QWidget *>(QString::fromLatin1(c.next))->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(asker.told, c.told ? QStringList{QStringLiteral("Fecha no válida")} : QStringList());
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(t[QStringLiteral("Falta")].asDate(), c.stored);
+        EXPECT_EQ(edit->hasFocus(), c.focusBack);
+        // the date the edit gives is the last good one while its text is none
+        EXPECT_EQ(edit->date(), c.stored);
+        t.cancel();
+    }
 }
 
 TEST_P(DBDateEditTest, TheCalendarWritesThePickedDay)

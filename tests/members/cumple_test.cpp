@@ -119,7 +119,8 @@ TEST_P(Birthdays, TheChosenDayIsADateField)
     EXPECT_EQ(fecha->text(), QStringLiteral("31/02/2026")) << "letters are not typed";
     QTest::keyClick(fecha, Qt::Key_Tab);
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("Fecha no válida")});
-    EXPECT_EQ(fecha->text(), QStringLiteral("14/03/2026"));
+    EXPECT_EQ(fecha->text(), QStringLiteral("31/02/2026")) << "kept as typed, to be corrected";
+    EXPECT_EQ(fecha->date(), QDate(2026, 3, 14)) << "the last good date stands meanwhile";
     dlg.filtrarClick();
     EXPECT_EQ(listed(), (QList<double>{2, 5, 7}));
 }

@@ -299,7 +299,7 @@ Tdlgcom::Tdlgcom(QWidget *parent) : core::TWndDatos(core::dm1->com, parent)
     auto *vnombre = edit(this, t, "Nombre");
     vnombre->setEnabled(false);
     valbaran_ = edit(this, t, "Albaran");
-    vfecha_ = edit(this, t, "Fecha");
+    vfecha_ = dateEdit(this, t, "Fecha");
     cab->addWidget(new QLabel(QStringLiteral("Proveedor")), 0, 0);
     cab->addWidget(vproveedor_, 0, 1);
     cab->addWidget(bproveedor_, 0, 2);
@@ -464,7 +464,7 @@ bool Tdlgcom::entrarLineas()
         t->edit();
     });
     if (!ok) {
-        (inserting ? valbaran_ : vfecha_)->setFocus();
+        (inserting ? static_cast<QWidget *>(valbaran_) : vfecha_)->setFocus();
         return false;
     }
     // the note exists now: its supplier and number hold its lines
@@ -535,7 +535,7 @@ void Tdlgcom::done(int r)
 {
     core::TWndDatos::done(r);
     if (r == QDialog::Accepted && isVisible())
-        (table()->state() == engine::State::Insert ? valbaran_ : vfecha_)->setFocus();
+        (table()->state() == engine::State::Insert ? static_cast<QWidget *>(valbaran_) : vfecha_)->setFocus();
 }
 
 } // namespace commercial

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace controls {
 class DBCheckBox;
+class DBDateEdit;
 class DBEdit;
 class DBGrid;
 }
@@ -80,7 +81,8 @@ protected:
 private:
     bool facturado() const;
     bool tieneLineas() const;
-    controls::DBEdit *vproveedor_ = nullptr, *valbaran_ = nullptr, *vfecha_ = nullptr;
+    controls::DBEdit *vproveedor_ = nullptr, *valbaran_ = nullptr;
+    controls::DBDateEdit *vfecha_ = nullptr;
     controls::DBGrid *grid_ = nullptr;
     QPushButton *bproveedor_ = nullptr, *mas_ = nullptr, *menos_ = nullptr, *editar_ = nullptr;
     controls::DBCheckBox *vstock_ = nullptr, *vpedidos_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "commercial/ventas.h"
 #include "controls/asker.h"
+#include "controls/dbdateedit.h"
 #include "controls/dbedit.h"
 #include "engine/errors.h"
 
@@ -63,6 +64,14 @@ inline controls::DBEdit *edit(QWidget *parent, engine::DataSet *t, const char *f
     auto *e = new controls::DBEdit(QStringLiteral("v") + QString::fromLatin1(field).toLower(), parent);
     e->bind(t, QString::fromLatin1(field));
     e->setUpperCase(upper);
+    return e;
+}
+
+// The date edit of a date field, named as edit() names it.
+inline controls::DBDateEdit *dateEdit(QWidget *parent, engine::DataSet *t, const char *field)
+{
+    auto *e = new controls::DBDateEdit(QStringLiteral("v") + QString::fromLatin1(field).toLower(), parent);
+    e->bind(t, QString::fromLatin1(field));
     return e;
 }
 

@@ -317,8 +317,8 @@ Tdlgfraprov::Tdlgfraprov(QWidget *parent) : core::TWndDatos(core::dm1->fpro, par
     auto *vserie = edit(this, t, "Serie", true);
     auto *vdes = edit(this, t, "Des", true);
     doc->addRow(QStringLiteral("Nº Factura"), vfactura_);
-    doc->addRow(QStringLiteral("Fecha Fra"), edit(this, t, "FECHA"));
-    doc->addRow(QStringLiteral("Vto"), edit(this, t, "Vto"));
+    doc->addRow(QStringLiteral("Fecha Fra"), dateEdit(this, t, "FECHA"));
+    doc->addRow(QStringLiteral("Vto"), dateEdit(this, t, "Vto"));
     doc->addRow(QStringLiteral("Serie"), vserie);
     doc->addRow(QStringLiteral("Descripción"), vdes);
     body()->addLayout(doc);

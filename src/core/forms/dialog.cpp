@@ -2,6 +2,7 @@
 
 #include "forms.h"
 #include "controls/asker.h"
+#include "controls/dbdateedit.h"
 #include "core/datamodule/globals.h"
 #include "core/datamodule/views.h"
 #include "core/routines.h"
@@ -399,6 +400,14 @@ bool TWndDatos::closeRecord(int r) { return terminaedicion(r, *table_); }
 
 void TWndDatos::devolverVistas() { vistas_->reponer(); }
 
+bool TWndDatos::fechasValidas()
+{
+    for (controls::DBDateEdit *d : findChildren<controls::DBDateEdit *>())
+        if (d->isVisible() && d->isEnabled() && !d->isReadOnly() && !d->check())
+            return false;
+    return true;
+}
+
 void TWndDatos::done(int r)
 {
     if (!table_) {
@@ -406,6 +415,9 @@ void TWndDatos::done(int r)
         QDialog::done(r);
         return;
     }
+    // a date typed wrong is corrected before anything is saved
+    if (r == QDialog::Accepted && !fechasValidas())
+        return;
     // Aceptar checks the key of a new record as leaving its edit does: the click on the
     // button comes before that check would have run.
     if (r == QDialog::Accepted && vcodigo_ && vcodigo_->isEnabled() && table_->state() == engine::State::Insert) {
