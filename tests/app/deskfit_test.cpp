@@ -15,6 +15,7 @@
 #include "desk.h"
 #include "desk_driver.h"
 #include "members/forms/alum1brw.h"
+#include "members/forms/alumdlg1.h"
 #include "members/forms/lettertabs.h"
 #include "members/forms/passes.h"
 #include "members/members.h"
@@ -24,6 +25,7 @@
 #include "reports/layouts/storedlayouts.h"
 #include "reports/reports.h"
 
+#include <QCheckBox>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,6 +35,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+#include <functional>
 
 using testutil::clickOn;
 using testutil::onNextModal;
@@ -286,6 +290,111 @@ TEST_P(DeskFit, ADayThatDoesNotExistTypedInAPurchaseNoteIsToldAndKeptToBeCorrect
     EXPECT_EQ(stored(QStringLiteral("cabcom.db"), {7.0, QStringLiteral("AC-9")}, "Fecha").toDate(), QDate(2026, 2, 28));
 }
 
+// The member dialog opened for a new member from the member browser, as a person does.
+class MemberDialogFit : public DeskFit {
+protected:
+    void SetUp() override
+    {
+        DeskFit::SetUp();
+        if (IsSkipped() || HasFatalFailure() || !db_)
+            return;
+        addRow(dm().acti, {{"Codigo", "AER"}, {"Nombre", "AEROBIC"}});
+        addRow(dm().altas, {{"Codigo", 1.0}, {"Nombre", "PRENSA"}});
+    }
+    // Runs `act` on the dialog "Nuevo" opens in the member browser.
+    void onNewMember(const std::function<void(members::Tdlgalum1 *)> &act)
+    {
+        ASSERT_TRUE(driver_->keys(QStringLiteral("Socios")));
+        auto *socios = driver_->child<members::Tbrwalum1>();
+        ASSERT_NE(socios, nullptr);
+        bool opened = false;
+        onNextModal<members::Tdlgalum1>([&](members::Tdlgalum1 *d) {
+            opened = true;
+            waitActive(d);
+            act(d);
+        });
+        clickOn(child<QToolButton>(socios, "nuevo"));
+        EXPECT_TRUE(opened);
+    }
+};
+
+TEST_P(MemberDialogFit, FitsTheScreenWithoutAHorizontalScrollBar)
+{
+    onNewMember([&](members::Tdlgalum1 *d) {
+        EXPECT_TRUE(kScreen.contains(d->frameGeometry())) << QDebug::toString(d->frameGeometry()).toStdString();
+        QScrollArea *body = bodyOf(d);
+        ASSERT_NE(body, nullptr);
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+        EXPECT_LE(body->widget()->width(), body->viewport()->width());
+        // the photograph's buttons, the bank data and the member type end inside the dialog
+        for (const char *name : {"babrir", "bborrar", "bpegar", "ScanBtn", "ZoomUpDown", "ventidad", "voficina", "benti",
+                                 "vccc", "vtitularcta", "vvtiposoc", "btiposoc", "activo", "cbaja"}) {
+            auto *w = child<QWidget>(d, name);
+            ASSERT_NE(w, nullptr) << name;
+            const QRect r = inBody(body, w);
+            EXPECT_TRUE(r.left() >= 0 && r.right() < body->viewport()->width())
+                << name << " at " << where(body, w).toStdString();
+        }
+    });
+}
+
+TEST_P(MemberDialogFit, TabBringsEachFieldIntoSightUpToTheBankData)
+{
+    // what a person types where a field must hold a value before Tab moves on
+    const QHash<QString, QString> typed{{QStringLiteral("vacti1"), QStringLiteral("AER")},
+                                        {QStringLiteral("vfpago1"), QStringLiteral("1")},
+                                        {QStringLiteral("valtas"), QStringLiteral("1")}};
+    onNewMember([&](members::Tdlgalum1 *d) {
+        QScrollArea *body = bodyOf(d);
+        ASSERT_NE(body, nullptr);
+        QStringList reached;
+        for (int i = 0; i < 150 && !reached.contains(QStringLiteral("vtitularcta")); ++i) {
+            QWidget *f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(d->isAncestorOf(f)) << "the focus left the dialog after " << reached.join(QLatin1Char(' ')).toStdString();
+            if (body->widget()->isAncestorOf(f)) {
+                reached << f->objectName();
+                EXPECT_TRUE(inSight(body, f)) << f->objectName().toStdString() << " at " << where(body, f).toStdString();
+            }
+            if (auto *e = qobject_cast<QLineEdit *>(f); e && typed.contains(f->objectName()) && e->text().isEmpty())
+                QTest::keyClicks(e, typed.value(f->objectName()));
+            QTest::keyClick(f, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        for (const char *name : {"vrazonsocial", "vnotas", "vacti1", "ventidad", "voficina", "vdc", "vccc", "vtitularcta"})
+            EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name << " never reached: " << reached.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    });
+}
+
+TEST_P(MemberDialogFit, TheFirstClickOnAFieldHalfInSightActsOnIt)
+{
+    onNewMember([&](members::Tdlgalum1 *d) {
+        QScrollArea *body = bodyOf(d);
+        ASSERT_NE(body, nullptr);
+        auto *activo = child<QCheckBox>(d, "activo");
+        ASSERT_NE(activo, nullptr);
+        ASSERT_FALSE(activo->isChecked());
+        // the body scrolled so that only the box's upper part shows at its bottom edge
+        QScrollBar *bar = body->verticalScrollBar();
+        const int top = activo->mapTo(body->widget(), QPoint(0, 0)).y();
+        const int seen = std::max(4, activo->height() / 3);
+        bar->setValue(top + seen - body->viewport()->height());
+        QCoreApplication::processEvents();
+        const QRect r = inBody(body, activo);
+        ASSERT_LT(r.top(), body->viewport()->height());
+        ASSERT_GT(r.bottom(), body->viewport()->height() - 1) << "the box shows only in part";
+        // the click where a person aims, on the square's part that shows, through the window
+        const QPoint square(std::min(8, activo->width() / 2), seen - 2);
+        const QPoint at = activo->mapTo(d, square);
+        QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(activo->isChecked()) << "the first click ticks the box";
+        EXPECT_EQ(dm().alumnos->field(QStringLiteral("Activo")).asString(), QStringLiteral("S"));
+    });
+}
+
 KESTROVA_ENGINES(DeskFit);
+KESTROVA_ENGINES(MemberDialogFit);
 
 } // namespace

@@ -85,7 +85,7 @@ protected:
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && widget()->isAncestorOf(w))
-                ensureWidgetVisible(w, 8, 8);
+                bringIntoSight(w);
         } else if (watched == widget() && event->type() == QEvent::LayoutRequest && dialog_->isVisible()) {
             // once the controls have taken their new places
             QTimer::singleShot(0, this, [this] { grow(); });
@@ -94,6 +94,18 @@ protected:
     }
 
 private:
+    // The whole control in sight when the viewport can hold it (a memo too, not only the
+    // line of its cursor); a taller one from its top.
+    void bringIntoSight(QWidget *w)
+    {
+        const QRect r(w->mapTo(widget(), QPoint(0, 0)), w->size());
+        const QSize room = viewport()->size();
+        if (r.width() + 16 > room.width() || r.height() + 16 > room.height()) {
+            ensureWidgetVisible(w, 8, 8);
+            return;
+        }
+        ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, r.height() / 2 + 8);
+    }
     QSize bounded(const QSize &want) const
     {
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);

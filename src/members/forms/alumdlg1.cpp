@@ -221,7 +221,7 @@ QWidget *Tdlgalum1::generalPage()
     };
     auto text = [page](const QString &name, const QString &field) {
         auto *t = memberText(page, name, field);
-        t->setMinimumWidth(120);
+        t->setMinimumWidth(70);
         return t;
     };
     auto check = [&](const QString &name, const QString &caption, const QString &field) {
@@ -365,7 +365,7 @@ QWidget *Tdlgalum1::generalPage()
     tarifa->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     tarifa->setColumns(3);
     tarifa->bind(al, QStringLiteral("Tarifa"));
-    payl->addWidget(tarifa, 3, 0);
+    payl->addWidget(tarifa, 3, 0, 1, 2);
     auto *pf = new QFormLayout;
     auto *vfpago1 = edit(QStringLiteral("vfpago1"), QStringLiteral("Fpago"));
     auto *bfpag = smallButton(QStringLiteral("bfpag"));
@@ -380,7 +380,7 @@ QWidget *Tdlgalum1::generalPage()
     auto *diapago = edit(QStringLiteral("vdiapago"), QStringLiteral("Diapago"));
     diapago->setMaxLength(12);
     pf->addRow(QStringLiteral("Dia de pago fijo"), diapago);
-    payl->addLayout(pf, 3, 1);
+    payl->addLayout(pf, 4, 0, 1, 2);
     grid->addWidget(pay, 1, 1);
 
     // bank data and coded lookups
