@@ -717,45 +717,63 @@ QVector<Database::SchemaObject> Database::tableObjects(const TableDef &def) cons
             return QStringLiteral("\"temp\".") + quote(name);
         return quote(name);
     };
+    // An index in the order of the views that read it: ascending columns with the blanks
+    // first and descending ones with the blanks last, as Table orders them, the row id last.
+    // SQLite keeps the row id at the end of every index and puts the blanks first already;
+    // PostgreSQL needs both spelled out, or a view's page sorts every row past its key.
+    struct IndexColumn {
+        QString name;
+        bool desc;
+    };
+    auto addIndex = [&](const QString &name, bool unique, const QVector<IndexColumn> &cols) {
+        QStringList c, shape;
+        for (const IndexColumn &col : cols) {
+            if (pg) {
+                c << quote(col.name) + (col.desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+                shape << col.name + (col.desc ? QStringLiteral("/1") : QStringLiteral("/2")); // pg_index.indoption
+            } else {
+                c << quote(col.name) + (col.desc ? QStringLiteral(" DESC") : QString());
+                shape << col.name + (col.desc ? QStringLiteral("/1") : QStringLiteral("/0"));
+            }
+        }
+        if (pg && !unique) {
+            c << QStringLiteral("\"__rid\"");
+            shape << QStringLiteral("__rid/0");
+        }
+        out.append({name,
+                    {QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), indexRef(name), t, c.join(QStringLiteral(", ")))},
+                    (unique ? QStringLiteral("U:") : QStringLiteral("I:")) + shape.join(QLatin1Char(','))});
+    };
+    // A unique index cannot end with the row id: on PostgreSQL a second index gives the views
+    // their order, the row id included, so that rows with equal (blank) keys page by it too.
+    auto addKeyIndex = [&](const QString &suffix, bool unique, const QVector<IndexColumn> &cols) {
+        addIndex(indexName(suffix), unique, cols);
+        if (pg && unique)
+            addIndex(indexName(suffix + QLatin1String("_order")), false, cols);
+    };
     if (!def.primaryKey.isEmpty()) {
-        QStringList c;
+        QVector<IndexColumn> cols;
         for (const QString &f : def.primaryKey)
-            c << quote(def.findField(f) ? def.findField(f)->name : f);
-        const QString name = indexName(QStringLiteral("pk"));
-        out.append({name, {QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                .arg(indexRef(name), t, c.join(QStringLiteral(", ")))}});
+            cols.append({def.findField(f) ? def.findField(f)->name : f, false});
+        addKeyIndex(QStringLiteral("pk"), true, cols);
     }
     for (const IndexDef &i : def.indexes) {
-        QStringList c;
+        QVector<IndexColumn> cols;
         for (const QString &f : i.fields) {
             const FieldDef *fd = def.findField(f);
             const QString name = fd ? fd->name : f;
             const bool sk = i.nameOrder && fd && isTextType(fd->type);
-            const bool desc = i.descending.contains(f, Qt::CaseInsensitive);
-            QString col = quote(sk ? TableDef::sortKeyColumn(name) : name);
-            if (pg)
-                col += desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
-            else if (desc)
-                col += QStringLiteral(" DESC");
-            c << col;
+            cols.append({sk ? TableDef::sortKeyColumn(name) : name, i.descending.contains(f, Qt::CaseInsensitive)});
         }
-        if (pg && !i.unique)
-            c << QStringLiteral("\"__rid\"");
-        const QString name = indexName(i.name);
-        out.append({name, {QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexRef(name), t,
-                                    c.join(QStringLiteral(", ")))}});
+        addKeyIndex(i.name, i.unique, cols);
     }
     if (!pg) {
         // a new row's counter is 1 + the highest stored: with an index that is one seek, not
         // a scan of the whole table on every insert
-        for (const FieldDef &f : def.fields) {
-            if (f.type != FieldType::AutoInc)
-                continue;
-            const QString name = indexName(QStringLiteral("ai_") + f.name);
-            out.append({name, {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                   .arg(indexRef(name), t, quote(f.name))}});
-        }
+        for (const FieldDef &f : def.fields)
+            if (f.type == FieldType::AutoInc)
+                addIndex(indexName(QStringLiteral("ai_") + f.name), false, {{f.name, false}});
     }
     if (!def.temporary) {
         // every write appends the row id to the change log
@@ -785,6 +803,15 @@ QStringList Database::objectNames(const TableDef &def) const
     QStringList out;
     for (const SchemaObject &o : tableObjects(def))
         out << o.name;
+    return out;
+}
+
+QStringList Database::declaredIndexNames(const TableDef &def) const
+{
+    QStringList out;
+    for (const SchemaObject &o : tableObjects(def))
+        if (!o.shape.isEmpty())
+            out << o.name;
     return out;
 }
 
@@ -829,6 +856,36 @@ QSet<QString> Database::existingObjects()
     return out;
 }
 
+// The shape of every index of the database's own tables, as SchemaObject gives it.
+QHash<QString, QString> Database::existingIndexShapes()
+{
+    ensureConnected();
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    const QString sqlText =
+        params_.dialect == Dialect::PostgreSQL
+            ? QStringLiteral("SELECT c.relname, i.indisunique, a.attname, i.indoption[k] FROM pg_index i "
+                             "JOIN pg_class c ON c.oid = i.indexrelid "
+                             "CROSS JOIN LATERAL generate_series(0, i.indnkeyatts - 1) k "
+                             "LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[k] "
+                             "WHERE c.relnamespace = to_regnamespace(current_schema()) ORDER BY c.relname, k")
+            : QStringLiteral("SELECT il.name, il.\"unique\", x.name, x.\"desc\" FROM sqlite_master m "
+                             "JOIN pragma_index_list(m.name) il JOIN pragma_index_xinfo(il.name) x "
+                             "WHERE m.type = 'table' AND x.key = 1 ORDER BY il.name, x.seqno");
+    if (!q.exec(sqlText))
+        throw toError(q.lastError(), QString());
+    QHash<QString, QString> out;
+    while (q.next()) {
+        QString &shape = out[q.value(0).toString()];
+        if (shape.isEmpty())
+            shape = q.value(1).toBool() ? QStringLiteral("U:") : QStringLiteral("I:");
+        else
+            shape += QLatin1Char(',');
+        shape += q.value(2).toString() + QLatin1Char('/') + QString::number(q.value(3).toInt());
+    }
+    return out;
+}
+
 // Runs the statements that create what is missing, in one short transaction of their own
 // (a work table of this connection needs none: it locks nothing another workstation uses).
 void Database::runSchemaStatements(const QStringList &statements, bool shared)
@@ -855,9 +912,10 @@ void Database::runSchemaStatements(const QStringList &statements, bool shared)
 
 void Database::ensureObjects(const QVector<const TableDef *> &defs)
 {
-    // Read the catalogue first: what exists is left alone, so a start takes no lock on a
-    // table another workstation is writing.
+    // Read the catalogue first: what exists as declared is left alone, so a start takes no
+    // lock on a table another workstation is writing.
     const QSet<QString> existing = existingObjects();
+    const QHash<QString, QString> shapes = existingIndexShapes();
     QStringList shared;
     for (const SchemaObject &o : changeLogObjects())
         if (!existing.contains(o.name))
@@ -865,9 +923,14 @@ void Database::ensureObjects(const QVector<const TableDef *> &defs)
     runSchemaStatements(shared, true);
     for (const TableDef *def : defs) {
         QStringList sql;
-        for (const SchemaObject &o : tableObjects(*def))
-            if (def->temporary || !existing.contains(o.name))
+        for (const SchemaObject &o : tableObjects(*def)) {
+            if (def->temporary || !existing.contains(o.name)) {
                 sql << o.sql;
+            } else if (!o.shape.isEmpty() && shapes.value(o.name, o.shape) != o.shape) {
+                // an index of an earlier version, in another order: made again as declared
+                sql << QStringLiteral("DROP INDEX IF EXISTS %1").arg(quote(o.name)) << o.sql;
+            }
+        }
         sql << obsoleteObjectSql(*def, existing);
         runSchemaStatements(sql, !def->temporary);
     }

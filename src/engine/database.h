@@ -148,6 +148,8 @@ public:
     // Names of what the declaration gives a table: the table, its indexes and its change
     // triggers, as the database's catalogue lists them.
     QStringList objectNames(const TableDef &def) const;
+    // Names of the indexes the declaration gives a table on this connection's engine.
+    QStringList declaredIndexNames(const TableDef &def) const;
     // The column type a declared field gets on this connection's engine.
     QString columnType(const FieldDef &f) const;
     void notifyWritten(const QString &sqlName);
@@ -175,15 +177,19 @@ private:
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
     void releaseTransactionLocks();
-    // A schema object: its name as the database's catalogue lists it, and what creates it.
+    // A schema object: its name as the database's catalogue lists it, and what creates it;
+    // for an index, its shape (unique or not, columns with their order), which an index
+    // left by an earlier version is compared with.
     struct SchemaObject {
         QString name;
         QStringList sql;
+        QString shape;
     };
     QVector<SchemaObject> changeLogObjects() const;
     QVector<SchemaObject> tableObjects(const TableDef &def) const;
     QStringList obsoleteObjectSql(const TableDef &def, const QSet<QString> &existing) const;
     QSet<QString> existingObjects();
+    QHash<QString, QString> existingIndexShapes();
     void runSchemaStatements(const QStringList &statements, bool shared);
     void ensureObjects(const QVector<const TableDef *> &defs);
 

@@ -172,14 +172,8 @@ QString TableMaintenance::expectedIndexName(const TableDef &d, const QString &su
 QStringList TableMaintenance::expectedIndexes(const TableDef &d) const
 {
     QStringList out;
-    if (!d.primaryKey.isEmpty())
-        out << expectedIndexName(d, QStringLiteral("pk"));
-    for (const IndexDef &i : d.indexes)
-        out << expectedIndexName(d, i.name);
-    if (db_.dialect() == Dialect::SQLite) // the counters' own indexes
-        for (const FieldDef &f : d.fields)
-            if (f.type == FieldType::AutoInc)
-                out << expectedIndexName(d, QStringLiteral("ai_") + f.name);
+    for (const QString &name : db_.declaredIndexNames(d))
+        out << name.toLower();
     return out;
 }
 
