@@ -400,25 +400,23 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     // The receipts are paid by the remittance and the entries go, in set-based steps.
     for (qsizetype i = 0; i < entradas.size(); i += kTanda) {
         const QList<Entrada> tanda = entradas.mid(i, kTanda);
-        QHash<QString, QVariantList> facturasPorSerie;
-        QVariantList clientes;
+        // each entry's receipts, found by their key (series, number and member)
+        std::optional<engine::Filter> susRecibos;
         // each entry goes only as it was read: one collected in part at another desk since
         // then still owes another amount, and the remittance is refused
         std::optional<engine::Filter> comoSeLeyeron;
         for (const Entrada &e : tanda) {
-            facturasPorSerie[e.serie] << e.factura;
-            clientes << e.cliente;
+            const engine::Filter r = engine::Filter::eq(QStringLiteral("Serie"), e.serie)
+                                     && engine::Filter::eq(QStringLiteral("Factura"), e.factura)
+                                     && engine::Filter::eq(QStringLiteral("Cliente"), e.cliente);
+            susRecibos = susRecibos ? *susRecibos || r : r;
             const engine::Filter f = engine::Filter::eq(QStringLiteral("Autonum"), double(e.autonum))
                                      && engine::Filter::between(QStringLiteral("Pendiente"), e.pendiente - 0.004,
                                                                 e.pendiente + 0.004);
             comoSeLeyeron = comoSeLeyeron ? *comoSeLeyeron || f : f;
         }
-        for (auto it = facturasPorSerie.cbegin(); it != facturasPorSerie.cend(); ++it)
-            engine::updateRows(db, QStringLiteral("recibos.db"),
-                               engine::Filter::eq(QStringLiteral("Serie"), it.key())
-                                   && engine::Filter::in(QStringLiteral("Factura"), it.value())
-                                   && engine::Filter::in(QStringLiteral("Cliente"), clientes),
-                               {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
+        engine::updateRows(db, QStringLiteral("recibos.db"), *susRecibos,
+                           {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
         if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), *comoSeLeyeron) != tanda.size())
             throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
                                              "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
