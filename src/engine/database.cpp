@@ -726,17 +726,22 @@ QVector<Database::SchemaObject> Database::tableObjects(const TableDef &def) cons
         bool desc;
     };
     auto addIndex = [&](const QString &name, bool unique, const QVector<IndexColumn> &cols) {
+        // A unique index cannot end with the row id: on PostgreSQL it keeps the engine's own
+        // order, as plain statements ordered by the key read it, and a twin gives the views
+        // theirs, so that rows with equal (blank) keys page by an index too.
+        const bool viewOrder = pg && !unique;
         QStringList c, shape;
         for (const IndexColumn &col : cols) {
-            if (pg) {
+            // the flags of pg_index.indoption: 1 descending, 2 blanks first
+            if (viewOrder) {
                 c << quote(col.name) + (col.desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
-                shape << col.name + (col.desc ? QStringLiteral("/1") : QStringLiteral("/2")); // pg_index.indoption
+                shape << col.name + (col.desc ? QStringLiteral("/1") : QStringLiteral("/2"));
             } else {
                 c << quote(col.name) + (col.desc ? QStringLiteral(" DESC") : QString());
-                shape << col.name + (col.desc ? QStringLiteral("/1") : QStringLiteral("/0"));
+                shape << col.name + (col.desc ? (pg ? QStringLiteral("/3") : QStringLiteral("/1")) : QStringLiteral("/0"));
             }
         }
-        if (pg && !unique) {
+        if (viewOrder) {
             c << QStringLiteral("\"__rid\"");
             shape << QStringLiteral("__rid/0");
         }
@@ -745,8 +750,6 @@ QVector<Database::SchemaObject> Database::tableObjects(const TableDef &def) cons
                          .arg(unique ? QStringLiteral("UNIQUE ") : QString(), indexRef(name), t, c.join(QStringLiteral(", ")))},
                     (unique ? QStringLiteral("U:") : QStringLiteral("I:")) + shape.join(QLatin1Char(','))});
     };
-    // A unique index cannot end with the row id: on PostgreSQL a second index gives the views
-    // their order, the row id included, so that rows with equal (blank) keys page by it too.
     auto addKeyIndex = [&](const QString &suffix, bool unique, const QVector<IndexColumn> &cols) {
         addIndex(indexName(suffix), unique, cols);
         if (pg && unique)

@@ -249,8 +249,8 @@ TEST_P(IndexOrder, TheWindowsStatementsReadAnIndexRangeInTheViewsOrder)
     EXPECT_TRUE(bad.isEmpty()) << bad.join(QStringLiteral("\n")).toStdString();
 }
 
-// The indexes of an earlier version: on PostgreSQL the key without its blanks first and
-// without the index in the row id's order; on both a descending index made ascending.
+// The indexes of an earlier version: on PostgreSQL the key without its twin in the views'
+// order; on both a descending index made ascending.
 TEST_P(IndexOrder, AnIndexOfAnEarlierVersionIsMadeAgainAtStartUp)
 {
     if (pg()) {
@@ -274,8 +274,9 @@ TEST_P(IndexOrder, AnIndexOfAnEarlierVersionIsMadeAgainAtStartUp)
         return q.exec() && q.next() ? q.value(0).toString() : QString();
     };
     if (pg()) {
+        // the key stays in the engine's order, for plain statements ordered by it
         EXPECT_TRUE(definition(QStringLiteral("recibos__pk")).contains(QLatin1String("UNIQUE")));
-        EXPECT_TRUE(definition(QStringLiteral("recibos__pk")).contains(QLatin1String("(\"Serie\" NULLS FIRST, \"Numero\" NULLS FIRST)")))
+        EXPECT_TRUE(definition(QStringLiteral("recibos__pk")).contains(QLatin1String("(\"Serie\", \"Numero\")")))
             << definition(QStringLiteral("recibos__pk")).toStdString();
         EXPECT_TRUE(definition(QStringLiteral("recibos__pk_order"))
                         .contains(QLatin1String("(\"Serie\" NULLS FIRST, \"Numero\" NULLS FIRST, __rid)")))
