@@ -300,6 +300,17 @@ QString Table::viewWhere(QVariantList &binds) const
             conds << lexSql(lo.mid(p), Rel::AtOrAfter, binds);
         if (p < hi.size())
             conds << lexSql(hi.mid(p), Rel::AtOrBefore, binds);
+        // The first differing field between two values, as a plain index range: the
+        // conditions above let the blanks in and go on to the next fields, which the engine
+        // cannot read as one, and a seek at the range's end read on to the table's end.
+        const auto blank = [](const KeyPart &k) { return !k.value.isValid() || k.value.isNull(); };
+        if (p < lo.size() && p < hi.size() && !blank(lo[p]) && !blank(hi[p])) {
+            for (const KeyPart *k : {&lo[p], &hi[p]}) {
+                const bool atLeast = (k == &lo[p]) != k->desc;
+                conds << k->col + (atLeast ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+                binds << (k->raw ? k->value : toSql(k->type, k->value, db_->dialect()));
+            }
+        }
     }
     if (!filter_.isEmpty())
         conds << QLatin1Char('(') + filter_.toSql(*def_, db_->dialect() == Dialect::PostgreSQL, binds) + QLatin1Char(')');

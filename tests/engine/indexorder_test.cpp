@@ -197,7 +197,16 @@ protected:
             for (int k = 0; k < 300; ++k)
                 t.prior();
         }
+        // a range of numbers in one series, walked from both of its ends
         t.setIndexName(QString());
+        t.setRange({QStringLiteral("A"), 100}, {QStringLiteral("A"), 5000});
+        t.last();
+        for (int k = 0; k < 300; ++k)
+            t.prior();
+        t.first();
+        for (int k = 0; k < 300; ++k)
+            t.next();
+        t.cancelRange();
         EXPECT_TRUE(t.findKey({QStringLiteral("A"), 10000}));
         t.findNearest({QStringLiteral("B")});
         t.setIndexName(QStringLiteral("INOMBRE"));
