@@ -14,6 +14,7 @@
 //     (goal: under 20 ms).
 // Each within 5x of its plain statements. Figures are in bench/README.md.
 
+#include "benchcheck.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
@@ -203,14 +204,20 @@ void BM_PlainSocioToVerdict(benchmark::State &state)
         const double p = passOf(m, i % kPassesPerMember);
         r.member.bindValue(0, double(m));
         r.member.exec();
-        r.member.next();
+        if (!r.member.next()) {
+            failBench(state, "the member was not read by the plain SELECT");
+            break;
+        }
         QPixmap photo(wd.dir.filePath(r.member.value(2).toString()));
         benchmark::DoNotOptimize(photo.scaled(200, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         r.member.finish();
         r.passes.bindValue(0, double(m));
         r.passes.exec();
-        while (r.passes.next())
+        int passes = 0;
+        for (; r.passes.next(); ++passes)
             benchmark::DoNotOptimize(r.passes.value(1).toString());
+        if (!expectRows(state, passes, kPassesPerMember, "passes of the member read by the plain SELECT"))
+            break;
         r.pass.bindValue(0, p);
         r.pass.exec();
         r.pass.next();
@@ -218,8 +225,10 @@ void BM_PlainSocioToVerdict(benchmark::State &state)
         r.holding.bindValue(0, double(m));
         r.holding.bindValue(1, p);
         r.holding.exec();
-        if (!r.holding.next() || r.holding.value(0).toDouble() <= r.holding.value(1).toDouble())
-            state.SkipWithError("pass refused");
+        if (!r.holding.next() || r.holding.value(0).toDouble() <= r.holding.value(1).toDouble()) {
+            failBench(state, "pass refused by the plain statements");
+            break;
+        }
         r.holding.finish();
     }
 }
@@ -271,7 +280,10 @@ void BM_PlainOkStoresAccess(benchmark::State &state)
         holding.bindValue(0, double(m));
         holding.bindValue(1, p);
         holding.exec();
-        holding.next();
+        if (insert.numRowsAffected() != 1 || !holding.next()) {
+            failBench(state, "the access or the pass was not found by the plain statements");
+            break;
+        }
         const qint64 rid = holding.value(0).toLongLong();
         const double used = holding.value(2).toDouble();
         holding.finish();
@@ -309,8 +321,11 @@ void BM_PlainOpenWindow(benchmark::State &state)
     name.prepare(QStringLiteral("SELECT \"Nombre\" FROM \"alumnos\" WHERE \"Codigo\" = ?"));
     for (auto _ : state) {
         rows.exec();
-        while (rows.next())
+        int n = 0;
+        for (; rows.next(); ++n)
             benchmark::DoNotOptimize(rows.value(1).toDouble());
+        if (!expectRows(state, n, 50, "access rows read by the plain SELECT"))
+            break;
         name.bindValue(0, 0.0);
         name.exec();
         name.next();
@@ -369,13 +384,18 @@ void BM_PlainOtherDeskReread(benchmark::State &state)
         state.ResumeTiming();
         log.bindValue(0, mark);
         log.exec();
-        while (log.next()) {
+        int changes = 0;
+        for (; log.next(); ++changes) {
             mark = log.value(0).toLongLong();
             QSqlQuery &q = log.value(1).toString() == QLatin1String("acceso") ? access : holding;
             q.bindValue(0, log.value(2));
             q.exec();
             while (q.next())
                 benchmark::DoNotOptimize(q.value(0));
+        }
+        if (changes == 0) {
+            failBench(state, "no change read from the log by the plain statements");
+            break;
         }
     }
 }
@@ -389,5 +409,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchFailed() ? 1 : 0;
 }

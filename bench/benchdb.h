@@ -4,12 +4,14 @@
 // when KESTROVA_BENCH_PG (or else KESTROVA_TEST_PG, which scripts/test sets with a
 // throwaway server) holds a connection string ("host=... port=... dbname=... user=...").
 
+#include "benchcheck.h"
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
 #include "engine/database.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
@@ -17,8 +19,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-enum class BenchEngine { SQLite, PostgreSQL };
 
 // The PostgreSQL server the benchmarks may use; empty when none is named.
 inline QString benchPgConninfo()

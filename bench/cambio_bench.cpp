@@ -84,14 +84,19 @@ void BM_PlainUpdates(benchmark::State &state)
     for (auto _ : state) {
         const double to = w.code == kA ? kB : kA;
         w.db->startTransaction();
+        long long moved = -1; // the member's own row
         for (const QString &s : statements) {
             QSqlQuery &q = w.db->prepared(s);
             q.bindValue(0, to);
             q.bindValue(1, w.code);
             w.db->exec(q);
+            if (moved < 0)
+                moved = q.numRowsAffected();
             q.finish();
         }
         w.db->commit();
+        if (!expectRows(state, moved, 1, "member rows moved by the plain UPDATE"))
+            break;
         w.code = to;
     }
 }
@@ -105,5 +110,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchFailed() ? 1 : 0;
 }

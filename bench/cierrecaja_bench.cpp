@@ -102,8 +102,8 @@ void BM_SelectPlano(benchmark::State &state)
             sum += q.value(3).toDouble() - q.value(4).toDouble();
             ++n;
         }
-        if (n != kLines)
-            state.SkipWithError("not every line was read");
+        if (!expectRows(state, n, kLines, "lines read by the plain SELECT"))
+            break;
         benchmark::DoNotOptimize(sum);
         lastPlain = t.nsecsElapsed() / 1e6;
     }
@@ -138,5 +138,5 @@ int main(int argc, char **argv)
     if (lastPlain > 0 && lastClosing > 0)
         std::printf("closing / plain SELECT: %.2f\n", lastClosing / lastPlain);
     benchmark::Shutdown();
-    return 0;
+    return benchFailed() ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 //     the Table figure should stay within 3x of the plain prepared statement.
 // Figures are in bench/README.md.
 
+#include "benchcheck.h"
 #include "engine/database.h"
 #include "engine/table.h"
 
@@ -134,6 +135,7 @@ void BM_AppendPlainStatement(benchmark::State &state)
         q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"DOMICILIO\", \"POBLACION\", \"Falta\", "
                                  "\"Cuota\", \"__sk_nombre\") VALUES (?, ?, ?, ?, ?, ?, ?)"));
         f.db->startTransaction();
+        long long written = 0;
         for (int i = 1; i <= 100000; ++i) {
             const QString name = randomName(g);
             q.bindValue(0, double(i));
@@ -144,8 +146,11 @@ void BM_AppendPlainStatement(benchmark::State &state)
             q.bindValue(5, QVariant(QMetaType(QMetaType::Double)));
             q.bindValue(6, name.toUpper());
             q.exec();
+            written += q.numRowsAffected();
         }
         f.db->commit();
+        if (!expectRows(state, written, 100000, "rows written by the plain statement"))
+            break;
     }
 }
 BENCHMARK(BM_AppendPlainStatement)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -158,5 +163,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchFailed() ? 1 : 0;
 }

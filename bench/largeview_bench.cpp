@@ -13,6 +13,7 @@
 //     holding its 50 rows.
 // Figures are in bench/README.md.
 
+#include "benchcheck.h"
 #include "engine/database.h"
 #include "engine/table.h"
 
@@ -82,13 +83,16 @@ void show50(Table &t)
     }
 }
 
-void read50(QSqlQuery &q)
+// The 50 rows of a plain statement; fewer make the benchmark an error.
+bool read50(benchmark::State &state, QSqlQuery &q)
 {
-    for (int i = 0; i < 50 && q.next(); ++i) {
+    int n = 0;
+    for (; n < 50 && q.next(); ++n) {
         benchmark::DoNotOptimize(q.value(0).toString());
         benchmark::DoNotOptimize(q.value(1).toString());
     }
     q.finish();
+    return expectRows(state, n, 50, "rows read by the plain SELECT");
 }
 
 void BM_OpenFirst50(benchmark::State &state)
@@ -111,7 +115,8 @@ void BM_PlainFirst50(benchmark::State &state)
     q.prepare(QStringLiteral("SELECT \"Nombre\", \"Fecha\" FROM \"accesog\" ORDER BY \"__sk_nombre\", \"__rid\" LIMIT 50"));
     for (auto _ : state) {
         q.exec();
-        read50(q);
+        if (!read50(state, q))
+            break;
     }
 }
 BENCHMARK(BM_PlainFirst50)->Unit(benchmark::kMillisecond);
@@ -148,7 +153,8 @@ void BM_PlainReread50(benchmark::State &state)
     for (auto _ : state) {
         q.bindValue(0, QStringLiteral("SOCIO 100500000"));
         q.exec();
-        read50(q);
+        if (!read50(state, q))
+            break;
     }
 }
 BENCHMARK(BM_PlainReread50)->Unit(benchmark::kMillisecond);
@@ -226,5 +232,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchFailed() ? 1 : 0;
 }

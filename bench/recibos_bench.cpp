@@ -12,6 +12,7 @@
 // its cascade in under 50 ms. Each receipt report for one month (10,000 receipts) to PDF in
 // under 3 s, its selection within 2x of the same one over a database holding only that month.
 
+#include "benchcheck.h"
 #include "billing/borrarrecibos.h"
 #include "billing/forms/recibrw.h"
 #include "controls/asker.h"
@@ -165,11 +166,16 @@ World &world()
     return w;
 }
 
-std::map<std::string, double> medido; // ms per benchmark, for the ratios printed at the end
+std::map<std::string, double> medido; // median ms per benchmark, for the ratios printed at the end
 
-void anotar(benchmark::State &state, const std::string &name, double ms)
+void anotar(benchmark::State &state, const std::string &name, std::vector<double> veces)
 {
-    state.counters["ms"] = ms;
+    if (veces.empty())
+        return;
+    std::sort(veces.begin(), veces.end());
+    const size_t n = veces.size();
+    const double ms = n % 2 ? veces[n / 2] : (veces[n / 2 - 1] + veces[n / 2]) / 2;
+    state.counters["median_ms"] = ms;
     medido[name] = ms;
 }
 
@@ -201,7 +207,7 @@ template <> std::unique_ptr<QWidget> crear<billing::Tbrwreci>() { return std::ma
 template <class W> void BM_AbrirPrimerasFilas(benchmark::State &state)
 {
     world();
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -210,7 +216,7 @@ template <class W> void BM_AbrirPrimerasFilas(benchmark::State &state)
         w->show();
         QCoreApplication::processEvents();
         rejilla(w.get())->repaint();
-        total += t.nsecsElapsed() / 1e6;
+        veces.push_back(t.nsecsElapsed() / 1e6);
         state.PauseTiming();
         w->close();
         w.reset();
@@ -219,7 +225,7 @@ template <class W> void BM_AbrirPrimerasFilas(benchmark::State &state)
         world().dm->pena->cancelRange();
         state.ResumeTiming();
     }
-    anotar(state, std::is_same_v<W, billing::Tbrwreci> ? "Tbrwreci" : "base", total / state.iterations());
+    anotar(state, std::is_same_v<W, billing::Tbrwreci> ? "Tbrwreci" : "base", veces);
 }
 BENCHMARK_TEMPLATE(BM_AbrirPrimerasFilas, core::Twndbrowers)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_TEMPLATE(BM_AbrirPrimerasFilas, billing::Tbrwreci)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -228,7 +234,7 @@ BENCHMARK_TEMPLATE(BM_AbrirPrimerasFilas, billing::Tbrwreci)->Unit(benchmark::kM
 void BM_SelectPrimeraPagina(benchmark::State &state)
 {
     World &w = world();
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -242,11 +248,11 @@ void BM_SelectPrimeraPagina(benchmark::State &state)
                 benchmark::DoNotOptimize(q.value(i));
             ++n;
         }
-        if (n != 50)
-            state.SkipWithError("the first page was not read");
-        total += t.nsecsElapsed() / 1e6;
+        if (!expectRows(state, n, 50, "rows of the first page read by the plain SELECT"))
+            break;
+        veces.push_back(t.nsecsElapsed() / 1e6);
     }
-    anotar(state, "select", total / state.iterations());
+    anotar(state, "select", veces);
 }
 BENCHMARK(BM_SelectPrimeraPagina)->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -255,7 +261,7 @@ BENCHMARK(BM_SelectPrimeraPagina)->Unit(benchmark::kMillisecond)->Iterations(50)
 void BM_SelectTodosLosIds(benchmark::State &state)
 {
     World &w = world();
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -266,9 +272,11 @@ void BM_SelectTodosLosIds(benchmark::State &state)
         while (q.next())
             n += q.value(0).toLongLong() != 0;
         benchmark::DoNotOptimize(n);
-        total += t.nsecsElapsed() / 1e6;
+        if (!expectRows(state, n, kRecibos, "row ids read by the plain SELECT"))
+            break;
+        veces.push_back(t.nsecsElapsed() / 1e6);
     }
-    anotar(state, "ids", total / state.iterations());
+    anotar(state, "ids", veces);
 }
 BENCHMARK(BM_SelectTodosLosIds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -283,7 +291,7 @@ void BM_NumeroTecleado(benchmark::State &state)
     QCoreApplication::processEvents();
     auto *mremesa = w.findChild<QLineEdit *>(QStringLiteral("mremesa"));
     QRandomGenerator g(7);
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         const int n = 1 + g.bounded(kRecibos - 10000);
         QElapsedTimer t;
@@ -291,11 +299,11 @@ void BM_NumeroTecleado(benchmark::State &state)
         mremesa->setText(QString::number(n));
         w.mremesaExit();
         rejilla(&w)->repaint();
-        total += t.nsecsElapsed() / 1e6;
+        veces.push_back(t.nsecsElapsed() / 1e6);
         if (world().dm->pena->field(QStringLiteral("Factura")).asFloat() != n)
             state.SkipWithError("the typed receipt was not reached");
     }
-    anotar(state, "numero", total / state.iterations());
+    anotar(state, "numero", veces);
     w.close();
 }
 BENCHMARK(BM_NumeroTecleado)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -314,7 +322,7 @@ void BM_SocioTecleado(benchmark::State &state)
     w.indiceClick();
     auto *codcli = w.findChild<QLineEdit *>(QStringLiteral("codcli"));
     QRandomGenerator g(11);
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         const int s = 1 + g.bounded(kSocios);
         QElapsedTimer t;
@@ -322,11 +330,11 @@ void BM_SocioTecleado(benchmark::State &state)
         codcli->setText(QString::number(s));
         w.codcliExit();
         rejilla(&w)->repaint();
-        total += t.nsecsElapsed() / 1e6;
+        veces.push_back(t.nsecsElapsed() / 1e6);
         if (world().dm->pena->field(QStringLiteral("Cliente")).asFloat() != s)
             state.SkipWithError("the member's receipts are not shown");
     }
-    anotar(state, "socio", total / state.iterations());
+    anotar(state, "socio", veces);
     w.close();
 }
 BENCHMARK(BM_SocioTecleado)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -336,7 +344,7 @@ BENCHMARK(BM_SocioTecleado)->Unit(benchmark::kMillisecond)->Iterations(50);
 void BM_BorrarRecibo(benchmark::State &state)
 {
     World &w = world();
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         state.PauseTiming();
         const int n = w.siguienteBorrable();
@@ -344,11 +352,11 @@ void BM_BorrarRecibo(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         const int borrados = billing::borrarRecibos(*w.dm, QStringLiteral("A"), n, n);
-        total += t.nsecsElapsed() / 1e6;
+        veces.push_back(t.nsecsElapsed() / 1e6);
         if (borrados != 1)
             state.SkipWithError("the receipt was not deleted");
     }
-    anotar(state, "borrar", total / state.iterations());
+    anotar(state, "borrar", veces);
 }
 BENCHMARK(BM_BorrarRecibo)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -364,7 +372,7 @@ void BM_BorrarDesdeNavegador(benchmark::State &state)
     b.show();
     QCoreApplication::processEvents();
     auto *mremesa = b.findChild<QLineEdit *>(QStringLiteral("mremesa"));
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         state.PauseTiming();
         const int n = w.siguienteBorrable();
@@ -376,11 +384,11 @@ void BM_BorrarDesdeNavegador(benchmark::State &state)
         t.start();
         b.borrarClick();
         rejilla(&b)->repaint();
-        total += t.nsecsElapsed() / 1e6;
+        veces.push_back(t.nsecsElapsed() / 1e6);
         if (w.siguienteBorrable() == n || !asker.told.isEmpty())
             state.SkipWithError("the receipt was not deleted");
     }
-    anotar(state, "borrarnav", total / state.iterations());
+    anotar(state, "borrarnav", veces);
     b.close();
 }
 BENCHMARK(BM_BorrarDesdeNavegador)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -449,7 +457,7 @@ template <class F> void conDialogo(Informe informe, core::Tdm1 &dm, F f)
 template <Informe I, bool kSoloMes> void BM_Seleccion(benchmark::State &state)
 {
     core::Tdm1 &dm = kSoloMes ? *soloMes().dm : *world().dm;
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     conDialogo(I, dm, [&](reports::TReportDialog &, auto seleccion) {
         for (auto _ : state) {
             QElapsedTimer t;
@@ -462,12 +470,12 @@ template <Informe I, bool kSoloMes> void BM_Seleccion(benchmark::State &state)
                 ++n;
             }
             benchmark::DoNotOptimize(suma);
-            total += t.nsecsElapsed() / 1e6;
+            veces.push_back(t.nsecsElapsed() / 1e6);
             if (n != kPorMes)
                 state.SkipWithError("the month's receipts were not selected");
         }
     });
-    anotar(state, std::string("sel-") + kInformes[I] + (kSoloMes ? "-mes" : ""), total / state.iterations());
+    anotar(state, std::string("sel-") + kInformes[I] + (kSoloMes ? "-mes" : ""), veces);
 }
 BENCHMARK_TEMPLATE(BM_Seleccion, PorActividad, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(BM_Seleccion, PorActividad, true)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -487,20 +495,20 @@ template <Informe I> void BM_InformePdf(benchmark::State &state)
         paginas = doc.pageCount();
         return doc.writePdf(pdf, error);
     });
-    double total = 0;
+    std::vector<double> veces; // ms of each run
     conDialogo(I, *w.dm, [&](reports::TReportDialog &d, auto) {
         for (auto _ : state) {
             QElapsedTimer t;
             t.start();
             if (!d.imprimirClick())
                 state.SkipWithError("the report was not written");
-            total += t.nsecsElapsed() / 1e6;
+            veces.push_back(t.nsecsElapsed() / 1e6);
         }
     });
     reports::setReportSink({});
     state.counters["pages"] = paginas;
     state.counters["pdf_KB"] = QFileInfo(pdf).size() / 1024.0;
-    anotar(state, std::string("pdf-") + kInformes[I], total / state.iterations());
+    anotar(state, std::string("pdf-") + kInformes[I], veces);
 }
 BENCHMARK_TEMPLATE(BM_InformePdf, PorActividad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_InformePdf, PorEmision)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -533,5 +541,5 @@ int main(int argc, char **argv)
         ratio((std::string("selection on 1,000,000 / on the month alone, ") + informe).c_str(),
               std::string("sel-") + informe, std::string("sel-") + informe + "-mes");
     benchmark::Shutdown();
-    return 0;
+    return benchFailed() ? 1 : 0;
 }
