@@ -1,82 +1,61 @@
-// Measured (RelWithDebInfo, SQLite, 100,000 members, 2 activities each): 0.73 s per walk
-// (it was 5.1-5.9 s); walking and fetching alone (BM_WalkingMembersOnly) 0.38 s. Pages bring
-// only the columns read so far; the eight lookup fields of the member cost nothing here,
-// being computed only when read. Without suspending the details that follow the member
-// (disableControls) the walk is slower.
-// Member fee for every member while walking the member table, as receipt generation and
-// the income forecast do: 100,000 members with two activities each, on SQLite.
+// The member fee for every member while walking the member table in key order, as receipt
+// generation and the income forecast do, and a seek into the middle of the members, on the
+// members of a real centre (centro.h: 100,000 of them); on SQLite and, when a server is
+// named (benchdb.h), on PostgreSQL, each beside plain SQL doing the same reading in the same
+// run. The medians of each engine are printed at the end.
 
 #include "benchdb.h"
+#include "centro.h"
 #include "core/datamodule/datamodule.h"
-#include "core/datamodule/seed.h"
-#include "core/schema/tables.h"
+#include "engine/table.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace {
 
 constexpr int kMembers = 100000;
+constexpr int kShown = 50;
+
+const QVector<SocioDeCentro> &socios()
+{
+    static const QVector<SocioDeCentro> s = sociosDeCentro(kMembers);
+    return s;
+}
 
 struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
 
-    Fixture() : BenchDb(QStringLiteral("b.sqlite"))
+    explicit Fixture(BenchEngine e) : BenchDb(QStringLiteral("b.sqlite"), e)
     {
         db->startTransaction();
-        QSqlQuery q(db->sql());
-        q.prepare(QStringLiteral("INSERT INTO \"precacti\" (\"Codigo\", \"Pe1\", \"Pd1\", \"Pe3\", \"Pd3\") VALUES (?, ?, ?, ?, ?)"));
-        for (int i = 0; i < 10; ++i) {
-            q.addBindValue(QStringLiteral("P%1").arg(i));
-            q.addBindValue(20.0 + i);
-            q.addBindValue(18.5 + i);
-            q.addBindValue(55.0 + i);
-            q.addBindValue(50.0 + i);
-            q.exec();
-        }
-        q.prepare(QStringLiteral("INSERT INTO \"actividades\" (\"Codigo\", \"Precio\", \"Nombre\") VALUES (?, ?, ?)"));
-        for (int i = 0; i < 20; ++i) {
-            q.addBindValue(QStringLiteral("A%1").arg(i));
-            q.addBindValue(QStringLiteral("P%1").arg(i % 10));
-            q.addBindValue(QStringLiteral("ACTIVIDAD %1").arg(i));
-            q.exec();
-        }
-        q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"Eb\", \"Pc\", \"Acti1\", \"Acti2\", "
-                                 "\"Dto1\", \"Recargo\", \"Fpago\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 1; i <= kMembers; ++i) {
-            q.addBindValue(double(i));
-            q.addBindValue(QStringLiteral("SOCIO %1").arg(i));
-            q.addBindValue(i % 2 ? QStringLiteral("E") : QStringLiteral("B"));
-            q.addBindValue(i % 3 ? 1.0 : 3.0);
-            q.addBindValue(QStringLiteral("A%1").arg(i % 20));
-            q.addBindValue(QStringLiteral("A%1").arg((i * 7) % 20));
-            q.addBindValue(i % 5 ? 0.0 : 2.5);
-            q.addBindValue(i % 11 ? 0.0 : 1.25);
-            q.addBindValue(1.0);
-            q.exec();
-        }
+        llenarCentro(*db, socios());
         db->commit();
+        if (pg())
+            db->execDirect(QStringLiteral("ANALYZE"));
         dm = std::make_unique<core::Tdm1>(*db);
     }
 };
 
-Fixture &fixture()
-{
-    static Fixture f;
-    return f;
-}
+PerEngine<Fixture> fixtures;
+BenchTimes walk, plainWalk, seek, plainSeek;
 
-void BM_CuotaWalkingMembers(benchmark::State &state)
+double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+void BM_CuotaWalkingMembers(benchmark::State &state, BenchEngine e)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixtures(e);
     engine::Table &alumnos = *f.dm->alumnos;
     const int cuota = alumnos.field(QStringLiteral("cuota")).index();
     for (auto _ : state) {
         state.PauseTiming();
         alumnos.refresh(); // rows fetched and calculated afresh
         state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         double sum = 0;
         int n = 0;
         // a long walk suspends the screens and the details that follow the member
@@ -86,34 +65,99 @@ void BM_CuotaWalkingMembers(benchmark::State &state)
             ++n;
         }
         alumnos.enableControls();
+        walk.add(e, seconds(t));
         benchmark::DoNotOptimize(sum);
-        if (n != kMembers)
-            state.SkipWithError("not every member was walked");
+        if (!expectRows(state, n, kMembers, "members walked for their fee") || sum <= 0)
+            break;
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
-BENCHMARK(BM_CuotaWalkingMembers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same walk reading only the member code: fetching the rows, without the fee.
-void BM_WalkingMembersOnly(benchmark::State &state)
+// The same rows in the same order through plain keyset pages of the key index, reading the
+// columns the fee reads.
+void BM_PlainWalk(benchmark::State &state, BenchEngine e)
 {
-    Fixture &f = fixture();
-    engine::Table &alumnos = *f.dm->alumnos;
-    const int codigo = alumnos.field(QStringLiteral("Codigo")).index();
+    Fixture &f = fixtures(e);
+    QSqlQuery q(f.db->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT \"Codigo\", \"Pc\", \"Acti1\", \"Acti2\", \"Acti3\", \"Acti4\", \"Dto1\", \"Recargo\", "
+                             "\"Fpago\", \"Eb\" FROM \"alumnos\" WHERE \"Codigo\" > ? ORDER BY \"Codigo\" LIMIT 256"));
     for (auto _ : state) {
-        state.PauseTiming();
-        alumnos.refresh();
-        state.ResumeTiming();
-        double sum = 0;
-        alumnos.disableControls();
-        for (alumnos.first(); !alumnos.eof(); alumnos.next())
-            sum += engine::valueToDouble(alumnos.valueOf(codigo));
-        alumnos.enableControls();
+        QElapsedTimer t;
+        t.start();
+        double last = -1, sum = 0;
+        int n = 0;
+        for (bool more = true; more;) {
+            q.addBindValue(last);
+            q.exec();
+            more = false;
+            while (q.next()) {
+                last = q.value(0).toDouble();
+                for (int c = 1; c < 10; ++c)
+                    benchmark::DoNotOptimize(q.value(c));
+                sum += q.value(1).toDouble();
+                ++n;
+                more = true;
+            }
+            q.finish();
+        }
+        plainWalk.add(e, seconds(t));
         benchmark::DoNotOptimize(sum);
+        if (!expectRows(state, n, kMembers, "members read by the plain walk"))
+            break;
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
-BENCHMARK(BM_WalkingMembersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Codes from the middle of the members, a different one each time.
+double middleCode(int k) { return socios()[kMembers / 2 + (k * 37) % 1000].codigo; }
+
+// A member found by code in the middle of the key order, and the rows shown from there.
+void BM_SeekMiddle(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixtures(e);
+    engine::Table t(*f.db, QStringLiteral("alumnos.db"));
+    t.open();
+    int k = 0;
+    for (auto _ : state) {
+        const double code = middleCode(k++);
+        QElapsedTimer timer;
+        timer.start();
+        const bool found = t.findKey({code});
+        int n = 0;
+        for (; n < kShown && !t.eof(); ++n, t.next())
+            benchmark::DoNotOptimize(t.field(QStringLiteral("Nombre")).asString());
+        seek.add(e, seconds(timer));
+        if (!found || !expectRows(state, n, kShown, "rows shown after the seek"))
+            break;
+    }
+}
+
+void BM_PlainSeekMiddle(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixtures(e);
+    QSqlQuery q(f.db->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT \"Codigo\", \"Nombre\" FROM \"alumnos\" WHERE \"Codigo\" >= ? ORDER BY \"Codigo\" LIMIT ?"));
+    int k = 0;
+    for (auto _ : state) {
+        const double code = middleCode(k++);
+        QElapsedTimer timer;
+        timer.start();
+        q.addBindValue(code);
+        q.addBindValue(kShown);
+        q.exec();
+        int n = 0;
+        while (q.next()) {
+            benchmark::DoNotOptimize(q.value(1).toString());
+            ++n;
+        }
+        q.finish();
+        plainSeek.add(e, seconds(timer));
+        if (!expectRows(state, n, kShown, "rows of the plain seek"))
+            break;
+    }
+}
 
 } // namespace
 
@@ -121,7 +165,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (const auto &[name, fn] : {std::pair{"BM_CuotaWalkingMembers", &BM_CuotaWalkingMembers},
+                                   std::pair{"BM_PlainWalk", &BM_PlainWalk}})
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    for (const auto &[name, fn] :
+         {std::pair{"BM_SeekMiddle", &BM_SeekMiddle}, std::pair{"BM_PlainSeekMiddle", &BM_PlainSeekMiddle}})
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    fixtures.clear();
+    for (BenchEngine e : benchEngines())
+        std::printf("%s: fee walk %.3f s (plain walk %.3f s), seek from the middle %.3f ms (plain %.3f ms), medians\n",
+                    benchEngineName(e), walk.median(e), plainWalk.median(e), seek.median(e) * 1000,
+                    plainSeek.median(e) * 1000);
+    if (walk.median(BenchEngine::PostgreSQL) > 0 && walk.median(BenchEngine::SQLite) > 0)
+        std::printf("fee walk PostgreSQL / SQLite: %.1f (goal: within 5); seek goal: under 5 ms\n",
+                    walk.median(BenchEngine::PostgreSQL) / walk.median(BenchEngine::SQLite));
+    return benchFailed() ? 1 : 0;
 }

@@ -1,16 +1,20 @@
-// The month's direct-debit receipts of 10,000 members and their Norma 19 file, against
-// inserting the same receipt and pending rows with plain prepared statements in one
-// transaction; on SQLite and, when a server is named (benchdb.h), on PostgreSQL.
+// The month's direct-debit receipts of the 100,000 members of a real centre (centro.h) and
+// the Norma 19 file of their pending entries, against reading the same members and
+// inserting the same receipt and pending rows with plain prepared statements (one row each)
+// in one transaction; on SQLite and, when a server is named (benchdb.h), on PostgreSQL. The
+// medians of each engine are printed at the end.
 
 #include "benchdb.h"
 #include "billing/generacion.h"
 #include "billing/norma19csb.h"
+#include "centro.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
 #include "engine/table.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -18,39 +22,27 @@
 
 namespace {
 
-constexpr int kMembers = 10000;
+constexpr int kMembers = 100000;
+
+// The stored columns of a table (the counters too), quoted.
+QStringList columnas(engine::Database &db, const QString &table)
+{
+    QStringList out;
+    for (const engine::FieldDef &f : db.tableDef(table).fields)
+        out << db.quote(f.name);
+    return out;
+}
 
 struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
+    QVector<SocioDeCentro> socios = sociosDeCentro(kMembers);
+    // What the last run wrote, for the plain statements to write again.
+    std::map<QString, QList<QVariantList>> escrito;
 
     explicit Fixture(BenchEngine e) : BenchDb(QStringLiteral("b.sqlite"), e)
     {
         db->startTransaction();
-        QSqlQuery q(db->sql());
-        q.prepare(QStringLiteral("INSERT INTO \"precacti\" (\"Codigo\", \"Pe1\", \"Pd1\") VALUES (?, ?, ?)"));
-        for (int i = 0; i < 10; ++i) {
-            q.addBindValue(QStringLiteral("P%1").arg(i));
-            q.addBindValue(20.0 + i);
-            q.addBindValue(18.5 + i);
-            q.exec();
-        }
-        q.prepare(QStringLiteral("INSERT INTO \"actividades\" (\"Codigo\", \"Precio\", \"Nombre\") VALUES (?, ?, ?)"));
-        for (int i = 0; i < 20; ++i) {
-            q.addBindValue(QStringLiteral("A%1").arg(i));
-            q.addBindValue(QStringLiteral("P%1").arg(i % 10));
-            q.addBindValue(QStringLiteral("ACTIVIDAD %1").arg(i));
-            q.exec();
-        }
-        q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"Eb\", \"Pc\", \"Acti1\", \"Acti2\", "
-                                 "\"Activo\", \"Ene\", \"ENTIDAD\", \"OFICINA\", \"DC\", \"CCC\") "
-                                 "VALUES (?, ?, 'B', 1, ?, ?, 'S', 'S', '2100', '0418', '45', '0200051332')"));
-        for (int i = 1; i <= kMembers; ++i) {
-            q.addBindValue(double(i));
-            q.addBindValue(QStringLiteral("SOCIO %1").arg(i));
-            q.addBindValue(QStringLiteral("A%1").arg(i % 20));
-            q.addBindValue(QStringLiteral("A%1").arg((i * 7) % 20));
-            q.exec();
-        }
+        llenarCentro(*db, socios);
         db->commit();
         dm = std::make_unique<core::Tdm1>(*db);
     }
@@ -61,27 +53,53 @@ struct Fixture : BenchDb {
         db->execDirect(QStringLiteral("DELETE FROM \"pendientea\""));
         db->execDirect(QStringLiteral("UPDATE \"params\" SET \"Reciboa\" = 0"));
     }
+
+    qint64 cuantas(const QString &table)
+    {
+        QSqlQuery q(db->sql());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db->quote(table)));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    void guardarEscrito()
+    {
+        for (const QString table : {QStringLiteral("recibos"), QStringLiteral("pendientea")}) {
+            const QStringList cols = columnas(*db, table);
+            QSqlQuery q(db->sql());
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), db->quote(table)));
+            QList<QVariantList> &filas = escrito[table];
+            filas.clear();
+            while (q.next()) {
+                QVariantList v;
+                for (int i = 0; i < cols.size(); ++i)
+                    v << q.value(i);
+                filas << v;
+            }
+        }
+    }
 };
 
 PerEngine<Fixture> fixtures;
 Fixture &fixture(BenchEngine e) { return fixtures(e); }
+BenchTimes generaciones, planos;
 
 // The generation and the bank file of its pending entries.
 void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
 {
     Fixture &f = fixture(e);
     billing::Generacion g;
-    g.desde = 1;
-    g.hasta = kMembers;
+    g.desde = f.socios.first().codigo;
+    g.hasta = f.socios.last().codigo;
     g.fecha = g.hoy = QDate(2026, 1, 5);
     g.mes = 1;
     for (auto _ : state) {
         state.PauseTiming();
         f.vaciar();
         state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         const auto r = billing::generarRecibos(*f.dm, g);
-        if (r.recibos != kMembers)
-            state.SkipWithError("not every member was charged");
 
         billing::TDaxNorma19CSB n19;
         n19.NomFichero = f.dir.filePath(QStringLiteral("GIMNASIO.DAT"));
@@ -95,7 +113,8 @@ void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
         n19.EscribirOrdenante();
         auto penda = f.dm->ownTable(QStringLiteral("penda"));
         penda->open();
-        for (penda->first(); !penda->eof(); penda->next()) {
+        qint64 enFichero = 0;
+        for (penda->first(); !penda->eof(); penda->next(), ++enFichero) {
             n19.Referencia = penda->field(QStringLiteral("Cliente")).asString();
             n19.Titular = penda->field(QStringLiteral("Nomcli")).asString();
             n19.Entidad = penda->field(QStringLiteral("mentidad")).asString();
@@ -109,41 +128,75 @@ void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
         }
         n19.EscribirTotalOrdenante();
         n19.CerrarFichero();
+        generaciones.add(e, double(t.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        const bool bien = expectRows(state, r.socios, kMembers, "members of the run")
+                          && expectRows(state, f.cuantas(QStringLiteral("recibos")), r.recibos, "receipts written")
+                          && expectRows(state, f.cuantas(QStringLiteral("pendientea")), r.pendientes, "pending entries written")
+                          && expectRows(state, enFichero, r.pendientes, "entries in the bank file");
+        if (bien)
+            f.guardarEscrito();
+        state.ResumeTiming();
+        if (!bien)
+            break;
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
 
-// The same receipt and pending rows through plain prepared statements in one transaction.
+// The same members read in code order, and the same receipt and pending rows written
+// through plain prepared statements in one transaction.
 void BM_InsertsPlanos(benchmark::State &state, BenchEngine e)
 {
     Fixture &f = fixture(e);
+    if (f.escrito[QStringLiteral("recibos")].isEmpty()) {
+        failBench(state, "no run of the generation to write again (run BM_GeneracionYFichero first)");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         f.vaciar();
         state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         f.db->startTransaction();
-        QSqlQuery rec(f.db->sql()), pen(f.db->sql());
-        rec.prepare(QStringLiteral("INSERT INTO \"recibos\" (\"Serie\", \"Factura\", \"Cliente\", \"Fechafra\", \"Vto\", "
-                                   "\"Des1\", \"Des2\", \"Total\", \"Pendiente\", \"Enletra\", \"Nomcli\", \"Eb\", "
-                                   "\"Acti1\", \"Acti2\") VALUES ('A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'B', ?, ?)"));
-        pen.prepare(QStringLiteral("INSERT INTO \"pendientea\" (\"Serie\", \"Cliente\", \"Factura\", \"Nomcli\", "
-                                   "\"Descripcion\", \"Descripcion1\", \"Total\", \"Pendiente\", \"Fechafra\", \"Vto\", "
-                                   "\"Eb\") VALUES ('A', ?, ?, ?, ?, ?, ?, ?, ?, ?, 'B')"));
-        for (int i = 1; i <= kMembers; ++i) {
-            const QString fecha = QStringLiteral("2026-01-05");
-            for (const QVariant &v : QVariantList{double(i), double(i), fecha, fecha, QStringLiteral("ACTIVIDAD 1"),
-                                                  QStringLiteral("ACTIVIDAD 7"), 40.0, 40.0,
-                                                  QStringLiteral("cuarenta  euros"), QStringLiteral("SOCIO %1").arg(i),
-                                                  QStringLiteral("A1"), QStringLiteral("A7")})
-                rec.addBindValue(v);
-            rec.exec();
-            for (const QVariant &v : QVariantList{double(i), double(i), QStringLiteral("SOCIO %1").arg(i),
-                                                  QStringLiteral("ACTIVIDAD 1 ENERO"), QStringLiteral("ACTIVIDAD 7 ENERO"),
-                                                  40.0, 40.0, fecha, fecha})
-                pen.addBindValue(v);
-            pen.exec();
+        QSqlQuery leer(f.db->sql());
+        leer.setForwardOnly(true);
+        leer.prepare(QStringLiteral("SELECT \"Codigo\", \"Nombre\", \"Eb\", \"Activo\", \"Pc\", \"Acti1\", \"Acti2\", "
+                                    "\"Acti3\", \"Acti4\", \"Dto1\", \"Recargo\", \"Ene\", \"ENTIDAD\", \"OFICINA\", \"DC\", "
+                                    "\"CCC\" FROM \"alumnos\" WHERE \"Codigo\" BETWEEN ? AND ? ORDER BY \"Codigo\""));
+        leer.addBindValue(f.socios.first().codigo);
+        leer.addBindValue(f.socios.last().codigo);
+        leer.exec();
+        qint64 leidos = 0;
+        while (leer.next()) {
+            for (int c = 0; c < 16; ++c)
+                benchmark::DoNotOptimize(leer.value(c));
+            ++leidos;
+        }
+        leer.finish();
+        std::map<QString, qint64> hechas;
+        for (const auto &[table, filas] : f.escrito) {
+            const QStringList cols = columnas(*f.db, table);
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            QSqlQuery ins(f.db->sql());
+            ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(f.db->quote(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            for (const QVariantList &v : filas) {
+                for (const QVariant &x : v)
+                    ins.addBindValue(x);
+                ins.exec();
+                hechas[table] += ins.numRowsAffected();
+            }
         }
         f.db->commit();
+        planos.add(e, double(t.nsecsElapsed()) / 1e9);
+        if (!expectRows(state, leidos, kMembers, "members read by the plain statements"))
+            break;
+        for (const auto &[table, filas] : f.escrito)
+            if (!expectRows(state, hechas[table], filas.size(), "rows written by the plain statements"))
+                break;
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
@@ -161,5 +214,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
-    return 0;
+    for (BenchEngine e : benchEngines())
+        std::printf("%s: generation and bank file %.2f s, plain statements %.2f s (medians; goal: under 10 s on SQLite, "
+                    "under 20 s on PostgreSQL)\n",
+                    benchEngineName(e), generaciones.median(e), planos.median(e));
+    return benchFailed() ? 1 : 0;
 }

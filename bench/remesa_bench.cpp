@@ -1,11 +1,13 @@
-// A remittance of 10,000 pending direct-debit entries: choosing them all, the Norma 19 file
-// and every booking (collection, cash-book line, receipt paid, entry deleted, counter),
-// against the same inserts, updates and deletes made with plain prepared statements in one
-// transaction (the ratio is printed); on SQLite and, when a server is named (benchdb.h),
-// on PostgreSQL.
+// A remittance of 100,000 pending direct-debit entries of a real centre's members (centro.h:
+// this month's receipt of every member paying by the bank, and last month's still owed by
+// some): choosing them all, the Norma 19 file and every booking (collection, cash-book line,
+// receipt paid, entry deleted, counter), against the same inserts, updates and deletes made
+// with plain prepared statements in one transaction; on SQLite and, when a server is named
+// (benchdb.h), on PostgreSQL. The medians of each engine and their ratio are printed.
 
 #include "benchdb.h"
 #include "billing/remesa.h"
+#include "centro.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/seed.h"
 #include "core/schema/tables.h"
@@ -22,7 +24,42 @@
 
 namespace {
 
-constexpr int kEntradas = 10000;
+constexpr int kEntradas = 100000;
+constexpr int kSocios = 100000;
+
+struct Entrada {
+    double factura, cliente, importe;
+    QString nombre, eb, concepto, concepto1;
+    QDate fecha;
+};
+
+// This month's receipt of every member, last month's of some paying by the bank, until the
+// bank's entries are kEntradas; the desk's entries stay out of the remittance.
+const QVector<Entrada> &entradas()
+{
+    static const QVector<Entrada> out = [] {
+        const QVector<SocioDeCentro> socios = sociosDeCentro(kSocios);
+        QVector<Entrada> e;
+        int banco = 0;
+        double factura = 50000;
+        for (const SocioDeCentro &s : socios)
+            banco += s.eb == QLatin1String("B");
+        int atrasados = kEntradas - banco; // entries of last month still owed
+        for (const SocioDeCentro &s : socios) {
+            const bool porBanco = s.eb == QLatin1String("B");
+            const double importe = 19.9 + int(s.codigo * 7) % 9000 / 100.0;
+            const QString c0 = s.acti[0] + QStringLiteral(" MARZO"), c1 = s.acti[1].isEmpty() ? QString() : s.acti[1] + QStringLiteral(" MARZO");
+            if (porBanco && atrasados > 0 && int(s.codigo) % 2 == 0) {
+                e.append({++factura, s.codigo, importe, s.nombre, s.eb, s.acti[0] + QStringLiteral(" FEBRERO"), QString(),
+                          QDate(2026, 2, 1)});
+                --atrasados;
+            }
+            e.append({++factura, s.codigo, importe, s.nombre, s.eb, c0, c1, QDate(2026, 3, 1)});
+        }
+        return e;
+    }();
+    return out;
+}
 
 struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
@@ -30,19 +67,12 @@ struct Fixture : BenchDb {
     explicit Fixture(BenchEngine e) : BenchDb(QStringLiteral("r.sqlite"), e)
     {
         db->startTransaction();
-        QSqlQuery q(db->sql());
-        q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"Eb\", \"Activo\", \"ENTIDAD\", "
-                                 "\"OFICINA\", \"DC\", \"CCC\") VALUES (?, ?, 'B', 'S', '2100', '0418', '45', '0200051332')"));
-        for (int i = 1; i <= kEntradas; ++i) {
-            q.addBindValue(double(i));
-            q.addBindValue(QStringLiteral("SOCIO %1").arg(i));
-            q.exec();
-        }
+        llenarCentro(*db, sociosDeCentro(kSocios));
         db->commit();
         dm = std::make_unique<core::Tdm1>(*db);
     }
 
-    // Every member with one receipt and its pending entry; no collections, no lines.
+    // Every entry with its receipt; no collections, no lines.
     void preparar()
     {
         db->startTransaction();
@@ -51,20 +81,20 @@ struct Fixture : BenchDb {
         db->execDirect(QStringLiteral("UPDATE \"params\" SET \"Remesa\" = 0"));
         QSqlQuery rec(db->sql()), pen(db->sql());
         rec.prepare(QStringLiteral("INSERT INTO \"recibos\" (\"Serie\", \"Factura\", \"Cliente\", \"Fechafra\", \"Total\", "
-                                   "\"Pendiente\", \"Nomcli\", \"Eb\") VALUES ('A', ?, ?, '2026-03-01', 40, 40, ?, 'B')"));
+                                   "\"Pendiente\", \"Nomcli\", \"Eb\") VALUES ('A', ?, ?, ?, ?, ?, ?, ?)"));
         pen.prepare(QStringLiteral("INSERT INTO \"pendientea\" (\"Autonum\", \"Serie\", \"Cliente\", \"Factura\", \"Nomcli\", "
                                    "\"Descripcion\", \"Descripcion1\", \"Total\", \"Pendiente\", \"Fechafra\", \"Vto\", "
-                                   "\"Eb\") VALUES (?, 'A', ?, ?, ?, 'MUSCULACION MARZO', 'AEROBIC MARZO', 40, 40, "
-                                   "'2026-03-01', '2026-03-01', 'B')"));
-        for (int i = 1; i <= kEntradas; ++i) {
-            const QString nombre = QStringLiteral("SOCIO %1").arg(i);
-            rec.addBindValue(double(i));
-            rec.addBindValue(double(i));
-            rec.addBindValue(nombre);
+                                   "\"Eb\") VALUES (?, 'A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        double autonum = 0;
+        for (const Entrada &x : entradas()) {
+            const QVariant fecha = engine::toSql(engine::FieldType::Date, x.fecha, db->dialect());
+            for (const QVariant &v : QVariantList{x.factura, x.cliente, fecha, x.importe, x.importe, x.nombre, x.eb})
+                rec.addBindValue(v);
             rec.exec();
-            for (int k = 0; k < 3; ++k)
-                pen.addBindValue(double(i)); // running number, member, receipt
-            pen.addBindValue(nombre);
+            for (const QVariant &v : QVariantList{++autonum, x.cliente, x.factura, x.nombre, x.concepto,
+                                                  x.concepto1.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(x.concepto1),
+                                                  x.importe, x.importe, fecha, fecha, x.eb})
+                pen.addBindValue(v);
             pen.exec();
         }
         db->commit();
@@ -74,8 +104,7 @@ struct Fixture : BenchDb {
 PerEngine<Fixture> fixtures;
 Fixture &fixture(BenchEngine e) { return fixtures(e); }
 
-// The last times of each engine, in seconds.
-std::map<BenchEngine, double> ultimaRemesa, ultimaPlana;
+BenchTimes remesas, planas;
 
 void BM_Remesa(benchmark::State &state, BenchEngine e)
 {
@@ -97,10 +126,15 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
         billing::SeleccionRemesa s;
         s.seleccionarTodas(*f.db, *pd);
         const auto r = billing::remesar(*f.dm, s.entradas(), d);
-        ultimaRemesa[e] = double(t.elapsed()) / 1000.0;
-        std::fprintf(stderr, "remesa (%s): %.2f s\n", benchEngineName(e), ultimaRemesa[e]);
-        if (r.recibos != kEntradas || r.numero != 1)
-            state.SkipWithError("not every entry was remitted");
+        const double segundos = double(t.elapsed()) / 1000.0;
+        remesas.add(e, segundos);
+        std::fprintf(stderr, "remesa (%s): %.2f s\n", benchEngineName(e), segundos);
+        if (!expectRows(state, r.recibos, kEntradas, "entries remitted") || r.numero != 1)
+            break;
+        QSqlQuery pagados(f.db->sql());
+        pagados.exec(QStringLiteral("SELECT COUNT(*) FROM \"recibos\" WHERE \"Remesa\" = 1 AND \"Pendiente\" = 0"));
+        if (!pagados.next() || !expectRows(state, pagados.value(0).toLongLong(), kEntradas, "receipts paid by the remittance"))
+            break;
     }
     state.SetItemsProcessed(state.iterations() * kEntradas);
 }
@@ -138,26 +172,35 @@ void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
                 v << leer.value(i);
             filas << v;
         }
+        qint64 hechas = 0; // rows changed by the statements of each entry
         for (const QVariantList &v : filas) {
             for (const QVariant &x : {v[1], v[2], v[3], v[6], v[7], v[5]})
                 cob.addBindValue(x);
             cob.exec();
+            hechas += cob.numRowsAffected();
             for (const QVariant &x : QVariantList{v[8], QStringLiteral("COB REC Nº A") + v[2].toString(), v[5],
                                                   QStringLiteral("430000001"), v[3], v[2]})
                 caja.addBindValue(x);
             caja.exec();
+            hechas += caja.numRowsAffected();
             rec.addBindValue(v[3]);
             rec.addBindValue(v[2]);
             rec.addBindValue(v[1]);
             rec.exec();
+            hechas += rec.numRowsAffected();
             pen.addBindValue(v[1]);
             pen.addBindValue(v[0]);
             pen.exec();
+            hechas += pen.numRowsAffected();
         }
         par.exec(QStringLiteral("UPDATE \"params\" SET \"Remesa\" = 1"));
         f.db->commit();
-        ultimaPlana[e] = double(t.elapsed()) / 1000.0;
-        std::fprintf(stderr, "planas (%s): %.2f s\n", benchEngineName(e), ultimaPlana[e]);
+        const double s = double(t.elapsed()) / 1000.0;
+        planas.add(e, s);
+        std::fprintf(stderr, "planas (%s): %.2f s\n", benchEngineName(e), s);
+        if (!expectRows(state, filas.size(), kEntradas, "entries read by the plain statements")
+            || !expectRows(state, hechas, 4LL * kEntradas, "rows written by the plain statements"))
+            break;
     }
     state.SetItemsProcessed(state.iterations() * kEntradas);
 }
@@ -175,9 +218,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
-    for (const auto &[e, plana] : ultimaPlana)
-        if (plana > 0 && ultimaRemesa[e] > 0)
-            std::printf("%s: remesa %.2f s, escrituras planas %.2f s, razón %.1f (objetivo: menos de 3 s y de 5)\n",
-                        benchEngineName(e), ultimaRemesa[e], plana, ultimaRemesa[e] / plana);
-    return 0;
+    for (BenchEngine e : benchEngines())
+        if (planas.median(e) > 0 && remesas.median(e) > 0)
+            std::printf("%s: remesa %.2f s, escrituras planas %.2f s, razón %.1f (medianas; objetivo en SQLite: "
+                        "menos de 10 s)\n",
+                        benchEngineName(e), remesas.median(e), planas.median(e), remesas.median(e) / planas.median(e));
+    return benchFailed() ? 1 : 0;
 }
