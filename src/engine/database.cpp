@@ -838,21 +838,26 @@ QStringList Database::obsoleteObjectSql(const TableDef &def, const QSet<QString>
     return out;
 }
 
-QSet<QString> Database::existingObjects()
+// A query of the database's catalogue, run: the PostgreSQL text or the SQLite one.
+QSqlQuery Database::catalogueQuery(const QString &pgSql, const QString &sqliteSql)
 {
     ensureConnected();
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    const QString sqlText =
-        params_.dialect == Dialect::PostgreSQL
-            ? QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()) "
-                             "UNION ALL SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                             "WHERE c.relnamespace = to_regnamespace(current_schema()) AND NOT t.tgisinternal "
-                             "UNION ALL SELECT p.proname FROM pg_proc p "
-                             "WHERE p.pronamespace = to_regnamespace(current_schema())")
-            : QStringLiteral("SELECT name FROM sqlite_master");
-    if (!q.exec(sqlText))
+    if (!q.exec(params_.dialect == Dialect::PostgreSQL ? pgSql : sqliteSql))
         throw toError(q.lastError(), QString());
+    return q;
+}
+
+QSet<QString> Database::existingObjects()
+{
+    QSqlQuery q = catalogueQuery(
+        QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()) "
+                       "UNION ALL SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "WHERE c.relnamespace = to_regnamespace(current_schema()) AND NOT t.tgisinternal "
+                       "UNION ALL SELECT p.proname FROM pg_proc p "
+                       "WHERE p.pronamespace = to_regnamespace(current_schema())"),
+        QStringLiteral("SELECT name FROM sqlite_master"));
     QSet<QString> out;
     while (q.next())
         out.insert(q.value(0).toString());
@@ -862,21 +867,15 @@ QSet<QString> Database::existingObjects()
 // The shape of every index of the database's own tables, as SchemaObject gives it.
 QHash<QString, QString> Database::existingIndexShapes()
 {
-    ensureConnected();
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    const QString sqlText =
-        params_.dialect == Dialect::PostgreSQL
-            ? QStringLiteral("SELECT c.relname, i.indisunique, a.attname, i.indoption[k] FROM pg_index i "
-                             "JOIN pg_class c ON c.oid = i.indexrelid "
-                             "CROSS JOIN LATERAL generate_series(0, i.indnkeyatts - 1) k "
-                             "LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[k] "
-                             "WHERE c.relnamespace = to_regnamespace(current_schema()) ORDER BY c.relname, k")
-            : QStringLiteral("SELECT il.name, il.\"unique\", x.name, x.\"desc\" FROM sqlite_master m "
-                             "JOIN pragma_index_list(m.name) il JOIN pragma_index_xinfo(il.name) x "
-                             "WHERE m.type = 'table' AND x.key = 1 ORDER BY il.name, x.seqno");
-    if (!q.exec(sqlText))
-        throw toError(q.lastError(), QString());
+    QSqlQuery q = catalogueQuery(
+        QStringLiteral("SELECT c.relname, i.indisunique, a.attname, i.indoption[k] FROM pg_index i "
+                       "JOIN pg_class c ON c.oid = i.indexrelid "
+                       "CROSS JOIN LATERAL generate_series(0, i.indnkeyatts - 1) k "
+                       "LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[k] "
+                       "WHERE c.relnamespace = to_regnamespace(current_schema()) ORDER BY c.relname, k"),
+        QStringLiteral("SELECT il.name, il.\"unique\", x.name, x.\"desc\" FROM sqlite_master m "
+                       "JOIN pragma_index_list(m.name) il JOIN pragma_index_xinfo(il.name) x "
+                       "WHERE m.type = 'table' AND x.key = 1 ORDER BY il.name, x.seqno"));
     QHash<QString, QString> out;
     while (q.next()) {
         QString &shape = out[q.value(0).toString()];

@@ -188,6 +188,7 @@ private:
     QVector<SchemaObject> changeLogObjects() const;
     QVector<SchemaObject> tableObjects(const TableDef &def) const;
     QStringList obsoleteObjectSql(const TableDef &def, const QSet<QString> &existing) const;
+    QSqlQuery catalogueQuery(const QString &pgSql, const QString &sqliteSql);
     QSet<QString> existingObjects();
     QHash<QString, QString> existingIndexShapes();
     void runSchemaStatements(const QStringList &statements, bool shared);
