@@ -295,7 +295,9 @@ TEST_P(Bulk, AWorkTableFilledWithoutIndexesGetsTheOnesAskedForAfter)
         out.sort();
         return out;
     };
-    ASSERT_EQ(indexes(), (QStringList{"art", "cli", "pk"}));
+    // the key's indexes: on PostgreSQL its twin in the views' order too
+    const QStringList key = pg() ? QStringList{"pk", "pk_order"} : QStringList{"pk"};
+    ASSERT_EQ(indexes(), QStringList({"art", "cli"}) + key);
     const auto fill = [&](const QStringList &build, const QList<QVariantList> &rows) {
         db_->startTransaction();
         try {
@@ -329,10 +331,10 @@ TEST_P(Bulk, AWorkTableFilledWithoutIndexesGetsTheOnesAskedForAfter)
     t.close();
 
     fill({QString(), QStringLiteral("art")}, {{QStringLiteral("D"), 1.0, 1.0}});
-    EXPECT_EQ(indexes(), (QStringList{"art", "pk"}));
+    EXPECT_EQ(indexes(), QStringList({"art"}) + key);
     // two rows of one key: the key's unique index cannot be built, and nothing changes
     EXPECT_THROW(fill({QString()}, {{QStringLiteral("E"), 1.0, 1.0}, {QStringLiteral("E"), 1.0, 2.0}}), DbError);
-    EXPECT_EQ(indexes(), (QStringList{"art", "pk"}));
+    EXPECT_EQ(indexes(), QStringList({"art"}) + key);
     EXPECT_EQ(refs(QStringLiteral("art")), (QStringList{"D"}));
     t.close();
     // a table not of this connection's work is refused
