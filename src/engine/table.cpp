@@ -575,9 +575,7 @@ bool Table::findKey(const QVariantList &values)
     Entry e;
     if (!findEntry(conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" AND ")), binds, &e))
         return false;
-    windowAt(entryParts(e));
-    stepOnto();
-    return true;
+    return moveOnto(e);
 }
 
 bool Table::findRow(qint64 rid)
@@ -588,9 +586,27 @@ bool Table::findRow(qint64 rid)
     Entry e;
     if (rid <= 0 || !fetchEntry(rid, &e))
         return false;
-    windowAt(entryParts(e));
-    stepOnto();
-    return true;
+    return moveOnto(e);
+}
+
+// Moves onto the row a search found. The window around it is read by statements of their
+// own, after the one that found the row: when another workstation deleted the row or moved
+// its key in between, the cursor would stand on a neighbour. It stands on the row found
+// (same row id, same key) or goes back where it stood, and the answer says which.
+bool Table::moveOnto(const Entry &found)
+{
+    if (betweenFindAndMove)
+        betweenFindAndMove();
+    Entry before;
+    const bool had = currentEntry(&before);
+    windowAt(entryParts(found));
+    Entry now;
+    if (currentEntry(&now) && now.rid == found.rid && compareEntries(now, found) == 0) {
+        stepOnto();
+        return true;
+    }
+    reloadAround(had ? &before : nullptr, true);
+    return false;
 }
 
 void Table::findNearest(const QVariantList &values)
@@ -639,9 +655,7 @@ bool Table::locate(const QStringList &fields, const QVariantList &values, int op
     Entry e;
     if (!findEntry(conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" AND ")), binds, &e))
         return false;
-    windowAt(entryParts(e));
-    stepOnto();
-    return true;
+    return moveOnto(e);
 }
 
 QVariantList Table::lookup(const QStringList &fields, const QVariantList &values, const QStringList &resultFields)

@@ -98,6 +98,9 @@ public:
     int viewCountStatements() const { return viewCounts_; }
     // Moves to the row with that row id when it is in the view; false (not moving) when not.
     bool findRow(qint64 rid);
+    // For tests: runs after a search has found its row and before the cursor moves onto it,
+    // where another workstation may delete or change that row.
+    std::function<void()> betweenFindAndMove;
 
 protected:
     void doOpen() override;
@@ -176,6 +179,7 @@ private:
     int countBeside(const Entry &e, Rel side);
     bool nearerTheEnd(const Entry &e);
     bool findEntry(const QString &cond, const QVariantList &condBinds, Entry *out);
+    bool moveOnto(const Entry &found);
     bool fetchEntry(qint64 rid, Entry *out);
     void loadHead();
     void loadTail();

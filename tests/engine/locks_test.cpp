@@ -272,6 +272,103 @@ TEST_P(Locks, ARowDeletedElsewhereCannotBeDeletedOrChangedAgain)
     }
 }
 
+// Another workstation deletes the row a search found, or moves its key, between the
+// statement that finds it and those that read the window around it: the search answers
+// false and the cursor stays where it stood, never on the row's neighbour.
+TEST_P(Locks, ASearchStandsOnTheRowItFoundOrAnswersFalse)
+{
+    {
+        Table t(*db_, QStringLiteral("articulos.db"));
+        t.open();
+        for (int codigo : {2, 3}) {
+            t.append();
+            t[QStringLiteral("Codigo")].setValue(codigo);
+            t[QStringLiteral("Stock")].setValue(10 * codigo);
+            t.post();
+        }
+    }
+    enum Meanwhile { Nothing, DeleteIt, MoveItsKey, DeleteAnother };
+    enum Search { FindKey, Locate, FindRow };
+    struct Case {
+        Search search;
+        Meanwhile meanwhile;
+        bool found;
+        double standsOn;
+    } cases[] = {
+        {FindKey, Nothing, true, 2},        {Locate, Nothing, true, 2},        {FindRow, Nothing, true, 2},
+        {FindKey, DeleteIt, false, 1},      {Locate, DeleteIt, false, 1},      {FindRow, DeleteIt, false, 1},
+        {FindKey, MoveItsKey, false, 1},    {Locate, MoveItsKey, false, 1},    {FindRow, MoveItsKey, false, 1},
+        {FindKey, DeleteAnother, true, 2},  {Locate, DeleteAnother, true, 2},  {FindRow, DeleteAnother, true, 2},
+    };
+    const char *const searches[] = {"findKey", "locate", "findRow"};
+    const char *const meanwhiles[] = {"nothing", "delete it", "move its key", "delete another"};
+    auto other = workstation();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(searches[c.search]) + ", meanwhile " + meanwhiles[c.meanwhile]);
+        {
+            Table theirs(*other, QStringLiteral("articulos.db"));
+            theirs.open();
+            theirs.emptyTable();
+            for (int codigo : {1, 2, 3}) {
+                theirs.append();
+                theirs[QStringLiteral("Codigo")].setValue(codigo);
+                theirs[QStringLiteral("Stock")].setValue(10 * codigo);
+                theirs.post();
+            }
+        }
+        Table mine(*db_, QStringLiteral("articulos.db"));
+        mine.open();
+        qint64 rid2 = 0;
+        ASSERT_TRUE(mine.findKey({2}));
+        rid2 = mine.currentRid();
+        mine.first();
+        ASSERT_EQ(mine[QStringLiteral("Codigo")].asFloat(), 1);
+        mine.betweenFindAndMove = [&] {
+            if (c.meanwhile == DeleteIt)
+                other->execDirect(QStringLiteral("DELETE FROM \"articulos\" WHERE \"Codigo\" = 2"));
+            else if (c.meanwhile == MoveItsKey)
+                {
+                Table theirs(*other, QStringLiteral("articulos.db"));
+                theirs.open();
+                theirs.findKey({2});
+                theirs.edit();
+                theirs[QStringLiteral("Codigo")].setValue(9);
+                theirs.post();
+            }
+            else if (c.meanwhile == DeleteAnother)
+                other->execDirect(QStringLiteral("DELETE FROM \"articulos\" WHERE \"Codigo\" = 3"));
+        };
+        bool found = false;
+        switch (c.search) {
+        case FindKey:
+            found = mine.findKey({2});
+            break;
+        case Locate:
+            found = mine.locate(QStringLiteral("Stock"), 20);
+            break;
+        case FindRow:
+            found = mine.findRow(rid2);
+            break;
+        }
+        mine.betweenFindAndMove = nullptr;
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(mine[QStringLiteral("Codigo")].asFloat(), c.standsOn);
+        EXPECT_FALSE(mine.eof());
+        if (c.found) {
+            // a booking on what the search answered changes that row and no other
+            mine.edit();
+            mine[QStringLiteral("Stock")].setValue(21);
+            mine.post();
+            Table check(*db_, QStringLiteral("articulos.db"));
+            check.open();
+            ASSERT_TRUE(check.findKey({2}));
+            EXPECT_EQ(check[QStringLiteral("Stock")].asFloat(), 21);
+            ASSERT_TRUE(check.findKey({1}));
+            EXPECT_EQ(check[QStringLiteral("Stock")].asFloat(), 10);
+        }
+    }
+}
+
 KESTROVA_ENGINES(Locks);
 
 } // namespace
