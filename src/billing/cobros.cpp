@@ -49,44 +49,69 @@ QString conceptoCobro(const QString &serie, double factura, const QString &nomcl
     return (QStringLiteral("COBRO REC PEND ") + s + QString::number(qint64(factura)) + QLatin1Char(' ') + nomcli).left(40);
 }
 
-void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
+EntradaCobro entradaCobro(const Table &penda)
+{
+    EntradaCobro e;
+    e.cliente = penda.field(QStringLiteral("Cliente")).asFloat();
+    e.autonum = penda.field(QStringLiteral("Autonum")).asFloat();
+    e.serie = penda.field(QStringLiteral("Serie")).asString();
+    e.factura = penda.field(QStringLiteral("Factura")).asFloat();
+    e.nomcli = penda.field(QStringLiteral("Nomcli")).asString();
+    e.pendiente = penda.field(QStringLiteral("Pendiente")).asFloat();
+    return e;
+}
+
+void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
 {
     if (coba.state() != engine::State::Insert)
         throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("No hay ningún cobro en curso"));
     QVector<QVariant> valores;
     for (int i = 0; i < coba.dataFieldCount(); ++i)
         valores << coba.field(i).value();
-    const double entrada = penda.field(QStringLiteral("Autonum")).asFloat();
-    const double cliente = coba.field(QStringLiteral("Cliente")).asFloat();
-    // What the desk's screen showed of the entry.
-    const qint64 visto = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
     const QString recibo = QStringLiteral("El recibo %1 %2 del socio %3 (%4)")
-                               .arg(penda.field(QStringLiteral("Serie")).asString().trimmed(),
-                                    QString::number(qint64(penda.field(QStringLiteral("Factura")).asFloat())),
-                                    QString::number(qint64(penda.field(QStringLiteral("Cliente")).asFloat())),
-                                    penda.field(QStringLiteral("Nomcli")).asString().trimmed());
+                               .arg(entrada.serie.trimmed(), QString::number(qint64(entrada.factura)),
+                                    QString::number(qint64(entrada.cliente)), entrada.nomcli.trimmed());
+    const auto yaNoEsta = [&] {
+        return engine::DbError(engine::ErrorKind::Other,
+                               recibo + QStringLiteral(" ya no está pendiente: se ha cobrado o remesado en otro "
+                                                       "puesto. No se ha guardado este cobro."),
+                               QStringLiteral("pendientea"));
+    };
 
     engine::Database &db = dm.database();
+    auto penda = dm.ownTable(QStringLiteral("penda"));
+    penda->open();
     db.startTransaction();
     try {
-        // The entry is read again under its lock: another workstation may have remitted or
-        // collected it since the screen read it.
-        if (engine::countRows(db, QStringLiteral("pendientea.DB"), engine::Filter::eq(QStringLiteral("Autonum"), entrada))
-            == 0)
-            throw engine::DbError(engine::ErrorKind::Other,
-                                  recibo + QStringLiteral(" ya no está pendiente: se ha cobrado o remesado en otro "
-                                                          "puesto. No se ha guardado este cobro."),
-                                  QStringLiteral("pendientea"));
-        penda.edit();
-        const qint64 ahora = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
-        if (ahora != visto)
-            throw engine::DbError(engine::ErrorKind::Other,
-                                  recibo + QStringLiteral(" ha cambiado en otro puesto: ahora tiene pendientes %1. "
-                                                          "No se ha guardado este cobro; vuelva a empezarlo.")
-                                               .arg(engine::formatNumber(double(ahora) / 100.0, QStringLiteral("#,0.00"))),
-                                  QStringLiteral("pendientea"));
-        const QString serie = coba.field(QStringLiteral("Serie")).asString();
-        const double factura = coba.field(QStringLiteral("Factura")).asFloat();
+        // The entry is read again by its key under its lock: another workstation may have
+        // remitted or collected it since the screen read it.
+        if (entrada.autonum == 0 || !penda->findKey({entrada.cliente, entrada.autonum}))
+            throw yaNoEsta();
+        penda->edit();
+        const auto haCambiado = [&](const QString &como) {
+            return engine::DbError(engine::ErrorKind::Other,
+                                   recibo + QStringLiteral(" ha cambiado en otro puesto") + como
+                                       + QStringLiteral(". No se ha guardado este cobro; vuelva a empezarlo."),
+                                   QStringLiteral("pendientea"));
+        };
+        if (penda->field(QStringLiteral("Autonum")).asFloat() != entrada.autonum
+            || penda->field(QStringLiteral("Cliente")).asFloat() != entrada.cliente)
+            throw yaNoEsta();
+        if (penda->field(QStringLiteral("Serie")).asString() != entrada.serie
+            || penda->field(QStringLiteral("Factura")).asFloat() != entrada.factura)
+            throw haCambiado(QStringLiteral(": ahora es del recibo %1 %2")
+                                 .arg(penda->field(QStringLiteral("Serie")).asString().trimmed(),
+                                      QString::number(qint64(penda->field(QStringLiteral("Factura")).asFloat()))));
+        const qint64 ahora = centimos(penda->field(QStringLiteral("Pendiente")).asFloat());
+        if (ahora != centimos(entrada.pendiente))
+            throw haCambiado(QStringLiteral(": ahora tiene pendientes %1")
+                                 .arg(engine::formatNumber(double(ahora) / 100.0, QStringLiteral("#,0.00"))));
+        // the collection is of this entry's receipt and member
+        coba.field(QStringLiteral("Cliente")).setValue(entrada.cliente);
+        coba.field(QStringLiteral("Serie")).setValue(entrada.serie);
+        coba.field(QStringLiteral("Factura")).setValue(entrada.factura);
+        const QString &serie = entrada.serie;
+        const double factura = entrada.factura;
         const double importe = core::redondea(coba.field(QStringLiteral("Importe")).asFloat(), 2);
         const QDate fecha = coba.field(QStringLiteral("Fecha")).asDate();
         const double fpago = coba.field(QStringLiteral("Fpago")).asFloat();
@@ -100,9 +125,9 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
         if (aCaja) {
             LineaCaja l;
             l.fecha = fecha;
-            l.concepto = conceptoCobro(serie, factura, penda.field(QStringLiteral("Nomcli")).asString());
+            l.concepto = conceptoCobro(serie, factura, penda->field(QStringLiteral("Nomcli")).asString());
             l.debe = importe;
-            l.cuenta = core::calculasubcuenta(cliente, db);
+            l.cuenta = core::calculasubcuenta(entrada.cliente, db);
             l.tipo = QStringLiteral("C");
             l.tipocta = QStringLiteral("C");
             l.serie = serie;
@@ -113,7 +138,7 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
             escribeLineaCaja(*caixa, l);
         }
 
-        const qint64 pendiente = centimos(penda.field(QStringLiteral("Pendiente")).asFloat());
+        const qint64 pendiente = ahora;
         const qint64 cobrado = centimos(importe);
         if (cobrado >= pendiente) {
             // nothing left to collect on the receipt
@@ -127,10 +152,10 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
             }
         }
         if (cobrado == pendiente) {
-            penda.remove();
+            penda->remove();
         } else {
-            penda.field(QStringLiteral("Pendiente")).setAsFloat(double(pendiente - cobrado) / 100.0);
-            penda.post();
+            penda->field(QStringLiteral("Pendiente")).setAsFloat(double(pendiente - cobrado) / 100.0);
+            penda->post();
         }
         db.commit();
     } catch (...) {
@@ -139,13 +164,18 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, Table &penda)
         } catch (...) {
         } // the error that stopped the booking is the one to tell
         try {
-            if (penda.editing())
-                penda.cancel();
-            penda.locate({QStringLiteral("Cliente"), QStringLiteral("Autonum")}, {cliente, entrada});
+            if (penda->editing())
+                penda->cancel();
             restaurar(coba, valores);
         } catch (...) {
         }
         throw;
+    }
+    // the desk's list shows what the collection left of the entry
+    try {
+        if (dm.penda->active() && !dm.penda->editing())
+            dm.penda->refresh();
+    } catch (const engine::DbError &) {
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTabWidget>
+#include <functional>
 
 using billing::Tbrwcoba;
 using billing::Tbrwpena;
@@ -51,19 +52,22 @@ protected:
         p->cancelRange();
         return p->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), factura});
     }
-    // A collection as the desk starts it, then booked.
-    void cobrar(double factura, double importe, double fpago)
+    // A collection as a desk starts it, then booked.
+    static void cobrarEn(core::Tdm1 &m, double factura, double importe, double fpago)
     {
-        ASSERT_TRUE(situar(factura));
-        engine::Table *c = dm().coba;
+        engine::Table *p = m.penda;
+        p->cancelRange();
+        ASSERT_TRUE(p->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), factura}));
+        engine::Table *c = m.coba;
         c->append();
         for (const char *f : {"Cliente", "Serie", "Factura"})
-            c->field(QLatin1String(f)).setValue(dm().penda->field(QLatin1String(f)).value());
+            c->field(QLatin1String(f)).setValue(p->field(QLatin1String(f)).value());
         c->field(QStringLiteral("Importe")).setValue(importe);
         c->field(QStringLiteral("Fecha")).setValue(QDate(2026, 3, 20));
         c->field(QStringLiteral("Fpago")).setValue(fpago);
-        billing::cobrarPendiente(dm(), *c, *dm().penda);
+        billing::cobrarPendiente(m, *c, billing::entradaCobro(*p));
     }
+    void cobrar(double factura, double importe, double fpago) { cobrarEn(dm(), factura, importe, fpago); }
     QList<QVariantMap> where(const QString &dataset, const char *field, const QVariant &value)
     {
         QList<QVariantMap> out;
@@ -150,7 +154,7 @@ TEST_P(Pending, AnEntryLockedElsewhereStoresNothingAndALaterCollectionStoresItOn
     EXPECT_EQ(dm().penda->field(QStringLiteral("Factura")).asFloat(), 101);
 
     suya.cancel();
-    billing::cobrarPendiente(dm(), *c, *dm().penda); // OK again
+    billing::cobrarPendiente(dm(), *c, billing::entradaCobro(*dm().penda)); // OK again
     EXPECT_EQ(rows(QStringLiteral("coba")).size(), 1);
     EXPECT_EQ(rows(QStringLiteral("caixa")).size(), 1);
     EXPECT_EQ(where(QStringLiteral("penda"), "Factura", 101.0)[0]["Pendiente"].toDouble(), 30);
@@ -337,6 +341,95 @@ TEST_P(Pending, AReceiptSavedUnpaidAfterACollectionOwesOnlyWhatIsLeft)
         caja += r["Debe"].toDouble();
     EXPECT_EQ(caja, 50);
     EXPECT_EQ(debe(), 0);
+}
+
+// Another workstation collects receipt 105, or gives its entry another receipt, while this
+// desk's dialog is collecting it, and the desk's list then stands on the next entry (106,
+// another member). Every Aceptar is refused and books nothing: 105 is not charged again,
+// and 106 is neither charged nor deleted.
+TEST_P(Pending, ARefusedCollectionStaysTiedToItsEntryWhenTheListMovesOn)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(core::Tdm1 &otra)> antes; // what the other workstation books
+        int cobros105;                               // collections of 105 after it
+        const char *motivo;
+    };
+    const Caso casos[] = {
+        {"collected elsewhere", [](core::Tdm1 &otra) { cobrarEn(otra, 105, 50, 1); }, 1, "ya no está pendiente"},
+        {"given another receipt elsewhere",
+         [](core::Tdm1 &otra) {
+             engine::Table *p = otra.penda;
+             ASSERT_TRUE(p->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 105.0}));
+             p->edit();
+             p->field(QStringLiteral("Factura")).setValue(107.0);
+             p->post();
+         },
+         0, "ahora es del recibo A 107"},
+    };
+    addRecibo(105, 7, QStringLiteral("ANA PEÑA"), 50);
+    addRecibo(106, 8, QStringLiteral("LUIS OCHO"), 50);
+    core::abrirventana(QStringLiteral("Tbrwpena"), false);
+    auto *w = window<Tbrwpena>();
+    ASSERT_NE(w, nullptr);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        asker.told.clear();
+        ASSERT_TRUE(situar(105));
+        int intentos = 0;
+        onNextModal<Tdlgpenda>([&](Tdlgpenda *d) {
+            {
+                std::unique_ptr<engine::Database> db2 = connect();
+                if (pg())
+                    db2->separateLockRegistry();
+                core::Tdm1 otra(*db2);
+                core::dm1 = &dm();
+                c.antes(otra);
+            }
+            core::dm1 = &dm();
+            // the desk's list moves on to the next entry
+            dm().penda->refresh();
+            ASSERT_TRUE(situar(106));
+            teclear(d->cfpago, QStringLiteral("1"));
+            for (int i = 0; i < 2; ++i) {
+                static_cast<QDialog *>(d)->done(QDialog::Accepted);
+                EXPECT_TRUE(d->isVisible()) << "attempt " << i;
+                ++intentos;
+            }
+            asker.answers << controls::Button::Yes;
+            static_cast<QDialog *>(d)->done(QDialog::Rejected);
+        });
+        w->cobrarClick();
+        EXPECT_EQ(intentos, 2);
+        ASSERT_EQ(asker.told.size(), 2);
+        for (const QString &m : asker.told) {
+            EXPECT_TRUE(m.contains(QStringLiteral("El recibo A 105 del socio 7 (ANA PEÑA) "))) << m.toStdString();
+            EXPECT_TRUE(m.contains(QString::fromUtf8(c.motivo))) << m.toStdString();
+        }
+        EXPECT_EQ(where(QStringLiteral("coba"), "Factura", 105.0).size(), c.cobros105);
+        EXPECT_TRUE(where(QStringLiteral("coba"), "Factura", 106.0).isEmpty()) << "106 charged";
+        EXPECT_TRUE(where(QStringLiteral("coba"), "Factura", 107.0).isEmpty());
+        EXPECT_EQ(rows(QStringLiteral("caixa")).size(), c.cobros105);
+        const auto entrada106 = where(QStringLiteral("penda"), "Factura", 106.0);
+        ASSERT_EQ(entrada106.size(), 1) << "106's entry deleted";
+        EXPECT_EQ(entrada106[0]["Pendiente"].toDouble(), 50);
+        EXPECT_EQ(entrada106[0]["Cliente"].toDouble(), 8);
+        EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 106.0)[0]["Pendiente"].toDouble(), 50);
+        EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 105.0)[0]["Pendiente"].toDouble(), c.cobros105 ? 0 : 50);
+        EXPECT_EQ(dm().coba->state(), engine::State::Browse);
+
+        // back to the two entries for the next case
+        for (const char *t : {"coba", "caixa", "penda", "pena"}) {
+            auto tabla = dm().ownTable(QString::fromLatin1(t));
+            tabla->open();
+            for (tabla->first(); !tabla->eof();)
+                tabla->remove();
+        }
+        addRecibo(105, 7, QStringLiteral("ANA PEÑA"), 50);
+        addRecibo(106, 8, QStringLiteral("LUIS OCHO"), 50);
+        for (engine::Table *t : {dm().penda, dm().pena, dm().coba, dm().caixa})
+            t->refresh();
+    }
 }
 
 KESTROVA_ENGINES(Pending);

@@ -709,7 +709,7 @@ TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefu
         c->field(QStringLiteral("Importe")).setValue(importe);
         c->field(QStringLiteral("Fecha")).setValue(kHoy);
         c->field(QStringLiteral("Fpago")).setValue(1.0);
-        billing::cobrarPendiente(m, *c, *p);
+        billing::cobrarPendiente(m, *c, billing::entradaCobro(*p));
     };
     const Caso casos[] = {
         {"remitted", [&](core::Tdm1 &otra) { billing::remesar(otra, {autonum(101)}, datos()); }, 1, 1},
@@ -729,6 +729,7 @@ TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefu
         coba->field(QStringLiteral("Importe")).setValue(penda->field(QStringLiteral("Pendiente")).value());
         coba->field(QStringLiteral("Fecha")).setValue(kHoy);
         coba->field(QStringLiteral("Fpago")).setValue(1.0);
+        const billing::EntradaCobro empezada = billing::entradaCobro(*penda);
 
         {
             std::unique_ptr<engine::Database> db2 = connect();
@@ -741,7 +742,7 @@ TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefu
         core::dm1 = &dm();
         const auto despues = tablas();
         try {
-            billing::cobrarPendiente(dm(), *coba, *penda);
+            billing::cobrarPendiente(dm(), *coba, empezada);
             ADD_FAILURE() << "collected twice";
         } catch (const engine::DbError &e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("El recibo A 101 del socio 7 (ANA PEÑA) ")))

@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -99,13 +100,18 @@ Tdlgpenda::Tdlgpenda(QWidget *parent) : core::TWndDatos(core::dm1->penda, parent
     g1->addWidget(vpendiente, row++, 1);
     pc->addTab(p1, QString());
 
-    // p2: the collection, under the entry it collects
+    // p2: the collection, under the entry it collects. The collection is tied to the entry
+    // it was started on: the entry is shown as it was then, whatever the shared cursor does.
+    if (cobrando())
+        entrada_ = entradaCobro(*penda);
     p2 = new QWidget;
     p2->setObjectName(QStringLiteral("p2"));
     auto *g2 = new QGridLayout(p2);
     row = 0;
     auto shown = [&](const QString &caption, const QString &field, int span = 1) {
-        auto *e = edit(p2, QString(), penda, field);
+        auto *e = new QLineEdit(p2);
+        if (cobrando())
+            e->setText(penda->field(field).displayText());
         e->setEnabled(false);
         g2->addWidget(new QLabel(caption), row, 0);
         g2->addWidget(e, row++, 1, 1, span);
@@ -234,7 +240,7 @@ bool Tdlgpenda::closeRecord(int r)
     if (!checkLookup(cfpago))
         return false;
     try {
-        cobrarPendiente(*core::dm1, *coba, *table());
+        cobrarPendiente(*core::dm1, *coba, entrada_);
         return true;
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {

@@ -3,6 +3,7 @@
 // page follows what the caller began: a collection being inserted shows p2; the user
 // never switches pages.
 
+#include "billing/cobros.h"
 #include "core/forms/dialog.h"
 
 class QPushButton;
@@ -58,6 +59,7 @@ protected:
 private:
     engine::Table *coba_ = nullptr;
     double socioAlEntrar_ = 0;
+    EntradaCobro entrada_; // the entry the collection was started on
     bool shown_ = false;
 };
 
