@@ -335,6 +335,11 @@ QString deshacerFactura(core::Tdm1 &dm)
     QString resultado;
     try {
         Transaccion t(db);
+        // the invoice read again under its lock: the one the person chose, as it was shown
+        fcli.edit();
+        if (str(fcli, "Serie") != serie || num(fcli, "Factura") != factura || num(fcli, "Cliente") != cliente
+            || core::redondea(num(fcli, "Anticipo"), 2) != anticipo)
+            falla(QStringLiteral("La factura ha cambiado en otro puesto"));
         // a member receipt of the customer with the same series and number (the receipt, its
         // pending entry or a collection of it): its cash-book lines could not be told from
         // the invoice's
@@ -374,6 +379,11 @@ QString deshacerFactura(core::Tdm1 &dm)
         fcli.remove();
         t.commit();
     } catch (const std::exception &e) {
+        try {
+            if (fcli.editing())
+                fcli.cancel();
+        } catch (...) {
+        }
         const QString r = razon(e);
         resultado = r.trimmed().isEmpty() ? QStringLiteral("Error al borrar factura")
                                           : QStringLiteral("Error al borrar factura\n") + r;

@@ -10,6 +10,7 @@
 #include "core/mainwindow/screens.h"
 #include "core/routines.h"
 #include "platform/settingsfiles.h"
+#include "asker_meanwhile.h"
 #include "screen_fixture.h"
 
 #include <QCheckBox>
@@ -282,6 +283,42 @@ TEST_P(CashBook, AccountingStateTogglesAndDeletionAsksFirst)
     w->bestadoClick(); // an empty day: nothing to change
     w->editarClick();
     EXPECT_EQ(dm().caixa->state(), engine::State::Browse);
+}
+
+// The person confirms deleting the first line of the day while another workstation deletes
+// it, and the window then stands on the second: the second line stays.
+TEST_P(CashBook, ADeletionConfirmedAfterTheWindowMovedDeletesNoOtherLine)
+{
+    addLinea(QDate::currentDate(), QStringLiteral("PRIMERA"), 10);
+    addLinea(QDate::currentDate(), QStringLiteral("SEGUNDA"), 20);
+    Tbrwcaixa *w = abrir();
+    ASSERT_NE(w, nullptr);
+    dm().caixa->first();
+    ASSERT_EQ(campo("Concept"), QStringLiteral("PRIMERA"));
+    {
+        testutil::AskerMientras a;
+        a.answers << controls::Button::Yes;
+        a.mientras = [&] {
+            {
+                std::unique_ptr<engine::Database> db2 = connect();
+                if (pg())
+                    db2->separateLockRegistry();
+                engine::Table suya(*db2, QStringLiteral("caixa"));
+                suya.open();
+                ASSERT_TRUE(suya.locate(QStringLiteral("Concept"), QStringLiteral("PRIMERA")));
+                suya.remove();
+            }
+            dm().caixa->refresh();
+            ASSERT_EQ(campo("Concept"), QStringLiteral("SEGUNDA"));
+        };
+        w->borrarClick();
+        EXPECT_EQ(a.asked.size(), 1);
+        EXPECT_EQ(a.told, QStringList{QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")});
+    }
+    controls::Asker::setInstance(&asker);
+    const auto quedan = rows(QStringLiteral("caixa"));
+    ASSERT_EQ(quedan.size(), 1);
+    EXPECT_EQ(quedan[0]["Concept"].toString(), QStringLiteral("SEGUNDA"));
 }
 
 TEST_P(CashBook, GridColoursAndColumnsAreKeptBetweenRuns)

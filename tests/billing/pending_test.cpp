@@ -10,6 +10,7 @@
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "core/mainwindow/screens.h"
+#include "asker_meanwhile.h"
 #include "screen_fixture.h"
 
 #include <QCheckBox>
@@ -429,6 +430,50 @@ TEST_P(Pending, ARefusedCollectionStaysTiedToItsEntryWhenTheListMovesOn)
         addRecibo(106, 8, QStringLiteral("LUIS OCHO"), 50);
         for (engine::Table *t : {dm().penda, dm().pena, dm().coba, dm().caixa})
             t->refresh();
+    }
+}
+
+// The desk confirms the deletion of entry 105 while another workstation collects it, and
+// the list then stands on 106: the deletion deletes 105 or nothing, never 106.
+TEST_P(Pending, ADeletionConfirmedAfterTheListMovedDeletesOnlyTheEntryChosen)
+{
+    addRecibo(105, 7, QStringLiteral("ANA PEÑA"), 50);
+    addRecibo(106, 8, QStringLiteral("LUIS OCHO"), 25);
+    core::abrirventana(QStringLiteral("Tbrwpena"), false);
+    auto *w = window<Tbrwpena>();
+    ASSERT_NE(w, nullptr);
+    for (bool otraMesa : {true, false}) {
+        SCOPED_TRACE(otraMesa ? "collected elsewhere meanwhile" : "nothing meanwhile");
+        ASSERT_TRUE(situar(105));
+        {
+            testutil::AskerMientras a;
+            a.answers << controls::Button::Yes;
+            if (otraMesa)
+                a.mientras = [&] {
+                    {
+                        std::unique_ptr<engine::Database> db2 = connect();
+                        if (pg())
+                            db2->separateLockRegistry();
+                        core::Tdm1 otra(*db2);
+                        core::dm1 = &dm();
+                        cobrarEn(otra, 105, 50, 2);
+                    }
+                    core::dm1 = &dm();
+                    dm().penda->refresh();
+                    ASSERT_EQ(dm().penda->field(QStringLiteral("Factura")).asFloat(), 106);
+                };
+            w->borrarClick();
+            EXPECT_EQ(a.asked.size(), 1);
+            EXPECT_EQ(a.told, otraMesa ? QStringList{QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")}
+                                       : QStringList{});
+        }
+        controls::Asker::setInstance(&asker);
+        EXPECT_TRUE(where(QStringLiteral("penda"), "Factura", 105.0).isEmpty());
+        const auto entrada106 = where(QStringLiteral("penda"), "Factura", 106.0);
+        ASSERT_EQ(entrada106.size(), 1) << "106 deleted";
+        EXPECT_EQ(entrada106[0]["Pendiente"].toDouble(), 25);
+        addRow(dm().penda, {{"Serie", QStringLiteral("A")}, {"Factura", 105.0}, {"Cliente", 7.0},
+                            {"Nomcli", QStringLiteral("ANA PEÑA")}, {"Total", 50.0}, {"Pendiente", 50.0}});
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "invoice_fixture.h"
 
+#include "asker_meanwhile.h"
+
 #include "commercial/forms/albbrw.h"
 #include "commercial/forms/albseldlg.h"
 #include "commercial/forms/facturadlg.h"
@@ -314,6 +316,42 @@ TEST_P(InvoiceScreens, DeletingUndoesTheInvoiceAndTheStateToggles)
     EXPECT_TRUE(caixa().isEmpty());
     EXPECT_EQ(notas().value(0), r({1.0, "", 0.0, ""}));
     EXPECT_EQ(contadores().value(0), r({2.0, 1.0, 1.0}));
+}
+
+// The person confirms undoing invoice A 1 while another workstation deletes it, and the
+// table then stands on A 9: nothing is undone, A 9 least of all.
+TEST_P(InvoiceScreens, AnUndoConfirmedAfterTheTableMovedUndoesNoOtherInvoice)
+{
+    bookA1();
+    addRow(dm().fcli, {{"Serie", "A"}, {"Factura", 9.0}, {"Cliente", 8.0}, {"Nombre", "LUIS GIL"}});
+    commercial::Tbrwfcli b;
+    b.show();
+    ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 1.0}));
+    const auto cajaAntes = caixa();
+    {
+        testutil::AskerMientras a;
+        a.answers << controls::Button::Yes;
+        a.mientras = [&] {
+            {
+                std::unique_ptr<engine::Database> db2 = connect();
+                if (pg())
+                    db2->separateLockRegistry();
+                engine::Table suya(*db2, QStringLiteral("factucli.DB"));
+                suya.open();
+                ASSERT_TRUE(suya.findKey({QStringLiteral("A"), 1.0}));
+                suya.remove();
+            }
+            dm().fcli->refresh();
+            ASSERT_EQ(dm().fcli->field(QStringLiteral("Factura")).asFloat(), 9);
+        };
+        b.borrarClick();
+        EXPECT_EQ(a.asked.size(), 1);
+        ASSERT_EQ(a.told.size(), 1);
+        EXPECT_TRUE(a.told[0].contains(QStringLiteral("borrado o cambiado por otro usuario"))) << a.told[0].toStdString();
+    }
+    controls::Asker::setInstance(&asker);
+    EXPECT_EQ(rows("factucli.DB", {"Serie", "Factura"}), QList<Row>{r({"A", 9.0})});
+    EXPECT_EQ(caixa(), cajaAntes) << "a payment of the invoice undone";
 }
 
 TEST_P(InvoiceScreens, PrintingUsesTheSeriesLayoutOrOpensTheGenerator)

@@ -178,8 +178,7 @@ void Tbrwcaixa::borrarClick()
 {
     runSafely([this] {
         core::reposicionar(*t_);
-        if (!t_->isEmpty() && core::confirmaborrar())
-            t_->remove();
+        core::borraFilaConfirmada(*t_);
     });
 }
 

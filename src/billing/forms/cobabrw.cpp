@@ -108,9 +108,7 @@ void Tbrwcoba::mostrarSocio(double socio, const QString &nombre)
 void Tbrwcoba::borrarClick()
 {
     runSafely([] {
-        engine::Table *coba = core::dm1->coba;
-        if (!coba->isEmpty() && core::confirmaborrar())
-            coba->remove();
+        core::borraFilaConfirmada(*core::dm1->coba);
     });
 }
 

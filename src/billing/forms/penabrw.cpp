@@ -296,10 +296,7 @@ void Tbrwpena::borrarClick()
     if (!entradaActual())
         return;
     // the receipt and its collections stay as they are
-    runSafely([this] {
-        if (core::confirmaborrar())
-            t_->remove();
-    });
+    runSafely([this] { core::borraFilaConfirmada(*t_); });
     calculasaldo();
 }
 

@@ -574,7 +574,11 @@ void Tdlgalb::menosClick()
         core::reposicionar(*lalb);
         hay = !lalb->isEmpty();
     });
-    if (!hay || !core::confirmaborrar())
+    if (!hay)
+        return;
+    // the line chosen, whatever the lines do while the question is on screen
+    core::FilaElegida linea(*lalb);
+    if (!core::confirmaborrar() || !runSafely([&] { linea.exigir(); }))
         return;
     QString error;
     if (runSafely([t] {

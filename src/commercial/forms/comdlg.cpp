@@ -7,6 +7,7 @@
 #include "controls/dbtext.h"
 #include "controls/fieldtext.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/views.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/routines.h"
@@ -525,7 +526,11 @@ void Tdlgcom::borrarlinea()
         core::reposicionar(*lcom);
         hay = !lcom->isEmpty();
     });
-    if (!hay || !core::confirmaborrar())
+    if (!hay)
+        return;
+    // the line chosen, whatever the lines do while the question is on screen
+    core::FilaElegida linea(*lcom);
+    if (!core::confirmaborrar() || !runSafely([&] { linea.exigir(); }))
         return;
     AlbaranCompra(*table(), *lcom).borrarLinea();
     runSafely([] { core::dm1->art->refresh(); });

@@ -319,8 +319,16 @@ void Tbrwfcli::nuevoClick()
 
 void Tbrwfcli::borrarClick()
 {
-    if (!enFactura() || !core::confirmaborrar())
+    if (!enFactura())
         return;
+    // the invoice chosen, whatever the table does while the question is on screen
+    core::FilaElegida elegida(*core::dm1->fcli);
+    if (!core::confirmaborrar())
+        return;
+    if (!elegida.volver()) {
+        warn(QStringLiteral("Error al borrar factura\nEl registro ha sido borrado o cambiado por otro usuario"));
+        return;
+    }
     const QString error = deshacerFactura(*core::dm1);
     if (!error.isEmpty())
         warn(error);

@@ -1,6 +1,7 @@
 #include "core/datamodule/views.h"
 
 #include "core/datamodule/datamodule.h"
+#include "core/routines.h"
 
 #include <QHash>
 #include <QTimer>
@@ -211,6 +212,45 @@ bool buscaClave(engine::Table &t, const QVariantList &values)
     while (fields.size() > values.size())
         fields.removeLast();
     return localiza(t, fields, values);
+}
+
+FilaElegida::FilaElegida(engine::Table &t) : t_(t), rid_(t.currentRid()), clave_(claveActual()) {}
+
+QVariantList FilaElegida::claveActual() const
+{
+    QVariantList v;
+    for (const QString &f : t_.def().primaryKey)
+        v << t_.field(f).value();
+    return v;
+}
+
+bool FilaElegida::volver()
+{
+    if (rid_ <= 0 || t_.editing())
+        return false;
+    if (t_.currentRid() != rid_ && !t_.findRow(rid_))
+        return false;
+    return t_.currentRid() == rid_ && claveActual() == clave_;
+}
+
+void FilaElegida::exigir()
+{
+    if (!volver())
+        throw engine::DbError(engine::ErrorKind::Other,
+                              QStringLiteral("El registro ha sido borrado o cambiado por otro usuario"),
+                              t_.tableName());
+}
+
+bool borraFilaConfirmada(engine::Table &t)
+{
+    if (t.isEmpty())
+        return false;
+    FilaElegida fila(t);
+    if (!confirmaborrar())
+        return false;
+    fila.exigir();
+    t.remove();
+    return true;
 }
 
 } // namespace core

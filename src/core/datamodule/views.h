@@ -136,4 +136,28 @@ inline FilaBuscada buscaFila(engine::Table &t, const QString &field, const QVari
     return buscaFila(t, QStringList{field}, QVariantList{value}, options);
 }
 
+// The row a person chose in a window, named when chosen by its row id and primary key: a
+// step taken after a question (a deletion confirmed) acts on that row or on none, wherever
+// the shared cursor went meanwhile (a refresh after another workstation's change).
+class FilaElegida {
+public:
+    explicit FilaElegida(engine::Table &t); // the row the table stands on
+    // The table stands on the row again; false when the row is gone or its key changed.
+    bool volver();
+    // The same, raising a DbError that says why when the row cannot be stood on.
+    void exigir();
+
+private:
+    engine::Table &t_;
+    qint64 rid_ = 0;
+    QVariantList clave_;
+    QVariantList claveActual() const;
+};
+
+// Deletes the row the table stands on once the person confirms it (`confirmaborrar`). The
+// row is named before the question: when it is gone or its key changed meanwhile, nothing
+// is deleted (neither it nor the row now in its place) and a DbError tells why. False when
+// the table is empty or the person said no.
+bool borraFilaConfirmada(engine::Table &t);
+
 } // namespace core
