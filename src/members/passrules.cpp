@@ -95,6 +95,11 @@ QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido,
             // edit takes the lock and reads the row again: the uses left are judged on what
             // is stored now, a use spent at another desk included
             lalu.edit();
+            // still this member's row of this pass: a row given to another member or pass
+            // meanwhile is not charged
+            if (lalu.field(QStringLiteral("Codigo")).asFloat() != socio
+                || lalu.field(QStringLiteral("Codigob")).asFloat() != bono)
+                throw Rechazo{mensajeBono(EstadoBono::SinBono)};
             if (!quedanUsos(lalu))
                 throw Rechazo{mensajeBono(EstadoBono::Finalizado)};
             lalu.field(kUtilizado).setValue(lalu.field(kUtilizado).asFloat() + 1);

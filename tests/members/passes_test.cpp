@@ -343,6 +343,49 @@ TEST_P(Passes, UsesLeftAreJudgedOnThePassRowReadUnderTheLock)
     }
 }
 
+// Another desk gives this pass row to another member (a change of member code) or to
+// another pass after this desk found it and before it locks it: nothing is charged, and
+// the row, now someone else's, keeps its uses.
+TEST_P(Passes, APassRowGivenElsewhereToAnotherMemberOrPassIsNotCharged)
+{
+    const struct {
+        const char *field;
+        double value;
+    } cases[] = {{"Codigo", 2}, {"Codigob", 5}};
+    auto db2 = connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const double before = used(1, 3);
+        engine::Table acc(*db_, QStringLiteral("acceso.db"));
+        acc.open();
+        acc.append();
+        acc.field(QStringLiteral("Socio")).setValue(1.0);
+        acc.field(QStringLiteral("Bono")).setValue(3.0);
+        acc.field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+        const int stored = int(accesses().size());
+        const QString reason = members::registrarAcceso(*db_, acc, true, [&] {
+            engine::Table other(*db2, QStringLiteral("lalubonos.db"));
+            other.open();
+            ASSERT_TRUE(other.findKey({1.0, 3.0}));
+            other.edit();
+            other.field(QString::fromLatin1(c.field)).setValue(c.value);
+            other.post();
+        });
+        EXPECT_EQ(reason, QStringLiteral(" Socio sin bono o no es valido "));
+        EXPECT_EQ(accesses().size(), stored);
+        // the row where it went, uses as they were; then back for the next case
+        engine::Table t(*db_, QStringLiteral("lalubonos.db"));
+        t.open();
+        ASSERT_TRUE(t.findKey(c.field == QLatin1String("Codigo") ? QVariantList{c.value, 3.0} : QVariantList{1.0, c.value}));
+        EXPECT_EQ(t.field(QStringLiteral("Utilizado")).asFloat(), before);
+        t.edit();
+        t.field(QString::fromLatin1(c.field)).setValue(c.field == QLatin1String("Codigo") ? 1.0 : 3.0);
+        t.post();
+        if (acc.editing())
+            acc.cancel();
+    }
+}
+
 TEST_P(Passes, NewPassCodeIsAboveEveryPassMembersHold)
 {
     addHolding(2, 8, 10, 0);
