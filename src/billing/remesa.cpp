@@ -512,6 +512,13 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
 
     int n = 0;
     for (coba->first(); !coba->eof(); ++n) {
+        // each collection read again under its lock: still of this remittance, with the
+        // amount it holds now
+        coba->edit();
+        if (numero(*coba, "Remesa") != remesa)
+            throw engine::DbError(engine::ErrorKind::Other,
+                                  QStringLiteral("La remesa %1 ha cambiado en otro puesto; vuelva a intentarlo").arg(entero(remesa)),
+                                  QStringLiteral("cobrosa"));
         const QString serie = texto(*coba, "Serie");
         const double factura = numero(*coba, "Factura");
         const double cliente = numero(*coba, "Cliente");
@@ -546,6 +553,10 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
         if (!recibo->findKey(k))
             continue;
         recibo->edit();
+        if (numero(*recibo, "Remesa") != remesa) { // taken out of the remittance meanwhile
+            recibo->cancel();
+            continue;
+        }
         poner(*recibo, "Pendiente", numero(*recibo, "Total"));
         poner(*recibo, "Remesa", QVariant()); // as before it was remitted
         recibo->post();

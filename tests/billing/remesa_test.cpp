@@ -537,6 +537,9 @@ TEST_P(RemesaFixture, UndoingARemittanceRestoresItsEntriesAndReceiptsAndLeavesTh
     }
 
     EXPECT_EQ(billing::deshacerRemesa(dm(), 58), 1);
+    const auto deshecha = tablas();
+    EXPECT_EQ(billing::deshacerRemesa(dm(), 58), 0) << "undone once only";
+    EXPECT_EQ(tablas(), deshecha);
     EXPECT_EQ(facturas(QStringLiteral("coba")), (QList<double>{101, 104})) << "57 and the desk's stay";
     EXPECT_EQ(facturas(QStringLiteral("caixa")), (QList<double>{101, 104})) << "every line of 58 went";
     EXPECT_EQ(remesaParams(), 58) << "the numbers are not given again";
