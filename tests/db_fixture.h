@@ -66,6 +66,26 @@ protected:
         return db;
     }
 
+    // Another workstation on the same database: on PostgreSQL with record locks of its own,
+    // as another program's.
+    std::unique_ptr<engine::Database> anotherWorkstation()
+    {
+        auto db = connect();
+        if (pg())
+            db->separateLockRegistry();
+        return db;
+    }
+
+    // Another workstation deletes the row of `table` whose fields equal the values.
+    void deleteElsewhere(const QString &table, const QStringList &fields, const QVariantList &values)
+    {
+        auto db = anotherWorkstation();
+        engine::Table t(*db, table);
+        t.open();
+        ASSERT_TRUE(t.locate(fields, values));
+        t.remove();
+    }
+
     engine::Catalog catalog_;
     engine::ConnectionParams params_;
     std::unique_ptr<engine::Database> db_;

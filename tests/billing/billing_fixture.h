@@ -12,6 +12,7 @@
 #include "qstring_print.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace billingtest {
@@ -63,6 +64,17 @@ protected:
     }
 
     core::Tdm1 &dm() { return *dm_; }
+    // Another workstation books with a data module of its own; this one stays the program's.
+    void enOtroPuesto(const std::function<void(core::Tdm1 &otra)> &booking)
+    {
+        {
+            std::unique_ptr<engine::Database> db2 = anotherWorkstation();
+            core::Tdm1 otra(*db2);
+            core::dm1 = &dm();
+            booking(otra);
+        }
+        core::dm1 = &dm();
+    }
 
     static void addRow(engine::Table *t, Values values)
     {

@@ -299,15 +299,7 @@ TEST_P(CashBook, ADeletionConfirmedAfterTheWindowMovedDeletesNoOtherLine)
         testutil::AskerMientras a;
         a.answers << controls::Button::Yes;
         a.mientras = [&] {
-            {
-                std::unique_ptr<engine::Database> db2 = connect();
-                if (pg())
-                    db2->separateLockRegistry();
-                engine::Table suya(*db2, QStringLiteral("caixa"));
-                suya.open();
-                ASSERT_TRUE(suya.locate(QStringLiteral("Concept"), QStringLiteral("PRIMERA")));
-                suya.remove();
-            }
+            deleteElsewhere(QStringLiteral("caixa"), {QStringLiteral("Concept")}, {QStringLiteral("PRIMERA")});
             dm().caixa->refresh();
             ASSERT_EQ(campo("Concept"), QStringLiteral("SEGUNDA"));
         };

@@ -379,15 +379,7 @@ TEST_P(Pending, ARefusedCollectionStaysTiedToItsEntryWhenTheListMovesOn)
         ASSERT_TRUE(situar(105));
         int intentos = 0;
         onNextModal<Tdlgpenda>([&](Tdlgpenda *d) {
-            {
-                std::unique_ptr<engine::Database> db2 = connect();
-                if (pg())
-                    db2->separateLockRegistry();
-                core::Tdm1 otra(*db2);
-                core::dm1 = &dm();
-                c.antes(otra);
-            }
-            core::dm1 = &dm();
+            enOtroPuesto(c.antes);
             // the desk's list moves on to the next entry
             dm().penda->refresh();
             ASSERT_TRUE(situar(106));
@@ -450,15 +442,7 @@ TEST_P(Pending, ADeletionConfirmedAfterTheListMovedDeletesOnlyTheEntryChosen)
             a.answers << controls::Button::Yes;
             if (otraMesa)
                 a.mientras = [&] {
-                    {
-                        std::unique_ptr<engine::Database> db2 = connect();
-                        if (pg())
-                            db2->separateLockRegistry();
-                        core::Tdm1 otra(*db2);
-                        core::dm1 = &dm();
-                        cobrarEn(otra, 105, 50, 2);
-                    }
-                    core::dm1 = &dm();
+                    enOtroPuesto([](core::Tdm1 &otra) { cobrarEn(otra, 105, 50, 2); });
                     dm().penda->refresh();
                     ASSERT_EQ(dm().penda->field(QStringLiteral("Factura")).asFloat(), 106);
                 };

@@ -734,15 +734,7 @@ TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefu
         coba->field(QStringLiteral("Fpago")).setValue(1.0);
         const billing::EntradaCobro empezada = billing::entradaCobro(*penda);
 
-        {
-            std::unique_ptr<engine::Database> db2 = connect();
-            if (pg())
-                db2->separateLockRegistry();
-            core::Tdm1 otra(*db2);
-            core::dm1 = &dm();
-            c.antes(otra);
-        }
-        core::dm1 = &dm();
+        enOtroPuesto(c.antes);
         const auto despues = tablas();
         try {
             billing::cobrarPendiente(dm(), *coba, empezada);

@@ -332,15 +332,8 @@ TEST_P(InvoiceScreens, AnUndoConfirmedAfterTheTableMovedUndoesNoOtherInvoice)
         testutil::AskerMientras a;
         a.answers << controls::Button::Yes;
         a.mientras = [&] {
-            {
-                std::unique_ptr<engine::Database> db2 = connect();
-                if (pg())
-                    db2->separateLockRegistry();
-                engine::Table suya(*db2, QStringLiteral("factucli.DB"));
-                suya.open();
-                ASSERT_TRUE(suya.findKey({QStringLiteral("A"), 1.0}));
-                suya.remove();
-            }
+            deleteElsewhere(QStringLiteral("factucli.DB"), {QStringLiteral("Serie"), QStringLiteral("Factura")},
+                            {QStringLiteral("A"), 1.0});
             dm().fcli->refresh();
             ASSERT_EQ(dm().fcli->field(QStringLiteral("Factura")).asFloat(), 9);
         };

@@ -45,6 +45,15 @@ protected:
         t.open();
         return t.findKey({member, pass}) ? t.field(QStringLiteral("Utilizado")).asFloat() : -1;
     }
+    // An access of the member with the pass, typed and not saved yet.
+    static void typeAccess(engine::Table &acc, double member, double pass)
+    {
+        acc.open();
+        acc.append();
+        acc.field(QStringLiteral("Socio")).setValue(member);
+        acc.field(QStringLiteral("Bono")).setValue(pass);
+        acc.field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+    }
     // Access rows stored: member and pass of each.
     QList<QPair<double, double>> accesses()
     {
@@ -319,11 +328,7 @@ TEST_P(Passes, UsesLeftAreJudgedOnThePassRowReadUnderTheLock)
         }
         const int stored = int(accesses().size());
         engine::Table acc(*db_, QStringLiteral("acceso.db"));
-        acc.open();
-        acc.append();
-        acc.field(QStringLiteral("Socio")).setValue(1.0);
-        acc.field(QStringLiteral("Bono")).setValue(3.0);
-        acc.field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+        typeAccess(acc, 1, 3);
         bool landed = false;
         const QString reason = members::registrarAcceso(*db_, acc, true, [&] {
             engine::Table other(*db2, QStringLiteral("lalubonos.db"));
@@ -357,11 +362,7 @@ TEST_P(Passes, APassRowGivenElsewhereToAnotherMemberOrPassIsNotCharged)
         SCOPED_TRACE(c.field);
         const double before = used(1, 3);
         engine::Table acc(*db_, QStringLiteral("acceso.db"));
-        acc.open();
-        acc.append();
-        acc.field(QStringLiteral("Socio")).setValue(1.0);
-        acc.field(QStringLiteral("Bono")).setValue(3.0);
-        acc.field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+        typeAccess(acc, 1, 3);
         const int stored = int(accesses().size());
         const QString reason = members::registrarAcceso(*db_, acc, true, [&] {
             engine::Table other(*db2, QStringLiteral("lalubonos.db"));
