@@ -4,10 +4,12 @@
 // The screens are registered and the data module is made by the test's own fixture.
 
 #include "app_fixture.h"
+#include "settle.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/mainwindow.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -25,17 +27,20 @@ namespace testutil {
 template <class W> void onNextModal(const std::function<void(W *)> &act)
 {
     auto *poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
+    // a busy machine may take seconds to build a screen
+    const QDeadlineTimer deadline(30000);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, act] {
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, act] {
         auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w && ++*tries < 100)
+        if (!w && !deadline.hasExpired())
             return; // not opened yet
         poll->stop();
         poll->deleteLater();
         EXPECT_NE(w, nullptr) << "no modal window of the expected class";
         if (!w)
             return;
+        // typed into once it has the keyboard
+        EXPECT_TRUE(settle(w)) << w->metaObject()->className() << " never had the keyboard";
         act(w);
         if (w->isVisible())
             w->close();
@@ -58,8 +63,7 @@ public:
         core::setMainArea(window_->mdiArea());
         window_->resize(1024, 768);
         window_->show();
-        QApplication::setActiveWindow(window_.get());
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(settle(window_.get())) << "the main window never had the keyboard";
     }
     ~Desk()
     {

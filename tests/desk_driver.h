@@ -6,6 +6,7 @@
 // the focus away from the window and gives it back when it is answered.
 
 #include "app_fixture.h"
+#include "settle.h"
 #include "controls/asker.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
@@ -43,8 +44,8 @@ public:
         window_ = std::make_unique<core::Twndprincipal>(h);
         window_->resize(1024, 768);
         window_->show();
-        QApplication::setActiveWindow(window_.get());
         core::setMainArea(window_->mdiArea());
+        EXPECT_TRUE(settle(window_.get())) << "the main window never had the keyboard";
     }
     ~MainWindowDriver()
     {
@@ -99,7 +100,7 @@ public:
             ADD_FAILURE() << "the menu " << title.toStdString() << " has no letter of its own";
             return false;
         }
-        QApplication::setActiveWindow(window_.get());
+        EXPECT_TRUE(settle(window_.get())) << "the main window never had the keyboard";
         QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(window_.get());
         QTest::keyClick(from, Qt::Key(title.at(amp + 1).toUpper().unicode()), Qt::AltModifier);
         QCoreApplication::processEvents();
@@ -174,12 +175,9 @@ private:
     static void runOnModal(const std::function<void(QDialog *)> &whileOpen)
     {
         QPointer<QDialog> d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (d) {
-            // the screen has the keyboard once it is the active window and has set its focus
-            QApplication::setActiveWindow(d);
-            QTest::qWaitForWindowActive(d.data(), 2000);
-            QCoreApplication::processEvents();
-        }
+        // the screen has the keyboard once it is the active window and has set its focus
+        if (d)
+            EXPECT_TRUE(settle(d)) << d->metaObject()->className() << " never had the keyboard";
         whileOpen(d.data());
         if (d && d->isVisible())
             d->reject();
@@ -244,8 +242,9 @@ private:
         });
         box.exec();
         if (under)
-            QApplication::setActiveWindow(under);
-        QCoreApplication::processEvents();
+            EXPECT_TRUE(settle(under)) << "the window under a message never had the keyboard back";
+        else
+            QCoreApplication::processEvents();
     }
     controls::Asker &inner_;
 };

@@ -37,6 +37,7 @@
 #include "platform/secretstore.h"
 #include "reports/engine/report.h"
 #include "reports/dialogs/reportrun.h"
+#include "settle.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -159,9 +160,6 @@ protected:
         ASSERT_NE(browser, nullptr);
         bool ran = false;
         testutil::onNextModal<QDialog>([&](QDialog *d) {
-            QApplication::setActiveWindow(d);
-            QTest::qWaitForWindowActive(d, 2000);
-            QCoreApplication::processEvents();
             ran = true;
             fill(d);
         });
@@ -408,9 +406,6 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
         EXPECT_EQ(named<QLineEdit>(v, "DBEdit5")->text(), QStringLiteral("48,40")) << "ten uses at 4,00 and their VAT";
         bool paid = false;
         testutil::onNextModal<commercial::Tdlgvar1>([&](commercial::Tdlgvar1 *p) {
-            QApplication::setActiveWindow(p);
-            QTest::qWaitForWindowActive(p, 2000);
-            QCoreApplication::processEvents();
             ASSERT_EQ(focusName(), QStringLiteral("cfpago1"));
             typeHere(QStringLiteral("1"), Qt::Key_Return); // cash
             clickOn(named<QPushButton>(p, "aceptar"));
@@ -475,13 +470,11 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->nremesa->text(), QStringLiteral("21"));
         testutil::onNextModal<billing::Tbrwbancb>([&](billing::Tbrwbancb *w) {
-            QApplication::setActiveWindow(w);
-            QTest::qWaitForWindowActive(w, 2000);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         clickOn(r->presentador->buscar);
         // the window manager gives the keyboard back to the dialog once the picker is gone
-        QApplication::setActiveWindow(r);
+        EXPECT_TRUE(testutil::settle(r));
         QCoreApplication::processEvents();
         EXPECT_EQ(r->presentador->nomentidad->text(), QStringLiteral("CAIXABANK"));
         EXPECT_EQ(r->presentador->codccc->text(), QStringLiteral("0200051332"));
@@ -536,9 +529,6 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
     ASSERT_EQ(gridLines(pena).size(), 1);
     bool collected = false;
     testutil::onNextModal<billing::Tdlgpenda>([&](billing::Tdlgpenda *p) {
-        QApplication::setActiveWindow(p);
-        QTest::qWaitForWindowActive(p, 2000);
-        QCoreApplication::processEvents();
         EXPECT_EQ(focusName(), QStringLiteral("vfechacob"));
         EXPECT_EQ(p->vimporte->text(), QStringLiteral("30,00"));
         // on with Tab to the payment method: cash

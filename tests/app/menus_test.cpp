@@ -19,6 +19,7 @@
 #include "members/members.h"
 #include "platform/secretstore.h"
 #include "reports/reports.h"
+#include "settle.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -353,7 +354,7 @@ protected:
         core::setMainArea(main_->mdiArea());
         main_->updateEntries();
         main_->showMaximized();
-        QApplication::setActiveWindow(main_.get());
+        EXPECT_TRUE(testutil::settle(main_.get()));
         settle();
     }
 
@@ -384,7 +385,7 @@ protected:
     {
         SCOPED_TRACE(what.toStdString());
         // the person works in the main window: it is the active one when a menu is used
-        QApplication::setActiveWindow(main_.get());
+        EXPECT_TRUE(testutil::settle(main_.get()));
         settle();
         started.clear();
         asker.told.clear();

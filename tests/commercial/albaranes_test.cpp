@@ -18,6 +18,7 @@
 #include "platform/settingsfiles.h"
 #include "reports/engine/preview.h"
 #include "reports/layouts/storedlayouts.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -96,7 +97,7 @@ protected:
     {
         Tdlgalb1 d;
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testutil::settle(&d));
         if (!ref.isNull()) {
             type(child(&d, "ref"), ref);
             go(child(&d, "cantidad"));
@@ -248,7 +249,7 @@ TEST_P(SalesNotes, TheLineDialogRefusesWhatCannotBeBookedAndKeepsTheLine)
     {
         Tdlgalb1 d;
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testutil::settle(&d));
         type(child(&d, "ref"), QStringLiteral("NOPE"));
         go(child(&d, "cantidad"));
         EXPECT_EQ(asker.told.value(0), QStringLiteral("Referencia no existe"));
@@ -282,7 +283,7 @@ TEST_P(SalesNotes, TheNoteDialogSavesTheNoteBeforeItsLinesAndDeletesLinesWithThe
     nuevoAlbaran(dm(), QStringLiteral("A"));
     Tdlgalb d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     EXPECT_EQ(QApplication::focusWidget(), child(&d, "malb"));
     dm().alb->field(QStringLiteral("Albaran")).setValue(0.0);
     EXPECT_FALSE(d.gridlineasEnter());
@@ -334,7 +335,7 @@ TEST_P(SalesNotes, AnInvoicedNoteOpensReadOnlyAndWritesNothing)
     {
         Tdlgalb d;
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testutil::settle(&d));
         for (const char *name : {"mcli", "bcli", "malb", "mfecha", "mobserv", "mas", "menos", "editar"})
             EXPECT_FALSE(child(&d, name)->isEnabled()) << name;
         // the keys of the line grid do nothing either
@@ -383,7 +384,7 @@ TEST_P(SalesNotes, WalkingThroughTheNotesKeepsEachNotesOpeningRules)
 
     Tdlgalb d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     controls::DBNavigator *nav = d.navegador();
     ASSERT_NE(nav, nullptr);
     for (auto b : {controls::DBNavigator::PriorPage, controls::DBNavigator::NextPage, controls::DBNavigator::SavePosition,
@@ -465,7 +466,7 @@ TEST_P(SalesNotes, WalkingThroughTheNotesKeepsEachNotesOpeningRules)
     {
         Tdlgalb otro;
         otro.show();
-        QApplication::setActiveWindow(&otro);
+        EXPECT_TRUE(testutil::settle(&otro));
         dm().alb->field(QStringLiteral("Observ")).setValue(QStringLiteral("CAMBIO"));
         otro.navegador()->run(controls::DBNavigator::Prior);
         EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
@@ -515,7 +516,7 @@ TEST_P(SalesNotes, WalkingSavesTheNoteInHandOrStaysWithTheReason)
         const int antes = filas("cabalb.DB");
         Tdlgalb d;
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testutil::settle(&d));
         if (c.cliente)
             type(child(&d, "mcli"), QString::fromLatin1(c.cliente));
         d.navegador()->run(controls::DBNavigator::First);
@@ -824,7 +825,7 @@ TEST_P(SalesNotes, TheCustomerCodeTakesF2ForThePickerAndFiltersOnLeaving)
     };
     Tbrwalb w;
     w.show();
-    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(testutil::settle(&w));
     w.codcli()->setFocus();
     QTest::keyClick(w.codcli(), Qt::Key_F2);
     EXPECT_EQ(picks, 1);

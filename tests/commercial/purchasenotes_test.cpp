@@ -10,6 +10,7 @@
 #include "core/routines.h"
 #include "platform/settingsfiles.h"
 #include "purchase_fixture.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,7 +53,7 @@ protected:
         QTimer::singleShot(0, [act] {
             QPointer<QWidget> m = QApplication::activeModalWidget();
             ASSERT_NE(m, nullptr);
-            QApplication::setActiveWindow(m);
+            EXPECT_TRUE(testutil::settle(m));
             act(m);
         });
     }
@@ -162,7 +163,7 @@ TEST_P(PurchaseNotes, TheLineDialogAsksForTheSalePriceBeforeBookingIt)
     nuevaLineaEnBlanco();
     Tdlgcom1 d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     auto *vref = child<QLineEdit>(&d, "vref");
     EXPECT_EQ(QApplication::focusWidget(), vref);
     type(vref, QStringLiteral("cam"));
@@ -201,7 +202,7 @@ TEST_P(PurchaseNotes, TheLineDialogRefusesWhatCannotBeSaved)
     nuevaLineaEnBlanco();
     Tdlgcom1 d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     type(child(&d, "vref"), QStringLiteral("NOPE"));
     go(child(&d, "vrefp"));
     EXPECT_EQ(asker.told.value(0), QStringLiteral("Referencia no existe"));
@@ -237,7 +238,7 @@ TEST_P(PurchaseNotes, TheNoteIsSavedBeforeItsFirstLineAndItsFlagsFreeze)
     dm().com->field(QStringLiteral("Iva2")).setValue(10.0);
     Tdlgcom d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     auto *vproveedor = child<QLineEdit>(&d, "vproveedor");
     EXPECT_EQ(QApplication::focusWidget(), vproveedor);
     type(vproveedor, QStringLiteral("99"));
@@ -277,7 +278,7 @@ TEST_P(PurchaseNotes, TheNoteIsSavedBeforeItsFirstLineAndItsFlagsFreeze)
     EXPECT_EQ(art("PES", "Stock"), 2);
 
     // with a line the flags can no longer be reached
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     child(&d, "vstock")->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), child(&d, "vfecha"));
 
@@ -301,7 +302,7 @@ TEST_P(PurchaseNotes, ASecondNoteWithTheSameNumberIsNotSaved)
     dm().com->field(QStringLiteral("Albaran")).setValue(QStringLiteral("A1"));
     Tdlgcom d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     EXPECT_FALSE(d.entrarLineas());
     ASSERT_FALSE(asker.told.isEmpty());
     EXPECT_TRUE(asker.told.first().contains(QStringLiteral("Código ya existe"))) << asker.told.first().toStdString();
@@ -319,7 +320,7 @@ TEST_P(PurchaseNotes, AnInvoicedNoteIsReadOnly)
     dm().com->edit();
     Tdlgcom d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     for (const char *name : {"vproveedor", "valbaran", "vfecha", "mas", "menos", "editar"})
         EXPECT_FALSE(child(&d, name)->isEnabled()) << name;
     EXPECT_TRUE(child<controls::DBCheckBox>(&d, "vstock")->link().readOnly());

@@ -5,6 +5,7 @@
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "shop_fixture.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QDate>
@@ -31,7 +32,7 @@ protected:
         QTimer::singleShot(0, [this, act] {
             QPointer<QWidget> m = QApplication::activeModalWidget();
             ASSERT_NE(m, nullptr);
-            QApplication::setActiveWindow(m);
+            EXPECT_TRUE(testutil::settle(m));
             act(m);
             if (m && m->isVisible()) {
                 asker.answers.prepend(controls::Button::Yes); // "¿ Cancelar edición ?"
@@ -131,7 +132,7 @@ TEST_P(Purchases, RegisterDialogValidators)
     dm().fpro->append();
     Tdlgfraprov d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     auto *vproveedor = child<QLineEdit>(&d, "vproveedor");
     auto *vgrupo = child<QLineEdit>(&d, "vgrupo");
     auto *vfpago = child<QLineEdit>(&d, "vfpago");
@@ -174,7 +175,7 @@ TEST_P(Purchases, RegisterDialogValidators)
     dm().fpro->edit();
     Tdlgfraprov e;
     e.show();
-    QApplication::setActiveWindow(&e);
+    EXPECT_TRUE(testutil::settle(&e));
     EXPECT_FALSE(child(&e, "gbcabecera")->isEnabled());
     EXPECT_FALSE(child(&e, "gbpago")->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), child(&e, "vfactura"));

@@ -10,6 +10,7 @@
 #include "core/mainwindow/keyboardrules.h"
 #include "core/mainwindow/screens.h"
 #include "shop_fixture.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,7 +62,7 @@ protected:
         QTimer::singleShot(0, [act] {
             QPointer<QWidget> m = QApplication::activeModalWidget();
             ASSERT_NE(m, nullptr);
-            QApplication::setActiveWindow(m);
+            EXPECT_TRUE(testutil::settle(m));
             act(m);
             // a failed step never leaves the test waiting on the window
             if (m && m->isVisible()) {
@@ -259,7 +260,7 @@ TEST_P(Screens, ArticleDialogKeepsTheUserOnTheSupplierPricesAndAsksForAFamily)
     dm().art->edit();
     Tdlgart d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     d.pc1()->setCurrentIndex(1);
     QTest::mouseClick(d.cancelar(), Qt::LeftButton);
     EXPECT_TRUE(d.isVisible()) << "Cancelar does nothing on the supplier page";
@@ -288,7 +289,7 @@ TEST_P(Screens, DiscountGivesTheLastCostFromTheFirstPrice)
     dm().art->append();
     Tdlgart d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     type(child(&d, "vpventa"), QStringLiteral("19,99"));
     type(child(&d, "vpventa2"), QStringLiteral("25"));
     type(child(&d, "vdto"), QStringLiteral("10"));
@@ -322,7 +323,7 @@ TEST_P(Screens, SupplierGridRulesAndErrors)
     dm().art->edit();
     Tdlgart d;
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     d.pc1()->setCurrentIndex(1);
     Table *artp = d.artp();
     controls::DBGrid *g = d.gprov();
@@ -500,7 +501,7 @@ TEST_P(Screens, AnEmptyPaymentMethodIsRefusedUnlessMethodZeroExists)
         t->field(QStringLiteral("CODIGO")).setValue(1.0);
         Tdlgparty d(kind);
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testutil::settle(&d));
         QCoreApplication::processEvents();
         auto *vfpago = child<QLineEdit>(&d, "vfpago");
         asker.told.clear();

@@ -102,9 +102,7 @@ protected:
             QPointer<QWidget> m = QApplication::activeModalWidget();
             auto *p = qobject_cast<commercial::Tdlgvar1 *>(m.data());
             ASSERT_NE(p, nullptr);
-            QApplication::setActiveWindow(p);
-            QTest::qWaitForWindowActive(p, 2000);
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(testutil::settle(p));
             act(p);
             if (m && m->isVisible())
                 qobject_cast<QDialog *>(m.data())->reject();

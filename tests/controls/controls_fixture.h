@@ -5,6 +5,7 @@
 #include "db_fixture.h"
 
 #include "controls/asker.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -80,7 +81,7 @@ protected:
     {
         QWidget *top = w->window();
         top->show();
-        QApplication::setActiveWindow(top);
+        EXPECT_TRUE(testutil::settle(top));
         top->activateWindow();
         w->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "controls_fixture.h"
 
 #include "controls/dbmemo.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -59,8 +60,7 @@ TEST_P(DBMemoTest, TabMovesOnFromEitherMemo)
     for (QWidget *w : {static_cast<QWidget *>(memo), static_cast<QWidget *>(rich), static_cast<QWidget *>(after)})
         layout->addWidget(w);
     form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(testutil::settle(&form));
     const std::pair<QWidget *, QWidget *> steps[] = {{memo, rich}, {rich, after}};
     for (const auto &[from, to] : steps) {
         from->setFocus();

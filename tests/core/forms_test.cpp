@@ -11,6 +11,7 @@
 #include "core/forms/delante.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/keyboardrules.h"
+#include "settle.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -384,8 +385,7 @@ TEST_P(Forms, APickerStandsInFrontOfItsDialogAndGivesItTheKeyboardBack)
     QDialog opener;
     auto *edit = new QLineEdit(&opener);
     opener.show();
-    QApplication::setActiveWindow(&opener);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    ASSERT_TRUE(testutil::settle(&opener));
     edit->setFocus();
     // the program's main window keeps dialogs in front of the window they were opened from
     QObject owner;
@@ -461,7 +461,7 @@ TEST_P(Forms, LookupChecksOnLeavingTheField)
     tipos->edit();
     TWndDatos *d = makeDialog();
     d->show();
-    QApplication::setActiveWindow(d);
+    EXPECT_TRUE(testutil::settle(d));
     auto *vfpago = static_cast<QLineEdit *>(child(d, QStringLiteral("vfpago")));
     QWidget *vnotas = child(d, QStringLiteral("vnotas"));
 
@@ -499,7 +499,7 @@ TEST_P(Forms, AceptarOnADuplicateKeyKeepsTheDialogOpenOnTheKey)
     (*tipos)[QStringLiteral("Codigo")].setValue(1);
     TWndDatos *d = makeDialog();
     d->show();
-    QApplication::setActiveWindow(d);
+    EXPECT_TRUE(testutil::settle(d));
     QTest::keyClicks(child(d, QStringLiteral("vnombre")), QStringLiteral("OTRO"));
     QTest::mouseClick(d->aceptar(), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -548,7 +548,7 @@ TEST_P(Forms, EnteringAPageControlFocusesTheFirstEditOfItsPage)
     d.body()->addWidget(pc1);
     d.setPages(pc1);
     d.show();
-    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(testutil::settle(&d));
     before->setFocus();
     pc1->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
@@ -625,7 +625,7 @@ TEST_P(Forms, KeyChecksRefuseEmptyTextKeysAndLetCancelarThrough)
         d.setKeyEdit(vcodigo, false);
         d.setNameEdit(vnombre);
         d.show();
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(testutil::settle(&d));
         for (const char *text : {"", "   "}) {
             SCOPED_TRACE(text);
             asker.told.clear();
@@ -672,7 +672,7 @@ TEST_P(Forms, LookupCodesMatchOnlyInTheirOwnLetterCase)
     tipos->edit();
     TWndDatos *d = makeDialog();
     d->show();
-    QApplication::setActiveWindow(d);
+    EXPECT_TRUE(testutil::settle(d));
     auto *vacti = static_cast<QLineEdit *>(child(d, QStringLiteral("vacti")));
     for (const auto &[typed, ok] : {std::pair{"yoga", false}, std::pair{"Yoga", false}, std::pair{"YOGA", true}}) {
         SCOPED_TRACE(typed);

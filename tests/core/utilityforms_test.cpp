@@ -8,6 +8,7 @@
 #include "core/utilities/forms/calculanifdlg.h"
 #include "core/utilities/forms/feuro.h"
 #include "core/utilities/utilities.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -66,8 +67,7 @@ TEST_F(UtilityForms, NifCheckClickedWithTheMouseTellsOnce)
     ModalAsker asker;
     core::Tdlgcalculanif dlg;
     dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(testutil::settle(&dlg));
     auto *edit = child<QLineEdit>(&dlg, "Edit1");
     auto *comprobar = child<QPushButton>(&dlg, "comprobar");
     edit->setFocus();

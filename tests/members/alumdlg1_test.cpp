@@ -264,7 +264,6 @@ TEST_P(MemberDialog, WrongCheckDigitsAreToldOnLeavingTheAccount)
         testutil::Desk::onNextModal<members::Tdlgalum1>([&](members::Tdlgalum1 *d) {
             auto *ventidad = child<QLineEdit>(d, "ventidad");
             auto *vdc = child<QLineEdit>(d, "vdc");
-            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
             showPageOf(d, ventidad);
             const std::pair<const char *, const char *> parts[] = {
                 {"ventidad", "2100"}, {"voficina", "0418"}, {"vdc", c.dc}, {"vccc", "0200051332"}};
@@ -325,7 +324,6 @@ TEST_P(MemberDialog, EditsStopAtTheirFieldsWidth)
         {"vnombre", "Nombre", "MARIA DE LOS ANGELES FERNANDEZ DE CORDOBA", "MARIA DE LOS ANGELES FERNANDEZ DE C"},
     };
     testutil::Desk::onNextModal<members::Tdlgalum1>([&](members::Tdlgalum1 *d) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
         for (const Case &c : cases) {
             auto *e = child<QLineEdit>(d, c.edit);
             ASSERT_NE(e, nullptr) << c.edit;
@@ -370,8 +368,7 @@ TEST_P(MemberDialog, EnteringAPageFocusesItsListOrItsFirstField)
 {
     addMember(5, QStringLiteral("CINCO"), {});
     auto d = editMember(5);
-    QApplication::setActiveWindow(d.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    ASSERT_TRUE(testutil::settle(d.get()));
     auto *pc1 = child<QTabWidget>(d.get(), "pc1");
     ASSERT_NE(pc1, nullptr);
     auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };

@@ -7,6 +7,7 @@
 #include "engine/table.h"
 #include "members/forms/contactos.h"
 #include "members/forms/lettertabs.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -201,8 +202,7 @@ TEST_P(Contacts, TheDialogsPagesFocusTheNifAndTheNotes)
     dm().contactos->edit();
     members::Tdlgcontacto d;
     d.show();
-    QApplication::setActiveWindow(&d);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(testutil::settle(&d));
     auto *pc1 = d.findChild<QTabWidget *>(QStringLiteral("pc1"));
     ASSERT_NE(pc1, nullptr);
     auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };

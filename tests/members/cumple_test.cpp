@@ -7,6 +7,7 @@
 #include "members/cumple.h"
 #include "members/forms/cumpledlg.h"
 #include "reports/layouts/storedlayouts.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -97,8 +98,7 @@ TEST_P(Birthdays, TheChosenDayIsADateField)
     addMembers();
     members::Tdlgselcumple dlg;
     dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(testutil::settle(&dlg));
     auto *fecha = dlg.findChild<controls::DBDateEdit *>(QStringLiteral("fecha"));
     ASSERT_NE(fecha, nullptr);
     fecha->setFocus();

@@ -10,6 +10,7 @@
 #include "engine/table.h"
 #include "members/forms/alum1brw.h"
 #include "members/forms/lettertabs.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -257,8 +258,7 @@ TEST_P(Pickers, TheSearchBoxEmptiesWhenItIsEntered)
     members::Tbrwalum1 browser; // a window of its own, so that it is the active one
     auto *w = &browser;
     w->show();
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(testutil::settle(w));
     auto *clave = w->findChild<QLineEdit *>(QStringLiteral("clave"));
     ASSERT_NE(clave, nullptr);
     w->indice()->setCurrentIndex(1);

@@ -6,6 +6,7 @@
 #include "core/mainwindow/screens.h"
 #include "members/fitness.h"
 #include "members/forms/trainings.h"
+#include "settle.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -178,7 +179,7 @@ TEST_P(Trainings, OnlyTheLinesSomebodyTypedAreStored)
 {
     newTraining(7, [&](members::Tdlgentre *d) {
         // the day tabs take the focus, and a line is started that nobody types into
-        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(testutil::settle(d));
         d->pages()->tabBar()->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(d->lineas(1)->editing());
         QTest::keyClick(d->pages()->tabBar(), Qt::Key_Right);
@@ -188,7 +189,7 @@ TEST_P(Trainings, OnlyTheLinesSomebodyTypedAreStored)
     EXPECT_EQ(countRows(QStringLiteral("entrenamientos.db"), QStringLiteral("Socio"), 7), 1);
 
     newTraining(8, [&](members::Tdlgentre *d) {
-        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(testutil::settle(d));
         d->pages()->tabBar()->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(d->lineas(1)->editing());
         d->lineas(1)->field(QStringLiteral("Nombree")).setValue(QStringLiteral("ESTIRAR"));
@@ -247,7 +248,7 @@ TEST_P(Trainings, CancellingRunsNeitherTheMemberCheckNorTheCopy)
     auto *w = browser();
     ASSERT_NE(w, nullptr);
     whileOpen<members::Tdlgentre>([w] { w->nuevoClick(); }, [&](members::Tdlgentre *d) {
-        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(testutil::settle(d));
         type(d->findChild<QLineEdit *>(QStringLiteral("vcodigo")), QStringLiteral("9"));
         d->cancelar()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
@@ -255,7 +256,7 @@ TEST_P(Trainings, CancellingRunsNeitherTheMemberCheckNorTheCopy)
         d->reject();
     });
     newTraining(7, [&](members::Tdlgentre *d) {
-        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(testutil::settle(d));
         type(d->rutina(1), QStringLiteral("1"));
         d->cancelar()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();

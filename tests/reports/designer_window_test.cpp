@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "reports/forms/reportbrw.h"
 #include "reports/layouts/storedlayouts.h"
+#include "settle.h"
 
 #include <QAction>
 #include <QFile>
@@ -342,7 +343,7 @@ TEST_P(Designer, ANewTextIsTypedInPlaceOnThePage)
     w.newLayout();
     w.resize(1000, 700);
     w.show();
-    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(testutil::settle(&w));
     QCoreApplication::processEvents();
     const QString name = w.addElement(ElementKind::Text, QStringLiteral("Cabecera1"), QPointF(20, 2));
     QLineEdit *editor = w.inPlaceEditor();
