@@ -332,11 +332,12 @@ void Database::ensureConnected()
     invalidateLookups();
     db_.close();
     if (!db_.open()) {
+        // still lost: the operation after this one tries again by itself
         const QSqlError err = db_.lastError();
-        throw DbError(ErrorKind::Other,
-                      QStringLiteral("No hay conexión con el servidor de base de datos %1. Compruebe que el servidor "
-                                     "está en marcha y la red; si sigue igual, reinicie el programa: %2")
-                          .arg(place(), (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed()));
+        throw driverError(QStringLiteral("No hay conexión con el servidor de base de datos %1. Compruebe que el servidor "
+                                         "está en marcha y la red; la próxima operación volverá a intentar la conexión")
+                              .arg(place()),
+                          (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed());
     }
     lost_ = false;
     openSession();

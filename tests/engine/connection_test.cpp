@@ -2,6 +2,7 @@
 // answers, a server connection that goes away, failures told in Spanish.
 
 #include "db_fixture.h"
+#include "engine/drivertext.h"
 #include "engine/transaction.h"
 
 #include <QDir>
@@ -10,8 +11,10 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QThread>
 #include <arpa/inet.h>
+#include <csignal>
 #include <iostream>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -276,6 +279,110 @@ TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
     addRow(*db_, 5);
     db_->commit();
     EXPECT_EQ(rows(*db_), 3);
+}
+
+// A way to the test's server that can be cut and laid again: socat forwarding a local
+// port to the server, in a process group of its own so that cutting it ends every
+// connection it carries.
+class CuttableRoad {
+public:
+    explicit CuttableRoad(const ConnectionParams &server) : server_(server)
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::close(s);
+    }
+    ~CuttableRoad() { cut(); }
+    int port() const { return port_; }
+    bool lay()
+    {
+        const QString to = server_.host.startsWith(QLatin1Char('/'))
+                               ? QStringLiteral("UNIX-CONNECT:%1/.s.PGSQL.%2").arg(server_.host).arg(server_.port)
+                               : QStringLiteral("TCP:%1:%2").arg(server_.host).arg(server_.port);
+        proc_ = std::make_unique<QProcess>();
+        proc_->setChildProcessModifier([] { ::setpgid(0, 0); });
+        proc_->start(QStringLiteral("socat"),
+                     {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port_), to});
+        if (!proc_->waitForStarted())
+            return false;
+        // listening once a connection gets through
+        for (int i = 0; i < 500; ++i) {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(quint16(port_));
+            const bool up = ::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+            ::close(s);
+            if (up)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    void cut()
+    {
+        if (!proc_)
+            return;
+        ::kill(-pid_t(proc_->processId()), SIGKILL);
+        proc_->waitForFinished();
+        proc_.reset();
+    }
+
+private:
+    ConnectionParams server_;
+    int port_ = 0;
+    std::unique_ptr<QProcess> proc_;
+};
+
+// While the server cannot be reached, each operation says so in Spanish and tries again by
+// itself; the driver's own words go to the log, and once the server is back the next
+// operation goes on as if nothing had happened.
+TEST_P(ServerLoss, WhileTheServerCannotBeReachedEachOperationTriesAgain)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_SKIP() << "socat";
+    addRow(*db_, 1);
+    CuttableRoad road(params_);
+    ASSERT_TRUE(road.lay());
+    ConnectionParams far = params_;
+    far.host = QStringLiteral("127.0.0.1");
+    far.port = road.port();
+    far.connectTimeout = 5;
+    Database db(far, &catalog_);
+    Table t(db, QStringLiteral("socios.db"));
+    t.open();
+    ASSERT_EQ(t.recordCount(), 1);
+
+    road.cut();
+    EXPECT_THROW(t.refresh(), DbError) << "the lost connection";
+    const QString expected = QStringLiteral("No hay conexión con el servidor de base de datos %1. Compruebe que el servidor "
+                                            "está en marcha y la red; la próxima operación volverá a intentar la conexión");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            t.refresh();
+            ADD_FAILURE() << "reached a server that is cut off";
+        } catch (const DbError &e) {
+            const QString told = failureReason(e);
+            EXPECT_EQ(told, expected.arg(QStringLiteral("127.0.0.1:%1/%2").arg(road.port()).arg(far.dbname)))
+                << "the driver's English lines are for the log";
+            EXPECT_FALSE(driverText(e).isEmpty()) << "the driver's text is kept for the log";
+        }
+    }
+
+    ASSERT_TRUE(road.lay());
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), 1) << "the next operation connected again";
+    addRow(db, 2);
+    EXPECT_EQ(rows(*db_), 2);
 }
 
 KESTROVA_ENGINES(ServerLoss);
