@@ -3,6 +3,10 @@
 #include "mailmerge.h"
 #include "ziparchive.h"
 
+#include "platform/privatefile.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace comms {
@@ -318,6 +322,13 @@ void fillTemplate(const QString &templatePath, const QStringList &columns, const
     }
     if (!writeZip(outPath, entries, &error))
         throw MailMergeError(error);
+    // the letters carry names and addresses: for the owner's eyes only
+    QFile letters(outPath);
+    if (!platform::ownerOnly(letters)) {
+        letters.remove();
+        throw MailMergeError(QStringLiteral("No se puede reservar el fichero %1 a su propietario")
+                                 .arg(QDir::toNativeSeparators(outPath)));
+    }
 }
 
 } // namespace comms

@@ -1,6 +1,7 @@
 #include "mailmerge.h"
 
 #include "docmerge.h"
+#include "platform/privatefile.h"
 #include "platform/winlatin.h"
 
 #include <QDir>
@@ -23,14 +24,16 @@ bool breaksLine(const QString &s)
 void removeOrFail(const QString &path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw MailMergeError(QStringLiteral("Unable to delete file %1").arg(path));
+        throw MailMergeError(QStringLiteral("No se puede borrar el fichero %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void writeOrFail(const QString &path, const QByteArray &bytes)
 {
+    // names and addresses: for the owner's eyes only
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw MailMergeError(QStringLiteral("Unable to create file %1").arg(path));
+    if (!f.open(QIODevice::WriteOnly) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size() || !f.commit())
+        throw MailMergeError(QStringLiteral("No se puede crear el fichero %1: %2")
+                                 .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f)));
 }
 
 QString unescapeHtml(QString s)
@@ -72,7 +75,7 @@ void MailMerge::clear()
     document_.clear();
     result_.clear();
     lineBreaks_ = false;
-    setStatus(QStringLiteral("Idle"));
+    setStatus(QStringLiteral("En espera"));
 }
 
 void MailMerge::setStatus(const QString &text)
@@ -85,9 +88,9 @@ void MailMerge::setStatus(const QString &text)
 void MailMerge::setDocument(const QString &path)
 {
     if (!QDir::isAbsolutePath(path))
-        throw MailMergeError(QStringLiteral("document file \"%1\" must be a full path and file name").arg(path));
+        throw MailMergeError(QStringLiteral("La plantilla «%1» se indica con su carpeta y su nombre completos").arg(path));
     if (!QFileInfo(path).isFile())
-        throw MailMergeError(QStringLiteral("Document file not found: %1").arg(path));
+        throw MailMergeError(QStringLiteral("No se encuentra la plantilla %1").arg(QDir::toNativeSeparators(path)));
     document_ = path;
 }
 
@@ -105,7 +108,7 @@ void MailMerge::setColumns(const QString &columns)
 void MailMerge::addRow()
 {
     if (columns_.isEmpty())
-        throw MailMergeError(QStringLiteral("There are no columns defined."));
+        throw MailMergeError(QStringLiteral("No hay ninguna columna definida."));
     QStringList row;
     for (int i = 0; i < columns_.size(); ++i)
         row << QString();
@@ -115,12 +118,12 @@ void MailMerge::addRow()
 void MailMerge::setValue(const QString &column, const QString &text)
 {
     if (rows_.isEmpty())
-        throw MailMergeError(QStringLiteral("No current record"));
+        throw MailMergeError(QStringLiteral("No hay ninguna fila en curso"));
     int c = 0;
     while (c < columns_.size() && columns_[c].compare(column, Qt::CaseInsensitive) != 0)
         ++c;
     if (c == columns_.size())
-        throw MailMergeError(QStringLiteral("Column name does not exist: %1").arg(column));
+        throw MailMergeError(QStringLiteral("No existe la columna %1").arg(column));
     rows_.last()[c] = text;
     lineBreaks_ = lineBreaks_ || breaksLine(text);
 }
@@ -163,7 +166,7 @@ QList<QStringList> MailMerge::readDataSource(const QString &path) const
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw MailMergeError(QStringLiteral("Unable to open file %1").arg(path));
+        throw MailMergeError(QStringLiteral("No se puede abrir el fichero %1").arg(QDir::toNativeSeparators(path)));
     const QStringList lines = platform::winlatin::decode(f.readAll()).split(QStringLiteral("\r\n"));
     QList<QStringList> out;
     if (path.endsWith(kTabSource)) {
@@ -192,25 +195,25 @@ QList<QStringList> MailMerge::readDataSource(const QString &path) const
 QString MailMerge::merge(const QString &tempFolder)
 {
     result_.clear();
-    setStatus(QStringLiteral("Checking document"));
+    setStatus(QStringLiteral("Comprobando la plantilla"));
     if (document_.isEmpty())
-        throw MailMergeError(QStringLiteral("Document filename not set."));
+        throw MailMergeError(QStringLiteral("Falta el nombre de la plantilla."));
     checkTemplate(document_);
     const QString html = QDir(tempFolder).filePath(kHtmlSource);
     const QString tabs = QDir(tempFolder).filePath(kTabSource);
     removeOrFail(tabs);
     if (rows_.isEmpty())
-        throw MailMergeError(QStringLiteral("No records, nothing to do."));
+        throw MailMergeError(QStringLiteral("No hay ningún registro seleccionado: no hay nada que combinar."));
     if (kind == DataSourceKind::Html && columns_.size() > 100)
-        throw MailMergeError(QStringLiteral("A maximum of 100 fields is permitted. Fields specified= %1").arg(columns_.size()));
+        throw MailMergeError(QStringLiteral("Se admiten 100 campos como máximo; se han indicado %1.").arg(columns_.size()));
     if (kind == DataSourceKind::WordTabs && lineBreaks_) {
-        setStatus(QStringLiteral("Tabbed datasource can't be used, using HTML datasource instead."));
+        setStatus(QStringLiteral("Los datos llevan saltos de línea o tabuladores: se pasan en HTML en lugar de separados por tabuladores."));
         kind = DataSourceKind::Html;
     }
     QString source;
     if (kind == DataSourceKind::WordTabs) {
-        setStatus(QStringLiteral("Creating tabbed datasource"));
-        setStatus(QStringLiteral("Filling datasource with fields"));
+        setStatus(QStringLiteral("Creando los datos separados por tabuladores"));
+        setStatus(QStringLiteral("Escribiendo los datos"));
         QStringList lines{columns_.join(QLatin1Char('\t'))};
         for (const QStringList &row : rows_) {
             QStringList values;
@@ -222,21 +225,21 @@ QString MailMerge::merge(const QString &tempFolder)
         source = tabs;
     } else {
         removeOrFail(html);
-        setStatus(QStringLiteral("Creating HTML datasource"));
-        setStatus(QStringLiteral("Filling datasource with fields"));
+        setStatus(QStringLiteral("Creando los datos en HTML"));
+        setStatus(QStringLiteral("Escribiendo los datos"));
         writeOrFail(html, htmlDataSource());
         source = html;
     }
-    setStatus(QStringLiteral("Opening datasource"));
+    setStatus(QStringLiteral("Abriendo los datos"));
     QList<QStringList> data = readDataSource(source);
     const QStringList names = data.isEmpty() ? QStringList() : data.takeFirst();
-    setStatus(QStringLiteral("Opening template"));
-    setStatus(QStringLiteral("Merging"));
+    setStatus(QStringLiteral("Abriendo la plantilla"));
+    setStatus(QStringLiteral("Combinando"));
     const QString out = freeResultName(document_);
     fillTemplate(document_, names, data, out);
     QFile::remove(source);
     result_ = out;
-    setStatus(QStringLiteral("Done!"));
+    setStatus(QStringLiteral("Terminado"));
     return out;
 }
 

@@ -107,29 +107,29 @@ TEST(MailMerge, ChecksRefuseWithTheirTexts)
     const QString doc = dir.filePath(QStringLiteral("carta.docx"));
     QFile(doc).open(QIODevice::WriteOnly);
     MailMerge m;
-    EXPECT_EQ(errorOf([&] { m.addRow(); }), QStringLiteral("There are no columns defined."));
+    EXPECT_EQ(errorOf([&] { m.addRow(); }), QStringLiteral("No hay ninguna columna definida."));
     m.setColumns(QStringLiteral("nombre"));
-    EXPECT_EQ(errorOf([&] { m.setValue(QStringLiteral("nombre"), QStringLiteral("x")); }), QStringLiteral("No current record"));
+    EXPECT_EQ(errorOf([&] { m.setValue(QStringLiteral("nombre"), QStringLiteral("x")); }), QStringLiteral("No hay ninguna fila en curso"));
     m.addRow();
     EXPECT_EQ(errorOf([&] { m.setValue(QStringLiteral("apellidos"), QStringLiteral("x")); }),
-              QStringLiteral("Column name does not exist: apellidos"));
+              QStringLiteral("No existe la columna apellidos"));
     EXPECT_EQ(errorOf([&] { m.setDocument(QStringLiteral("carta.docx")); }),
-              QStringLiteral("document file \"carta.docx\" must be a full path and file name"));
+              QStringLiteral("La plantilla «carta.docx» se indica con su carpeta y su nombre completos"));
     EXPECT_EQ(errorOf([&] { m.setDocument(dir.filePath(QStringLiteral("no.docx"))); }),
-              QStringLiteral("Document file not found: %1").arg(dir.filePath(QStringLiteral("no.docx"))));
-    EXPECT_EQ(errorOf([&] { m.merge(dir.path()); }), QStringLiteral("Document filename not set."));
+              QStringLiteral("No se encuentra la plantilla %1").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("no.docx")))));
+    EXPECT_EQ(errorOf([&] { m.merge(dir.path()); }), QStringLiteral("Falta el nombre de la plantilla."));
 
     m.clear();
-    EXPECT_EQ(m.status(), QStringLiteral("Idle"));
+    EXPECT_EQ(m.status(), QStringLiteral("En espera"));
     m.setDocument(doc);
     m.setColumns(QStringLiteral("nombre"));
-    EXPECT_EQ(errorOf([&] { m.merge(dir.path()); }), QStringLiteral("No records, nothing to do."));
+    EXPECT_EQ(errorOf([&] { m.merge(dir.path()); }), QStringLiteral("No hay ningún registro seleccionado: no hay nada que combinar."));
     QStringList many;
     for (int i = 0; i < 101; ++i)
         many << QStringLiteral("c%1").arg(i);
     m.setColumns(many.join(QLatin1Char(';')));
     m.addRow();
-    EXPECT_EQ(errorOf([&] { m.merge(dir.path()); }), QStringLiteral("A maximum of 100 fields is permitted. Fields specified= 101"));
+    EXPECT_EQ(errorOf([&] { m.merge(dir.path()); }), QStringLiteral("Se admiten 100 campos como máximo; se han indicado 101."));
 
     const QString old = dir.filePath(QStringLiteral("antigua.doc"));
     QFile(old).open(QIODevice::WriteOnly);
@@ -272,8 +272,11 @@ TEST_F(Letters, ADocxTemplateGivesOneCopyPerMemberWithFieldsFilled)
 {
     const QString out = mergeInto(QStringLiteral("carta.docx"));
     EXPECT_EQ(out, word_.filePath(QStringLiteral("carta combinada.docx")));
-    EXPECT_EQ(statuses.last(), QStringLiteral("Done!"));
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Creating HTML datasource")));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Terminado"));
+    // names and addresses: readable and writable by their owner only
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    EXPECT_EQ(QFile::permissions(out), ownerOnly) << Qt::hex << int(QFile::permissions(out));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Creando los datos en HTML")));
     EXPECT_FALSE(QFileInfo::exists(temp_.filePath(QStringLiteral("MailMergeDatasource.temporary.htm"))))
         << "the data source goes once merged";
     bool missing = false;
@@ -302,7 +305,7 @@ TEST_F(Letters, AnOdtTemplateGivesOneCopyPerMemberWithTheMediaTypeFirstAndStored
 {
     const QString out = mergeInto(QStringLiteral("carta.odt"), DataSourceKind::WordTabs);
     EXPECT_EQ(kindUsed, DataSourceKind::Html) << "values with line breaks cannot go in a tabbed source";
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Tabbed datasource can't be used, using HTML datasource instead.")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Los datos llevan saltos de línea o tabuladores: se pasan en HTML en lugar de separados por tabuladores.")));
     QList<ZipEntry> entries;
     QString error;
     ASSERT_TRUE(readZip(out, &entries, &error)) << error.toStdString();

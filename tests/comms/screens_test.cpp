@@ -504,7 +504,10 @@ TEST_P(CommsScreens, VistaPreliminarWritesTheLettersOfTheChosenMembersAndOpensTh
     dlg.bvista->click();
     ASSERT_EQ(opened, QStringList{word.filePath(QStringLiteral("carta combinada.docx"))}) << asker.told.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dlg.lbxDataSource->currentRow(), 0) << "the kind the merge used";
-    EXPECT_EQ(dlg.estado->text(), QStringLiteral("Done!"));
+    EXPECT_EQ(dlg.estado->text(), QStringLiteral("Terminado"));
+    EXPECT_EQ(QFile::permissions(opened[0]),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "the letters carry names and addresses";
     QList<ZipEntry> entries;
     ASSERT_TRUE(readZip(opened[0], &entries, &error)) << error.toStdString();
     QString body;
@@ -520,7 +523,7 @@ TEST_P(CommsScreens, VistaPreliminarWritesTheLettersOfTheChosenMembersAndOpensTh
     // nobody chosen, then a template outside the documents folder: told, nothing opened
     dlg.setConditions({{QStringLiteral("Nombre"), QStringLiteral("="), QStringLiteral("NADIE")}});
     dlg.bvista->click();
-    EXPECT_EQ(asker.told.last(), QStringLiteral("No records, nothing to do."));
+    EXPECT_EQ(asker.told.last(), QStringLiteral("No hay ningún registro seleccionado: no hay nada que combinar."));
     dlg.setConditions(defaultConditions());
     dlg.Edit1->setText(QStringLiteral("../carta.docx"));
     dlg.bvista->click();
