@@ -117,11 +117,15 @@ protected:
         return out;
     }
     // Exports what the report dialog lists to a PDF through its "Exportar" button and its
-    // export dialog, as a person does; the text read back.
-    QString exportPdf(QDialog *dlg, const QString &name)
+    // export dialog, as a person does: the file proposed in the program's "exportar" folder,
+    // or `name` typed in its place. The message that tells where it went is checked; the
+    // text read back.
+    QString exportPdf(QDialog *dlg, const QString &name = QString())
     {
-        const QString path = QDir(exports_.path()).filePath(name);
+        const QString folder = QDir(home()).filePath(QStringLiteral("exportar"));
+        QString path = name.isEmpty() ? QString() : QDir(exports_.path()).filePath(name);
         opened.clear();
+        asker.told.clear();
         onNextModal<QDialog>([&](QDialog *e) {
             // the keyboard is the dialog's once it is the active window
             QApplication::setActiveWindow(e);
@@ -136,12 +140,22 @@ protected:
             QTest::keyClick(formato, Qt::Key_Tab);
             auto *archivo = child<QLineEdit>(e, "archivo");
             ASSERT_EQ(QApplication::focusWidget(), archivo) << "Tab goes from the format to the file";
-            archivo->selectAll();
-            QTest::keyClicks(archivo, path);
+            const QFileInfo proposed(archivo->text());
+            EXPECT_EQ(proposed.absolutePath(), folder) << "the program's export folder is proposed";
+            EXPECT_EQ(proposed.suffix(), QStringLiteral("pdf"));
+            if (path.isEmpty()) {
+                path = proposed.absoluteFilePath();
+            } else {
+                archivo->selectAll();
+                QTest::keyClicks(archivo, path);
+            }
             clickOn(e->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
         });
         clickOn(child<QToolButton>(dlg, "exportar"));
         EXPECT_EQ(opened, QStringList{path}) << "the file written is opened for the user";
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Exportación guardada en el archivo %1").arg(QDir::toNativeSeparators(path))})
+            << "the user is told where the file went";
+        asker.told.clear();
         return reporttest::pdfPages(path).join(QLatin1Char('\f'));
     }
 
@@ -179,8 +193,7 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
     bool notaAbierta = false;
     onNextModal<commercial::Tdlgcom>([&](commercial::Tdlgcom *d) {
         notaAbierta = true;
-        QApplication::setActiveWindow(d);
-        (void)QTest::qWaitForWindowActive(d, 2000);
+        ASSERT_TRUE(testutil::settle(d));
         ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "vproveedor"));
         typeHere(QStringLiteral("7"));
         EXPECT_EQ(child<QLineEdit>(d, "vnombre")->text(), QStringLiteral("DEPORTES SUR"));
@@ -192,8 +205,6 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
         QTest::mouseClick(vstock, Qt::LeftButton, {}, QPoint(8, vstock->height() / 2));
         EXPECT_TRUE(vstock->isChecked());
         onNextModal<commercial::Tdlgcom1>([&](commercial::Tdlgcom1 *l) {
-            QApplication::setActiveWindow(l);
-            (void)QTest::qWaitForWindowActive(l, 2000);
             ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(l, "vref"));
             typeHere(QStringLiteral("CAM1"));
             EXPECT_EQ(dm().lcom->field(QStringLiteral("Concepto")).asString(), QStringLiteral("CAMISETA TECNICA"));
@@ -247,8 +258,6 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
         EXPECT_EQ(stock(), 8);
         EXPECT_TRUE(shown(grid).contains(QStringLiteral("CAMISETA TECNICA"))) << shown(grid).toStdString();
         onNextModal<QDialog>([&](QDialog *p) {
-            QApplication::setActiveWindow(p);
-            (void)QTest::qWaitForWindowActive(p, 2000);
             ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(p, "cfpago1")) << "the method is the cashier's";
             typeHere(QStringLiteral("1"), Qt::Key_Return);
             EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
@@ -282,16 +291,13 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
     bool notaVenta = false;
     onNextModal<commercial::Tdlgalb>([&](commercial::Tdlgalb *d) {
         notaVenta = true;
-        QApplication::setActiveWindow(d);
-        (void)QTest::qWaitForWindowActive(d, 2000);
+        ASSERT_TRUE(testutil::settle(d));
         ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "malb"));
         EXPECT_EQ(child<QLineEdit>(d, "malb")->text(), QStringLiteral("1"));
         child<QWidget>(d, "mcli")->setFocus();
         typeHere(QStringLiteral("7"));
         EXPECT_EQ(child<QLineEdit>(d, "mnomcli")->text(), QStringLiteral("ANA PEREZ"));
         onNextModal<commercial::Tdlgalb1>([&](commercial::Tdlgalb1 *l) {
-            QApplication::setActiveWindow(l);
-            (void)QTest::qWaitForWindowActive(l, 2000);
             ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(l, "ref"));
             typeHere(QStringLiteral("CAM1"));
             ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(l, "cantidad")) << "Tab skips the locked concept";
@@ -311,8 +317,6 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
     EXPECT_TRUE(shown(ventas->grid()).contains(QStringLiteral("ANA PEREZ"))) << shown(ventas->grid()).toStdString();
     bool facturada = false;
     onNextModal<commercial::Tdlgfactura>([&](commercial::Tdlgfactura *f) {
-        QApplication::setActiveWindow(f);
-        (void)QTest::qWaitForWindowActive(f, 2000);
         EXPECT_EQ(child<QLineEdit>(f, "nomcli")->text(), QStringLiteral("ANA PEREZ"));
         EXPECT_EQ(dm().fcli->field(QStringLiteral("total")).asFloat(), 43.56);
         child<QWidget>(f, "cfpago1")->setFocus();
@@ -368,8 +372,7 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
             ASSERT_NE(item, nullptr) << node.toStdString();
             onNextModal<QDialog>([&](QDialog *dlg) {
                 opened = true;
-                QApplication::setActiveWindow(dlg);
-                (void)QTest::qWaitForWindowActive(dlg, 2000);
+                ASSERT_TRUE(testutil::settle(dlg));
                 act(dlg);
             });
             t->setFocus();
@@ -384,7 +387,7 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
         ASSERT_NE(r, nullptr);
         testutil::typeInto(r->desdefecha(), mes.toString(QStringLiteral("dd/MM/yyyy")));
         testutil::typeInto(r->hastafecha(), mes.addMonths(1).addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
-        recibos = exportPdf(r, QStringLiteral("recibos.pdf"));
+        recibos = exportPdf(r);
     });
     EXPECT_TRUE(recibos.contains(QStringLiteral("ANA PEREZ"))) << recibos.toStdString();
     EXPECT_TRUE(recibos.contains(QStringLiteral("31,50"))) << recibos.toStdString();

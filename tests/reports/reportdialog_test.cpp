@@ -328,7 +328,8 @@ TEST_P(ReportDialogs, ExportOfAnEmptySelectionWritesTheTitleRowWithoutMessage)
     const QString path = QDir(home()).filePath(QStringLiteral("vacio.txt"));
     setExportChooser([&](QWidget *, const QString &) { return ExportChoice{ExportFormat::Text, path}; });
     EXPECT_TRUE(dlg.exportarClick());
-    EXPECT_TRUE(asker.told.isEmpty());
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Exportación guardada en el archivo %1").arg(QDir::toNativeSeparators(path))})
+        << "only where the file went: no message of an empty result";
     EXPECT_TRUE(outputs.isEmpty());
     EXPECT_EQ(opened, QStringList{path});
     QFile f(path);

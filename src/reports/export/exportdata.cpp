@@ -26,6 +26,7 @@
 #include <xlsxwriter.h>
 
 #include "controls/asker.h"
+#include "reports/engine/exportarpdf.h"
 
 namespace reports {
 
@@ -739,7 +740,7 @@ std::optional<ExportChoice> chooseExport(QWidget *parent, const QString &title)
     auto suggest = [&] {
         const auto f = ExportFormat(formats->currentData().toInt());
         const QFileInfo cur(file->text());
-        const QString dir = file->text().isEmpty() ? QDir::homePath() : cur.absolutePath();
+        const QString dir = file->text().isEmpty() ? exportFolder() : cur.absolutePath();
         const QString name = file->text().isEmpty() ? base : cur.completeBaseName();
         file->setText(QDir(dir).filePath(name + QLatin1Char('.') + exportFormatExtension(f)));
     };
@@ -780,8 +781,16 @@ bool exportWithDialog(engine::DataSet &ds, const QString &title, QWidget *parent
         controls::Asker::instance().tell(error, QStringLiteral("Aviso"), controls::Icon::Warning);
         return false;
     }
+    tellExported(choice->path);
     openFile(choice->path);
     return true;
+}
+
+void tellExported(const QString &path)
+{
+    controls::Asker::instance().tell(
+        QStringLiteral("Exportación guardada en el archivo %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+        QStringLiteral("Exportar"), controls::Icon::Information);
 }
 
 } // namespace reports

@@ -50,7 +50,8 @@ struct ExportChoice {
     ExportFormat format = ExportFormat::Excel;
     QString path;
 };
-// Asks for the format (Excel preselected) and the file; nullopt when cancelled. Tests
+// Asks for the format (Excel preselected) and the file, proposed in the program's
+// "exportar" folder; nullopt when cancelled. Tests
 // replace it with setExportChooser.
 std::optional<ExportChoice> chooseExport(QWidget *parent, const QString &title);
 using ExportChooser = std::function<std::optional<ExportChoice>(QWidget *parent, const QString &title)>;
@@ -62,8 +63,11 @@ void openFile(const QString &path);
 using FileOpener = std::function<void(const QString &path)>;
 void setFileOpener(FileOpener opener); // empty: the desktop again
 
-// The export of a report dialog: ask, write, tell a failure, open the file. True when a
-// file was written.
+// The export of a report dialog: ask, write, tell where the file went (or why it did not),
+// open the file. True when a file was written.
 bool exportWithDialog(engine::DataSet &ds, const QString &title, QWidget *parent = nullptr);
+
+// Tells the user which file an export was written to.
+void tellExported(const QString &path);
 
 } // namespace reports

@@ -4,6 +4,7 @@
 #include "engine/dataset.h"
 #include "engine/errors.h"
 #include "platform/privatefile.h"
+#include "reports/engine/exportarpdf.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -217,7 +218,7 @@ std::optional<TableChoice> askTable(QWidget *parent, const QString &title)
         if (clip)
             return;
         const QFileInfo cur(file->text());
-        const QString dir = file->text().isEmpty() ? QDir::homePath() : cur.absolutePath();
+        const QString dir = file->text().isEmpty() ? exportFolder() : cur.absolutePath();
         const QString name = file->text().isEmpty() ? base : cur.completeBaseName();
         file->setText(QDir(dir).filePath(name + QLatin1Char('.') + extensionOf(f)));
     };
@@ -333,8 +334,10 @@ bool exportTableWithDialog(engine::DataSet &ds, const QString &title, QWidget *p
         controls::Asker::instance().tell(error, QStringLiteral("Aviso"), controls::Icon::Warning);
         return false;
     }
-    if (choice->format != TableFormat::Clipboard)
+    if (choice->format != TableFormat::Clipboard) {
+        tellExported(choice->path);
         openFile(choice->path);
+    }
     return true;
 }
 
