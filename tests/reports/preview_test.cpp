@@ -1,10 +1,15 @@
-// The preview window: pages, navigation and zoom; printing without a printer says so.
+// The preview window: pages, navigation and zoom; printing without a printer offers a PDF file.
 
 #include "report_test_util.h"
 #include "controls/asker.h"
+#include "desk.h"
 #include "reports/engine/preview.h"
+#include "reports/engine/printtopdf.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QToolButton>
@@ -56,13 +61,42 @@ TEST(Preview, ShowsPagesAndMovesBetweenThem)
     EXPECT_NEAR(sheet->pixmap().width(), width100 * 2, 3);
 }
 
-TEST(Preview, PrintingWithoutAPrinterGivesAMessage)
+// With no printer installed, "Imprimir" offers a PDF file in the program's "exportar"
+// folder, as Qt's own print dialog does; the file holds the pages, and the user is told
+// where it went. Cancelled, nothing is written and nothing is told.
+TEST(Preview, PrintingWithoutAPrinterOffersAPdfFile)
 {
     if (!QPrinterInfo::availablePrinters().isEmpty() || !QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has printers; nothing is printed by the tests";
-    controls::ScriptedAsker asker;
-    PreviewDialog dlg(threePages(), QStringLiteral("Listados"));
-    dlg.findChild<QToolButton *>(QStringLiteral("imprimir"))->click();
-    ASSERT_EQ(asker.told.size(), 1);
-    EXPECT_TRUE(asker.told[0].contains(QStringLiteral("impresora")));
+    QTemporaryDir home;
+    qputenv("KESTROVA_HOME", QFile::encodeName(home.path()));
+    const QString expected = QDir(home.path()).filePath(QStringLiteral("exportar/Prueba.pdf"));
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "printed to the file" : "cancelled");
+        controls::ScriptedAsker asker;
+        PreviewDialog dlg(threePages(), QStringLiteral("Listados"));
+        bool offered = false;
+        testutil::onNextModal<PdfPrintDialog>([&](PdfPrintDialog *d) {
+            offered = true;
+            QLineEdit *archivo = d->archivo();
+            ASSERT_NE(archivo, nullptr);
+            EXPECT_EQ(archivo->text(), expected) << "proposed in the export folder, named after the report";
+            EXPECT_EQ(QApplication::focusWidget(), archivo);
+            QTest::keyClick(QApplication::focusWidget(), accept ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        dlg.findChild<QToolButton *>(QStringLiteral("imprimir"))->click();
+        EXPECT_TRUE(offered) << "no PDF file offered";
+        if (!accept) {
+            EXPECT_FALSE(QFileInfo::exists(expected));
+            EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Informe impreso en el archivo %1").arg(QDir::toNativeSeparators(expected))});
+        const QStringList pages = pdfPages(expected);
+        ASSERT_EQ(pages.size(), 3) << pages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("uno")));
+        EXPECT_TRUE(pages[1].contains(QStringLiteral("dos")));
+        EXPECT_TRUE(pages[2].contains(QStringLiteral("tres")));
+    }
+    qunsetenv("KESTROVA_HOME");
 }

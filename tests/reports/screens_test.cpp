@@ -2,12 +2,14 @@
 
 #include "controls/dbgrid.h"
 #include "core/forms/forms.h"
+#include "core/mainwindow/pictures.h"
 #include "core/mainwindow/screens.h"
 #include "desk.h"
 #include "dm_fixture.h"
 #include "reports/designer/forms/designerwnd.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/engine/preview.h"
+#include "reports/engine/printtopdf.h"
 #include "reports/forms/reportbrw.h"
 #include "reports/predefined/listdlg.h"
 #include "reports/layouts/storedlayouts.h"
@@ -18,6 +20,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace reports;
@@ -189,6 +197,60 @@ TEST_P(Screens, AReportDialogAndItsPreviewComeUpInFrontOfInformes)
     });
     desk.openMenu(QStringLiteral("Informes Predefinidos"));
     EXPECT_TRUE(previewed);
+}
+
+// With no printer installed, a report printed straight from its dialog (no preview) is
+// offered as a PDF file in the program's "exportar" folder; the file holds the report.
+TEST_P(Screens, WithNoPrinterImprimirOffersAPdfFileThatHoldsTheReport)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty() || !QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has printers; nothing is printed by the tests";
+    addRow(dm().alumnos, {{"Codigo", 1.0}, {"Nombre", QStringLiteral("ANA PEREZ")}});
+    addRow(dm().alumnos, {{"Codigo", 2.0}, {"Nombre", QStringLiteral("LUIS GIL")}});
+    registerReports();
+    reports::setReportSink({}); // the real printing
+    qputenv("KESTROVA_HOME", QFile::encodeName(home()));
+    core::installDefaultPictures(home()); // as the program does when it starts
+    const bool visual = core::imprvisual;
+    core::imprvisual = false; // printed without a preview
+    testutil::Desk desk;
+    QString written;
+    testutil::Desk::onNextModal<Tdlginformes>([&](Tdlginformes *informes) {
+        QTreeWidget *t = informes->arbol();
+        QTreeWidgetItem *socios = nullptr;
+        for (QTreeWidgetItem *i : t->findItems(QStringLiteral("Socios"), Qt::MatchExactly | Qt::MatchRecursive))
+            if (i->parent())
+                socios = i;
+        ASSERT_NE(socios, nullptr);
+        testutil::Desk::onNextModal<Tdlgreport>([&](Tdlgreport *dlg) {
+            testutil::Desk::onNextModal<PdfPrintDialog>([&](PdfPrintDialog *pdf) {
+                QLineEdit *archivo = pdf->archivo();
+                ASSERT_NE(archivo, nullptr);
+                ASSERT_EQ(QApplication::focusWidget(), archivo);
+                written = archivo->text();
+                EXPECT_EQ(QFileInfo(written).absolutePath(), QDir(home()).filePath(QStringLiteral("exportar")));
+                // Enter in the field moves on, as in every field of the program; the button prints
+                QTest::keyClick(archivo, Qt::Key_Return);
+                QPushButton *imprimir = pdf->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+                EXPECT_EQ(imprimir->text(), QStringLiteral("Imprimir"));
+                QTest::mouseClick(imprimir, Qt::LeftButton);
+            });
+            QTest::mouseClick(dlg->findChild<QToolButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+            dlg->close();
+        });
+        t->setCurrentItem(socios);
+        t->setFocus();
+        QTest::keyClick(t, Qt::Key_Return);
+        informes->close();
+    });
+    desk.openMenu(QStringLiteral("Informes Predefinidos"));
+    core::imprvisual = visual;
+    qunsetenv("KESTROVA_HOME");
+    ASSERT_FALSE(written.isEmpty()) << "no PDF file offered";
+    const QString text = pdfPages(written).join(QLatin1Char('\f'));
+    EXPECT_TRUE(text.contains(QStringLiteral("ANA PEREZ")) && text.contains(QStringLiteral("LUIS GIL")))
+        << written.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Informe impreso en el archivo %1").arg(QDir::toNativeSeparators(written))});
 }
 
 TEST_P(Screens, ANodeWhoseRowIsGoneRunsItsOwnKey)

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "printtopdf.h"
 #include "textfit.h"
 
 #include "platform/privatefile.h"
@@ -276,11 +277,8 @@ bool Document::print(const QString &printerName, QString *error, const std::func
             info = pi;
     if (info.isNull())
         info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        if (error)
-            *error = QStringLiteral("No hay ninguna impresora instalada.");
-        return false;
-    }
+    if (info.isNull())
+        return printToPdfFile(*this, error); // no printer: a PDF file in its place
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(title);

@@ -108,7 +108,7 @@ void PreviewDialog::refresh()
 void PreviewDialog::printPages()
 {
     QString error;
-    if (!doc_.print(printerName_, &error)) {
+    if (!doc_.print(printerName_, &error) && !error.isEmpty()) { // empty: the user cancelled
         emit printFailed(error);
         controls::Asker::instance().tell(error, QStringLiteral("Aviso"), controls::Icon::Warning);
     }
