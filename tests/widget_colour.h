@@ -6,16 +6,17 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 namespace testutil {
 
-inline QColor backgroundColour(QWidget *w)
+// The commonest colour of an image inside a rectangle.
+inline QColor commonestColour(const QImage &img, const QRect &r)
 {
-    const QImage img = w->grab().toImage();
     QHash<QRgb, int> count;
-    for (int y = 3; y < img.height() - 3; ++y)
-        for (int x = 3; x < img.width() - 3; ++x)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
             ++count[img.pixel(x, y) | 0xff000000u];
     QRgb best = 0;
     int most = -1;
@@ -25,6 +26,12 @@ inline QColor backgroundColour(QWidget *w)
             best = it.key();
         }
     return QColor::fromRgb(best);
+}
+
+inline QColor backgroundColour(QWidget *w)
+{
+    const QImage img = w->grab().toImage();
+    return commonestColour(img, img.rect().adjusted(3, 3, -3, -3));
 }
 
 } // namespace testutil

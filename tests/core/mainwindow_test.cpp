@@ -5,6 +5,8 @@
 #include "core/mainwindow/keyboardrules.h"
 #include "core/mainwindow/mainwindow.h"
 #include "core/mainwindow/screens.h"
+#include "settle.h"
+#include "widget_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,7 +53,7 @@ struct Form {
                            static_cast<QWidget *>(check), static_cast<QWidget *>(memo), static_cast<QWidget *>(ok)})
             l->addWidget(w);
         dlg.show();
-        QApplication::setActiveWindow(&dlg);
+        EXPECT_TRUE(testutil::settle(&dlg));
         a->setFocus();
         QCoreApplication::processEvents();
     }
@@ -407,6 +409,50 @@ TEST(DefaultPictures, MissingBitmapsAreDrawnAndExistingOnesKept)
     EXPECT_TRUE(installDefaultPictures(dir.path()).isEmpty());
 }
 
+// Alt pressed and released alone, or F10, marks the first title of the menu bar where the
+// person sees it, with no menu open yet; the arrows move the mark along the titles and Esc
+// leaves the bar as it was.
+TEST_F(MainWindowTest, AltAloneOrF10MarksTheFirstMenuTitleOnScreen)
+{
+    // the commonest colour of a title as the bar is drawn
+    auto drawn = [](QMenuBar *bar, QAction *title) {
+        return testutil::commonestColour(bar->grab().toImage(), bar->actionGeometry(title).adjusted(2, 2, -2, -2));
+    };
+    for (const bool f10 : {true, false}) {
+        SCOPED_TRACE(f10 ? "F10" : "Alt alone");
+        Twndprincipal w(hooks());
+        w.resize(1024, 768);
+        w.show();
+        ASSERT_TRUE(testutil::settle(&w));
+        QMenuBar *bar = w.menuBar();
+        const QList<QAction *> titles = bar->actions();
+        ASSERT_GE(titles.size(), 2);
+        const QColor plain = drawn(bar, titles[0]);
+        const QColor marked = bar->palette().color(QPalette::Highlight);
+        ASSERT_NE(plain, marked);
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&w);
+        if (f10) {
+            QTest::keyClick(from, Qt::Key_F10);
+        } else {
+            QTest::keyPress(from, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(from, Qt::Key_Alt, Qt::NoModifier);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu is open yet";
+        EXPECT_EQ(bar->activeAction(), titles[0]);
+        EXPECT_EQ(drawn(bar, titles[0]), marked) << "the first title is shown marked";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_EQ(bar->activeAction(), titles[1]);
+        EXPECT_EQ(drawn(bar, titles[1]), marked) << "the mark moves to the second title";
+        EXPECT_EQ(drawn(bar, titles[0]), plain);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->activeAction(), nullptr) << "Esc leaves the bar";
+        EXPECT_EQ(drawn(bar, titles[1]), plain);
+        w.hide();
+    }
+}
+
 // The menus from the keyboard alone: Alt with a menu's underlined letter, Alt alone or F10
 // reach the menu bar; the arrows walk the entries and Enter runs one.
 TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
@@ -451,7 +497,7 @@ TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
         Twndprincipal w(hooks());
         w.resize(1024, 768);
         w.show();
-        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(testutil::settle(&w));
         w.mdiArea()->setFocus();
         if (c.fromEdit) {
             auto *edit = new QLineEdit;

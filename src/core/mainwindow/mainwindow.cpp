@@ -13,17 +13,44 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace core {
+
+namespace {
+
+// The menu bar's titles as the keyboard reaches them: a title marked by Alt alone or F10
+// is drawn marked, as an open one is (some styles mark a title only while its menu is
+// down, and the person would not see where the arrows stand).
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken)) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+                QStyleOptionMenuItem marked(*item);
+                marked.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &marked, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
 
 void WallpaperArea::setWallpaper(const QPixmap &p)
 {
@@ -108,6 +135,9 @@ void Twndprincipal::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("RxMainMenu1"));
+    auto *barStyle = new MenuBarStyle;
+    barStyle->setParent(bar);
+    bar->setStyle(barStyle);
     QHash<QString, QMenu *> menus;
     // Menu titles take the first letter not yet taken at their level as the letter that opens
     // them with Alt ("&Ficheros", "C&aja diaria").
