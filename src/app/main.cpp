@@ -3,6 +3,7 @@
 #include "commercial/commercial.h"
 #include "comms/comms.h"
 #include "controls/asker.h"
+#include "controls/spanishdialogs.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
 #include "core/datamodule/seed.h"
@@ -22,7 +23,6 @@
 #include "platform/engineconfig.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
-#include "platform/language.h"
 #include "platform/lockkeys.h"
 #include "platform/programs.h"
 #include "platform/secretstore.h"
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
 {
     core::KestrovaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
-    platform::useSpanish();
+    controls::useSpanish();
 
     const QString home = platform::folders::programFolder();
     platform::SettingsFiles settings(platform::folders::configFolder());

@@ -1,9 +1,9 @@
 // kestrova-imagenes: the image acquisition utility, a program of its own beside Kestrova.
 // Its first argument, when it names a picture file, is opened at start.
 
+#include "controls/spanishdialogs.h"
 #include "imagenes/forms/mainform.h"
 #include "platform/folders.h"
-#include "platform/language.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova-imagenes"));
-    platform::useSpanish();
+    controls::useSpanish();
     imagenes::TMainForm window(platform::folders::configFolder() + QStringLiteral("/kestrova-imagenes.ini"));
     window.abreArgumentos(QApplication::arguments());
     window.show();
