@@ -127,9 +127,6 @@ protected:
         opened.clear();
         asker.told.clear();
         onNextModal<QDialog>([&](QDialog *e) {
-            // the keyboard is the dialog's once it is the active window
-            QApplication::setActiveWindow(e);
-            (void)QTest::qWaitForWindowActive(e, 2000);
             EXPECT_EQ(e->windowTitle(), QStringLiteral("Exportar"));
             auto *formato = child<QComboBox>(e, "formato");
             ASSERT_NE(formato, nullptr);
