@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -29,9 +30,13 @@ template <class W> void onNextModal(const std::function<void(W *)> &act)
     auto *poll = new QTimer;
     // a busy machine may take seconds to build a screen
     const QDeadlineTimer deadline(30000);
+    // the window in front now is not the one the next call opens, even while that call
+    // lets events through before opening its own (a wait window that paints)
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, deadline, act] {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, act, before] {
+        QWidget *front = QApplication::activeModalWidget();
+        auto *w = front && front != before ? qobject_cast<W *>(front) : nullptr;
         if (!w && !deadline.hasExpired())
             return; // not opened yet
         poll->stop();
