@@ -77,12 +77,7 @@ protected:
         qunsetenv("KESTROVA_HOME");
     }
     template <class W> static W *child(QWidget *w, const char *name) { return w->findChild<W *>(QString::fromLatin1(name)); }
-    static void waitActive(QWidget *w)
-    {
-        QApplication::setActiveWindow(w);
-        (void)QTest::qWaitForWindowActive(w, 2000);
-        QCoreApplication::processEvents();
-    }
+    static void waitActive(QWidget *w) { EXPECT_TRUE(testutil::settle(w)); }
     // The part of a dialog's scrolled controls that shows, in the body's coordinates; a
     // widget inside them is in sight when its rectangle lies within it.
     static QScrollArea *bodyOf(QWidget *d) { return child<QScrollArea>(d, "cuerpo"); }

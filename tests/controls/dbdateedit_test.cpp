@@ -125,7 +125,7 @@ TEST_P(DBDateEditTest, LeavingKeepsWhatWasTypedAndTellsWhatIsNoDate)
         for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(siguiente), static_cast<QWidget *>(cancelar)})
             lay->addWidget(w);
         form.show();
-        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(testutil::settle(&form));
         focus(edit);
         asker.told.clear();
         if (c.over)
