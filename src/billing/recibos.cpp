@@ -6,6 +6,7 @@
 #include "core/routines.h"
 #include "engine/table.h"
 
+#include <cmath>
 #include <optional>
 
 using engine::Table;
@@ -50,6 +51,61 @@ double cobradoRecibo(core::Tdm1 &dm, const QString &serie, double factura, doubl
     return core::redondea(cobrado, 2);
 }
 
+namespace {
+
+// The receipt's own cash-book lines (type "C", account kind "A", outside any remittance)
+// on `caixa`, its index set to "sernum"; their sum.
+double lineasPropias(Table &caixa, const QString &serie, double factura)
+{
+    caixa.setRange({QStringLiteral("C"), factura, serie}, {QStringLiteral("C"), factura, serie});
+    double suma = 0;
+    for (caixa.first(); !caixa.eof(); caixa.next())
+        if (caixa.field(QStringLiteral("Tipocta")).asString() == QLatin1String("A")
+            && caixa.field(QStringLiteral("Remesa")).asFloat() == 0)
+            suma += caixa.field(QStringLiteral("Debe")).asFloat();
+    return core::redondea(suma, 2);
+}
+
+// What the desk and the bank have collected of the receipt, its own line aside: told by
+// its pending entry (`penda` standing on it) when it has one, else by its collections
+// (a receipt collected in full has no pending entry left).
+double cobradoFuera(core::Tdm1 &dm, Table *penda, double propio, const QString &serie, double factura,
+                    double cliente)
+{
+    if (!penda)
+        return cobradoRecibo(dm, serie, factura, cliente);
+    return core::redondea(qMax(0.0, penda->field(QStringLiteral("Total")).asFloat()
+                                        - penda->field(QStringLiteral("Pendiente")).asFloat() - propio),
+                          2);
+}
+
+const QStringList kClaveEntrada{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente")};
+
+} // namespace
+
+bool EstadoRecibo::pagado() const { return std::llround(pendiente * 100) <= 0; }
+
+EstadoRecibo estadoRecibo(core::Tdm1 &dm, const QString &serie, double factura, double cliente, double total)
+{
+    auto penda = dm.ownTable(QStringLiteral("penda"));
+    penda->open();
+    const bool habia = penda->locate(kClaveEntrada, {serie, factura, cliente});
+    auto caixa = dm.ownTable(QStringLiteral("caixa"));
+    caixa->setIndexName(QStringLiteral("sernum"));
+    caixa->open();
+    const double propio = lineasPropias(*caixa, serie, factura);
+    EstadoRecibo e;
+    e.cobradoFuera = cobradoFuera(dm, habia ? penda.get() : nullptr, propio, serie, factura, cliente);
+    e.pendiente = core::redondea(total - e.cobradoFuera - propio, 2);
+    return e;
+}
+
+double pendienteAlGuardar(double total, double cobradoFuera, bool pagado)
+{
+    const double resto = core::redondea(total - cobradoFuera, 2);
+    return pagado ? qMin(0.0, resto) : resto;
+}
+
 void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
 {
     if (!pena.editing())
@@ -69,30 +125,34 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         }
         const double total = core::redondea(pena.field(QStringLiteral("Total")).asFloat(), 2);
         pena.field(QStringLiteral("Total")).setAsFloat(total);
-        // Unpaid, it owes what its collections have not covered yet.
-        const double cobrado = nuevo ? 0.0
-                                     : cobradoRecibo(dm, pena.field(QStringLiteral("Serie")).asString(),
-                                                     pena.field(QStringLiteral("Factura")).asFloat(),
-                                                     pena.field(QStringLiteral("Cliente")).asFloat());
-        pena.field(QStringLiteral("Pendiente")).setAsFloat(pagado ? 0 : core::redondea(total - cobrado, 2));
-        pena.field(QStringLiteral("Enletra")).setValue(total != 0 ? QVariant(importeEnLetras(total)) : QVariant());
         const QString serie = pena.field(QStringLiteral("Serie")).asString();
         const double factura = pena.field(QStringLiteral("Factura")).asFloat();
         const double cliente = pena.field(QStringLiteral("Cliente")).asFloat();
         const QDate fecha = pena.field(QStringLiteral("Fechafra")).asDate();
         const QString nomcli = pena.field(QStringLiteral("Nomcli")).asString();
-        pena.post();
 
-        // Its pending entry.
+        // Its pending entry, held from here on, and its own cash-book line as they stand:
+        // what the desk and the bank collected is not booked again.
         auto penda = dm.ownTable(QStringLiteral("penda"));
         penda->open();
-        const bool habia = penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente")},
-                                         {serie, factura, cliente});
-        const double totalAntes = habia ? penda->field(QStringLiteral("Total")).asFloat() : 0;
-        const double pendienteAntes = habia ? penda->field(QStringLiteral("Pendiente")).asFloat() : 0;
+        const bool habia = penda->locate(kClaveEntrada, {serie, factura, cliente});
         if (habia)
             penda->edit();
-        else
+        auto caixa = dm.ownTable(QStringLiteral("caixa"));
+        caixa->setIndexName(QStringLiteral("sernum"));
+        caixa->open();
+        const double propioAntes = lineasPropias(*caixa, serie, factura);
+        const double fuera = habia   ? cobradoFuera(dm, penda.get(), propioAntes, serie, factura, cliente)
+                             : nuevo ? 0.0
+                                     : cobradoRecibo(dm, serie, factura, cliente);
+        const double pendiente = pendienteAlGuardar(total, fuera, pagado);
+        // paid, its own line takes what nobody else collected
+        const double importe = pagado ? qMax(0.0, core::redondea(total - fuera, 2)) : 0.0;
+        pena.field(QStringLiteral("Pendiente")).setAsFloat(pendiente);
+        pena.field(QStringLiteral("Enletra")).setValue(total != 0 ? QVariant(importeEnLetras(total)) : QVariant());
+        pena.post();
+
+        if (!habia)
             penda->append();
         auto copia = [&](const char *campo, const char *de) {
             penda->field(QLatin1String(campo)).setValue(pena.field(QLatin1String(de)).value());
@@ -108,42 +168,31 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         copia("Nomcli", "Nomcli");
         penda->post();
 
-        // Its own cash-book line: the remittance's carry a remittance number, the desk's
-        // account kind "C".
-        auto caixa = dm.ownTable(QStringLiteral("caixa"));
-        caixa->setIndexName(QStringLiteral("sernum"));
-        caixa->open();
+        // Its own cash-book line, written again: the remittance's carry a remittance number,
+        // the desk's account kind "C".
         caixa->setRange({QStringLiteral("C"), factura, serie}, {QStringLiteral("C"), factura, serie});
-        double propioAntes = 0;
         for (caixa->first(); !caixa->eof();) {
             if (caixa->field(QStringLiteral("Tipocta")).asString() == QLatin1String("A")
-                && caixa->field(QStringLiteral("Remesa")).asFloat() == 0) {
-                propioAntes += caixa->field(QStringLiteral("Debe")).asFloat();
+                && caixa->field(QStringLiteral("Remesa")).asFloat() == 0)
                 caixa->remove();
-            } else {
+            else
                 caixa->next();
-            }
         }
-        if (pagado) {
-            // a receipt collected in full has no pending entry left: its collections tell
-            const double cobradoFuera = habia ? qMax(0.0, totalAntes - pendienteAntes - propioAntes) : cobrado;
-            const double importe = core::redondea(total - cobradoFuera, 2);
-            if (importe != 0) {
-                caixa->cancelRange();
-                caixa->append();
-                caixa->field(QStringLiteral("Tipo")).setAsString(QStringLiteral("C"));
-                caixa->field(QStringLiteral("Concept"))
-                    .setAsString(QStringLiteral("COB REC Nº ") + serie.trimmed() + QString::number(qint64(factura))
-                                 + QLatin1Char(' ') + nomcli);
-                caixa->field(QStringLiteral("Fecha")).setAsDate(fecha);
-                caixa->field(QStringLiteral("Debe")).setAsFloat(importe);
-                caixa->field(QStringLiteral("Cuenta")).setAsString(core::calculasubcuenta(cliente, db));
-                caixa->field(QStringLiteral("Tipocta")).setAsString(QStringLiteral("A"));
-                caixa->field(QStringLiteral("Serie")).setAsString(serie);
-                caixa->field(QStringLiteral("Fpago")).setAsFloat(1);
-                caixa->field(QStringLiteral("Numero")).setAsFloat(factura);
-                caixa->post();
-            }
+        if (importe != 0) {
+            caixa->cancelRange();
+            caixa->append();
+            caixa->field(QStringLiteral("Tipo")).setAsString(QStringLiteral("C"));
+            caixa->field(QStringLiteral("Concept"))
+                .setAsString(QStringLiteral("COB REC Nº ") + serie.trimmed() + QString::number(qint64(factura))
+                             + QLatin1Char(' ') + nomcli);
+            caixa->field(QStringLiteral("Fecha")).setAsDate(fecha);
+            caixa->field(QStringLiteral("Debe")).setAsFloat(importe);
+            caixa->field(QStringLiteral("Cuenta")).setAsString(core::calculasubcuenta(cliente, db));
+            caixa->field(QStringLiteral("Tipocta")).setAsString(QStringLiteral("A"));
+            caixa->field(QStringLiteral("Serie")).setAsString(serie);
+            caixa->field(QStringLiteral("Fpago")).setAsFloat(1);
+            caixa->field(QStringLiteral("Numero")).setAsFloat(factura);
+            caixa->post();
         }
         if (contador)
             contador->guardar();

@@ -4,19 +4,25 @@
 
 #include "billing/billing.h"
 #include "billing/billing_fixture.h"
+#include "billing/cobros.h"
+#include "billing/forms/recidlg.h"
 #include "billing/forms/genabdlg.h"
 #include "billing/forms/genadlg.h"
 #include "billing/forms/recibrw.h"
+#include "controls/dbdateedit.h"
+#include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "core/forms/forms.h"
 #include "core/forms/rangefield.h"
 #include "core/mainwindow/mainwindow.h"
+#include "desk.h"
 #include "desk_driver.h"
 #include "members/members.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -169,6 +175,60 @@ TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
     EXPECT_TRUE(todo.contains(QStringLiteral("MARTA DOMICILIADA"))) << todo.toStdString();
     EXPECT_TRUE(todo.contains(QStringLiteral("PEDRO EFECTIVO"))) << todo.toStdString();
     EXPECT_FALSE(todo.contains(QStringLiteral("ROSA BONO"))) << todo.toStdString();
+}
+
+// A receipt of 12,50 collected in part (5,50) at the desk, opened from the receipts' browse
+// with Editar: it owes the rest, is not paid, and accepting it as it stands books no money
+// that nobody paid; cancelling it asks nothing.
+TEST_P(DeskDay, AReceiptCollectedInPartOpensAsItStandsAndAcceptedBooksNothing)
+{
+    addSocio(SocioDef{2, QStringLiteral("PEDRO EFECTIVO"), QStringLiteral("E")});
+    for (engine::Table *t : {dm().pena, dm().penda})
+        addRow(t, {{"Serie", "A"}, {"Factura", 300.0}, {"Cliente", 2.0}, {"Nomcli", "PEDRO EFECTIVO"},
+                   {"Fechafra", QDate(2026, 3, 1)}, {"Total", 12.5}, {"Pendiente", 12.5}, {"Eb", "E"}});
+    engine::Table *penda = dm().penda;
+    penda->refresh();
+    ASSERT_TRUE(penda->locate(QStringLiteral("Factura"), 300.0));
+    engine::Table *coba = dm().coba;
+    coba->append();
+    for (const char *f : {"Cliente", "Serie", "Factura"})
+        coba->field(QLatin1String(f)).setValue(penda->field(QLatin1String(f)).value());
+    coba->field(QStringLiteral("Importe")).setValue(5.5);
+    coba->field(QStringLiteral("Fecha")).setValue(QDate(2026, 3, 20));
+    coba->field(QStringLiteral("Fpago")).setValue(1.0);
+    billing::cobrarPendiente(dm(), *coba, *penda);
+    const QList<QVariantMap> caja = rows(QStringLiteral("caixa"));
+    ASSERT_EQ(caja.size(), 1) << "the desk's 5,50";
+
+    menu(QStringLiteral("Mantenimiento recibos"));
+    auto *brw = driver_->child<billing::Tbrwreci>();
+    ASSERT_NE(brw, nullptr);
+    auto *editar = brw->findChild<QAbstractButton *>(QStringLiteral("editar"));
+    for (const bool acepta : {false, true}) {
+        SCOPED_TRACE(acepta ? "Aceptar" : "Cancelar");
+        bool abierto = false;
+        testutil::onNextModal<billing::Tdlgreci>([&](billing::Tdlgreci *d) {
+            QApplication::setActiveWindow(d);
+            (void)QTest::qWaitForWindowActive(d, 2000);
+            QCoreApplication::processEvents();
+            abierto = true;
+            QWidget *foco = QApplication::focusWidget();
+            EXPECT_TRUE(foco && (foco == d->vfecha || d->vfecha->isAncestorOf(foco))) << "the date has the keyboard";
+            EXPECT_FALSE(d->vpagado->isChecked()) << "7,00 are still to collect";
+            EXPECT_EQ(d->DBEdit1->text(), QStringLiteral("7,00"));
+            testutil::clickOn(acepta ? d->aceptar() : d->cancelar());
+            EXPECT_FALSE(d->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+        });
+        testutil::clickOn(editar);
+        EXPECT_TRUE(abierto);
+    }
+    EXPECT_TRUE(asker.asked.isEmpty()) << "nothing was changed: Cancelar asks nothing";
+    EXPECT_EQ(rows(QStringLiteral("caixa")), caja) << "no money came in";
+    const QList<QVariantMap> entradas = rows(QStringLiteral("penda"));
+    ASSERT_EQ(entradas.size(), 1);
+    EXPECT_EQ(entradas[0]["Pendiente"].toDouble(), 7);
+    EXPECT_EQ(rows(QStringLiteral("pena"))[0]["Pendiente"].toDouble(), 7);
+    EXPECT_EQ(rows(QStringLiteral("coba")).size(), 1);
 }
 
 } // namespace

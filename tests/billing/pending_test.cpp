@@ -292,16 +292,18 @@ TEST_P(Pending, AReceiptSavedUnpaidAfterACollectionOwesOnlyWhatIsLeft)
 {
     addRecibo(300, 7, QStringLiteral("ANA PEÑA"), 50);
     // Saves receipt 300 again in its dialog with "Pagado" unticked, as the receipts browser
-    // opens it; the pending amount the dialog showed.
-    auto guardarSinPagar = [&] {
+    // opens it ("Pagado" ticked only when nothing is pending); the pending amount the
+    // dialog showed.
+    auto guardarSinPagar = [&](bool abrePagado) {
         engine::Table *pena = dm().pena;
         pena->cancelRange();
         EXPECT_TRUE(pena->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 300.0}));
         pena->edit();
         billing::Tdlgreci dlg;
         dlg.show();
-        EXPECT_TRUE(dlg.vpagado->isChecked());
-        QTest::mouseClick(dlg.vpagado, Qt::LeftButton, {}, QPoint(5, dlg.vpagado->height() / 2));
+        EXPECT_EQ(dlg.vpagado->isChecked(), abrePagado);
+        if (dlg.vpagado->isChecked())
+            QTest::mouseClick(dlg.vpagado, Qt::LeftButton, {}, QPoint(5, dlg.vpagado->height() / 2));
         EXPECT_FALSE(dlg.vpagado->isChecked());
         const double mostrado = pena->field(QStringLiteral("Pendiente")).asFloat();
         QTest::mouseClick(dlg.aceptar(), Qt::LeftButton);
@@ -316,14 +318,14 @@ TEST_P(Pending, AReceiptSavedUnpaidAfterACollectionOwesOnlyWhatIsLeft)
     };
 
     cobrar(300, 20, 1); // part collected at the desk
-    EXPECT_EQ(guardarSinPagar(), 30);
+    EXPECT_EQ(guardarSinPagar(false), 30);
     EXPECT_EQ(debe(), 30) << "the 20 collected are not owed again";
     ASSERT_EQ(where(QStringLiteral("penda"), "Factura", 300.0).size(), 1);
     EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 300.0)[0]["Pendiente"].toDouble(), 30);
 
     cobrar(300, 30, 1); // the rest
     EXPECT_EQ(debe(), 0);
-    EXPECT_EQ(guardarSinPagar(), 0);
+    EXPECT_EQ(guardarSinPagar(true), 0);
     EXPECT_EQ(debe(), 0) << "a receipt collected in full owes nothing when saved again";
     EXPECT_EQ(where(QStringLiteral("pena"), "Factura", 300.0)[0]["Pendiente"].toDouble(), 0);
 

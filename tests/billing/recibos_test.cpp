@@ -1,3 +1,4 @@
+#include "billing/cobros.h"
 #include "billing/contador.h"
 #include "billing/recibos.h"
 #include "billing_fixture.h"
@@ -50,6 +51,30 @@ protected:
     {
         addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", factura}, {"Tipocta", tipocta},
                             {"Remesa", remesa}, {"Debe", debe}, {"Fecha", QDate(2026, 6, 2)}});
+    }
+    // The desk collects that much of the receipt's pending entry, in cash.
+    void cobrarEnMostrador(double factura, double importe)
+    {
+        engine::Table *penda = dm().penda;
+        penda->refresh();
+        ASSERT_TRUE(penda->locate(QStringLiteral("Factura"), factura));
+        engine::Table *c = dm().coba;
+        c->append();
+        for (const char *f : {"Cliente", "Serie", "Factura"})
+            c->field(QLatin1String(f)).setValue(penda->field(QLatin1String(f)).value());
+        c->field(QStringLiteral("Importe")).setValue(importe);
+        c->field(QStringLiteral("Fecha")).setValue(QDate(2026, 6, 3));
+        c->field(QStringLiteral("Fpago")).setValue(1.0);
+        billing::cobrarPendiente(dm(), *c, *penda);
+    }
+    // The pending entries of the receipt as (total, pending).
+    QList<std::pair<double, double>> entradas(double factura)
+    {
+        QList<std::pair<double, double>> out;
+        for (const QVariantMap &e : rows(QStringLiteral("penda")))
+            if (e["Factura"].toDouble() == factura)
+                out << std::make_pair(e["Total"].toDouble(), e["Pendiente"].toDouble());
+        return out;
     }
     engine::Table *pena = nullptr;
 };
@@ -185,6 +210,86 @@ TEST_P(ReceiptSave, AReceiptOfZeroHasNoAmountInWords)
     pena->field(QStringLiteral("Enletra")).setAsString(QStringLiteral("viejo"));
     billing::guardarRecibo(dm(), *pena, false);
     EXPECT_TRUE(rows(QStringLiteral("pena"))[0]["Enletra"].toString().isEmpty());
+}
+
+// A receipt opened as it stands and accepted unchanged books nothing, whoever collected
+// what of it: it is paid only when nothing is left to collect, and what the desk or the
+// bank took is neither owed again nor booked a second time.
+TEST_P(ReceiptSave, AReceiptSavedAsItStandsBooksNothing)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(double factura)> antes; // what happened to the receipt (12,50, saved unpaid)
+        bool pagado;
+        double pendiente;
+    };
+    const Caso casos[] = {
+        {"not collected", [](double) {}, false, 12.5},
+        {"collected in part at the desk", [&](double f) { cobrarEnMostrador(f, 5.5); }, false, 7},
+        {"collected in full at the desk", [&](double f) { cobrarEnMostrador(f, 12.5); }, true, 0},
+        {"collected beyond its amount at the desk", [&](double f) { cobrarEnMostrador(f, 14.5); }, true, -2},
+        {"paid in its dialog",
+         [&](double f) {
+             editar(f, 12.5);
+             billing::guardarRecibo(dm(), *pena, true);
+         },
+         true, 0},
+        {"collected in part at the desk, the rest paid in its dialog",
+         [&](double f) {
+             cobrarEnMostrador(f, 5.5);
+             editar(f, 12.5);
+             billing::guardarRecibo(dm(), *pena, true);
+         },
+         true, 0},
+        {"remitted",
+         [&](double f) {
+             engine::Table *penda = dm().penda;
+             penda->refresh();
+             ASSERT_TRUE(penda->locate(QStringLiteral("Factura"), f));
+             penda->remove();
+             addRow(dm().coba, {{"Cliente", 2.0}, {"Serie", "A"}, {"Factura", f}, {"Importe", 12.5},
+                                {"Remesa", 3.0}, {"Eb", "B"}});
+             lineaAjena(f, "A", 3, 12.5);
+         },
+         true, 0},
+    };
+    double numero = 100;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        numero += 10;
+        const double factura = numero + 1;
+        setReciboa(numero);
+        nuevo(12.5);
+        billing::guardarRecibo(dm(), *pena, false);
+        c.antes(factura);
+        auto cobros = [&] {
+            QList<QVariantMap> out;
+            for (const QVariantMap &r : rows(QStringLiteral("coba")))
+                if (r["Factura"].toDouble() == factura)
+                    out << r;
+            return out;
+        };
+        const auto libro = lineas(factura);
+        const auto pendientes = entradas(factura);
+        const auto cobrado = cobros();
+
+        ASSERT_TRUE(pena->locate(QStringLiteral("Factura"), factura));
+        pena->edit();
+        const billing::EstadoRecibo e = billing::estadoRecibo(dm(), QStringLiteral("A"), factura, 2, 12.5);
+        EXPECT_EQ(e.pagado(), c.pagado);
+        EXPECT_DOUBLE_EQ(e.pendiente, c.pendiente);
+        billing::guardarRecibo(dm(), *pena, e.pagado());
+
+        EXPECT_EQ(lineas(factura), libro) << "the cash book";
+        EXPECT_EQ(cobros(), cobrado);
+        const auto ahora = entradas(factura);
+        if (pendientes.isEmpty()) // collected in full: an entry that owes nothing
+            EXPECT_EQ(ahora, (QList<std::pair<double, double>>{{12.5, 0}}));
+        else
+            EXPECT_EQ(ahora, pendientes);
+        ASSERT_TRUE(pena->locate(QStringLiteral("Factura"), factura));
+        EXPECT_DOUBLE_EQ(pena->field(QStringLiteral("Pendiente")).asFloat(), c.pendiente);
+    }
 }
 
 KESTROVA_ENGINES(ReceiptSave);

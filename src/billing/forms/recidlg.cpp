@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace billing {
 
 namespace {
@@ -108,6 +110,8 @@ Tdlgreci::Tdlgreci(engine::Table *pena, QWidget *parent)
     vpagado->setObjectName(QStringLiteral("vpagado"));
     vpagado->setChecked(true);
     grid->addWidget(vpagado, row++, 1);
+    if (t->state() == engine::State::Edit)
+        comoEsta();
 
     alu_ = core::dm1->ownTable(QStringLiteral("alumnos"));
     alu_->open();
@@ -188,34 +192,59 @@ void Tdlgreci::vtotalExit()
         vpagadoClick();
 }
 
+EstadoRecibo Tdlgreci::estado()
+{
+    engine::Table *t = table();
+    EstadoRecibo e;
+    e.pendiente = t->field(QStringLiteral("Total")).asFloat();
+    if (t->state() != engine::State::Edit)
+        return e;
+    try {
+        e = estadoRecibo(*core::dm1, t->field(QStringLiteral("Serie")).asString(),
+                         t->field(QStringLiteral("Factura")).asFloat(), t->field(QStringLiteral("Cliente")).asFloat(),
+                         t->field(QStringLiteral("Total")).asFloat());
+    } catch (const engine::DbError &e) {
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
+    }
+    return e;
+}
+
+void Tdlgreci::comoEsta()
+{
+    engine::Table *t = table();
+    // paid only when nothing is left to collect: opening and accepting books nothing
+    vpagado->setChecked(estado().pagado());
+    vpagadoClick();
+    abierto_.clear();
+    for (int i = 0; i < t->dataFieldCount(); ++i)
+        abierto_ << t->field(i).value();
+}
+
 void Tdlgreci::vpagadoClick()
 {
     engine::Table *t = table();
     if (!t->editing())
         return;
-    if (vpagado->isChecked()) {
-        t->field(QStringLiteral("Pendiente")).setAsFloat(0);
-        return;
-    }
     // what is still owed: the total less what the desk or the bank has collected of it
-    double cobrado = 0;
-    if (t->state() == engine::State::Edit) {
-        try {
-            cobrado = cobradoRecibo(*core::dm1, t->field(QStringLiteral("Serie")).asString(),
-                                    t->field(QStringLiteral("Factura")).asFloat(),
-                                    t->field(QStringLiteral("Cliente")).asFloat());
-        } catch (const engine::DbError &e) {
-            controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Critical);
-        }
-    }
-    t->field(QStringLiteral("Pendiente"))
-        .setAsFloat(core::redondea(t->field(QStringLiteral("Total")).asFloat() - cobrado, 2));
+    const double pendiente =
+        pendienteAlGuardar(t->field(QStringLiteral("Total")).asFloat(), estado().cobradoFuera, vpagado->isChecked());
+    if (t->field(QStringLiteral("Pendiente")).isNull()
+        || std::llround(t->field(QStringLiteral("Pendiente")).asFloat() * 100) != std::llround(pendiente * 100))
+        t->field(QStringLiteral("Pendiente")).setAsFloat(pendiente);
 }
 
 void Tdlgreci::done(int r)
 {
     engine::Table *t = table();
     if (r != QDialog::Accepted || !t->editing()) {
+        if (r != QDialog::Accepted && t->state() == engine::State::Edit && !abierto_.isEmpty()) {
+            // the pending amount brought up to date on opening is no change of the user's
+            bool igual = true;
+            for (int i = 0; i < t->dataFieldCount() && igual; ++i)
+                igual = t->field(i).value() == abierto_.value(i);
+            if (igual)
+                t->cancel();
+        }
         core::TWndDatos::done(r);
         return;
     }

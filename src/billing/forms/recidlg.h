@@ -3,8 +3,11 @@
 // with something still to collect (from the receipts browser). OK saves the receipt, its
 // pending entry and, when "Pagado" is ticked, its cash-book line, in one booking.
 
+#include "billing/recibos.h"
 #include "core/forms/dialog.h"
 
+#include <QVariant>
+#include <QVector>
 #include <memory>
 
 class QCheckBox;
@@ -50,8 +53,15 @@ protected:
     void done(int r) override;
 
 private:
+    // An existing receipt as it stands now (a new one owes its total).
+    EstadoRecibo estado();
+    // An existing receipt as it stands: "Pagado" ticked only when nothing is pending, and
+    // its pending amount now.
+    void comoEsta();
+
     std::unique_ptr<engine::Table> alu_; // the members, with their activity names and fee
     bool mostrado_ = false;
+    QVector<QVariant> abierto_; // the existing receipt's values once brought up to date
 };
 
 } // namespace billing
