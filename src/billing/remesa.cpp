@@ -118,6 +118,25 @@ QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
     return out;
 }
 
+const QString kNoPendiente = QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
+                                           "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
+                                           "guardado la remesa.");
+
+// What the entries hold pending now, by their running number (those still there).
+QHash<qint64, double> pendientesAhora(core::Tdm1 &dm, const QList<Entrada> &entradas)
+{
+    QVariantList autonums;
+    for (const Entrada &e : entradas)
+        autonums << double(e.autonum);
+    auto penda = dm.ownTable(QStringLiteral("penda"));
+    penda->setFilter(engine::Filter::in(QStringLiteral("Autonum"), autonums));
+    penda->open();
+    QHash<qint64, double> out;
+    for (penda->first(); !penda->eof(); penda->next())
+        out.insert(qint64(numero(*penda, "Autonum")), numero(*penda, "Pendiente"));
+    return out;
+}
+
 // The file's total as the writer gives it ("35.00", point and no grouping), the way the
 // screen shows money ("35,00").
 QString importeFichero(const QString &total)
@@ -402,25 +421,27 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
         const QList<Entrada> tanda = entradas.mid(i, kTanda);
         // each entry's receipts, found by their key (series, number and member)
         std::optional<engine::Filter> susRecibos;
-        // each entry goes only as it was read: one collected in part at another desk since
-        // then still owes another amount, and the remittance is refused
+        // each entry goes only as it was read, its amount compared in cents: one collected
+        // in part at another desk since then owes another amount, and the remittance is
+        // refused; and it goes only while it holds what was found here
+        const QHash<qint64, double> ahora = pendientesAhora(dm, tanda);
         std::optional<engine::Filter> comoSeLeyeron;
         for (const Entrada &e : tanda) {
             const engine::Filter r = engine::Filter::eq(QStringLiteral("Serie"), e.serie)
                                      && engine::Filter::eq(QStringLiteral("Factura"), e.factura)
                                      && engine::Filter::eq(QStringLiteral("Cliente"), e.cliente);
             susRecibos = susRecibos ? *susRecibos || r : r;
+            const auto hay = ahora.constFind(e.autonum);
+            if (hay == ahora.constEnd() || centimos(*hay) != centimos(e.pendiente))
+                throw RemesaError(kNoPendiente);
             const engine::Filter f = engine::Filter::eq(QStringLiteral("Autonum"), double(e.autonum))
-                                     && engine::Filter::between(QStringLiteral("Pendiente"), e.pendiente - 0.004,
-                                                                e.pendiente + 0.004);
+                                     && engine::Filter::between(QStringLiteral("Pendiente"), *hay - 1e-7, *hay + 1e-7);
             comoSeLeyeron = comoSeLeyeron ? *comoSeLeyeron || f : f;
         }
         engine::updateRows(db, QStringLiteral("recibos.db"), *susRecibos,
                            {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
         if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), *comoSeLeyeron) != tanda.size())
-            throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
-                                             "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
-                                             "guardado la remesa."));
+            throw RemesaError(kNoPendiente);
     }
     contador.guardar();
     r.numero = n;

@@ -662,6 +662,38 @@ TEST_P(RemesaFixture, AnEntryCollectedInPartElsewhereAfterItWasReadStopsTheRemit
               1);
 }
 
+// A pending amount with half a cent (typed before amounts were kept to the cent) goes to
+// the bank rounded half away from zero, and is the amount collected and booked: what was
+// read and what is there are compared in cents.
+TEST_P(RemesaFixture, AnAmountWithHalfACentIsRemittedToTheCent)
+{
+    const struct {
+        double factura, pendiente, enCentimos;
+    } casos[] = {{110, 12.345, 12.35}, {111, 5.625, 5.63}, {112, 0.005, 0.01}, {113, 2.675, 2.68}};
+    QList<qint64> elegidas;
+    for (const auto &c : casos) {
+        entrada(c.factura, 7, QStringLiteral("ANA PEÑA"), c.pendiente, c.pendiente);
+        elegidas << autonum(c.factura);
+    }
+    const auto r = billing::remesar(dm(), elegidas, datos());
+    EXPECT_EQ(r.numero, 57);
+    EXPECT_EQ(r.recibos, 4);
+    EXPECT_DOUBLE_EQ(r.total, 20.67);
+    EXPECT_EQ(facturas(QStringLiteral("penda")), (QList<double>{101, 102, 103, 104, 105, 106, 107}))
+        << "the four went to the bank";
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.factura);
+        EXPECT_DOUBLE_EQ(fila(QStringLiteral("coba"), c.factura)["Importe"].toDouble(), c.enCentimos);
+        double debe = 0;
+        for (const QVariantMap &l : rows(QStringLiteral("caixa")))
+            if (l["Numero"].toDouble() == c.factura)
+                debe += l["Debe"].toDouble();
+        EXPECT_DOUBLE_EQ(debe, c.enCentimos);
+        EXPECT_EQ(fila(QStringLiteral("pena"), c.factura)["Remesa"].toDouble(), 57);
+    }
+    EXPECT_TRUE(leer(fichero()).contains("0000001235")) << "12,35 in the file";
+}
+
 TEST_P(RemesaFixture, TheBankFileIsReadableByItsOwnerOnly)
 {
     billing::remesar(dm(), todas(), datos());
