@@ -337,7 +337,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         QVariant v = value;
         if (isNumericType(f->type()) && v.typeId() == QMetaType::QString) {
             bool number = false;
-            v = numberFromText(v.toString(), f->type(), &number);
+            v = typedNumber(v.toString(), *f, &number);
             if (!number) {
                 Asker::instance().tell(QStringLiteral("Número no válido"), QStringLiteral("Aviso"), Icon::Warning);
                 return false;

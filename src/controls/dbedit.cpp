@@ -122,7 +122,7 @@ void DBEdit::onTextEdited(const QString &text)
     QVariant value;
     if (isNumericType(f->type())) {
         // "-" or "," alone reads as blank until a digit follows.
-        value = numberFromText(text, f->type());
+        value = typedNumber(text, *f);
     } else {
         value = text;
     }

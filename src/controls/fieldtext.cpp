@@ -1,6 +1,7 @@
 #include "fieldtext.h"
 
 #include "engine/dataset.h"
+#include "engine/money.h"
 #include "engine/values.h"
 
 #include <QRegularExpression>
@@ -90,6 +91,14 @@ QVariant numberFromText(const QString &text, FieldType type, bool *ok)
     if (isIntegerType(type))
         return QVariant(static_cast<int>(d));
     return QVariant(d);
+}
+
+QVariant typedNumber(const QString &text, const engine::Field &f, bool *ok)
+{
+    const QVariant v = numberFromText(text, f.type(), ok);
+    if (v.isValid() && f.type() == FieldType::Float && f.displayFormat == engine::kMoneyFormat)
+        return QVariant(engine::roundHalfAway(v.toDouble(), 2));
+    return v;
 }
 
 QDate dateFromText(const QString &text, const QDate &today)

@@ -27,6 +27,11 @@ QString editText(engine::FieldType type, const QVariant &value);
 // cannot hold (SmallInt ±32767, Integer 32 bits).
 QVariant numberFromText(const QString &text, engine::FieldType type, bool *ok = nullptr);
 
+// The value of what is typed into a control of a numeric field: numberFromText, and money
+// (a float field shown with the money format) rounded to the cent with the shared
+// rounding routine, so that an amount is stored as it is shown.
+QVariant typedNumber(const QString &text, const engine::Field &f, bool *ok = nullptr);
+
 // A date typed as d/m/yyyy, d/m/yy, ddmmyyyy or ddmmyy ("-" and "." also separate).
 // Two-digit years fall within fifty years of `today`. Invalid QDate when not a date.
 QDate dateFromText(const QString &text, const QDate &today = QDate::currentDate());

@@ -3,8 +3,10 @@
 #include "controls_fixture.h"
 
 #include "controls/dbedit.h"
+#include "controls/dbgrid.h"
 #include "controls/dbtext.h"
 #include "controls/fieldtext.h"
+#include "engine/money.h"
 #include "engine/query.h"
 
 #include <QVBoxLayout>
@@ -154,6 +156,47 @@ TEST_P(DBEditTest, NumbersTakeADecimalCommaAndShowTheirFormatOutOfFocus)
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_Delete);
     EXPECT_TRUE(t[QStringLiteral("Cuota")].isNull());
+}
+
+// An amount of money is stored as it is shown, to the cent, rounded half away from zero
+// on its decimal value, whether typed in an edit box or in a grid's cell; a number that is
+// not money keeps every decimal typed.
+TEST_P(DBEditTest, MoneyTypedIsStoredToTheCent)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"), 0);
+    t.first();
+    QWidget form;
+    DBEdit edit(QStringLiteral("vcuota"), &form);
+    edit.bind(&t, QStringLiteral("Cuota"));
+    controls::DBGrid grid(&form);
+    grid.setDataSet(&t);
+    grid.addColumn(QStringLiteral("Cuota"));
+    grid.setRowSelect(false);
+    const struct {
+        const char *tecleado;
+        double dinero, otro; // stored in a money field, and in a number field that is not money
+    } casos[] = {
+        {"12,345", 12.35, 12.345}, {"5,625", 5.63, 5.625},   {"0,005", 0.01, 0.005},
+        {"-1,005", -1.01, -1.005}, {"2,675", 2.68, 2.675},   {"1234,5", 1234.5, 1234.5},  
+        {"7", 7, 7},               {"0,004", 0, 0.004},
+    };
+    for (const QString &formato : {engine::kMoneyFormat, QStringLiteral("#,0.000")}) {
+        t[QStringLiteral("Cuota")].displayFormat = formato;
+        const bool dinero = formato == engine::kMoneyFormat;
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(c.tecleado) + (dinero ? " as money" : " as a number"));
+            focus(&edit);
+            edit.selectAll();
+            QTest::keyClicks(&edit, QString::fromLatin1(c.tecleado));
+            EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), dinero ? c.dinero : c.otro) << "typed in the edit";
+            t.cancel();
+            ASSERT_TRUE(grid.model()->setData(grid.model()->index(0, 0), QString::fromLatin1(c.tecleado)));
+            EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), dinero ? c.dinero : c.otro) << "typed in a cell";
+            t.cancel();
+        }
+    }
 }
 
 // Tab into a field marks its whole text, as it shows for typing, so that what is typed
