@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -17,6 +16,12 @@
 #include <atomic>
 #include <utility>
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -179,9 +184,10 @@ void Database::disconnectDb()
 // ---------------------------------------------------------------- one program per embedded database
 
 namespace {
-// The lock file of each embedded database this program has open, shared by its connections.
+// The lock this program holds on each embedded database it has open, by the file's
+// identity (device and inode), shared by its connections.
 struct ProgramLock {
-    QLockFile *file = nullptr;
+    int fd = -1; // the database file, open to hold its lock
     int users = 0;
 };
 QHash<QString, ProgramLock> &programLocks()
@@ -192,43 +198,60 @@ QHash<QString, ProgramLock> &programLocks()
 } // namespace
 
 // Two programs on one SQLite file would share no record locks (the last post would win),
-// so the file is opened by one program at a time; its connections share the lock.
+// so the file is opened by one program at a time; its connections share the lock. The
+// lock is on the file itself (flock, apart from SQLite's own locks), so no other name of
+// it (a link, a second hard link, another path to its folder) is a way round it, and it
+// goes with the program that dies holding it.
 void Database::takeProgramLock()
 {
-    // the real file: a link to it, or to its folder, is no way round the lock
-    const QString path = realPath(params_.path);
+    const QByteArray path = QFile::encodeName(params_.path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return; // a file that cannot be opened: the database tells what it allows
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    const QString key = QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
     QMutexLocker g(&lockMutex);
     auto &locks = programLocks();
-    auto it = locks.find(path);
-    if (it == locks.end()) {
-        auto *file = new QLockFile(path + QStringLiteral(".lock"));
-        file->setStaleLockTime(0); // never stale by age; a holder that died frees it
-        if (!file->tryLock(0)) {
-            const bool held = file->error() == QLockFile::LockFailedError;
-            delete file;
+    auto it = locks.find(key);
+    if (it != locks.end()) {
+        ::close(fd); // this program holds it already
+    } else {
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
             if (held)
                 throw DbError(ErrorKind::Other,
                               QStringLiteral("La base de datos %1 está abierta en otro programa. Ciérrelo antes de "
                                              "abrirla en este.")
                                   .arg(QDir::toNativeSeparators(QFileInfo(params_.path).absoluteFilePath())));
-            return; // a folder where no lock can be made: the database tells what it allows
+            return; // a file system without such locks: the database tells what it allows
         }
-        it = locks.insert(path, ProgramLock{file, 0});
+        it = locks.insert(key, ProgramLock{fd, 0});
     }
     ++it->users;
-    programLockPath_ = path;
+    programLockKey_ = key;
 }
 
 void Database::releaseProgramLock()
 {
-    if (programLockPath_.isEmpty())
+    if (programLockKey_.isEmpty())
         return;
     QMutexLocker g(&lockMutex);
     auto &locks = programLocks();
-    auto it = locks.find(programLockPath_);
-    programLockPath_.clear();
+    auto it = locks.find(programLockKey_);
+    programLockKey_.clear();
     if (it != locks.end() && --it->users <= 0) {
-        delete it->file;
+        // no connection of this program has the file open any more: closing it drops no
+        // lock of SQLite's
+        ::close(it->fd);
         locks.erase(it);
     }
 }
@@ -246,7 +269,6 @@ void Database::connectDb()
 {
     if (params_.dialect == Dialect::SQLite) {
         QDir().mkpath(QFileInfo(params_.path).absolutePath());
-        takeProgramLock();
         // A new database holds names, addresses and accounts: it is made readable by its
         // owner only (its journal files take the same mode from it).
         if (!QFileInfo::exists(params_.path)) {
@@ -255,6 +277,7 @@ void Database::connectDb()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser))
                 file.close();
         }
+        takeProgramLock();
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
         db_.setDatabaseName(params_.path);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(1, params_.lockTimeoutMs)));
@@ -363,6 +386,7 @@ bool Database::connectionLost(const QSqlError &err)
     if (inTransaction_) {
         // the server undid the transaction; its record locks went with the session
         inTransaction_ = false;
+        durable_ = false;
         {
             QMutexLocker g(&lockMutex);
             for (const auto &[sqlName, rid] : std::exchange(transactionLocks_, {}))
@@ -590,6 +614,42 @@ void Database::startTransaction(bool exclusive)
     inTransaction_ = true;
 }
 
+void Database::startDurableTransaction()
+{
+    if (inTransaction_)
+        throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
+    const bool sqlite = params_.dialect == Dialect::SQLite;
+    // SQLite takes its safety level only outside a transaction
+    if (sqlite)
+        execDirect(QStringLiteral("PRAGMA synchronous=FULL"));
+    durable_ = true;
+    try {
+        startTransaction();
+        if (!sqlite)
+            execDirect(QStringLiteral("SET LOCAL synchronous_commit TO on"));
+    } catch (...) {
+        if (inTransaction_) {
+            try {
+                rollback();
+            } catch (...) {
+            } // the error that stopped the start is the one to tell
+        }
+        endDurable();
+        throw;
+    }
+}
+
+void Database::endDurable()
+{
+    if (!std::exchange(durable_, false) || params_.dialect != Dialect::SQLite)
+        return; // PostgreSQL's setting ended with its transaction
+    try {
+        execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } catch (const DbError &e) {
+        qWarning("%s", qPrintable(e.message()));
+    }
+}
+
 void Database::commit()
 {
     if (!inTransaction_)
@@ -598,6 +658,7 @@ void Database::commit()
     execDirect(QStringLiteral("COMMIT"));
     inTransaction_ = false;
     releaseTransactionLocks();
+    endDurable();
 }
 
 void Database::rollback()
@@ -607,7 +668,13 @@ void Database::rollback()
     inTransaction_ = false;
     openSavepoint_.clear();
     releaseTransactionLocks();
-    execDirect(QStringLiteral("ROLLBACK"));
+    try {
+        execDirect(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        endDurable();
+        throw;
+    }
+    endDurable();
     invalidateLookups();
     emit rolledBack();
 }

@@ -85,6 +85,11 @@ public:
     // Transactions (not nested). SQLite starts them IMMEDIATE, or EXCLUSIVE when asked
     // (no other connection may write until the end).
     void startTransaction(bool exclusive = false);
+    // A transaction whose commit is on the disk once commit() returns, whatever the
+    // connection does for every day's bookings (SQLite syncs its journal at this commit;
+    // PostgreSQL waits for its log): for a booking that something outside the database
+    // follows, such as a file that may leave the program only for what was committed.
+    void startDurableTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
@@ -173,6 +178,8 @@ private:
     void takeProgramLock();
     void releaseProgramLock();
     void rollbackQuietly();
+    // Back to every day's syncing once a durable transaction ended.
+    void endDurable();
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
@@ -199,11 +206,12 @@ private:
     QString connName_;
     QSqlDatabase db_;
     bool inTransaction_ = false;
+    bool durable_ = false; // the transaction in course commits to the disk
     int savepointSeq_ = 0;
     QString openSavepoint_; // PostgreSQL: the last statement's savepoint, not released yet
     QElapsedTimer lastPrune_;
     QString lockScope_;
-    QString programLockPath_; // SQLite: the file this connection holds for the program
+    QString programLockKey_; // SQLite: the identity of the file whose lock this connection shares
     QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QHash<QString, QSqlQuery *> statements_;

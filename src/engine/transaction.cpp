@@ -6,7 +6,13 @@
 
 namespace engine {
 
-Transaction::Transaction(Database &db) : db_(db) { db_.startTransaction(); }
+Transaction::Transaction(Database &db, Commit kind) : db_(db)
+{
+    if (kind == Commit::Durable)
+        db_.startDurableTransaction();
+    else
+        db_.startTransaction();
+}
 
 Transaction::~Transaction()
 {

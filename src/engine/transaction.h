@@ -12,7 +12,9 @@ class Database;
 
 class Transaction {
 public:
-    explicit Transaction(Database &db);
+    // Durable: the commit is on the disk once commit() returns (Database::startDurableTransaction).
+    enum class Commit { Normal, Durable };
+    explicit Transaction(Database &db, Commit kind = Commit::Normal);
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;

@@ -92,8 +92,14 @@ TEST(OneProgram, ASecondProgramOpeningTheSameFileIsRefusedByNameAndTheFirstGoesO
     const QString linkToFolder = dir.filePath(QStringLiteral("carpeta"));
     ASSERT_TRUE(QFile::link(path, linkToFile));
     ASSERT_TRUE(QFile::link(dir.path(), linkToFolder));
+    // a second name of the file itself, in another folder
+    QTemporaryDir otherDir(QDir(dir.path()).filePath(QStringLiteral("otra-XXXXXX")));
+    const QString hardLink = QDir(otherDir.path()).filePath(QStringLiteral("copia.sqlite"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    // ".." after a link to a folder goes up from where the link leads, as the system goes
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     for (const QString &other : {linkToFile, linkToFolder + QStringLiteral("/kestrova.sqlite"),
-                                 dir.filePath(QStringLiteral("carpeta/../kestrova.sqlite"))}) {
+                                 dir.filePath(QStringLiteral("carpeta/sub/../kestrova.sqlite")), hardLink}) {
         const QString byLink = secondProgram(other);
         EXPECT_TRUE(byLink.contains(QStringLiteral("está abierta en otro programa"))) << other.toStdString() << ": "
                                                                                        << byLink.toStdString();
@@ -386,5 +392,60 @@ TEST_P(ServerLoss, WhileTheServerCannotBeReachedEachOperationTriesAgain)
 }
 
 KESTROVA_ENGINES(ServerLoss);
+
+class Durability : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override { c = oneTable(); }
+};
+
+// How this connection syncs its commits: SQLite's synchronous level ("1" normal, "2"
+// full), PostgreSQL's synchronous_commit ("on", "off").
+QString sincronia(Database &db)
+{
+    QSqlQuery q(db.sql());
+    const bool ok = q.exec(db.dialect() == Dialect::SQLite ? QStringLiteral("PRAGMA synchronous")
+                                                           : QStringLiteral("SHOW synchronous_commit"))
+                    && q.next();
+    return ok ? q.value(0).toString() : q.lastError().text();
+}
+
+// A durable transaction commits to the disk, whatever the connection does every day; and
+// the connection goes back to its everyday syncing once it ends, committed or not.
+TEST_P(Durability, ADurableTransactionSyncsItsCommitAndOnlyIt)
+{
+    // the server's every day made lazy, so that a commit to the disk shows
+    if (pg())
+        db_->execDirect(QStringLiteral("SET synchronous_commit TO off"));
+    const QString cadaDia = pg() ? QStringLiteral("off") : QStringLiteral("1");
+    const QString aDisco = pg() ? QStringLiteral("on") : QStringLiteral("2");
+    EXPECT_EQ(sincronia(*db_), cadaDia);
+    for (const bool confirma : {true, false}) {
+        SCOPED_TRACE(confirma ? "committed" : "rolled back");
+        {
+            Transaction tr(*db_, Transaction::Commit::Durable);
+            EXPECT_EQ(sincronia(*db_), aDisco);
+            addRow(*db_, confirma ? 1 : 2);
+            if (confirma)
+                tr.commit();
+        }
+        EXPECT_FALSE(db_->inTransaction());
+        EXPECT_EQ(sincronia(*db_), cadaDia);
+    }
+    {
+        Transaction tr(*db_);
+        EXPECT_EQ(sincronia(*db_), cadaDia) << "an everyday booking";
+        addRow(*db_, 3);
+        tr.commit();
+    }
+    EXPECT_EQ(rows(*db_), 2);
+    // a durable transaction is not nested in another either
+    db_->startTransaction();
+    EXPECT_THROW(db_->startDurableTransaction(), DbError);
+    EXPECT_TRUE(db_->inTransaction());
+    db_->rollback();
+    EXPECT_EQ(sincronia(*db_), cadaDia);
+}
+
+KESTROVA_ENGINES(Durability);
 
 } // namespace
