@@ -202,8 +202,29 @@ QString queRecibo(const QString &serie, double factura, double cliente, const QS
         .arg(serie.trimmed(), entero(factura), entero(cliente), nombre.trimmed());
 }
 
+const QString kProvisional = QStringLiteral(".sin-confirmar");
+
+// Where the file is written until the remittance is booked: beside its place, under a
+// name of its own, so that a program stopped before the booking leaves no bank file.
+QString ficheroProvisional(const QString &fichero)
+{
+    const QFileInfo fi(fichero);
+    return fi.dir().filePath(QLatin1Char('.') + fi.fileName() + kProvisional);
+}
+
+// The file the user chose, for a name the file is written under until the booking.
+QString ficheroElegido(const QString &fichero)
+{
+    const QFileInfo fi(fichero);
+    QString nombre = fi.fileName();
+    if (!nombre.startsWith(QLatin1Char('.')) || !nombre.endsWith(kProvisional))
+        return fichero;
+    nombre = nombre.mid(1).chopped(kProvisional.size());
+    return fi.dir().filePath(nombre);
+}
+
 // Runs a step of the writer; an error is told by what it refuses (the receipt, when it is
-// a debit) and why.
+// a debit) and why, and names the file the user chose.
 template <class F>
 void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
 {
@@ -211,7 +232,8 @@ void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
         paso();
     } catch (const Norma19Error &e) {
         if (n19.CodigoError == 0)
-            throw RemesaError(e.message());
+            throw RemesaError(QString(e.message()).replace(QDir::toNativeSeparators(n19.NomFichero),
+                                                           QDir::toNativeSeparators(ficheroElegido(n19.NomFichero))));
         const QString motivo = motivoNorma19(n19.CodigoError);
         throw RemesaError(recibo.isEmpty() ? QStringLiteral("No se puede hacer el fichero del banco: ") + motivo
                                            : recibo + QStringLiteral(": ") + motivo);
@@ -223,13 +245,6 @@ void conFichero(TDaxNorma19CSB &n19, F paso)
     conFichero(n19, QString(), paso);
 }
 
-// Where the file is written until the remittance is booked: beside its place, under a
-// name of its own, so that a program stopped before the booking leaves no bank file.
-QString ficheroProvisional(const QString &fichero)
-{
-    const QFileInfo fi(fichero);
-    return fi.dir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".sin-confirmar"));
-}
 
 // Gives the file written under its provisional name its place; empty when done, otherwise
 // why not (the provisional file is removed: the history writes the file again).
@@ -360,8 +375,11 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     TDaxNorma19CSB n19;
     // Booked, the file takes its name only once the remittance is committed.
     DatosRemesa enFichero = d;
-    if (d.marcar)
+    if (d.marcar) {
         enFichero.fichero = ficheroProvisional(d.fichero);
+        // one a run stopped before its booking left behind is no file of any remittance
+        QFile::remove(enFichero.fichero);
+    }
     conFichero(n19, [&] { empezarFichero(n19, enFichero, &r.aviso); });
     for (const Entrada &e : entradas)
         conFichero(n19, queRecibo(e.serie, e.factura, e.cliente, e.nomcli), [&] {
@@ -379,7 +397,8 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
         return r;
     }
 
-    engine::Transaction tr(db);
+    // committed to the disk before the file takes its name
+    engine::Transaction tr(db, engine::Transaction::Commit::Durable);
     ContadorRecibos contador(dm, QStringLiteral("Remesa"));
     const double n = contador.siguiente();
     const QString caja = cuentaCaja(dm);

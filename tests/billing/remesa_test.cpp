@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -605,6 +606,79 @@ TEST_P(RemesaFixture, TheFileTakesItsNameOnlyAfterTheCommit)
     EXPECT_TRUE(r.errorFichero.isEmpty());
     EXPECT_EQ(leer(fichero()), golden());
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("GIMNASIO.DAT")});
+}
+
+// The remittance's commit is on the disk before its file takes its name, whatever the
+// connection does for every day's bookings: a power cut after the file appeared cannot
+// take the booking away.
+TEST_P(RemesaFixture, TheBookingIsOnTheDiskBeforeTheFileTakesItsName)
+{
+    engine::Database &db = dm().database();
+    // the server's every day made lazy, so that a commit to the disk shows
+    if (pg())
+        db.execDirect(QStringLiteral("SET synchronous_commit TO off"));
+    auto sincronia = [&db] {
+        QSqlQuery q(db.sql());
+        const bool ok = q.exec(db.dialect() == engine::Dialect::SQLite ? QStringLiteral("PRAGMA synchronous")
+                                                                       : QStringLiteral("SHOW synchronous_commit"))
+                        && q.next();
+        return ok ? q.value(0).toString() : QString();
+    };
+    const QString cadaDia = pg() ? QStringLiteral("off") : QStringLiteral("1");
+    const QString aDisco = pg() ? QStringLiteral("on") : QStringLiteral("2");
+    ASSERT_EQ(sincronia(), cadaDia);
+    bool visto = false;
+    billing::antesDeConfirmarRemesa = [&] {
+        visto = true;
+        EXPECT_EQ(sincronia(), aDisco) << "the commit that comes is synced";
+        EXPECT_FALSE(QFile::exists(fichero()));
+    };
+    const auto r = billing::remesar(dm(), todas(), datos());
+    billing::antesDeConfirmarRemesa = nullptr;
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(r.numero, 57);
+    EXPECT_EQ(leer(fichero()), golden());
+    EXPECT_EQ(sincronia(), cadaDia) << "every day's bookings as before";
+}
+
+// A remittance that is not booked leaves nothing in the folder: not its own file, nor one
+// that a run stopped before its booking left under the provisional name. And a file that
+// cannot be made is told by the name the user chose.
+TEST_P(RemesaFixture, ARemittanceNotBookedLeavesNoFileAndNamesTheFileChosen)
+{
+    const QString dejado = dir_.filePath(QStringLiteral(".GIMNASIO.DAT.sin-confirmar"));
+    {
+        QFile f(dejado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(golden());
+    }
+    const auto antes = tablas();
+    billing::trasLeerEntradasRemesa = [this] {
+        engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"),
+                           engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(101))),
+                           {{QStringLiteral("Pendiente"), 10.0}});
+    };
+    EXPECT_THROW(billing::remesar(dm(), todas(), datos()), RemesaError);
+    billing::trasLeerEntradasRemesa = nullptr;
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+
+    const auto ahora = tablas();
+    for (const bool marcar : {true, false}) {
+        SCOPED_TRACE(marcar ? "booked" : "file only");
+        DatosRemesa d = datos(marcar);
+        d.fichero = dir_.filePath(QStringLiteral("falta/GIMNASIO.DAT"));
+        try {
+            billing::remesar(dm(), todas(), d);
+            ADD_FAILURE() << "a file in a folder that is not there";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("No se puede crear el fichero %1: no existe la carpeta %2")
+                                       .arg(QDir::toNativeSeparators(d.fichero),
+                                            QDir::toNativeSeparators(dir_.filePath(QStringLiteral("falta")))));
+        }
+        EXPECT_EQ(tablas(), ahora) << "nothing booked";
+    }
+    EXPECT_NE(ahora, antes) << "the other desk's collection stays";
 }
 
 // The remittance is booked, but its file cannot take its name: the booking stays, and the
