@@ -196,7 +196,7 @@ TEST_P(DeskDay, AReceiptCollectedInPartOpensAsItStandsAndAcceptedBooksNothing)
     coba->field(QStringLiteral("Importe")).setValue(5.5);
     coba->field(QStringLiteral("Fecha")).setValue(QDate(2026, 3, 20));
     coba->field(QStringLiteral("Fpago")).setValue(1.0);
-    billing::cobrarPendiente(dm(), *coba, *penda);
+    billing::cobrarPendiente(dm(), *coba, billing::entradaCobro(*penda));
     const QList<QVariantMap> caja = rows(QStringLiteral("caixa"));
     ASSERT_EQ(caja.size(), 1) << "the desk's 5,50";
 

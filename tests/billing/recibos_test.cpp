@@ -65,7 +65,7 @@ protected:
         c->field(QStringLiteral("Importe")).setValue(importe);
         c->field(QStringLiteral("Fecha")).setValue(QDate(2026, 6, 3));
         c->field(QStringLiteral("Fpago")).setValue(1.0);
-        billing::cobrarPendiente(dm(), *c, *penda);
+        billing::cobrarPendiente(dm(), *c, billing::entradaCobro(*penda));
     }
     // The pending entries of the receipt as (total, pending).
     QList<std::pair<double, double>> entradas(double factura)
