@@ -2,11 +2,13 @@
 // barcode, reference and pass, the column flow, closing rules, booking, ticket and Esc.
 
 #include "sale_fixture.h"
+#include "billing/qstring_print.h"
 #include "desk_driver.h"
 
 #include "commercial/cobroventa.h"
 #include "commercial/forms/fclibrw.h"
 #include "commercial/forms/vardlg.h"
+#include "commercial/ventas.h"
 #include "commercial/ticket.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
@@ -14,6 +16,7 @@
 #include "pty_pair.h"
 #include "reports/engine/preview.h"
 #include "reports/layouts/storedlayouts.h"
+#include "core/datamodule/views.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
 
@@ -171,6 +174,59 @@ TEST_P(CounterSale, LinesByBarcodeReferenceAndPassBookedAsTheyAreCompleted)
     EXPECT_EQ(count("cabalb.DB"), 0);
     EXPECT_EQ(count("linalb.DB"), 0);
     EXPECT_EQ(stock(QStringLiteral("A1")), 10);
+}
+
+// Cancelar discards the window's own sale, wherever another window left the shared notes
+// table, and never a note that is invoiced: that one stays, with the reason told.
+TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
+{
+    // a note of another series, which another window shows
+    addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 1.0}, {"Fecha", QDate(2026, 3, 1)}});
+    auto notas = [&] {
+        auto t = dm().ownTable(QStringLiteral("alb"));
+        t->open();
+        QStringList out;
+        for (t->first(); !t->eof(); t->next())
+            out << t->field(QStringLiteral("Serie")).asString().trimmed()
+                       + t->field(QStringLiteral("Albaran")).asString()
+                       + (commercial::albaranFacturado(*t) ? QStringLiteral(" facturado") : QString());
+        return out;
+    };
+    {
+        commercial::Tdlgvar d;
+        d.DBGrid1Enter();
+        typeLine(d, QStringLiteral("A1"), 2);
+        ASSERT_EQ(stock(QStringLiteral("A1")), 8);
+        ASSERT_EQ(notas(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1")}));
+        // another window moves the shared notes table to its own note
+        engine::Table *alb = dm().alb;
+        if (alb->editing())
+            alb->cancel();
+        ASSERT_TRUE(core::localiza(*alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")},
+                                   {QStringLiteral("A"), 1.0}));
+        d.reject();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(notas(), QStringList{QStringLiteral("A1")}) << "the sale went, the other note stays";
+        EXPECT_EQ(stock(QStringLiteral("A1")), 10);
+    }
+    {
+        commercial::Tdlgvar d;
+        d.DBGrid1Enter();
+        typeLine(d, QStringLiteral("A1"), 3);
+        // its note invoiced, as the payment books it on the sale's own header
+        engine::Table *alb = &commercial::cabeceraVenta(dm());
+        ASSERT_NE(alb, dm().alb);
+        if (!alb->editing())
+            alb->edit();
+        alb->field(QStringLiteral("Marca")).setValue(QStringLiteral("F"));
+        alb->field(QStringLiteral("Factura")).setValue(9.0);
+        alb->post();
+        d.reject();
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al anular la venta\nLa venta ya no existe o está facturada")});
+        EXPECT_EQ(notas(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1 facturado")}));
+        EXPECT_EQ(stock(QStringLiteral("A1")), 7) << "an invoiced sale keeps what it sold";
+    }
 }
 
 // The cashier at the keyboard: "Ventas Contado" from the menu, a reference typed in the
