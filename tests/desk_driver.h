@@ -5,6 +5,7 @@
 // And an Asker that behaves like real message boxes towards the focus: each message takes
 // the focus away from the window and gives it back when it is answered.
 
+#include <optional>
 #include "app_fixture.h"
 #include "settle.h"
 #include "controls/asker.h"
@@ -250,6 +251,16 @@ private:
 };
 
 // Types over what the edit holds, then leaves it with Tab.
+// Closes what a scenario opened at the desk: its windows, the asker over them, then the driver.
+inline void closeDesk(std::optional<MainWindowDriver> &driver, std::optional<FocusTakingAsker> &boxes)
+{
+    if (!driver)
+        return;
+    driver->window().mdiArea()->closeAllSubWindows();
+    boxes.reset();
+    driver.reset();
+}
+
 inline void typeInto(QLineEdit *e, const QString &text)
 {
     ASSERT_NE(e, nullptr);

@@ -100,11 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        if (driver_) {
-            driver_->window().mdiArea()->closeAllSubWindows();
-            boxes_.reset();
-            driver_.reset();
-        }
+        testutil::closeDesk(driver_, boxes_);
         reports::setReportSink({});
         dm_.reset();
         DbFixture::TearDown();

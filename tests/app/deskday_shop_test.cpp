@@ -74,11 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        if (driver_) {
-            driver_->window().mdiArea()->closeAllSubWindows();
-            boxes_.reset();
-            driver_.reset();
-        }
+        testutil::closeDesk(driver_, boxes_);
         core::hayticket = false;
         reports::setFileOpener({});
         ShopFixture::TearDown();

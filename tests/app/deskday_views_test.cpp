@@ -67,11 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        if (driver_) {
-            driver_->window().mdiArea()->closeAllSubWindows();
-            boxes_.reset();
-            driver_.reset();
-        }
+        testutil::closeDesk(driver_, boxes_);
         ShopFixture::TearDown();
     }
 
