@@ -75,6 +75,7 @@ struct BenchDb {
     std::unique_ptr<engine::Database> db;
     BenchEngine engine;
     QString schema; // PostgreSQL: the benchmark's own schema, dropped at the end
+    engine::ConnectionParams params; // for another workstation's connection
 
     // On PostgreSQL when a server is named, SQLite otherwise.
     explicit BenchDb(const QString &file)
@@ -82,10 +83,15 @@ struct BenchDb {
     {
     }
 
-    BenchDb(const QString &file, BenchEngine e) : engine(e)
+    BenchDb(const QString &file, BenchEngine e) : BenchDb(file, e, {}) {}
+
+    // With the tables `declare` puts in the catalog instead of the program's (and no seed).
+    BenchDb(const QString &file, BenchEngine e, const std::function<void(engine::Catalog &)> &declare) : engine(e)
     {
-        core::declareTables(catalog);
-        engine::ConnectionParams params;
+        if (declare)
+            declare(catalog);
+        else
+            core::declareTables(catalog);
         if (e == BenchEngine::PostgreSQL) {
             schema = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
             params = engine::ConnectionParams::postgres(benchPgConninfo() + QStringLiteral(" schema=") + schema);
@@ -95,7 +101,8 @@ struct BenchDb {
         std::fprintf(stderr, "database: %s\n", benchEngineName(e));
         db = std::make_unique<engine::Database>(params, &catalog);
         db->ensureSchema();
-        core::seedDatabase(*db);
+        if (!declare)
+            core::seedDatabase(*db);
     }
 
     ~BenchDb()
