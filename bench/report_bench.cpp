@@ -1,35 +1,44 @@
-// Report engine benchmark (run by hand: build/bench/report_bench).
-//   BM_MemberListToPdf: a list of 5,000 members, 100 pages of A4 with page header, column
-//   titles, group headers and footers with sums, summary and "página X de Y", run from a
-//   SQLite table and written to PDF. Goal: under 3 s.
-//   Measured: 0.52 s per run for 101 pages (RelWithDebInfo, AMD EPYC virtual machine,
-//   offscreen platform).
+// Report engine benchmark (run by hand: build/bench/report_bench), on SQLite and, when a
+// server is named (benchdb.h), on PostgreSQL.
+//   BM_MemberListToPdf: a list of 5,000 members of a real centre (centro.h), about 100 pages of A4
+//   with page header, column titles, a group per main activity with its footer summing the
+//   fees, summary and "página X de Y", run from a table in activity and name order and
+//   written to PDF. Goal: under 3 s on both engines.
+//   BM_PlainSelect: the same rows in the same order by a plain prepared SELECT, the groups'
+//   sums added up, which must read the 5,000 rows. Medians per engine printed at the end;
+//   figures in bench/README.md.
 
+#include "benchdb.h"
+#include "centro.h"
 #include "engine/database.h"
 #include "engine/table.h"
 #include "reports/engine/report.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace reports;
 
 namespace {
 
-engine::Catalog &catalog()
+constexpr int kMembers = 5000;
+
+// The list's own table beside the program's: code, name, town, main activity, joining date
+// and the month's fee, with an index in activity and name order.
+engine::TableDef listTable()
 {
-    static engine::Catalog c;
-    if (c.tables().isEmpty())
-        c.add(engine::TableDef(QStringLiteral("alumnos.db"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Nombre"), 35)
-                  .str(QStringLiteral("POBLACION"), 35)
-                  .str(QStringLiteral("Grupo"), 10)
-                  .date(QStringLiteral("Falta"))
-                  .flt(QStringLiteral("Cuota"))
-                  .key({QStringLiteral("Codigo")}));
-    return c;
+    return engine::TableDef(QStringLiteral("listsoc.db"))
+        .flt(QStringLiteral("Codigo"))
+        .str(QStringLiteral("Nombre"), 35)
+        .str(QStringLiteral("POBLACION"), 35)
+        .str(QStringLiteral("Grupo"), 15)
+        .date(QStringLiteral("Falta"))
+        .flt(QStringLiteral("Cuota"))
+        .key({QStringLiteral("Codigo")})
+        .index(QStringLiteral("IGRUPO"), {QStringLiteral("Grupo"), QStringLiteral("Nombre")});
 }
 
 Element field(const QString &name, double x, double w, const QString &f, const QString &mask = QString(),
@@ -104,39 +113,111 @@ ReportModel memberList()
     return m;
 }
 
-void BM_MemberListToPdf(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    engine::Database db(engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("b.sqlite"))), &catalog());
-    db.ensureSchema();
-    engine::Table t(db, QStringLiteral("alumnos.db"));
-    t.open();
-    db.startTransaction();
-    for (int i = 1; i <= 5000; ++i) {
-        t.append();
-        t[QStringLiteral("Codigo")].setValue(double(i));
-        t[QStringLiteral("Nombre")].setValue(QStringLiteral("SOCIO NÚMERO %1, NOMBRE").arg(i));
-        t[QStringLiteral("POBLACION")].setValue(QStringLiteral("ZARAGOZA"));
-        t[QStringLiteral("Grupo")].setValue(QStringLiteral("G%1").arg((i - 1) / 250, 2, 10, QLatin1Char('0')));
-        t[QStringLiteral("Falta")].setValue(QDate(2020, 1, 1).addDays(i % 1500));
-        t[QStringLiteral("Cuota")].setValue(30.5 + i % 7);
-        t.post();
+struct World : BenchDb {
+    explicit World(BenchEngine e) : BenchDb(QStringLiteral("b.sqlite"), e)
+    {
+        catalog.add(listTable());
+        db->ensureTable(*catalog.find(QStringLiteral("listsoc.db")));
+        // each activity's name and monthly price, its price table chosen as llenarCentro does
+        const double monthly[] = {29.9, 35, 24.5, 42, 19.9, 55, 31.5, 27, 38, 45.5, 22, 33};
+        QHash<QString, QString> activityNames;
+        QHash<QString, double> activityPrices;
+        int i = 0;
+        for (const ActividadDeCentro &a : actividadesDeCentro()) {
+            activityNames.insert(QString::fromUtf8(a.codigo), QString::fromUtf8(a.nombre));
+            activityPrices.insert(QString::fromUtf8(a.codigo), monthly[i++ * 5 % 12]);
+        }
+        QSqlQuery q(db->sql());
+        q.prepare(QStringLiteral("INSERT INTO \"listsoc\" (\"Codigo\", \"Nombre\", \"POBLACION\", \"Grupo\", \"Falta\", "
+                                 "\"Cuota\") VALUES (?, ?, ?, ?, ?, ?)"));
+        db->startTransaction();
+        for (const SocioDeCentro &m : sociosDeCentro(kMembers)) {
+            double fee = 0;
+            for (const QString &a : m.acti)
+                if (!a.isEmpty())
+                    fee += activityPrices.value(a);
+            fee = qRound(fee * (100 - m.dto1) * (1 + m.recargo / 100)) / 100.0;
+            q.addBindValue(m.codigo);
+            q.addBindValue(m.nombre);
+            q.addBindValue(m.poblacion);
+            q.addBindValue(activityNames.value(m.acti[0]));
+            q.addBindValue(engine::toSql(engine::FieldType::Date, m.falta, db->dialect()));
+            q.addBindValue(fee);
+            q.exec();
+        }
+        db->commit();
+        if (pg())
+            db->execDirect(QStringLiteral("VACUUM ANALYZE"));
     }
-    db.commit();
+};
+
+PerEngine<World> worlds;
+BenchTimes report, plain;
+std::map<BenchEngine, int> pagesMade;
+
+double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+void BM_MemberListToPdf(benchmark::State &state, BenchEngine e)
+{
+    World &w = worlds(e);
+    engine::Table t(*w.db, QStringLiteral("listsoc.db"));
+    t.setIndexName(QStringLiteral("IGRUPO"));
+    t.open();
     Report r(memberList());
     r.setDataSet(QStringLiteral("alumnos"), &t);
-    const QString path = dir.filePath(QStringLiteral("socios.pdf"));
+    const QString path = w.dir.filePath(QStringLiteral("socios.pdf"));
     int pages = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const Document doc = r.run();
         pages = doc.pageCount();
         QString error;
-        if (!doc.writePdf(path, &error))
-            state.SkipWithError(error.toStdString().c_str());
+        if (!doc.writePdf(path, &error)) {
+            failBench(state, error.toStdString());
+            break;
+        }
+        report.add(e, seconds(timer));
     }
+    pagesMade[e] = pages;
     state.counters["pages"] = pages;
+    if (pages < 90)
+        failBench(state, "too few pages: " + std::to_string(pages));
 }
-BENCHMARK(BM_MemberListToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainSelect(benchmark::State &state, BenchEngine e)
+{
+    World &w = worlds(e);
+    QSqlQuery q(w.db->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT \"Codigo\", \"Nombre\", \"POBLACION\", \"Grupo\", \"Falta\", \"Cuota\" FROM \"listsoc\" "
+                             "ORDER BY \"Grupo\", \"Nombre\""));
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        q.exec();
+        n = 0;
+        QString group;
+        double sum = 0, total = 0;
+        while (q.next()) {
+            if (q.value(3).toString() != group) {
+                benchmark::DoNotOptimize(sum);
+                group = q.value(3).toString();
+                sum = 0;
+            }
+            for (int c = 0; c < 5; ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+            sum += q.value(5).toDouble();
+            total += q.value(5).toDouble();
+            ++n;
+        }
+        q.finish();
+        plain.add(e, seconds(timer));
+        benchmark::DoNotOptimize(total);
+    }
+    expectRows(state, n, kMembers, "members read by the plain SELECT");
+}
 
 } // namespace
 
@@ -145,7 +226,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (const auto &[name, fn] :
+         {std::pair{"BM_MemberListToPdf", &BM_MemberListToPdf}, std::pair{"BM_PlainSelect", &BM_PlainSelect}})
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    worlds.clear();
+    for (BenchEngine e : benchEngines())
+        std::printf("%s: %d members, %d pages to PDF %.3f s (goal < 3 s); plain SELECT %.4f s; medians\n",
+                    benchEngineName(e), kMembers, pagesMade[e], report.median(e), plain.median(e));
+    return benchFailed() ? 1 : 0;
 }
