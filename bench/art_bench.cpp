@@ -1,19 +1,19 @@
-// The articles browser over 50,000 articles on SQLite (run by hand, offscreen:
-// QT_QPA_PLATFORM=offscreen build/bench/art_bench). Goals: opening Tbrwart with its
-// first 50 rows shown under 50 ms; a letter typed on "Descripción" and a barcode on
-// "Cod.Barras" reposition the grid under 30 ms, also with a family range and the stock
-// filter on. BM_OpenArticleBrowser reports its ratio to a plain prepared statement
-// reading the same 50 rows. Figures are in bench/README.md.
+// The articles browser over the 50,000 articles of a real shop (tienda.h), on SQLite and, when
+// a server is named (benchdb.h), on PostgreSQL (run by hand, offscreen:
+// QT_QPA_PLATFORM=offscreen build/bench/art_bench). Goals: opening Tbrwart with its first 50
+// rows shown under 50 ms; a letter typed on "Descripción" and a barcode on "Cod.Barras"
+// reposition the grid under 30 ms, also with a family range and the stock filter on. Each case
+// stands beside a plain prepared SELECT reading the 50 rows the grid shows from the same
+// place, checked to read 50 rows; the program checks that the grid lands on what was typed.
+// Medians per engine are printed at the end; figures are in bench/README.md.
 
 #include "benchdb.h"
+#include "tienda.h"
 #include "commercial/commercial.h"
 #include "commercial/forms/artbrw.h"
 #include "controls/dbgrid.h"
 #include "core/datamodule/datamodule.h"
-#include "core/datamodule/globals.h"
-#include "core/datamodule/seed.h"
-#include "core/schema/tables.h"
-#include "engine/database.h"
+#include "engine/sortkey.h"
 #include "engine/table.h"
 
 #include <QApplication>
@@ -21,144 +21,206 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace engine;
 
 namespace {
 
+constexpr int kArticles = 50000;
+constexpr int kShown = 50;
+const QString kFamily = QStringLiteral("NAT");
+
+const QVector<ArticuloDeTienda> &articulos()
+{
+    static const QVector<ArticuloDeTienda> a = articulosDeTienda(kArticles);
+    return a;
+}
+
 struct Shop : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
-    Shop() : BenchDb(QStringLiteral("a.sqlite"))
+    explicit Shop(BenchEngine e) : BenchDb(QStringLiteral("a.sqlite"), e)
     {
-        // 50,000 articles in 20 families, one in three in stock (through the table, which
-        // keeps the name-order columns)
         db->startTransaction();
-        Table art(*db, QStringLiteral("articulo.DB"));
-        art.open();
-        static const char *words[] = {"CAMISETA", "BALON", "RAQUETA", "TOALLA", "GUANTES", "ZAPATILLA", "MALLA", "GORRA"};
-        for (int i = 1; i <= 50000; ++i) {
-            art.append();
-            art[QStringLiteral("Ref")].setValue(QStringLiteral("R%1").arg(i, 6, 10, QLatin1Char('0')));
-            art[QStringLiteral("Nombre")].setValue(QStringLiteral("%1 %2").arg(QString::fromLatin1(words[i % 8])).arg((i * 7919) % 100000));
-            art[QStringLiteral("Familia")].setValue(QStringLiteral("F%1").arg(i % 20, 2, 10, QLatin1Char('0')));
-            art[QStringLiteral("Stock")].setValue(double(i % 3));
-            art[QStringLiteral("Barras")].setValue(QStringLiteral("84%1").arg(i * 37, 11, 10, QLatin1Char('0')));
-            art[QStringLiteral("Pventa")].setValue(10.0 + i % 50);
-            art[QStringLiteral("Iva")].setValue(QStringLiteral("N"));
-            art.post();
-        }
-        Table fam(*db, QStringLiteral("Familias.db"));
-        fam.open();
-        for (int i = 0; i < 20; ++i) {
-            fam.append();
-            fam[QStringLiteral("Codigo")].setValue(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')));
-            fam[QStringLiteral("Nombre")].setValue(QStringLiteral("FAMILIA %1").arg(i));
-            fam.post();
-        }
+        llenarTienda(*db, articulos());
         db->commit();
+        if (pg())
+            db->execDirect(QStringLiteral("VACUUM ANALYZE")); // as autovacuum leaves a table after a bulk load
         dm = std::make_unique<core::Tdm1>(*db);
         commercial::registerCommercial();
     }
 };
 
-Shop &shop()
+PerEngine<Shop> shops;
+
+Shop &shop(BenchEngine e)
 {
-    static Shop s;
+    Shop &s = shops(e);
+    core::dm1 = s.dm.get();
     return s;
 }
 
-double plainStatementMs()
+enum Case { Open, Letter, LetterFamilyStock, Barcode, BarcodeStock, kCases };
+const char *const kCaseNames[kCases] = {"open with 50 rows shown", "a letter on Descripción",
+                                        "the same with a family range and the stock filter", "a barcode digit on Cod.Barras",
+                                        "the same with the stock filter"};
+const double kGoalMs[kCases] = {50, 30, 30, 30, 30};
+BenchTimes times[kCases], plain[kCases];
+
+double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// What is typed in each case: the names and barcodes of articles of the shop, letter by letter.
+QStringList typed(Case c)
 {
-    QSqlQuery &q = shop().db->prepared(QStringLiteral(
-        "SELECT \"Ref\", \"Nombre\", \"Pventa\", \"Iva\", \"Stock\", \"Familia\", \"Internet\" FROM \"articulo\" "
-        "ORDER BY \"Ref\" LIMIT 50"));
-    QElapsedTimer t;
-    t.start();
-    const int runs = 200;
-    for (int i = 0; i < runs; ++i) {
-        shop().db->exec(q);
-        while (q.next())
-            benchmark::DoNotOptimize(q.value(1));
-        q.finish();
+    QStringList out;
+    const auto &a = articulos();
+    for (int k : {101, 7777, 23456, 40001}) {
+        while (a[k].stock <= 0) // an article in stock, which the stock filter keeps
+            ++k;
+        if (c == Letter)
+            out << a[k].nombre.left(14);
+        else if (c == Barcode || c == BarcodeStock)
+            out << a[k].barras.left(9);
     }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    if (c == LetterFamilyStock)
+        for (int k = 0, found = 0; found < 3; ++k)
+            if (a[k * 97 % kArticles].familia == kFamily && a[k * 97 % kArticles].stock > 0) {
+                out << a[k * 97 % kArticles].nombre.left(12);
+                ++found;
+            }
+    return out;
 }
 
-void BM_OpenArticleBrowser(benchmark::State &state)
+void BM_OpenArticleBrowser(benchmark::State &state, BenchEngine e)
 {
-    shop();
-    const double plain = plainStatementMs();
-    QElapsedTimer total;
-    qint64 ns = 0;
+    shop(e);
     for (auto _ : state) {
-        total.start();
+        QElapsedTimer t;
+        t.start();
         auto *w = new commercial::Tbrwart;
         w->resize(900, 1200); // about 50 rows shown
         w->show();
         w->grid()->grab();
-        ns += total.nsecsElapsed();
+        times[Open].add(e, ms(t));
         state.PauseTiming();
         w->close();
         delete w;
         state.ResumeTiming();
     }
-    state.counters["ratio_vs_plain"] = (double(ns) / 1e6 / double(state.iterations())) / plain;
-    state.counters["plain_ms"] = plain;
 }
 
-// Types letters into `clave` on an order; `family` and `stock` add the family range and the stock filter.
-void typing(benchmark::State &state, int item, const QString &text, bool family, bool stock)
+// Types into `clave` on an order; a family range and the stock filter as the case asks.
+void typing(benchmark::State &state, BenchEngine e, Case c)
 {
-    shop();
+    Table *t = shop(e).dm->art;
     commercial::Tbrwart w;
     w.resize(900, 1200);
     w.show();
-    if (family) {
+    if (c == LetterFamilyStock) {
         w.indice()->setCurrentIndex(3);
         w.indiceClick();
-        w.mcfam()->setText(QStringLiteral("F07"));
+        w.mcfam()->setText(kFamily);
         w.mcfamExit();
     } else {
-        w.indice()->setCurrentIndex(item);
+        w.indice()->setCurrentIndex(c == Letter ? 1 : 2);
         w.indiceClick();
     }
-    if (stock)
+    if (c == LetterFamilyStock || c == BarcodeStock)
         w.bfiltro()->click();
     QCoreApplication::processEvents();
-    int i = 0;
+    const QStringList texts = typed(c);
+    const bool byName = c == Letter || c == LetterFamilyStock;
+    int text = 0, i = 0;
     for (auto _ : state) {
-        if (i == text.size()) {
+        if (i == texts[text % texts.size()].size()) {
             state.PauseTiming();
             w.clave()->clear();
+            QCoreApplication::processEvents();
             i = 0;
+            ++text;
             state.ResumeTiming();
         }
-        QTest::keyClicks(w.clave(), text.mid(i++, 1));
+        const QString &now = texts[text % texts.size()];
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClicks(w.clave(), now.mid(i++, 1));
         w.grid()->grab();
+        times[c].add(e, ms(timer));
+        const QString shown = t->field(byName ? QStringLiteral("Nombre") : QStringLiteral("Barras")).asString();
+        const bool lands = byName ? engine::nameSortKey(shown).startsWith(engine::nameSortKey(now.left(i)))
+                                  : shown.startsWith(now.left(i));
+        if (!lands || (c == LetterFamilyStock && t->field(QStringLiteral("Familia")).asString() != kFamily)) {
+            failBench(state, "the grid does not stand on what was typed");
+            break;
+        }
     }
     w.close();
 }
 
-void BM_LetterOnDescripcion(benchmark::State &state) { typing(state, 1, QStringLiteral("RAQUETA 5"), false, false); }
-void BM_LetterOnDescripcionFamilyAndStock(benchmark::State &state)
+// The 50 rows the grid shows from the same place as plain prepared SELECTs, each in its
+// index's order (the row id last).
+void plainSql(benchmark::State &state, BenchEngine e, Case c)
 {
-    typing(state, 1, QStringLiteral("MALLA 4"), true, true);
+    Shop &s = shop(e);
+    const QString nombre = s.db->quote(TableDef::sortKeyColumn(QStringLiteral("Nombre")));
+    const QString familia = s.db->quote(TableDef::sortKeyColumn(QStringLiteral("Familia")));
+    const QString cols = QStringLiteral("SELECT \"Ref\", \"Nombre\", \"Pventa\", \"Iva\", \"Stock\", \"Familia\", \"Barras\" "
+                                        "FROM \"articulo\" ");
+    const QString limit = QStringLiteral(" LIMIT %1").arg(kShown);
+    QSqlQuery q(s.db->sql());
+    q.setForwardOnly(true);
+    switch (c) {
+    case Open:
+        q.prepare(cols + QStringLiteral("ORDER BY \"Ref\"") + limit);
+        break;
+    case Letter:
+        q.prepare(cols + QStringLiteral("WHERE %1 >= ? ORDER BY %1 NULLS FIRST, \"__rid\"").arg(nombre) + limit);
+        break;
+    case LetterFamilyStock:
+        q.prepare(cols + QStringLiteral("WHERE %1 = ? AND %2 >= ? AND \"Stock\" > 0 ORDER BY %1 NULLS FIRST, %2 NULLS FIRST, \"__rid\"")
+                             .arg(familia, nombre)
+                  + limit);
+        break;
+    case Barcode:
+        q.prepare(cols + QStringLiteral("WHERE \"Barras\" >= ? ORDER BY \"Barras\" NULLS FIRST, \"__rid\"") + limit);
+        break;
+    case BarcodeStock:
+        q.prepare(cols + QStringLiteral("WHERE \"Barras\" >= ? AND \"Stock\" > 0 ORDER BY \"Barras\" NULLS FIRST, \"__rid\"") + limit);
+        break;
+    default:
+        break;
+    }
+    const QStringList texts = typed(c);
+    int text = 0, i = 0;
+    for (auto _ : state) {
+        if (c != Open && i == texts[text % texts.size()].size()) {
+            i = 0;
+            ++text;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (c == LetterFamilyStock)
+            q.addBindValue(engine::nameSortKey(kFamily));
+        if (c == Letter || c == LetterFamilyStock)
+            q.addBindValue(engine::nameSortKey(texts[text % texts.size()].left(++i)));
+        else if (c != Open)
+            q.addBindValue(texts[text % texts.size()].left(++i));
+        q.exec();
+        int n = 0;
+        while (q.next()) {
+            for (int col = 0; col < 7; ++col)
+                benchmark::DoNotOptimize(q.value(col));
+            ++n;
+        }
+        q.finish();
+        plain[c].add(e, ms(timer));
+        if (!expectRows(state, n, kShown, "rows read by the plain SELECT"))
+            break;
+    }
 }
-void BM_BarcodeOnCodBarras(benchmark::State &state) { typing(state, 2, QStringLiteral("840000001850"), false, false); }
-void BM_BarcodeOnCodBarrasWithStock(benchmark::State &state)
-{
-    typing(state, 2, QStringLiteral("840000001850"), false, true);
-}
-
-BENCHMARK(BM_OpenArticleBrowser)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LetterOnDescripcion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LetterOnDescripcionFamilyAndStock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarcodeOnCodBarras)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarcodeOnCodBarrasWithStock)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -168,7 +230,27 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const char *const names[kCases] = {"BM_OpenArticleBrowser", "BM_LetterOnDescripcion", "BM_LetterOnDescripcionFamilyAndStock",
+                                       "BM_BarcodeOnCodBarras", "BM_BarcodeOnCodBarrasWithStock"};
+    for (int c = 0; c < kCases; ++c) {
+        for (auto *b : registerOnEngines(names[c], [c](benchmark::State &s, BenchEngine e) {
+                 if (c == Open)
+                     BM_OpenArticleBrowser(s, e);
+                 else
+                     typing(s, e, Case(c));
+             }))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(c == Open ? 20 : 40);
+        for (auto *b : registerOnEngines(std::string(names[c]) + "Plain",
+                                         [c](benchmark::State &s, BenchEngine e) { plainSql(s, e, Case(c)); }))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    core::dm1 = nullptr;
+    shops.clear();
+    for (BenchEngine e : benchEngines())
+        for (int c = 0; c < kCases; ++c)
+            std::printf("%s: %s %.2f ms (goal < %.0f ms), plain SELECT %.3f ms; medians\n", benchEngineName(e), kCaseNames[c],
+                        times[c].median(e), kGoalMs[c], plain[c].median(e));
+    return benchFailed() ? 1 : 0;
 }
