@@ -4,6 +4,7 @@
 #include "billing/lineacaja.h"
 #include "commercial/ventas.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/database.h"
 #include "engine/errors.h"
@@ -62,12 +63,14 @@ double costeVenta(engine::DataSet &lineas)
     return core::redondea(coste, 2);
 }
 
-void preparaFactura(core::Tdm1 &dm)
+VentaACobrar preparaFactura(core::Tdm1 &dm, double coste)
 {
     engine::Table &fcli = *dm.fcli;
-    cabeceraFacturaDeAlbaran(dm, QStringLiteral("C"), cabeceraVenta(dm));
+    engine::Table &alb = cabeceraVenta(dm);
+    cabeceraFacturaDeAlbaran(dm, QStringLiteral("C"), alb);
     put(fcli, "Icobro1", num(fcli, "total"));
     put(fcli, "Icobro2", 0.0);
+    return VentaACobrar{str(alb, "Serie"), num(alb, "Albaran"), coste};
 }
 
 QString compruebaCobro(const engine::DataSet &fcli)
@@ -97,7 +100,7 @@ QString descripcionTicket(const QString &serie, double factura)
     return QStringLiteral("TICKET Nº:") + s + numeroTexto(factura);
 }
 
-QString registrarVenta(core::Tdm1 &dm, double costeventa)
+QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
 {
     engine::Table &fcli = *dm.fcli;
     engine::Table &alb = cabeceraVenta(dm);
@@ -116,25 +119,44 @@ QString registrarVenta(core::Tdm1 &dm, double costeventa)
                     .isValid())
             return QStringLiteral("Forma de pago no existe");
     }
+    const QString laVenta = QStringLiteral("La venta %1 %2").arg(venta.serie.trimmed(), numeroTexto(venta.albaran));
+    const auto borrada = [&] {
+        return engine::DbError(engine::ErrorKind::Other,
+                               laVenta + QStringLiteral(" ya no existe: se ha borrado en otro puesto. No se ha cobrado."),
+                               QStringLiteral("cabalb"));
+    };
     QString resultado;
+    std::unique_ptr<engine::Table> nota;
+    bool reservada = false;
     try {
+        nota = dm.ownTable(QStringLiteral("alb"));
+        nota->open();
         Transaccion t(dm.database());
         const QString serie = str(fcli, "Serie");
         const double factura = num(fcli, "Factura");
         const QDate fecha = fcli.field(QStringLiteral("Fecha")).asDate();
         const double cliente = num(fcli, "Cliente");
-        // 1. the sale is invoiced (and takes the invoice's customer)
-        if (!alb.editing())
-            alb.edit();
-        put(alb, "Cliente", cliente);
-        put(alb, "Nombre", str(fcli, "Nombre"));
-        put(alb, "Serief", serie);
-        put(alb, "Factura", factura);
-        put(alb, "Fechafac", fecha);
-        put(alb, "Marca", QStringLiteral("F"));
-        alb.post();
+        // 1. the sale's own note, read again by its key under its lock (another workstation
+        // may have deleted or invoiced it, and the screen's header may stand elsewhere), is
+        // invoiced and takes the invoice's customer
+        if (venta.albaran == 0 || !nota->findKey({venta.serie, venta.albaran}))
+            throw borrada();
+        nota->edit();
+        if (str(*nota, "Serie") != venta.serie || num(*nota, "Albaran") != venta.albaran)
+            throw borrada();
+        if (albaranFacturado(*nota))
+            throw engine::DbError(engine::ErrorKind::Other,
+                                  laVenta + QStringLiteral(" ya está facturada en otro puesto. No se ha cobrado."),
+                                  QStringLiteral("cabalb"));
+        put(*nota, "Cliente", cliente);
+        put(*nota, "Nombre", str(fcli, "Nombre"));
+        put(*nota, "Serief", serie);
+        put(*nota, "Factura", factura);
+        put(*nota, "Fechafac", fecha);
+        put(*nota, "Marca", QStringLiteral("F"));
+        nota->post();
         // 2. the passes sold
-        pasaBonos(dm, cliente, str(alb, "Serie"), num(alb, "Albaran"));
+        pasaBonos(dm, cliente, venta.serie, venta.albaran);
         // 3, 4. the payments that go to the cash desk
         std::unique_ptr<engine::Table> caixa;
         for (int k = 1; k <= 2; ++k) {
@@ -186,13 +208,14 @@ QString registrarVenta(core::Tdm1 &dm, double costeventa)
             put(params, "FACTURAC", factura + 1);
         params.post();
         // 7. the invoice record, last
-        put(fcli, "Benef", core::redondea(num(fcli, "tbase") - costeventa, 2));
+        put(fcli, "Benef", core::redondea(num(fcli, "tbase") - venta.coste, 2));
         fcli.post();
         t.commit();
+        reservada = true;
     } catch (const std::exception &e) {
-        for (engine::DataSet *ds : {static_cast<engine::DataSet *>(&alb), static_cast<engine::DataSet *>(dm.params)})
+        for (engine::DataSet *ds : {static_cast<engine::DataSet *>(nota.get()), static_cast<engine::DataSet *>(dm.params)})
             try {
-                if (ds->editing())
+                if (ds && ds->editing())
                     ds->cancel();
             } catch (...) {
             }
@@ -203,6 +226,13 @@ QString registrarVenta(core::Tdm1 &dm, double costeventa)
                                 static_cast<engine::DataSet *>(dm.caixa)})
         try {
             ds->refresh();
+        } catch (...) {
+        }
+    // the screen's header shows the sale booked
+    if (reservada)
+        try {
+            if (!alb.editing() && (str(alb, "Serie") != venta.serie || num(alb, "Albaran") != venta.albaran))
+                core::localiza(alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {venta.serie, venta.albaran});
         } catch (...) {
         }
     return resultado;

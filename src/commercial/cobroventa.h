@@ -15,26 +15,36 @@ class Tdm1;
 
 namespace commercial {
 
+// The counter sale a payment books: its note by its key (series and number), named when the
+// invoice record is prepared, and the cost of its lines.
+struct VentaACobrar {
+    QString serie;
+    double albaran = 0;
+    double coste = 0;
+};
+
 // The cost of the sale: the lines' cost amounts.
 double costeVenta(engine::DataSet &lineas);
 // Appends the series "C" invoice record of the sale's header (`cabeceraVenta`) to `fcli` (its range
 // cancelled): number PARAMS FACTURAC, today, the header's customer, bases and rates; the
 // whole amount paid with the first method, which is left for the operator to choose, and
-// nothing with the second.
-void preparaFactura(core::Tdm1 &dm);
+// nothing with the second. Returns the sale to book: the header's note, with `coste`.
+VentaACobrar preparaFactura(core::Tdm1 &dm, double coste);
 
 // Empty when the payments of the invoice record add up to what is to be collected and,
 // on an amount owed, neither exceed it nor are negative; otherwise "Importe de cobro no
 // válido".
 QString compruebaCobro(const engine::DataSet &fcli);
 
-// Books the sale of the sale's header (`cabeceraVenta`) with the invoice record in insert or edit
-// in `fcli`; `costeventa` is the cost of the sale. An amount paid needs a payment method
-// that exists ("Forma de pago no existe" otherwise, nothing written). The invoice's
-// customer reaches the sale header here. Empty when booked; otherwise the reason (blank when a handler has told it),
-// everything rolled back, the invoice record still in insert. The settings, the sale
-// header and the cash book are read again in both cases.
-QString registrarVenta(core::Tdm1 &dm, double costeventa);
+// Books the sale `venta` with the invoice record in insert or edit in `fcli`. An amount paid
+// needs a payment method that exists ("Forma de pago no existe" otherwise, nothing
+// written). The sale's note is read again by its key under its lock inside the booking,
+// wherever the sale's header (`cabeceraVenta`) stands: a note another workstation deleted or
+// invoiced meanwhile is refused and nothing is written. The invoice's customer reaches the
+// note here. Empty when booked; otherwise the reason (blank when a handler has told it),
+// everything rolled back, the invoice record still in insert. The settings, the sale header
+// and the cash book are read again in both cases; once booked, the header stands on the note.
+QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta);
 
 // A document number as text: 57 gives "57".
 QString numeroTexto(double n);

@@ -44,8 +44,7 @@ protected:
                   QString());
         afterStep(QString());
         dm().alb->post();
-        coste = commercial::costeVenta(*lineas);
-        commercial::preparaFactura(dm());
+        venta = commercial::preparaFactura(dm(), commercial::costeVenta(*lineas));
         dm().fcli->field(QStringLiteral("Fpago1")).setValue(1.0); // the cashier takes cash
         if (cliente != 1) {
             dm().fcli->field(QStringLiteral("Cliente")).setValue(cliente);
@@ -94,7 +93,7 @@ protected:
         return r({"F", QStringLiteral("VENTA CONTADO Nº %1").arg(numero), debe, "430001", "C", "C", fpago, numero});
     }
 
-    double coste = 0;
+    commercial::VentaACobrar venta;
 };
 
 TEST_P(SaleBooking, EachWayOfPayingWritesItsRows)
@@ -118,7 +117,7 @@ TEST_P(SaleBooking, EachWayOfPayingWritesItsRows)
         restart();
         sell();
         pay(c.f1, c.i1, c.f2, c.i2);
-        EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+        EXPECT_EQ(commercial::registrarVenta(dm(), venta), QString());
         EXPECT_EQ(caixa(), c.caixa);
         EXPECT_EQ(penda(), c.penda);
         EXPECT_EQ(bonos(), (QList<Row>{r({1.0, 7.0, 10.0})}));
@@ -134,7 +133,7 @@ TEST_P(SaleBooking, APassHeldGetsMoreUsesAndTheInvoiceCustomerReachesTheSale)
     addRow(dm().lsocbon, {{"Codigo", 7.0}, {"Codigob", 7.0}, {"Max", 5.0}, {"Utilizado", 3.0}});
     sell(7); // the customer changed in the payment dialog, in memory only
     EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "", "", 0.0})}));
-    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta), QString());
     EXPECT_EQ(rows("lalubonos.db", {"Codigo", "Codigob", "Max", "Utilizado"}), (QList<Row>{r({7.0, 7.0, 15.0, 3.0})}));
     EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 7.0, "F", "C", 1.0})}));
     EXPECT_EQ(caixa(), (QList<Row>{r({"F", "VENTA CONTADO Nº 1", 60.5, "430007", "C", "C", 1.0, 1.0})}));
@@ -160,7 +159,7 @@ TEST_P(SaleBooking, ANumberAboveTheCounterMovesItALowerOneLeavesIt)
         setContador(5);
         sell();
         dm().fcli->field(QStringLiteral("Factura")).setValue(typed);
-        EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+        EXPECT_EQ(commercial::registrarVenta(dm(), venta), QString());
         EXPECT_EQ(contador(), counterAfter) << typed;
         EXPECT_EQ(penda().size(), 0);
     }
@@ -171,15 +170,15 @@ TEST_P(SaleBooking, WrongAmountsOrADuplicateNumberWriteNothing)
     addRow(dm().fcli, {{"Serie", "C"}, {"Factura", 1.0}, {"Cliente", 9.0}}); // already taken
     sell();
     pay(1, 61); // more than the total
-    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta), QStringLiteral("Importe de cobro no válido"));
     pay(1, 80.5, 3, -20); // adds up, but hands money back on an amount owed
-    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta), QStringLiteral("Importe de cobro no válido"));
     pay(1, -10); // the rest would be owed: more than the sale
-    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QStringLiteral("Importe de cobro no válido"));
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta), QStringLiteral("Importe de cobro no válido"));
     EXPECT_EQ(dm().fcli->state(), engine::State::Insert);
     pay(1, 30, 3, 30.5);
     const QList<Row> invoicesBefore = facturas();
-    EXPECT_FALSE(commercial::registrarVenta(dm(), coste).isEmpty());
+    EXPECT_FALSE(commercial::registrarVenta(dm(), venta).isEmpty());
     EXPECT_EQ(dm().fcli->state(), engine::State::Insert); // the dialog may try again
     EXPECT_EQ(facturas(), invoicesBefore);
     EXPECT_TRUE(caixa().isEmpty());
@@ -190,7 +189,7 @@ TEST_P(SaleBooking, WrongAmountsOrADuplicateNumberWriteNothing)
     EXPECT_NE(dm().alb->field(QStringLiteral("Marca")).asString(), QStringLiteral("F"));
     // another number books it
     dm().fcli->field(QStringLiteral("Factura")).setValue(2.0);
-    EXPECT_EQ(commercial::registrarVenta(dm(), coste), QString());
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta), QString());
     EXPECT_EQ(caixa().size(), 2);
     EXPECT_EQ(contador(), 3);
 }
@@ -199,7 +198,7 @@ TEST_P(SaleBooking, UndoingTheSalesInvoiceTakesItsTicketEntryAndCashLineThePasse
 {
     sell();
     pay(1, 20.25);
-    ASSERT_EQ(commercial::registrarVenta(dm(), coste), QString());
+    ASSERT_EQ(commercial::registrarVenta(dm(), venta), QString());
     ASSERT_EQ(penda().size(), 1);
     ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("C"), 1.0}));
     EXPECT_EQ(commercial::deshacerFactura(dm()), QString());
@@ -209,6 +208,82 @@ TEST_P(SaleBooking, UndoingTheSalesInvoiceTakesItsTicketEntryAndCashLineThePasse
     EXPECT_EQ(bonos(), (QList<Row>{r({1.0, 7.0, 10.0})}));
     EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "", "", 0.0})}));
     EXPECT_EQ(contador(), 2);
+}
+
+// The payment books the sale's own note, read by its key under its lock. Deleted or invoiced
+// at another desk after the lines were typed, nothing is booked (no invoice, cash line,
+// pending entry, pass, stock or counter) and the payment can be tried again; with the header
+// moved onto another sale of the counter, the note invoiced is still the sale's own.
+TEST_P(SaleBooking, ThePaymentBooksItsOwnNoteOrNothing)
+{
+    enum class Meanwhile { Deleted, Invoiced, HeaderMoved };
+    const Row otra = r({2.0, 1.0, "", "", 0.0}); // another desk's sale in hand
+    const struct {
+        const char *what;
+        Meanwhile meanwhile;
+        QString told;
+        QList<Row> ventas;
+    } cases[] = {
+        {"deleted elsewhere, the header read again", Meanwhile::Deleted,
+         QStringLiteral("La venta C 1 ya no existe: se ha borrado en otro puesto. No se ha cobrado."), {otra}},
+        {"invoiced elsewhere", Meanwhile::Invoiced,
+         QStringLiteral("La venta C 1 ya está facturada en otro puesto. No se ha cobrado."),
+         {r({1.0, 1.0, "F", "A", 9.0}), otra}},
+        {"the header on another sale", Meanwhile::HeaderMoved, QString(), {r({1.0, 1.0, "F", "C", 1.0}), otra}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        sell();
+        pay(1, 20.25); // part in cash, the rest pending: every kind of row would be written
+        {
+            auto db2 = anotherWorkstation();
+            engine::Table notas(*db2, QStringLiteral("cabalb.DB"));
+            notas.open();
+            notas.append();
+            for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 2.0}, {"Cliente", 1.0}})
+                notas.field(QString::fromLatin1(f)).setValue(v);
+            notas.post();
+            if (c.meanwhile == Meanwhile::Invoiced) {
+                ASSERT_TRUE(notas.findKey({QStringLiteral("C"), 1.0}));
+                notas.edit();
+                for (auto [f, v] : {std::pair{"Marca", QVariant("F")}, {"Serief", "A"}, {"Factura", 9.0}})
+                    notas.field(QString::fromLatin1(f)).setValue(v);
+                notas.post();
+            }
+        }
+        if (c.meanwhile == Meanwhile::Deleted) {
+            deleteElsewhere(QStringLiteral("cabalb.DB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")},
+                            {QStringLiteral("C"), 1.0});
+            dm().alb->refresh(); // the header now stands on the row in its place
+        }
+        if (c.meanwhile == Meanwhile::HeaderMoved)
+            ASSERT_TRUE(dm().alb->findKey({QStringLiteral("C"), 2.0}));
+        for (int intento = 0; intento < (c.told.isEmpty() ? 1 : 2); ++intento) {
+            EXPECT_EQ(commercial::registrarVenta(dm(), venta), c.told) << "attempt " << intento;
+            EXPECT_EQ(ventas(), c.ventas);
+            EXPECT_EQ(stock(QStringLiteral("A1")), 8);
+            if (c.told.isEmpty())
+                continue;
+            EXPECT_EQ(dm().fcli->state(), engine::State::Insert) << "the payment may be tried again";
+            EXPECT_TRUE(facturas().isEmpty());
+            EXPECT_TRUE(caixa().isEmpty());
+            EXPECT_TRUE(penda().isEmpty());
+            EXPECT_TRUE(bonos().isEmpty());
+            EXPECT_EQ(contador(), 1);
+        }
+        if (!c.told.isEmpty()) {
+            dm().fcli->cancel();
+            continue;
+        }
+        EXPECT_EQ(facturas(), (QList<Row>{r({"C", 1.0, 1.0, 50.0 - 8.0, 20.25, 0.0})}));
+        EXPECT_EQ(caixa(), (QList<Row>{caja(20.25, 1)}));
+        EXPECT_EQ(penda().size(), 1);
+        EXPECT_EQ(bonos(), (QList<Row>{r({1.0, 7.0, 10.0})}));
+        EXPECT_EQ(contador(), 2);
+        EXPECT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1) << "the header shows the sale booked";
+        EXPECT_EQ(dm().alb->field(QStringLiteral("Marca")).asString(), QStringLiteral("F"));
+    }
 }
 
 TEST(SaleAmounts, TheTicketDescriptionOfAPendingEntry)

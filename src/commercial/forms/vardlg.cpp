@@ -625,8 +625,11 @@ bool Tdlgvar::cierraVenta(int r)
             core::VistaGuardada facturas(dm->fcli);
             const bool listo = seguro([&] {
                 alb->post();
-                costeventa = costeVenta(*lalb2_);
-                preparaFactura(*dm);
+                // the payment is of this window's own note, wherever its header was moved
+                if (!enLaVenta())
+                    throw engine::DbError(engine::ErrorKind::Other,
+                                          QStringLiteral("La venta ya no existe o está facturada"));
+                ventaacobrar = preparaFactura(*dm, costeVenta(*lalb2_));
             });
             if (listo)
                 core::abrirdialogo(QStringLiteral("Tdlgvar1"));
@@ -834,7 +837,7 @@ bool Tdlgvar1::closeRecord(int r)
     }
     if (reservada_)
         return true;
-    const QString error = registrarVenta(*core::dm1, costeventa);
+    const QString error = registrarVenta(*core::dm1, ventaacobrar);
     if (!error.isEmpty()) {
         if (!error.trimmed().isEmpty())
             tell(error.trimmed());

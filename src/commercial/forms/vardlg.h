@@ -4,6 +4,7 @@
 // opens the payment, which books the sale and prints the ticket and the invoice; the next
 // sale starts at once.
 
+#include "commercial/cobroventa.h"
 #include "commercial/ventas.h"
 #include "core/forms/dialog.h"
 
@@ -25,8 +26,9 @@ namespace commercial {
 
 // Set by the menu entry that opens the counter sale, and by each new sale.
 inline bool ventacontado = false;
-// The cost of the sale in hand, read by the payment dialog.
-inline double costeventa = 0;
+// The sale in hand (its note by key and its cost), named when its payment opens and booked
+// by the payment dialog.
+inline VentaACobrar ventaacobrar;
 
 class Tdlgvar : public core::TWndDatos {
     Q_OBJECT
