@@ -3,6 +3,7 @@
 // fails writes nothing.
 
 #include "sale_fixture.h"
+#include "billing/qstring_print.h"
 
 #include "commercial/cobroventa.h"
 #include "commercial/facturas.h"

@@ -301,6 +301,114 @@ TEST_P(CounterSale, ALineAndItsPaymentByTheKeyboardAlone)
     }));
 }
 
+// The cashier types a sale from the menu; another desk deletes or invoices its note while the
+// payment is on screen (the header, posted, is no longer held), and another desk's sale of the
+// counter is in hand. The payment books nothing
+// (no invoice, cash line, pass, counter or stock moved, the other sale untouched), says why,
+// and stays usable; once it is cancelled the next sale starts.
+TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing)
+{
+    enum class Otra { Borra, Factura };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList told;
+        QStringList notas;
+    } cases[] = {
+        {"deleted", Otra::Borra,
+         {QStringLiteral("La venta C 1 ya no existe: se ha borrado en otro puesto. No se ha cobrado.")}, {QStringLiteral("C2")}},
+        {"invoiced", Otra::Factura,
+         {QStringLiteral("La venta C 1 ya está facturada en otro puesto. No se ha cobrado.")},
+         {QStringLiteral("C1 A9"), QStringLiteral("C2")}},
+    };
+    auto notas = [&] {
+        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << QString(t.field(QStringLiteral("Serie")).asString() + t.field(QStringLiteral("Albaran")).asString()
+                           + QLatin1Char(' ') + t.field(QStringLiteral("Serief")).asString()
+                           + t.field(QStringLiteral("Factura")).asString())
+                       .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        asker.told.clear();
+        commercial::ventacontado = true;
+        auto otraMesa = [&] {
+            auto db2 = anotherWorkstation();
+            engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+            t.open();
+            ASSERT_TRUE(t.findKey({QStringLiteral("C"), 1.0}));
+            if (c.otra == Otra::Borra) {
+                t.remove();
+                return;
+            }
+            t.edit();
+            for (auto [f, v] : {std::pair{"Marca", QVariant("F")}, {"Serief", "A"}, {"Factura", 9.0}})
+                t.field(QString::fromLatin1(f)).setValue(v);
+            t.post();
+        };
+        testutil::MainWindowDriver desk;
+        ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            ASSERT_NE(v, nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), v->grid());
+            keys(QStringLiteral("A1"));
+            press(Qt::Key_Return);
+            keys(QStringLiteral("3"));
+            press(Qt::Key_Return, 4);
+            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
+            {
+                // another desk's sale in hand
+                auto db2 = anotherWorkstation();
+                engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+                t.open();
+                t.append();
+                for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 2.0}, {"Cliente", 1.0}})
+                    t.field(QString::fromLatin1(f)).setValue(v);
+                t.post();
+            }
+            bool shown = false;
+            onPayment([&](commercial::Tdlgvar1 *p) {
+                shown = true;
+                otraMesa();
+                auto *cfpago1 = p->findChild<QLineEdit *>(QStringLiteral("cfpago1"));
+                ASSERT_EQ(QApplication::focusWidget(), cfpago1);
+                keys(QStringLiteral("1"));
+                press(Qt::Key_Return);
+                auto *aceptar = p->findChild<QPushButton *>(QStringLiteral("aceptar"));
+                QTest::mouseClick(aceptar, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(asker.told, c.told);
+                EXPECT_TRUE(aceptar->isVisible()) << "the payment may be tried again or cancelled";
+                EXPECT_EQ(dm().fcli->state(), engine::State::Insert);
+                QTest::mouseClick(aceptar, Qt::LeftButton);
+                EXPECT_EQ(asker.told, c.told + c.told) << "refused again";
+                QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+            });
+            QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(count("factucli.DB"), 0);
+            EXPECT_EQ(count("caixa"), 0);
+            EXPECT_EQ(count("pendientea.DB"), 0);
+            EXPECT_EQ(dm().params->field(QStringLiteral("FACTURAC")).asFloat(), 1);
+            EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+            EXPECT_EQ(notas(), c.notas);
+            // nothing of that sale is left to book here: the next one is in hand
+            engine::Table &venta = commercial::cabeceraVenta(dm());
+            EXPECT_EQ(num(&venta, "Albaran"), 3);
+            EXPECT_EQ(venta.state(), engine::State::Insert);
+            EXPECT_EQ(v->lineas()->isEmpty(), true);
+        }));
+        EXPECT_EQ(notas(), c.notas) << "closing the next, empty sale discards nothing else";
+    }
+}
+
 // Without a method the payment dialog books nothing that was paid, however it is accepted;
 // a sale left wholly pending needs none.
 TEST_P(CounterSale, MoneyTakenNeedsAPaymentMethod)

@@ -218,6 +218,17 @@ bool Tdlgvar::enLaVenta()
     return es() && !albaranFacturado(*alb);
 }
 
+// Whether this window's own note is still in the database and not invoiced, as it stands
+// there now, wherever the header stands.
+bool Tdlgvar::sigueLaVenta()
+{
+    if (venta_.size() != 2 || venta_.value(1).toDouble() == 0)
+        return false;
+    auto nota = core::dm1->ownTable(QStringLiteral("alb"));
+    nota->open();
+    return nota->findKey(venta_) && !albaranFacturado(*nota);
+}
+
 Tdlgvar::~Tdlgvar()
 {
     if (&commercial::cabeceraVenta(*core::dm1) == alb_.get())
@@ -639,12 +650,16 @@ bool Tdlgvar::cierraVenta(int r)
             });
         }
         seguro([&] {
-            if (alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F")) {
+            // booked here, or deleted or invoiced at another desk meanwhile: nothing of this sale
+            // is left to book, and the next one starts
+            if (!sigueLaVenta()) {
+                if (alb->editing())
+                    alb->cancel();
                 proxlinea_ = 0;
                 nuevaventa(*dm);
                 recuerdaVenta();
                 lalb2_->refresh();
-            } else if (!alb->editing()) {
+            } else if (!alb->editing() && enLaVenta()) {
                 alb->edit();
             }
         });

@@ -70,6 +70,7 @@ private:
     bool cierraVenta(int r);
     void recuerdaVenta();
     bool enLaVenta();
+    bool sigueLaVenta();
     EstadoLinea estado() const;
 
     std::unique_ptr<engine::Table> alb_; // the sale's header (the dialog's table)
