@@ -229,6 +229,43 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
     }
 }
 
+// Cancelar with the sale's header moved off its note (by a refresh or a refused attempt) onto
+// another sale of the counter without lines: the sale's own lines are the ones discarded, their
+// stock back, and the other sale stays.
+TEST_P(CounterSale, CancellingWithTheHeaderMovedOffItsNoteDiscardsItsOwnLines)
+{
+    commercial::Tdlgvar d;
+    d.DBGrid1Enter();
+    typeLine(d, QStringLiteral("A1"), 2);
+    ASSERT_EQ(stock(QStringLiteral("A1")), 8);
+    {
+        // another desk's sale in hand, still without lines
+        auto db2 = anotherWorkstation();
+        engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+        t.open();
+        t.append();
+        for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 2.0}, {"Cliente", 1.0}})
+            t.field(QString::fromLatin1(f)).setValue(v);
+        t.post();
+    }
+    engine::Table &alb = commercial::cabeceraVenta(dm());
+    ASSERT_NE(&alb, dm().alb);
+    if (d.lineas()->editing())
+        d.lineas()->cancel();
+    alb.post();
+    alb.refresh();
+    ASSERT_TRUE(alb.findKey({QStringLiteral("C"), 2.0}));
+    d.reject();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stock(QStringLiteral("A1")), 10);
+    EXPECT_EQ(count("linalb.DB"), 0);
+    engine::Table notas(*db_, QStringLiteral("cabalb.DB"));
+    notas.open();
+    EXPECT_FALSE(notas.findKey({QStringLiteral("C"), 1.0}));
+    EXPECT_TRUE(notas.findKey({QStringLiteral("C"), 2.0}));
+}
+
 // The cashier at the keyboard: "Ventas Contado" from the menu, a reference typed in the
 // grid, Enter, the quantity typed into the cell that is lit, Enter through price, discount
 // and cost; then the payment, where the method is the cashier's to choose.

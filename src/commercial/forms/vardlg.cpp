@@ -616,6 +616,10 @@ bool Tdlgvar::cierraVenta(int r)
             if (lalb2_->editing())
                 lalb2_->cancel();
         });
+    // the header back on this window's own note, wherever a refresh or a refused attempt left
+    // it, so that the lines looked at below are that note's
+    if (!alb->editing())
+        seguro([this] { enLaVenta(); });
     if (lalb2_->isEmpty()) {
         // a sale without lines goes
         return seguro([this, alb] {
