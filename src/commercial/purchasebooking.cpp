@@ -418,9 +418,12 @@ bool AlbaranCompra::borrarLinea()
         if (lcom_.isEmpty())
             return false;
         const Nota nota(com_);
-        const LineaAnterior linea = lineaActual(lcom_);
         db.startTransaction();
         try {
+            // the line read again under its lock: what it holds now goes back, once; a line
+            // deleted at another workstation stops the deletion
+            lcom_.edit();
+            const LineaAnterior linea = lineaActual(lcom_);
             engine::Table art(db, kArticulos);
             art.open();
             if (!linea.ref.isEmpty() && art.findKey({linea.ref}))
@@ -432,6 +435,10 @@ bool AlbaranCompra::borrarLinea()
             com_.post();
             db.commit();
         } catch (...) {
+            aparte([&] {
+                if (lcom_.editing())
+                    lcom_.cancel();
+            });
             db.rollback();
             throw;
         }

@@ -191,8 +191,11 @@ QString grabarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet 
 
 QString borrarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet &cab)
 {
-    const LineaVenta l = LineaVenta::de(lineas);
     return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+        // the line read again under its lock: what it holds now goes back, once; a line
+        // deleted at another workstation stops the deletion
+        lineas.edit();
+        const LineaVenta l = LineaVenta::de(lineas);
         if (!cab.editing())
             cab.edit();
         r.quita(cab, l);

@@ -3,6 +3,8 @@
 // browser's delete, customer filter, invoicing and printing.
 
 #include "sale_fixture.h"
+#include "asker_meanwhile.h"
+#include "billing/qstring_print.h"
 
 #include "commercial/albaranes.h"
 #include "commercial/facturas.h"
@@ -319,6 +321,108 @@ TEST_P(SalesNotes, TheNoteDialogSavesTheNoteBeforeItsLinesAndDeletesLinesWithThe
     EXPECT_EQ(cab("Base1"), 0);
     d.aceptar()->click();
     EXPECT_FALSE(d.isVisible());
+}
+
+// "-" on line 1 of a note with lines 1 (A1 x 2) and 2 (A3 x 1), with another window or desk
+// acting while the question is on screen: line 1 goes, its stock back once as it stands now,
+// never line 2; a line gone meanwhile is refused with the reason.
+TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
+{
+    enum class Otra { Nada, MueveLineas, BorraYRelee, Borra, Cambia };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList told;
+        double a1; // the stock of A1 after
+    } cases[] = {
+        {"nothing meanwhile", Otra::Nada, {}, 10},
+        {"the lines moved to line 2", Otra::MueveLineas, {}, 10},
+        {"line 1 deleted elsewhere, the lines read again", Otra::BorraYRelee,
+         {QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")}, 10},
+        {"line 1 deleted elsewhere", Otra::Borra,
+         {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado por otro usuario")}, 10},
+        {"line 1 raised to 5 elsewhere", Otra::Cambia, {}, 10},
+    };
+    // as stored now, whichever workstation wrote it
+    auto existencias = [&](const char *ref) {
+        engine::Table art(*db_, QStringLiteral("articulo.DB"));
+        art.open();
+        return art.findKey({QString::fromLatin1(ref)}) ? art.field(QStringLiteral("Stock")).asFloat() : -1;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        notaEnEdicion();
+        const double nota = dm().alb->field(QStringLiteral("Albaran")).asFloat();
+        for (auto [numlin, ref, cantidad] : {std::tuple{1.0, "A1", 2.0}, {2.0, "A3", 1.0}}) {
+            lineaNueva(numlin);
+            dm().lalb->field(QStringLiteral("Ref")).setValue(QString::fromLatin1(ref));
+            dm().lalb->field(QStringLiteral("Cantidad")).setValue(cantidad);
+            dm().lalb->field(QStringLiteral("Precio")).setValue(10.0);
+            ASSERT_EQ(commercial::grabarLinea(*registro, *dm().lalb, *dm().alb, {}, false), QString());
+            dm().alb->refresh();
+            dm().alb->edit();
+        }
+        ASSERT_EQ(stock("A1"), 8);
+        ASSERT_EQ(stock("A3"), 2);
+        Tdlgalb d;
+        d.show();
+        EXPECT_TRUE(testutil::settle(&d));
+        ASSERT_TRUE(dm().lalb->findKey({QStringLiteral("A"), nota, 1.0}));
+        // another desk on line 1 and the stock of A1
+        auto otraMesa = [&](std::function<void(engine::Table &linea)> hacer, double stockA1) {
+            auto db2 = anotherWorkstation();
+            engine::Table l(*db2, QStringLiteral("linalb.DB"));
+            l.open();
+            ASSERT_TRUE(l.findKey({QStringLiteral("A"), nota, 1.0}));
+            hacer(l);
+            engine::Table art(*db2, QStringLiteral("articulo.DB"));
+            art.open();
+            ASSERT_TRUE(art.findKey({QStringLiteral("A1")}));
+            art.edit();
+            art.field(QStringLiteral("Stock")).setValue(stockA1);
+            art.post();
+        };
+        {
+            testutil::AskerMientras a;
+            a.answers << controls::Button::Yes;
+            a.mientras = [&] {
+                switch (c.otra) {
+                case Otra::Nada:
+                    break;
+                case Otra::MueveLineas:
+                    dm().lalb->next();
+                    break;
+                case Otra::BorraYRelee:
+                case Otra::Borra:
+                    otraMesa([](engine::Table &l) { l.remove(); }, 10);
+                    if (c.otra == Otra::BorraYRelee)
+                        dm().lalb->refresh();
+                    break;
+                case Otra::Cambia:
+                    otraMesa(
+                        [](engine::Table &l) {
+                            l.edit();
+                            l.field(QStringLiteral("Cantidad")).setValue(5.0);
+                            l.post();
+                        },
+                        5);
+                    break;
+                }
+            };
+            d.menosClick();
+            EXPECT_EQ(a.asked.size(), 1);
+            EXPECT_EQ(a.told, c.told);
+        }
+        controls::Asker::setInstance(&asker);
+        EXPECT_EQ(existencias("A1"), c.a1);
+        EXPECT_EQ(existencias("A3"), 2) << "line 2 keeps its stock";
+        engine::Table lineas(*db_, QStringLiteral("linalb.DB"));
+        lineas.open();
+        EXPECT_FALSE(lineas.findKey({QStringLiteral("A"), nota, 1.0}));
+        EXPECT_TRUE(lineas.findKey({QStringLiteral("A"), nota, 2.0})) << "line 2 deleted";
+        d.reject();
+    }
 }
 
 TEST_P(SalesNotes, AnInvoicedNoteOpensReadOnlyAndWritesNothing)

@@ -583,7 +583,9 @@ void Tdlgvar::bborrarClick()
         {controls::Button::Yes, controls::Button::No}, controls::Button::No);
     if (b != controls::Button::Yes)
         return;
+    grabando_ = true;
     const QString r = borrarLinea(*registro_, *lalb2_, *table());
+    grabando_ = false;
     despuesDeGrabar(r, QStringLiteral("Error al borrar linea"));
 }
 
