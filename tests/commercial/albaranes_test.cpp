@@ -328,7 +328,7 @@ TEST_P(SalesNotes, TheNoteDialogSavesTheNoteBeforeItsLinesAndDeletesLinesWithThe
 // never line 2; a line gone meanwhile is refused with the reason.
 TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
 {
-    enum class Otra { Nada, MueveLineas, BorraYRelee, Borra, Cambia };
+    using Otra = MientrasBorra;
     const struct {
         const char *what;
         Otra otra;
@@ -342,12 +342,6 @@ TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
         {"line 1 deleted elsewhere", Otra::Borra,
          {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado por otro usuario")}, 10},
         {"line 1 raised to 5 elsewhere", Otra::Cambia, {}, 10},
-    };
-    // as stored now, whichever workstation wrote it
-    auto existencias = [&](const char *ref) {
-        engine::Table art(*db_, QStringLiteral("articulo.DB"));
-        art.open();
-        return art.findKey({QString::fromLatin1(ref)}) ? art.field(QStringLiteral("Stock")).asFloat() : -1;
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,54 +363,20 @@ TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
         d.show();
         EXPECT_TRUE(testutil::settle(&d));
         ASSERT_TRUE(dm().lalb->findKey({QStringLiteral("A"), nota, 1.0}));
-        // another desk on line 1 and the stock of A1
-        auto otraMesa = [&](std::function<void(engine::Table &linea)> hacer, double stockA1) {
-            auto db2 = anotherWorkstation();
-            engine::Table l(*db2, QStringLiteral("linalb.DB"));
-            l.open();
-            ASSERT_TRUE(l.findKey({QStringLiteral("A"), nota, 1.0}));
-            hacer(l);
-            engine::Table art(*db2, QStringLiteral("articulo.DB"));
-            art.open();
-            ASSERT_TRUE(art.findKey({QStringLiteral("A1")}));
-            art.edit();
-            art.field(QStringLiteral("Stock")).setValue(stockA1);
-            art.post();
-        };
         {
             testutil::AskerMientras a;
             a.answers << controls::Button::Yes;
             a.mientras = [&] {
-                switch (c.otra) {
-                case Otra::Nada:
-                    break;
-                case Otra::MueveLineas:
-                    dm().lalb->next();
-                    break;
-                case Otra::BorraYRelee:
-                case Otra::Borra:
-                    otraMesa([](engine::Table &l) { l.remove(); }, 10);
-                    if (c.otra == Otra::BorraYRelee)
-                        dm().lalb->refresh();
-                    break;
-                case Otra::Cambia:
-                    otraMesa(
-                        [](engine::Table &l) {
-                            l.edit();
-                            l.field(QStringLiteral("Cantidad")).setValue(5.0);
-                            l.post();
-                        },
-                        5);
-                    break;
-                }
+                mientrasBorra(c.otra, *dm().lalb, {QStringLiteral("A"), nota, 1.0}, QStringLiteral("A1"),
+                              c.otra == Otra::Cambia ? 5 : 10);
             };
             d.menosClick();
             EXPECT_EQ(a.asked.size(), 1);
             EXPECT_EQ(a.told, c.told);
         }
         controls::Asker::setInstance(&asker);
-        EXPECT_EQ(existencias("A1"), c.a1);
-        EXPECT_EQ(existencias("A3"), 2) << "line 2 keeps its stock";
+        EXPECT_EQ(existencias(QStringLiteral("A1")), c.a1);
+        EXPECT_EQ(existencias(QStringLiteral("A3")), 2) << "line 2 keeps its stock";
         engine::Table lineas(*db_, QStringLiteral("linalb.DB"));
         lineas.open();
         EXPECT_FALSE(lineas.findKey({QStringLiteral("A"), nota, 1.0}));

@@ -237,25 +237,11 @@ TEST_P(SaleBooking, ThePaymentBooksItsOwnNoteOrNothing)
         restart();
         sell();
         pay(1, 20.25); // part in cash, the rest pending: every kind of row would be written
-        {
-            auto db2 = anotherWorkstation();
-            engine::Table notas(*db2, QStringLiteral("cabalb.DB"));
-            notas.open();
-            notas.append();
-            for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 2.0}, {"Cliente", 1.0}})
-                notas.field(QString::fromLatin1(f)).setValue(v);
-            notas.post();
-            if (c.meanwhile == Meanwhile::Invoiced) {
-                ASSERT_TRUE(notas.findKey({QStringLiteral("C"), 1.0}));
-                notas.edit();
-                for (auto [f, v] : {std::pair{"Marca", QVariant("F")}, {"Serief", "A"}, {"Factura", 9.0}})
-                    notas.field(QString::fromLatin1(f)).setValue(v);
-                notas.post();
-            }
-        }
+        otraVentaEnCurso(2);
+        if (c.meanwhile == Meanwhile::Invoiced)
+            ventaFacturadaFuera(1);
         if (c.meanwhile == Meanwhile::Deleted) {
-            deleteElsewhere(QStringLiteral("cabalb.DB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")},
-                            {QStringLiteral("C"), 1.0});
+            ventaBorradaFuera(1);
             dm().alb->refresh(); // the header now stands on the row in its place
         }
         if (c.meanwhile == Meanwhile::HeaderMoved)

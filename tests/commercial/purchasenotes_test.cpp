@@ -300,7 +300,7 @@ TEST_P(PurchaseNotes, TheNoteIsSavedBeforeItsFirstLineAndItsFlagsFreeze)
 // as it stands now, never line 2; a line gone meanwhile is refused with the reason.
 TEST_P(PurchaseNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
 {
-    enum class Otra { Nada, MueveLineas, BorraYRelee, Borra, Cambia };
+    using Otra = MientrasBorra;
     const struct {
         const char *what;
         Otra otra;
@@ -314,12 +314,6 @@ TEST_P(PurchaseNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
          {QStringLiteral("No se ha borrado la línea\nEl registro ha sido borrado por otro usuario")}},
         {"line 1 raised to 5 elsewhere", Otra::Cambia, {}},
     };
-    // as stored now, whichever workstation wrote it
-    auto existencias = [&](const char *ref) {
-        engine::Table art(*db_, QStringLiteral("articulo.DB"));
-        art.open();
-        return art.findKey({QString::fromLatin1(ref)}) ? art.field(QStringLiteral("Stock")).asFloat() : -1;
-    };
     const QVariantList linea1{7.0, QStringLiteral("A1"), 1.0}, linea2{7.0, QStringLiteral("A1"), 2.0};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,60 +324,25 @@ TEST_P(PurchaseNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
         nota(true, false);
         ASSERT_TRUE(nuevaLinea("CAM", 2, 9.50, 0, 7.60));
         ASSERT_TRUE(nuevaLinea("PES", 3, 20.00, 0, 12.00));
-        ASSERT_EQ(existencias("CAM"), 12);
-        ASSERT_EQ(existencias("PES"), 3);
+        ASSERT_EQ(existencias(QStringLiteral("CAM")), 12);
+        ASSERT_EQ(existencias(QStringLiteral("PES")), 3);
         Tdlgcom d;
         d.show();
         EXPECT_TRUE(testutil::settle(&d));
         ASSERT_TRUE(lcom().findKey(linea1));
-        // another desk on line 1 and the stock of CAM
-        auto otraMesa = [&](std::function<void(engine::Table &linea)> hacer, double stockCam) {
-            auto db2 = anotherWorkstation();
-            engine::Table l(*db2, QStringLiteral("lincom.db"));
-            l.open();
-            ASSERT_TRUE(l.findKey(linea1));
-            hacer(l);
-            engine::Table art(*db2, QStringLiteral("articulo.DB"));
-            art.open();
-            ASSERT_TRUE(art.findKey({QStringLiteral("CAM")}));
-            art.edit();
-            art.field(QStringLiteral("Stock")).setValue(stockCam);
-            art.post();
-        };
         {
             testutil::AskerMientras a;
             a.answers << controls::Button::Yes;
             a.mientras = [&] {
-                switch (c.otra) {
-                case Otra::Nada:
-                    break;
-                case Otra::MueveLineas:
-                    lcom().next();
-                    break;
-                case Otra::BorraYRelee:
-                case Otra::Borra:
-                    otraMesa([](engine::Table &l) { l.remove(); }, 10);
-                    if (c.otra == Otra::BorraYRelee)
-                        lcom().refresh();
-                    break;
-                case Otra::Cambia:
-                    otraMesa(
-                        [](engine::Table &l) {
-                            l.edit();
-                            l.field(QStringLiteral("Cantidad")).setValue(5.0);
-                            l.post();
-                        },
-                        15);
-                    break;
-                }
+                mientrasBorra(c.otra, lcom(), linea1, QStringLiteral("CAM"), c.otra == Otra::Cambia ? 15 : 10);
             };
             d.menosClick();
             EXPECT_EQ(a.asked.size(), 1);
             EXPECT_EQ(a.told, c.told);
         }
         controls::Asker::setInstance(&asker);
-        EXPECT_EQ(existencias("CAM"), 10);
-        EXPECT_EQ(existencias("PES"), 3) << "line 2 keeps its stock";
+        EXPECT_EQ(existencias(QStringLiteral("CAM")), 10);
+        EXPECT_EQ(existencias(QStringLiteral("PES")), 3) << "line 2 keeps its stock";
         engine::Table lineas(*db_, QStringLiteral("lincom.db"));
         lineas.open();
         EXPECT_FALSE(lineas.findKey(linea1));

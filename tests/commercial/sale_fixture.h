@@ -65,6 +65,35 @@ protected:
         lineas = commercial::lineasVenta(dm(), *dm().alb);
     }
 
+    // Another desk's counter sale in hand: note C `albaran`, without lines.
+    void otraVentaEnCurso(double albaran)
+    {
+        auto db2 = anotherWorkstation();
+        engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+        t.open();
+        t.append();
+        for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", albaran}, {"Cliente", 1.0}})
+            t.field(QString::fromLatin1(f)).setValue(v);
+        t.post();
+    }
+    // Another desk invoices the counter sale C `albaran` (invoice A 9).
+    void ventaFacturadaFuera(double albaran)
+    {
+        auto db2 = anotherWorkstation();
+        engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+        t.open();
+        ASSERT_TRUE(t.findKey({QStringLiteral("C"), albaran}));
+        t.edit();
+        for (auto [f, v] : {std::pair{"Marca", QVariant("F")}, {"Serief", "A"}, {"Factura", 9.0}})
+            t.field(QString::fromLatin1(f)).setValue(v);
+        t.post();
+    }
+    void ventaBorradaFuera(double albaran)
+    {
+        deleteElsewhere(QStringLiteral("cabalb.DB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")},
+                        {QStringLiteral("C"), albaran});
+    }
+
     double stock(const QString &ref)
     {
         return db_->lookupValues(QStringLiteral("articulo.DB"), {QStringLiteral("Ref")}, {ref}, {QStringLiteral("Stock")})

@@ -73,6 +73,46 @@ protected:
     }
     void addSupplier(double code, const QString &nombre) { addRow(dm().pro, {{"CODIGO", code}, {"NOMBRE", nombre}}); }
 
+    // The stock of an article as stored now, whichever workstation wrote it.
+    double existencias(const QString &ref)
+    {
+        return stored(QStringLiteral("articulo.DB"), {ref}, "Stock").toDouble();
+    }
+    // What another window or workstation does to line `clave` of a note's lines while the
+    // question of its deletion is on screen: the lines moved on to the next line, the line
+    // deleted elsewhere (the lines read again or not), or its quantity raised to 5 elsewhere;
+    // another workstation leaves the article `ref` with `stock`.
+    enum class MientrasBorra { Nada, MueveLineas, BorraYRelee, Borra, Cambia };
+    void mientrasBorra(MientrasBorra otra, engine::Table &lineas, const QVariantList &clave, const QString &ref,
+                       double stock)
+    {
+        if (otra == MientrasBorra::Nada)
+            return;
+        if (otra == MientrasBorra::MueveLineas) {
+            lineas.next();
+            return;
+        }
+        auto db2 = anotherWorkstation();
+        engine::Table l(*db2, lineas.tableFileName());
+        l.open();
+        ASSERT_TRUE(l.findKey(clave));
+        if (otra == MientrasBorra::Cambia) {
+            l.edit();
+            l.field(QStringLiteral("Cantidad")).setValue(5.0);
+            l.post();
+        } else {
+            l.remove();
+        }
+        engine::Table art(*db2, QStringLiteral("articulo.DB"));
+        art.open();
+        ASSERT_TRUE(art.findKey({ref}));
+        art.edit();
+        art.field(QStringLiteral("Stock")).setValue(stock);
+        art.post();
+        if (otra == MientrasBorra::BorraYRelee)
+            lineas.refresh();
+    }
+
     controls::ScriptedAsker asker;
 
 private:

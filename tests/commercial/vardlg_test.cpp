@@ -238,16 +238,7 @@ TEST_P(CounterSale, CancellingWithTheHeaderMovedOffItsNoteDiscardsItsOwnLines)
     d.DBGrid1Enter();
     typeLine(d, QStringLiteral("A1"), 2);
     ASSERT_EQ(stock(QStringLiteral("A1")), 8);
-    {
-        // another desk's sale in hand, still without lines
-        auto db2 = anotherWorkstation();
-        engine::Table t(*db2, QStringLiteral("cabalb.DB"));
-        t.open();
-        t.append();
-        for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 2.0}, {"Cliente", 1.0}})
-            t.field(QString::fromLatin1(f)).setValue(v);
-        t.post();
-    }
+    otraVentaEnCurso(2);
     engine::Table &alb = commercial::cabeceraVenta(dm());
     ASSERT_NE(&alb, dm().alb);
     if (d.lineas()->editing())
@@ -374,20 +365,6 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
         restart();
         asker.told.clear();
         commercial::ventacontado = true;
-        auto otraMesa = [&] {
-            auto db2 = anotherWorkstation();
-            engine::Table t(*db2, QStringLiteral("cabalb.DB"));
-            t.open();
-            ASSERT_TRUE(t.findKey({QStringLiteral("C"), 1.0}));
-            if (c.otra == Otra::Borra) {
-                t.remove();
-                return;
-            }
-            t.edit();
-            for (auto [f, v] : {std::pair{"Marca", QVariant("F")}, {"Serief", "A"}, {"Factura", 9.0}})
-                t.field(QString::fromLatin1(f)).setValue(v);
-            t.post();
-        };
         testutil::MainWindowDriver desk;
         ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
             auto *v = qobject_cast<commercial::Tdlgvar *>(d);
@@ -399,20 +376,14 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
             keys(QStringLiteral("3"));
             press(Qt::Key_Return, 4);
             ASSERT_EQ(stock(QStringLiteral("A1")), 7);
-            {
-                // another desk's sale in hand
-                auto db2 = anotherWorkstation();
-                engine::Table t(*db2, QStringLiteral("cabalb.DB"));
-                t.open();
-                t.append();
-                for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", 2.0}, {"Cliente", 1.0}})
-                    t.field(QString::fromLatin1(f)).setValue(v);
-                t.post();
-            }
+            otraVentaEnCurso(2);
             bool shown = false;
             onPayment([&](commercial::Tdlgvar1 *p) {
                 shown = true;
-                otraMesa();
+                if (c.otra == Otra::Borra)
+                    ventaBorradaFuera(1);
+                else
+                    ventaFacturadaFuera(1);
                 auto *cfpago1 = p->findChild<QLineEdit *>(QStringLiteral("cfpago1"));
                 ASSERT_EQ(QApplication::focusWidget(), cfpago1);
                 keys(QStringLiteral("1"));
