@@ -587,16 +587,24 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
     QList<QVariantList> claves;
     for (pena->first(); !pena->eof(); pena->next())
         claves << QVariantList{texto(*pena, "Serie"), numero(*pena, "Factura"), numero(*pena, "Autonum")};
+    if (entreLeerYReponerRecibos)
+        entreLeerYReponerRecibos();
     auto recibo = dm.ownTable(QStringLiteral("pena"));
     recibo->open();
     for (const QVariantList &k : claves) {
+        // each receipt read again under its lock: one deleted or taken out of the remittance
+        // meanwhile stops the undoing, which would leave its collection as a second debt
+        const auto cambiado = [&] {
+            return engine::DbError(engine::ErrorKind::Other,
+                                   QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
+                                       .arg(k.value(0).toString().trimmed(), entero(k.value(1).toDouble()), entero(remesa)),
+                                   QStringLiteral("recibos"));
+        };
         if (!recibo->findKey(k))
-            continue;
+            throw cambiado();
         recibo->edit();
-        if (numero(*recibo, "Remesa") != remesa) { // taken out of the remittance meanwhile
-            recibo->cancel();
-            continue;
-        }
+        if (numero(*recibo, "Remesa") != remesa)
+            throw cambiado();
         poner(*recibo, "Pendiente", numero(*recibo, "Total"));
         poner(*recibo, "Remesa", QVariant()); // as before it was remitted
         recibo->post();

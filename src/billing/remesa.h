@@ -128,6 +128,12 @@ ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa
 // receipts get back their pending amount and lose the number, and every cash-book line
 // of the remittance is deleted. Other remittances and the desk's collections stay.
 // Returns how many collections were undone. A database error undoes nothing.
+// A receipt of the remittance deleted or taken out of it at another workstation meanwhile
+// stops the undoing (its collection would become a second debt): nothing changes, and the
+// DbError names the receipt.
 int deshacerRemesa(core::Tdm1 &dm, double remesa);
+// For tests: runs once the undoing has read which receipts the remittance holds and before
+// it books them, where another workstation may change one.
+inline std::function<void()> entreLeerYReponerRecibos;
 
 } // namespace billing

@@ -591,6 +591,85 @@ TEST_P(RemesaFixture, AnUndoThatFailsChangesNothing)
 
 // The file takes its name once the remittance is booked: a program stopped before the
 // commit leaves no bank file for a remittance that never was.
+// Between the undo's reading of its receipts and their booking, another workstation takes one
+// out of the remittance (returned, or put in another one) or deletes it: the undo stops and
+// names that receipt, nothing of the undo is stored and the other workstation's change stays.
+// (On SQLite no other workstation can write during the undo's transaction: the change is made
+// on the same connection, and goes back with the undo.)
+TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
+{
+    struct Caso {
+        const char *nombre;
+        double factura;
+        std::function<void(engine::Table &recibo)> cambio;
+        std::function<void(const QVariantMap &recibo)> queda; // what the receipt holds after, on PostgreSQL
+    };
+    const Caso casos[] = {
+        {"returned", 101,
+         [](engine::Table &r) {
+             r.edit();
+             r.field(QStringLiteral("Remesa")).setValue(QVariant());
+             r.field(QStringLiteral("Pendiente")).setValue(r.field(QStringLiteral("Total")).value());
+             r.post();
+         },
+         [](const QVariantMap &r) {
+             EXPECT_EQ(r["Remesa"].toDouble(), 0);
+             EXPECT_EQ(r["Pendiente"].toDouble(), 30);
+         }},
+        {"put in another remittance", 102,
+         [](engine::Table &r) {
+             r.edit();
+             r.field(QStringLiteral("Remesa")).setValue(60.0);
+             r.post();
+         },
+         [](const QVariantMap &r) { EXPECT_EQ(r["Remesa"].toDouble(), 60); }},
+        {"deleted", 108, [](engine::Table &r) { r.remove(); }, [](const QVariantMap &r) { EXPECT_TRUE(r.isEmpty()); }},
+    };
+    entrada(108, 7, QStringLiteral("ANA PEÑA"), 40, 40);
+    billing::remesar(dm(), todas(), datos());
+    for (const Caso &c : casos)
+        ASSERT_EQ(fila(QStringLiteral("pena"), c.factura)["Remesa"].toDouble(), 57) << c.factura;
+    auto sin = [](QList<QVariantMap> filas, double factura) {
+        filas.removeIf([factura](const QVariantMap &f) { return f["Factura"].toDouble() == factura; });
+        return volcado(filas);
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QStringList antes;
+        for (const char *t : {"penda", "coba", "caixa"})
+            antes << volcado(rows(QString::fromLatin1(t)));
+        const QList<QVariantMap> recibos = rows(QStringLiteral("pena"));
+        const QVariantMap suyo = fila(QStringLiteral("pena"), c.factura);
+        bool cambiado = false;
+        billing::entreLeerYReponerRecibos = [&] {
+            std::unique_ptr<engine::Database> otro = pg() ? anotherWorkstation() : nullptr;
+            engine::Table r(otro ? *otro : *db_, QStringLiteral("recibos.db"));
+            r.open();
+            ASSERT_TRUE(r.locate({QStringLiteral("Factura")}, {c.factura}));
+            c.cambio(r);
+            cambiado = true;
+        };
+        try {
+            billing::deshacerRemesa(dm(), 57);
+            ADD_FAILURE() << "undone over a receipt changed elsewhere";
+        } catch (const engine::DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("El recibo A %1 de la remesa 57 ha cambiado en otro puesto; vuelva a intentarlo")
+                                       .arg(qint64(c.factura)));
+        }
+        billing::entreLeerYReponerRecibos = nullptr;
+        EXPECT_TRUE(cambiado);
+        QStringList despues;
+        for (const char *t : {"penda", "coba", "caixa"})
+            despues << volcado(rows(QString::fromLatin1(t)));
+        EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
+        EXPECT_EQ(sin(rows(QStringLiteral("pena")), c.factura), sin(recibos, c.factura)) << "the other receipts stay";
+        if (pg())
+            c.queda(fila(QStringLiteral("pena"), c.factura));
+        else
+            EXPECT_EQ(volcado({fila(QStringLiteral("pena"), c.factura)}), volcado({suyo}));
+    }
+}
+
 TEST_P(RemesaFixture, TheFileTakesItsNameOnlyAfterTheCommit)
 {
     bool visto = false;
