@@ -69,13 +69,6 @@ void fillNotes(Database &db, const QVector<ArticuloDeTienda> &articulos, const S
     }
 }
 
-bool fail(const char *engineName, const QString &why)
-{
-    std::fprintf(stderr, "ERROR: %s: %s\n", engineName, qPrintable(why));
-    benchFailed() = true;
-    return false;
-}
-
 bool runOn(BenchEngine e)
 {
     BenchDb world(QStringLiteral("a.sqlite"), e);
@@ -146,11 +139,11 @@ bool runOn(BenchEngine e)
     const double total = t.nsecsElapsed() / 1e6;
     core::dm1 = nullptr;
     if (!err.trimmed().isEmpty() || s.albaranes.size() != kNotes)
-        return fail(world.engineName(), QStringLiteral("booking failed (%1 notes): %2").arg(s.albaranes.size()).arg(err));
+        return failRun(world.engineName(), QStringLiteral("booking failed (%1 notes): %2").arg(s.albaranes.size()).arg(err));
     QSqlQuery marked(db.sql());
     marked.exec(QStringLiteral("SELECT COUNT(*) FROM \"cabalb\" WHERE \"Factura\" = 1 AND \"Cliente\" = %1").arg(cliente.codigo));
     if (!marked.next() || marked.value(0).toInt() != kNotes)
-        return fail(world.engineName(), QStringLiteral("the booking marked %1 notes").arg(marked.value(0).toInt()));
+        return failRun(world.engineName(), QStringLiteral("the booking marked %1 notes").arg(marked.value(0).toInt()));
 
     // the same reads, sums and writes as prepared statements in one transaction
     QElapsedTimer p;
@@ -205,7 +198,7 @@ bool runOn(BenchEngine e)
     db.sql().commit();
     const double plano = p.nsecsElapsed() / 1e6;
     if (numeros.size() != kNotes || marcadas != kNotes || costes != kNotes || !cajaOk || !contOk || !fraOk)
-        return fail(world.engineName(), QStringLiteral("the plain statements read %1 notes, marked %2, costed %3")
+        return failRun(world.engineName(), QStringLiteral("the plain statements read %1 notes, marked %2, costed %3")
                                             .arg(numeros.size())
                                             .arg(marcadas)
                                             .arg(costes));

@@ -69,6 +69,15 @@ registerOnEngines(const std::string &name, const std::function<void(benchmark::S
     return out;
 }
 
+// A run outside Google Benchmark whose figures do not add up: told on stderr, and the
+// program's exit status 1 (see benchcheck.h). Returns false, for `return failRun(...)`.
+inline bool failRun(const char *engineName, const QString &why)
+{
+    std::fprintf(stderr, "ERROR: %s: %s\n", engineName, qPrintable(why));
+    benchFailed() = true;
+    return false;
+}
+
 struct BenchDb {
     QTemporaryDir dir; // SQLite's file, and any file a benchmark writes, on either engine
     engine::Catalog catalog;

@@ -188,3 +188,14 @@ inline void llenarCentro(engine::Database &db, const QVector<SocioDeCentro> &soc
         q.exec();
     }
 }
+
+// Names a person types to find a member: the first letters of five members' own names
+// (accents and Ñ included), from the centre of `socios`.
+inline QStringList nombresTecleados(const QVector<SocioDeCentro> &socios)
+{
+    QStringList out;
+    for (int k : {4711, 52000, 77777, 123, 99001})
+        out << socios[k].nombre.left(12);
+    return out;
+}
+

@@ -33,15 +33,6 @@ const QVector<SocioDeCentro> &socios()
     return s;
 }
 
-// Names typed, each a member's own (accents and Ñ included), letter by letter.
-QStringList typedNames()
-{
-    QStringList out;
-    for (int k : {4711, 52000, 77777, 123, 99001})
-        out << socios()[k].nombre.left(12);
-    return out;
-}
-
 struct Members : BenchDb {
     std::unique_ptr<engine::Table> table;
     explicit Members(BenchEngine e) : BenchDb(QStringLiteral("g.sqlite"), e)
@@ -78,7 +69,7 @@ void BM_TypeALetterInClave(benchmark::State &state, BenchEngine e)
     w.indice()->setCurrentIndex(1);
     w.indiceClick();
     QCoreApplication::processEvents();
-    const QStringList names = typedNames();
+    const QStringList names = nombresTecleados(socios());
     int name = 0, i = 0;
     for (auto _ : state) {
         const QString &letters = names[name % names.size()];
@@ -118,7 +109,7 @@ void BM_PlainSeekOnName(benchmark::State &state, BenchEngine e)
                              "ORDER BY %1 NULLS FIRST, \"__rid\" LIMIT %2")
                   .arg(sk)
                   .arg(kShown));
-    const QStringList names = typedNames();
+    const QStringList names = nombresTecleados(socios());
     int name = 0, i = 0;
     for (auto _ : state) {
         if (i == names[name % names.size()].size()) {

@@ -95,15 +95,6 @@ BenchTimes times[kCases][kWindows], plain[kCases];
 
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// Names typed, each a member's own (accents and Ñ included), letter by letter.
-QStringList typedNames()
-{
-    QStringList out;
-    for (int k : {4711, 52000, 77777, 123, 99001})
-        out << socios()[k].nombre.left(12);
-    return out;
-}
-
 const QStringList kTabs{QStringLiteral("D"), QStringLiteral("M"), QStringLiteral("G"), QStringLiteral("*")};
 
 void openWindow(benchmark::State &state, BenchEngine e, Window which, bool picker)
@@ -139,7 +130,7 @@ void typeLetters(benchmark::State &state, BenchEngine e, Window which)
     w->indice()->setCurrentIndex(1);
     w->indiceClick();
     QCoreApplication::processEvents();
-    const QStringList names = typedNames();
+    const QStringList names = nombresTecleados(socios());
     int name = 0, i = 0;
     for (auto _ : state) {
         if (i == names[name % names.size()].size()) {
@@ -227,7 +218,7 @@ void plainSql(benchmark::State &state, BenchEngine e, Case c)
     default:
         break;
     }
-    const QStringList names = typedNames();
+    const QStringList names = nombresTecleados(socios());
     int name = 0, i = 0, k = 0;
     for (auto _ : state) {
         QElapsedTimer t;

@@ -61,13 +61,6 @@ struct LineaCompra {
     double cantidad, precio, dto, pcoste, iva;
 };
 
-bool fail(const char *engineName, const QString &why)
-{
-    std::fprintf(stderr, "ERROR: %s: %s\n", engineName, qPrintable(why));
-    benchFailed() = true;
-    return false;
-}
-
 bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Proveedores &provs, double &m, double &p)
 {
     controls::ScriptedAsker asker;
@@ -137,7 +130,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
             const bool ok = albaran.grabarLinea({});
             posts.add(e, t.nsecsElapsed() / 1e6);
             if (!ok)
-                return fail(world.engineName(), QStringLiteral("booking failed: ") + asker.told.join(QLatin1Char('|')));
+                return failRun(world.engineName(), QStringLiteral("booking failed: ") + asker.told.join(QLatin1Char('|')));
         }
         dm.com->post();
     }
@@ -148,7 +141,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
     if (!head.exec(QStringLiteral("INSERT INTO \"cabcom\" (\"Proveedor\", \"Albaran\", \"Base1\", \"Base2\", \"Base3\") "
                                   "VALUES (%1, 'PLANO', 0, 0, 0)")
                        .arg(proveedorDeNota[0])))
-        return fail(world.engineName(), QStringLiteral("the plain note was not written"));
+        return failRun(world.engineName(), QStringLiteral("the plain note was not written"));
     QSqlQuery find(db.sql()), stock(db.sql()), row(db.sql()), price(db.sql()), line(db.sql());
     find.prepare(QStringLiteral("SELECT \"Stock\", \"Pcostem\", \"Cstock\" FROM \"articulo\" WHERE \"Ref\" = ?"));
     stock.prepare(QStringLiteral("UPDATE \"articulo\" SET \"Stock\" = ?, \"Pcostem\" = ?, \"Upcoste\" = ? WHERE \"Ref\" = ?"));
@@ -172,7 +165,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
         find.addBindValue(ref);
         find.exec();
         if (!find.next())
-            return fail(world.engineName(), QStringLiteral("the plain SELECT did not find %1").arg(ref));
+            return failRun(world.engineName(), QStringLiteral("the plain SELECT did not find %1").arg(ref));
         const double s = find.value(0).toDouble(), c = find.value(1).toDouble();
         find.finish();
         stock.addBindValue(s + l.cantidad);
@@ -209,7 +202,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
         db.sql().commit();
         plain.add(e, t.nsecsElapsed() / 1e6);
         if (stocks != 1 || band[b].numRowsAffected() != 1 || !written)
-            return fail(world.engineName(), QStringLiteral("a plain statement changed no row at line %1").arg(n));
+            return failRun(world.engineName(), QStringLiteral("a plain statement changed no row at line %1").arg(n));
     }
     m = posts.median(e);
     p = plain.median(e);

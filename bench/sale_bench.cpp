@@ -44,13 +44,6 @@ QVector<Linea> lineasDeVentas()
     return out;
 }
 
-bool fail(const char *engineName, const QString &why)
-{
-    std::fprintf(stderr, "ERROR: %s: %s\n", engineName, qPrintable(why));
-    benchFailed() = true;
-    return false;
-}
-
 // The program's posts and the plain statements' on one engine; their medians in ms.
 bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m, double &p)
 {
@@ -88,9 +81,9 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
             dm.alb->edit();
             posts.add(e, t.nsecsElapsed() / 1e6);
             if (!err.isEmpty())
-                return fail(world.engineName(), QStringLiteral("post failed: ") + err);
+                return failRun(world.engineName(), QStringLiteral("post failed: ") + err);
             if (r.ref != a.ref)
-                return fail(world.engineName(), QStringLiteral("barcode %1 found %2, not %3").arg(a.barras, r.ref, a.ref));
+                return failRun(world.engineName(), QStringLiteral("barcode %1 found %2, not %3").arg(a.barras, r.ref, a.ref));
         }
         dm.alb->post();
     }
@@ -100,7 +93,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
     QSqlQuery head(db.sql());
     if (!head.exec(QStringLiteral("INSERT INTO \"cabalb\" (\"Serie\", \"Albaran\", \"Base1\", \"Base2\", \"Base3\") "
                                   "VALUES ('C', 1000000, 0, 0, 0)")))
-        return fail(world.engineName(), QStringLiteral("the plain header was not written"));
+        return failRun(world.engineName(), QStringLiteral("the plain header was not written"));
     QSqlQuery find(db.sql()), stock(db.sql()), band(db.sql()), line(db.sql());
     find.prepare(QStringLiteral("SELECT \"Ref\", \"Pventa\", \"Cstock\", \"Iva\" FROM \"articulo\" WHERE \"Barras\" = ?"));
     stock.prepare(QStringLiteral("UPDATE \"articulo\" SET \"Stock\" = \"Stock\" - ? WHERE \"Ref\" = ?"));
@@ -121,7 +114,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
         find.addBindValue(a.barras);
         find.exec();
         if (!find.next())
-            return fail(world.engineName(), QStringLiteral("the plain SELECT did not find barcode %1").arg(a.barras));
+            return failRun(world.engineName(), QStringLiteral("the plain SELECT did not find barcode %1").arg(a.barras));
         const QString ref = find.value(0).toString();
         const double precio = find.value(1).toDouble();
         const QString iva = find.value(3).toString();
@@ -143,7 +136,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
         db.sql().commit();
         plain.add(e, t.nsecsElapsed() / 1e6);
         if (stock.numRowsAffected() != 1 || bandUpdate[b].numRowsAffected() != 1 || !written)
-            return fail(world.engineName(), QStringLiteral("a plain statement changed no row at line %1").arg(n));
+            return failRun(world.engineName(), QStringLiteral("a plain statement changed no row at line %1").arg(n));
     }
     m = posts.median(e);
     p = plain.median(e);
