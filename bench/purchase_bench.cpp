@@ -135,13 +135,16 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
         dm.com->post();
     }
 
-    // the same reads and writes as prepared statements, one transaction per line, on a note
-    // of their own
-    QSqlQuery head(db.sql());
-    if (!head.exec(QStringLiteral("INSERT INTO \"cabcom\" (\"Proveedor\", \"Albaran\", \"Base1\", \"Base2\", \"Base3\") "
-                                  "VALUES (%1, 'PLANO', 0, 0, 0)")
-                       .arg(proveedorDeNota[0])))
-        return failRun(world.engineName(), QStringLiteral("the plain note was not written"));
+    // the same reads and writes as prepared statements, one transaction per line, on notes of
+    // their own from the same suppliers
+    for (int n = 0; n < kNotes; ++n) {
+        QSqlQuery head(db.sql());
+        if (!head.exec(QStringLiteral("INSERT INTO \"cabcom\" (\"Proveedor\", \"Albaran\", \"Base1\", \"Base2\", \"Base3\") "
+                                      "VALUES (%1, 'PLANO-%2', 0, 0, 0)")
+                           .arg(proveedorDeNota[n])
+                           .arg(n)))
+            return failRun(world.engineName(), QStringLiteral("the plain note was not written"));
+    }
     QSqlQuery find(db.sql()), stock(db.sql()), row(db.sql()), price(db.sql()), line(db.sql());
     find.prepare(QStringLiteral("SELECT \"Stock\", \"Pcostem\", \"Cstock\" FROM \"articulo\" WHERE \"Ref\" = ?"));
     stock.prepare(QStringLiteral("UPDATE \"articulo\" SET \"Stock\" = ?, \"Pcostem\" = ?, \"Upcoste\" = ? WHERE \"Ref\" = ?"));
@@ -150,15 +153,16 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
                                  "WHERE \"Ref\" = ? AND \"Proveedor\" = ?"));
     QSqlQuery band[3] = {QSqlQuery(db.sql()), QSqlQuery(db.sql()), QSqlQuery(db.sql())};
     for (int b = 0; b < 3; ++b)
-        band[b].prepare(QStringLiteral("UPDATE \"cabcom\" SET \"Base%1\" = \"Base%1\" + ? WHERE \"Proveedor\" = ? AND \"Albaran\" = 'PLANO'")
+        band[b].prepare(QStringLiteral("UPDATE \"cabcom\" SET \"Base%1\" = \"Base%1\" + ? WHERE \"Proveedor\" = ? AND \"Albaran\" = ?")
                             .arg(b + 1));
     line.prepare(QStringLiteral("INSERT INTO \"lincom\" (\"Proveedor\", \"Albaran\", \"Numlin\", \"Ref\", \"Cantidad\", "
-                                "\"Precio\", \"Dto\", \"Pcoste\", \"Iva\") VALUES (?, 'PLANO', ?, ?, ?, ?, ?, ?, ?)"));
-    const double prov = proveedorDeNota[0];
+                                "\"Precio\", \"Dto\", \"Pcoste\", \"Iva\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     BenchTimes plain;
     for (int n = 1; n <= kLines * kNotes; ++n) {
         const LineaCompra &l = lineas[n - 1];
         const QString ref = articulos[l.articulo].ref;
+        const double prov = proveedorDeNota[(n - 1) / kLines];
+        const QString nota = QStringLiteral("PLANO-%1").arg((n - 1) / kLines);
         QElapsedTimer t;
         t.start();
         db.sql().transaction();
@@ -173,11 +177,11 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
         stock.addBindValue(l.pcoste);
         stock.addBindValue(ref);
         stock.exec();
-        const int stocks = stock.numRowsAffected();
+        const int stocks = stock.numRowsAffected(); // SQLite tells the last statement's rows only
         row.addBindValue(ref);
         row.addBindValue(prov);
         row.exec();
-        row.next();
+        const bool hasRow = row.next();
         row.finish();
         price.addBindValue(l.precio);
         price.addBindValue(l.dto);
@@ -186,11 +190,15 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
         price.addBindValue(ref);
         price.addBindValue(prov);
         price.exec();
+        const int prices = price.numRowsAffected();
         const int b = l.iva == 10 ? 1 : l.iva == 4 ? 2 : 0;
         band[b].addBindValue(l.cantidad * l.pcoste);
         band[b].addBindValue(prov);
+        band[b].addBindValue(nota);
         band[b].exec();
+        const int bands = band[b].numRowsAffected();
         line.addBindValue(prov);
+        line.addBindValue(nota);
         line.addBindValue(double(n));
         line.addBindValue(ref);
         line.addBindValue(l.cantidad);
@@ -201,7 +209,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, const Prov
         const bool written = line.exec();
         db.sql().commit();
         plain.add(e, t.nsecsElapsed() / 1e6);
-        if (stocks != 1 || band[b].numRowsAffected() != 1 || !written)
+        if (stocks != 1 || !hasRow || prices != 1 || bands != 1 || !written)
             return failRun(world.engineName(), QStringLiteral("a plain statement changed no row at line %1").arg(n));
     }
     m = posts.median(e);

@@ -97,11 +97,11 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
     QSqlQuery find(db.sql()), stock(db.sql()), band(db.sql()), line(db.sql());
     find.prepare(QStringLiteral("SELECT \"Ref\", \"Pventa\", \"Cstock\", \"Iva\" FROM \"articulo\" WHERE \"Barras\" = ?"));
     stock.prepare(QStringLiteral("UPDATE \"articulo\" SET \"Stock\" = \"Stock\" - ? WHERE \"Ref\" = ?"));
-    const char *bands[] = {"Base1", "Base2", "Base3"};
+    const char *bandColumns[] = {"Base1", "Base2", "Base3"};
     QSqlQuery bandUpdate[3] = {QSqlQuery(db.sql()), QSqlQuery(db.sql()), QSqlQuery(db.sql())};
     for (int b = 0; b < 3; ++b)
         bandUpdate[b].prepare(QStringLiteral("UPDATE \"cabalb\" SET \"%1\" = \"%1\" + ? WHERE \"Serie\" = 'C' AND \"Albaran\" = ?")
-                                  .arg(QLatin1String(bands[b])));
+                                  .arg(QLatin1String(bandColumns[b])));
     line.prepare(QStringLiteral("INSERT INTO \"linalb\" (\"Serie\", \"Albaran\", \"Numlin\", \"Ref\", \"Cantidad\", \"Precio\", "
                                 "\"Iva\", \"Bono\") VALUES ('C', ?, ?, ?, ?, ?, ?, 'N')"));
     BenchTimes plain;
@@ -122,10 +122,12 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
         stock.addBindValue(l.cantidad);
         stock.addBindValue(ref);
         stock.exec();
+        const int stocks = stock.numRowsAffected(); // SQLite tells the last statement's rows only
         const int b = iva == QLatin1String("R") ? 1 : iva == QLatin1String("S") ? 2 : 0;
         bandUpdate[b].addBindValue(precio * l.cantidad);
         bandUpdate[b].addBindValue(1000000.0);
         bandUpdate[b].exec();
+        const int bands = bandUpdate[b].numRowsAffected();
         line.addBindValue(1000000.0);
         line.addBindValue(double(n));
         line.addBindValue(ref);
@@ -135,7 +137,7 @@ bool runOn(BenchEngine e, const QVector<ArticuloDeTienda> &articulos, double &m,
         const bool written = line.exec();
         db.sql().commit();
         plain.add(e, t.nsecsElapsed() / 1e6);
-        if (stock.numRowsAffected() != 1 || bandUpdate[b].numRowsAffected() != 1 || !written)
+        if (stocks != 1 || bands != 1 || !written)
             return failRun(world.engineName(), QStringLiteral("a plain statement changed no row at line %1").arg(n));
     }
     m = posts.median(e);
