@@ -177,7 +177,8 @@ TEST_P(CounterSale, LinesByBarcodeReferenceAndPassBookedAsTheyAreCompleted)
 }
 
 // Cancelar discards the window's own sale, wherever another window left the shared notes
-// table, and never a note that is invoiced: that one stays, with the reason told.
+// table, and never a note that is invoiced: that one stays, with the reason told, and the screen
+// closes, nothing of the sale being left to discard.
 TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
 {
     // a note of another series, which another window shows
@@ -222,8 +223,10 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
         alb->field(QStringLiteral("Marca")).setValue(QStringLiteral("F"));
         alb->field(QStringLiteral("Factura")).setValue(9.0);
         alb->post();
+        d.show();
         d.reject();
-        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al anular la venta\nLa venta ya no existe o está facturada")});
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("La venta ya no existe o está facturada en otro puesto; no hay nada que anular.")});
+        EXPECT_FALSE(d.isVisible()) << "nothing left to discard: the screen closes";
         EXPECT_EQ(notas(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1 facturado")}));
         EXPECT_EQ(stock(QStringLiteral("A1")), 7) << "an invoiced sale keeps what it sold";
     }

@@ -678,8 +678,10 @@ bool Tdlgvar::cierraVenta(int r)
     if (alb->editing())
         seguro([alb] { alb->cancel(); });
     if (!enLaVenta()) {
-        tell(QStringLiteral("Error al anular la venta\nLa venta ya no existe o está facturada"));
-        return false;
+        // deleted or invoiced at another desk: nothing of it is this window's to discard, and
+        // the cashier is not kept on a screen that cannot be left
+        tell(QStringLiteral("La venta ya no existe o está facturada en otro puesto; no hay nada que anular."));
+        return true;
     }
     const QString error = anularVenta(*registro_, *lalb2_, *alb);
     if (!error.isEmpty()) {
