@@ -760,33 +760,43 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
     const bool pg = db_->dialect() == Dialect::PostgreSQL;
     const QStringList skFields = def_->sortKeyFields();
     if (inserting) {
-        QStringList cols, marks, returning{QStringLiteral("\"__rid\"")};
-        QVariantList binds;
-        QVector<int> autoFields;
-        for (int i = 0; i < def_->fields.size(); ++i) {
-            const FieldDef &f = def_->fields[i];
-            if (f.type == FieldType::AutoInc) {
-                autoFields << i;
-                returning << q(f.name);
-                if (!pg) {
-                    cols << q(f.name);
-                    marks << QStringLiteral("(SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(q(f.name), q(def_->sqlName));
+        // The statement's text depends on the table alone: made once, not for every row.
+        if (insertSql_.isEmpty()) {
+            QStringList cols, marks, returning{QStringLiteral("\"__rid\"")};
+            insertCounters_.clear();
+            for (int i = 0; i < def_->fields.size(); ++i) {
+                const FieldDef &f = def_->fields[i];
+                if (f.type == FieldType::AutoInc) {
+                    insertCounters_ << i;
+                    returning << q(f.name);
+                    if (!pg) {
+                        cols << q(f.name);
+                        marks << QStringLiteral("(SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(q(f.name), q(def_->sqlName));
+                    }
+                    continue;
                 }
-                continue;
+                cols << q(f.name);
+                marks << QStringLiteral("?");
             }
-            cols << q(f.name);
-            marks << QStringLiteral("?");
-            binds << toSql(f.type, buf.values[i], db_->dialect());
+            for (const QString &sk : skFields) {
+                cols << q(TableDef::sortKeyColumn(sk));
+                marks << QStringLiteral("?");
+            }
+            insertSql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                             .arg(q(def_->sqlName), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                                  returning.join(QStringLiteral(", ")));
         }
+        QVariantList binds;
+        binds.reserve(def_->fields.size() + skFields.size());
+        for (int i = 0; i < def_->fields.size(); ++i)
+            if (def_->fields[i].type != FieldType::AutoInc)
+                binds << toSql(def_->fields[i].type, buf.values[i], db_->dialect());
         for (const QString &sk : skFields) {
-            cols << q(TableDef::sortKeyColumn(sk));
-            marks << QStringLiteral("?");
             const QString k = nameSortKey(valueToString(buf.values[def_->fieldIndex(sk)]));
             binds << (k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
         }
-        QSqlQuery &qq = db_->prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                          .arg(q(def_->sqlName), cols.join(QStringLiteral(", ")),
-                                               marks.join(QStringLiteral(", ")), returning.join(QStringLiteral(", "))));
+        const QVector<int> &autoFields = insertCounters_;
+        QSqlQuery &qq = db_->prepared(insertSql_);
         bindAll(qq, binds);
         db_->exec(qq, def_->sqlName);
         if (!qq.next()) {

@@ -229,6 +229,8 @@ private:
     bool locked_ = false;
     QVector<int> largeFields_;
     QString pageSql_, rangeSql_; // SQLite page statements
+    QString insertSql_;          // a new row's INSERT, made on the first post
+    QVector<int> insertCounters_; // its counter fields, returned after the row id
     // Columns read so far: pages bring only these (plus the key and order columns); a
     // column read for the first time is filled in for the rows already fetched.
     QBitArray used_;
