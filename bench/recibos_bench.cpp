@@ -1,29 +1,30 @@
-// Member receipts at scale on SQLite: 1,000,000 receipts of 20,000 members over 100 months
-// (10,000 a month), each with its pending entry, one in four collected at the desk (a
-// collection and a cash-book line), and cash-book lines of another series with the same
-// numbers. Run by hand, offscreen:
+// Member receipts at scale, on SQLite and, when a server is named (benchdb.h), on PostgreSQL:
+// 1,000,000 receipts of 20,000 members of a real centre (centro.h) over 100 months (10,000 a
+// month: most issued with the month's fees on the first, the rest at the desk on other days;
+// each member's fee from his activities, discounts here and there), each with its pending
+// entry; the receipts of those paying at the desk mostly collected there (a collection and a
+// cash-book line), and counter sales in the cash book numbered like some receipts in another
+// series. Run by hand, offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/recibos_bench
-// Set RECIBOS_BENCH_DB to a file name to keep the big database between runs (built when
-// missing; the deletions take receipts not taken before).
 //
 // Goals: the receipts browser shows its first rows in under 200 ms and within 3x of the bare
 // browse base over the same table (a plain SELECT of the first page is printed beside); a
 // typed receipt number, or one member's receipts, in under 50 ms; one receipt deleted with
 // its cascade in under 50 ms. Each receipt report for one month (10,000 receipts) to PDF in
 // under 3 s, its selection within 2x of the same one over a database holding only that month.
+// The medians of each engine, and their ratios, are printed at the end.
 
-#include "benchcheck.h"
+#include "benchdb.h"
 #include "billing/borrarrecibos.h"
 #include "billing/forms/recibrw.h"
+#include "centro.h"
 #include "controls/asker.h"
 #include "controls/dbgrid.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
-#include "core/datamodule/seed.h"
 #include "core/forms/browse.h"
-#include "core/schema/tables.h"
-#include "engine/database.h"
 #include "engine/table.h"
+#include "lotes.h"
 #include "reports/dialogs/reportrun.h"
 #include "reports/predefined/recibodlgs.h"
 
@@ -33,8 +34,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -49,103 +50,90 @@ constexpr int kSocios = 20000;
 constexpr int kPorMes = 10000;
 const QDate kPrimerMes(2018, 1, 1);
 
-// Receipt n (1-based): issued in month (n-1)/kPorMes on one of its first 27 days and due the
-// next day, so that a month's receipts by issue date and by due date are the same ones;
-// member 1 + n % kSocios.
-QDate emision(int n) { return kPrimerMes.addMonths((n - 1) / kPorMes).addDays((n - 1) % 27); }
-QDate vencimiento(int n) { return emision(n).addDays(1); }
-double socio(int n) { return 1 + n % kSocios; }
-bool cobrado(int n) { return n % 4 == 0; }
-
-void llenar(engine::Database &db, int desde, int hasta)
+const QVector<SocioDeCentro> &socios()
 {
-    db.startTransaction();
-    QSqlQuery q(db.sql());
-    q.prepare(QStringLiteral("INSERT INTO \"alumnos\" (\"Codigo\", \"Nombre\", \"Eb\", \"Activo\", \"Acti1\", "
-                             "\"EMAIL\") VALUES (?, ?, 'E', 'S', ?, ?)"));
-    for (int i = 1; i <= kSocios; ++i) {
-        q.addBindValue(double(i));
-        q.addBindValue(QStringLiteral("SOCIO %1").arg(i));
-        q.addBindValue(QStringLiteral("A%1").arg(i % 20));
-        q.addBindValue(QStringLiteral("socio%1@example.com").arg(i));
-        q.exec();
-    }
-    q.prepare(QStringLiteral("INSERT INTO \"actividades\" (\"Codigo\", \"Nombre\") VALUES (?, ?)"));
-    for (int i = 0; i < 20; ++i) {
-        q.addBindValue(QStringLiteral("A%1").arg(i));
-        q.addBindValue(QStringLiteral("ACTIVIDAD %1").arg(i));
-        q.exec();
-    }
-    QSqlQuery rec(db.sql()), pen(db.sql()), cob(db.sql()), caja(db.sql());
-    rec.prepare(QStringLiteral("INSERT INTO \"recibos\" (\"Serie\", \"Factura\", \"Cliente\", \"Fechafra\", \"Vto\", "
-                               "\"Descripcion\", \"Des1\", \"Total\", \"Pendiente\", \"Enletra\", \"Nomcli\", \"Eb\", "
-                               "\"Acti1\", \"Remesa\") VALUES ('A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
-    pen.prepare(QStringLiteral("INSERT INTO \"pendientea\" (\"Serie\", \"Cliente\", \"Factura\", \"Nomcli\", "
-                               "\"Descripcion\", \"Total\", \"Pendiente\", \"Fechafra\", \"Vto\", \"Eb\") "
-                               "VALUES ('A', ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    cob.prepare(QStringLiteral("INSERT INTO \"cobrosa\" (\"Serie\", \"Factura\", \"Concepto\", \"Fecha\", \"Importe\", "
-                               "\"Fpago\", \"Remesa\", \"Cliente\", \"Eb\") VALUES ('A', ?, ?, ?, ?, 1, 0, ?, 'E')"));
-    caja.prepare(QStringLiteral("INSERT INTO \"caixa\" (\"Fecha\", \"Concept\", \"Debe\", \"Haber\", \"Cuenta\", "
-                                "\"Tipo\", \"Numero\", \"Serie\", \"Fpago\", \"Tipocta\") "
-                                "VALUES (?, ?, ?, 0, '570000', 'C', ?, ?, 1, 'O')"));
-    for (int n = desde; n <= hasta; ++n) {
-        const QString fecha = emision(n).toString(Qt::ISODate);
-        const QString vto = vencimiento(n).toString(Qt::ISODate);
-        const double total = 20 + n % 40;
-        const QString nombre = QStringLiteral("SOCIO %1").arg(socio(n));
-        const QString acti = QStringLiteral("A%1").arg(n % 20);
-        const QString eb = n % 3 ? QStringLiteral("B") : QStringLiteral("E");
-        for (const QVariant &v : QVariantList{double(n), socio(n), fecha, vto, QStringLiteral("CUOTA MENSUAL"),
-                                              QStringLiteral("ACTIVIDAD %1").arg(n % 20), total,
-                                              cobrado(n) ? 0.0 : total, QStringLiteral("veinte euros"), nombre, eb,
-                                              acti})
-            rec.addBindValue(v);
-        rec.exec();
-        for (const QVariant &v : QVariantList{socio(n), double(n), nombre, QStringLiteral("CUOTA MENSUAL"), total,
-                                              cobrado(n) ? 0.0 : total, fecha, vto, eb})
-            pen.addBindValue(v);
-        pen.exec();
-        if (cobrado(n)) {
-            for (const QVariant &v : QVariantList{double(n), QStringLiteral("COBRO RECIBO"), fecha, total, socio(n)})
-                cob.addBindValue(v);
-            cob.exec();
-            for (const QVariant &v : QVariantList{fecha, QStringLiteral("COBRO RECIBO %1").arg(n), total, double(n),
-                                                  QStringLiteral("A")})
-                caja.addBindValue(v);
-            caja.exec();
-        }
-        if (n % 10 == 0) { // a sale numbered like the receipt, in another series: it stays
-            for (const QVariant &v : QVariantList{fecha, QStringLiteral("VENTA %1").arg(n), 5.0, double(n),
-                                                  QStringLiteral("C")})
-                caja.addBindValue(v);
-            caja.exec();
-        }
-    }
-    db.commit();
+    static const QVector<SocioDeCentro> s = sociosDeCentro(kSocios);
+    return s;
 }
 
-struct World {
-    QTemporaryDir dir;
-    QString file;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
-    std::unique_ptr<core::Tdm1> dm;
-    World()
-    {
-        core::declareTables(catalog);
-        file = qEnvironmentVariable("RECIBOS_BENCH_DB");
-        const bool built = !file.isEmpty() && QFileInfo::exists(file);
-        if (file.isEmpty())
-            file = dir.filePath(QStringLiteral("r.sqlite"));
-        db = std::make_unique<engine::Database>(engine::ConnectionParams::sqlite(file), &catalog);
-        db->ensureSchema();
-        if (!built) {
-            QElapsedTimer t;
-            t.start();
-            core::seedDatabase(*db);
-            llenar(*db, 1, kRecibos);
-            std::fprintf(stderr, "fixture: %d receipts in %.1f s\n", kRecibos, t.elapsed() / 1000.0);
+// Receipt n (1-based) falls in month (n-1)/kPorMes, issued and due within it, so that a
+// month's receipts by issue date and by due date are the same ones. Every receipt is drawn
+// from a seed of its own number, so the month alone gets the same receipts as the whole.
+void llenar(engine::Database &db, int desde, int hasta)
+{
+    static const char *const meses[] = {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO",
+                                        "AGOSTO", "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    QHash<QString, QString> nombreActividad;
+    for (const ActividadDeCentro &a : actividadesDeCentro())
+        nombreActividad[QString::fromUtf8(a.codigo)] = QString::fromUtf8(a.nombre);
+    db.startTransaction();
+    llenarCentro(db, socios());
+    Lote rec(db, QStringLiteral("recibos.db"),
+             {QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"), QStringLiteral("Fechafra"),
+              QStringLiteral("Vto"), QStringLiteral("Descripcion"), QStringLiteral("Des1"), QStringLiteral("Total"),
+              QStringLiteral("Pendiente"), QStringLiteral("Enletra"), QStringLiteral("Nomcli"), QStringLiteral("Eb"),
+              QStringLiteral("Acti1"), QStringLiteral("Remesa")});
+    Lote pen(db, QStringLiteral("pendientea.DB"),
+             {QStringLiteral("Serie"), QStringLiteral("Cliente"), QStringLiteral("Factura"), QStringLiteral("Nomcli"),
+              QStringLiteral("Descripcion"), QStringLiteral("Total"), QStringLiteral("Pendiente"),
+              QStringLiteral("Fechafra"), QStringLiteral("Vto"), QStringLiteral("Eb")});
+    Lote cob(db, QStringLiteral("cobrosa.db"),
+             {QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Concepto"), QStringLiteral("Fecha"),
+              QStringLiteral("Importe"), QStringLiteral("Fpago"), QStringLiteral("Remesa"), QStringLiteral("Cliente"),
+              QStringLiteral("Eb")});
+    Lote caja(db, QStringLiteral("caixa"),
+              {QStringLiteral("Fecha"), QStringLiteral("Concept"), QStringLiteral("Debe"), QStringLiteral("Haber"),
+               QStringLiteral("Cuenta"), QStringLiteral("Tipo"), QStringLiteral("Numero"), QStringLiteral("Serie"),
+               QStringLiteral("Fpago"), QStringLiteral("Tipocta")});
+    const double precios[] = {29.9, 35, 24.5, 42, 19.9, 55, 31.5, 27, 38, 45.5, 22, 33};
+    for (int n = desde; n <= hasta; ++n) {
+        QRandomGenerator g(quint32(n) * 2654435761u);
+        const SocioDeCentro &s = socios()[g.bounded(kSocios)];
+        const QDate mes = kPrimerMes.addMonths((n - 1) / kPorMes);
+        const bool remesa = g.bounded(100) < 80; // the month's fees, on the first
+        const QDate fecha = remesa ? mes : mes.addDays(1 + int(g.bounded(26)));
+        const QDate vto = remesa ? mes.addDays(4) : fecha.addDays(int(g.bounded(2)));
+        double total = 0;
+        for (const QString &a : s.acti)
+            if (!a.isEmpty())
+                total += precios[qHash(a) % 12];
+        total = std::round(total * (100 - s.dto1) + s.recargo * 100) / 100;
+        const QString acti = s.acti[0];
+        const QString des = QStringLiteral("CUOTA %1 %2").arg(QString::fromLatin1(meses[mes.month() - 1])).arg(mes.year());
+        const bool cobrado = s.eb == QLatin1String("E") && g.bounded(100) < 90;
+        rec.add({QStringLiteral("A"), double(n), s.codigo, fecha, vto, des, nombreActividad.value(acti), total,
+                 cobrado ? 0.0 : total, QStringLiteral("%1 euros").arg(total), s.nombre, s.eb, acti, 0.0});
+        pen.add({QStringLiteral("A"), s.codigo, double(n), s.nombre, des, total, cobrado ? 0.0 : total, fecha, vto, s.eb});
+        if (cobrado) {
+            const QDate dia = fecha.addDays(int(g.bounded(3)));
+            const double fpago = g.bounded(100) < 60 ? 1 : 3; // cash or card
+            cob.add({QStringLiteral("A"), double(n), QStringLiteral("COBRO RECIBO"), dia, total, fpago, 0.0, s.codigo,
+                     s.eb});
+            caja.add({dia, QStringLiteral("COBRO RECIBO %1 %2").arg(n).arg(s.nombre.left(20)), total, 0.0,
+                      QStringLiteral("570000"), QStringLiteral("C"), double(n), QStringLiteral("A"), fpago,
+                      QStringLiteral("O")});
         }
+        if (g.bounded(100) < 10) // a sale numbered like the receipt, in another series: it stays
+            caja.add({fecha, QStringLiteral("VENTA TICKET %1").arg(n), 0.5 + g.bounded(4000) / 100.0, 0.0,
+                      QStringLiteral("570000"), QStringLiteral("C"), double(n), QStringLiteral("C"), 1.0,
+                      QStringLiteral("O")});
+    }
+    rec.finish();
+    pen.finish();
+    cob.finish();
+    caja.finish();
+    db.commit();
+    db.execDirect(QStringLiteral("ANALYZE"));
+}
+
+struct World : BenchDb {
+    std::unique_ptr<core::Tdm1> dm;
+    explicit World(BenchEngine e) : BenchDb(QStringLiteral("r.sqlite"), e)
+    {
+        QElapsedTimer t;
+        t.start();
+        llenar(*db, 1, kRecibos);
+        std::fprintf(stderr, "fixture: %d receipts in %.1f s\n", kRecibos, t.elapsed() / 1000.0);
         dm = std::make_unique<core::Tdm1>(*db);
     }
     // The next receipt not deleted before: the deletions walk the numbers from the top,
@@ -160,15 +148,19 @@ struct World {
     }
 };
 
-World &world()
+PerEngine<World> worlds;
+
+// The engine's world, its data module the program's.
+World &world(BenchEngine e)
 {
-    static World w;
+    World &w = worlds(e);
+    core::dm1 = w.dm.get();
     return w;
 }
 
 std::map<std::string, double> medido; // median ms per benchmark, for the ratios printed at the end
 
-void anotar(benchmark::State &state, const std::string &name, std::vector<double> veces)
+void anotar(benchmark::State &state, BenchEngine e, const std::string &name, std::vector<double> veces)
 {
     if (veces.empty())
         return;
@@ -176,14 +168,14 @@ void anotar(benchmark::State &state, const std::string &name, std::vector<double
     const size_t n = veces.size();
     const double ms = n % 2 ? veces[n / 2] : (veces[n / 2 - 1] + veces[n / 2]) / 2;
     state.counters["median_ms"] = ms;
-    medido[name] = ms;
+    medido[name + (e == BenchEngine::PostgreSQL ? "/postgresql" : "/sqlite")] = ms;
 }
 
 core::BrowseSetup baseDesnuda()
 {
     core::BrowseSetup s;
     s.caption = QStringLiteral("Recibos");
-    s.table = world().dm->pena;
+    s.table = core::dm1->pena;
     s.keyField = QStringLiteral("Factura");
     s.indexItems = {QStringLiteral("Recibo"), QStringLiteral("Socio")};
     s.indexNames = {QStringLiteral("serfac"), QStringLiteral("pencli")};
@@ -204,9 +196,9 @@ template <> std::unique_ptr<QWidget> crear<core::Twndbrowers>()
 }
 template <> std::unique_ptr<QWidget> crear<billing::Tbrwreci>() { return std::make_unique<billing::Tbrwreci>(); }
 
-template <class W> void BM_AbrirPrimerasFilas(benchmark::State &state)
+template <class W> void BM_AbrirPrimerasFilas(benchmark::State &state, BenchEngine e)
 {
-    world();
+    world(e);
     std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         QElapsedTimer t;
@@ -221,26 +213,24 @@ template <class W> void BM_AbrirPrimerasFilas(benchmark::State &state)
         w->close();
         w.reset();
         QCoreApplication::processEvents();
-        world().dm->pena->setIndexName(QString());
-        world().dm->pena->cancelRange();
+        world(e).dm->pena->setIndexName(QString());
+        world(e).dm->pena->cancelRange();
         state.ResumeTiming();
     }
-    anotar(state, std::is_same_v<W, billing::Tbrwreci> ? "Tbrwreci" : "base", veces);
+    anotar(state, e, std::is_same_v<W, billing::Tbrwreci> ? "Tbrwreci" : "base", veces);
 }
-BENCHMARK_TEMPLATE(BM_AbrirPrimerasFilas, core::Twndbrowers)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_TEMPLATE(BM_AbrirPrimerasFilas, billing::Tbrwreci)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The first page of the browser (50 rows, its columns) in number order, as a plain SELECT.
-void BM_SelectPrimeraPagina(benchmark::State &state)
+void BM_SelectPrimeraPagina(benchmark::State &state, BenchEngine e)
 {
-    World &w = world();
+    World &w = world(e);
     std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         QSqlQuery q(w.db->sql());
         q.exec(QStringLiteral("SELECT \"__rid\", \"Serie\", \"Factura\", \"Fechafra\", \"Cliente\", \"Nomcli\", "
-                              "\"Descripcion\", \"Total\" FROM \"recibos\" ORDER BY \"Serie\", \"Factura\", \"__rid\" "
+                              "\"Descripcion\", \"Total\" FROM \"recibos\" ORDER BY \"Serie\" NULLS FIRST, \"Factura\" NULLS FIRST, \"__rid\" "
                               "LIMIT 50"));
         int n = 0;
         while (q.next()) {
@@ -252,22 +242,21 @@ void BM_SelectPrimeraPagina(benchmark::State &state)
             break;
         veces.push_back(t.nsecsElapsed() / 1e6);
     }
-    anotar(state, "select", veces);
+    anotar(state, e, "select", veces);
 }
-BENCHMARK(BM_SelectPrimeraPagina)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Every row id of the table in the browser's order, as a plain SELECT (what a browser
 // reading its whole view would have to do before showing anything).
-void BM_SelectTodosLosIds(benchmark::State &state)
+void BM_SelectTodosLosIds(benchmark::State &state, BenchEngine e)
 {
-    World &w = world();
+    World &w = world(e);
     std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         QSqlQuery q(w.db->sql());
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT \"__rid\" FROM \"recibos\" ORDER BY \"Serie\", \"Factura\", \"__rid\""));
+        q.exec(QStringLiteral("SELECT \"__rid\" FROM \"recibos\" ORDER BY \"Serie\" NULLS FIRST, \"Factura\" NULLS FIRST, \"__rid\""));
         qint64 n = 0;
         while (q.next())
             n += q.value(0).toLongLong() != 0;
@@ -276,15 +265,14 @@ void BM_SelectTodosLosIds(benchmark::State &state)
             break;
         veces.push_back(t.nsecsElapsed() / 1e6);
     }
-    anotar(state, "ids", veces);
+    anotar(state, e, "ids", veces);
 }
-BENCHMARK(BM_SelectTodosLosIds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The browser open on "Recibo"; a number typed into mremesa and the box left: the grid
 // repainted on that receipt.
-void BM_NumeroTecleado(benchmark::State &state)
+void BM_NumeroTecleado(benchmark::State &state, BenchEngine e)
 {
-    world();
+    world(e);
     billing::Tbrwreci w;
     w.resize(900, 600);
     w.show();
@@ -300,19 +288,18 @@ void BM_NumeroTecleado(benchmark::State &state)
         w.mremesaExit();
         rejilla(&w)->repaint();
         veces.push_back(t.nsecsElapsed() / 1e6);
-        if (world().dm->pena->field(QStringLiteral("Factura")).asFloat() != n)
-            state.SkipWithError("the typed receipt was not reached");
+        if (world(e).dm->pena->field(QStringLiteral("Factura")).asFloat() != n)
+            failBench(state, "the typed receipt was not reached");
     }
-    anotar(state, "numero", veces);
+    anotar(state, e, "numero", veces);
     w.close();
 }
-BENCHMARK(BM_NumeroTecleado)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The browser on "Socio"; a member code typed into codcli and the box left: the grid shows
 // that member's receipts.
-void BM_SocioTecleado(benchmark::State &state)
+void BM_SocioTecleado(benchmark::State &state, BenchEngine e)
 {
-    world();
+    world(e);
     billing::Tbrwreci w;
     w.resize(900, 600);
     w.show();
@@ -324,26 +311,25 @@ void BM_SocioTecleado(benchmark::State &state)
     QRandomGenerator g(11);
     std::vector<double> veces; // ms of each run
     for (auto _ : state) {
-        const int s = 1 + g.bounded(kSocios);
+        const double s = socios()[g.bounded(kSocios)].codigo;
         QElapsedTimer t;
         t.start();
         codcli->setText(QString::number(s));
         w.codcliExit();
         rejilla(&w)->repaint();
         veces.push_back(t.nsecsElapsed() / 1e6);
-        if (world().dm->pena->field(QStringLiteral("Cliente")).asFloat() != s)
-            state.SkipWithError("the member's receipts are not shown");
+        if (world(e).dm->pena->field(QStringLiteral("Cliente")).asFloat() != s)
+            failBench(state, "the member's receipts are not shown");
     }
-    anotar(state, "socio", veces);
+    anotar(state, e, "socio", veces);
     w.close();
 }
-BENCHMARK(BM_SocioTecleado)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // One collected receipt deleted with its pending entry, collection and cash-book line (one
 // transaction), the rule alone.
-void BM_BorrarRecibo(benchmark::State &state)
+void BM_BorrarRecibo(benchmark::State &state, BenchEngine e)
 {
-    World &w = world();
+    World &w = world(e);
     std::vector<double> veces; // ms of each run
     for (auto _ : state) {
         state.PauseTiming();
@@ -354,17 +340,16 @@ void BM_BorrarRecibo(benchmark::State &state)
         const int borrados = billing::borrarRecibos(*w.dm, QStringLiteral("A"), n, n);
         veces.push_back(t.nsecsElapsed() / 1e6);
         if (borrados != 1)
-            state.SkipWithError("the receipt was not deleted");
+            failBench(state, "the receipt was not deleted");
     }
-    anotar(state, "borrar", veces);
+    anotar(state, e, "borrar", veces);
 }
-BENCHMARK(BM_BorrarRecibo)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same from the browser: the receipt reached by its number, "Suprimir" answered Yes,
 // the grid repainted without it.
-void BM_BorrarDesdeNavegador(benchmark::State &state)
+void BM_BorrarDesdeNavegador(benchmark::State &state, BenchEngine e)
 {
-    World &w = world();
+    World &w = world(e);
     controls::ScriptedAsker asker;
     asker.defaultAnswer = controls::Button::Yes;
     billing::Tbrwreci b;
@@ -386,12 +371,11 @@ void BM_BorrarDesdeNavegador(benchmark::State &state)
         rejilla(&b)->repaint();
         veces.push_back(t.nsecsElapsed() / 1e6);
         if (w.siguienteBorrable() == n || !asker.told.isEmpty())
-            state.SkipWithError("the receipt was not deleted");
+            failBench(state, "the receipt was not deleted");
     }
-    anotar(state, "borrarnav", veces);
+    anotar(state, e, "borrarnav", veces);
     b.close();
 }
-BENCHMARK(BM_BorrarDesdeNavegador)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // ---------------------------------------------------------------- the receipt reports
 
@@ -401,29 +385,16 @@ const QDate kDesde = kPrimerMes.addMonths(kMes);
 const QDate kHasta = kDesde.addMonths(1).addDays(-1);
 
 // The same month's receipts alone in a database of their own, for the selections' comparison.
-struct SoloMes {
-    QTemporaryDir dir;
-    engine::Catalog catalog;
-    std::unique_ptr<engine::Database> db;
+struct SoloMes : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
-    SoloMes()
+    explicit SoloMes(BenchEngine e) : BenchDb(QStringLiteral("mes.sqlite"), e)
     {
-        core::declareTables(catalog);
-        db = std::make_unique<engine::Database>(
-            engine::ConnectionParams::sqlite(dir.filePath(QStringLiteral("mes.sqlite"))), &catalog);
-        db->ensureSchema();
-        core::seedDatabase(*db);
         llenar(*db, kMes * kPorMes + 1, (kMes + 1) * kPorMes);
         dm = std::make_unique<core::Tdm1>(*db);
     }
 };
 
-SoloMes &soloMes()
-{
-    world();
-    static SoloMes m;
-    return m;
-}
+PerEngine<SoloMes> solos;
 
 enum Informe { PorActividad, PorEmision, PorVencimiento };
 const char *const kInformes[] = {"actividad", "emision", "vencimiento"};
@@ -454,9 +425,9 @@ template <class F> void conDialogo(Informe informe, core::Tdm1 &dm, F f)
 }
 
 // The report's selection, every row read, on the 1,000,000 receipts or on the month alone.
-template <Informe I, bool kSoloMes> void BM_Seleccion(benchmark::State &state)
+template <Informe I, bool kSoloMes> void BM_Seleccion(benchmark::State &state, BenchEngine e)
 {
-    core::Tdm1 &dm = kSoloMes ? *soloMes().dm : *world().dm;
+    core::Tdm1 &dm = kSoloMes ? *(world(e), solos(e)).dm : *world(e).dm;
     std::vector<double> veces; // ms of each run
     conDialogo(I, dm, [&](reports::TReportDialog &, auto seleccion) {
         for (auto _ : state) {
@@ -472,23 +443,17 @@ template <Informe I, bool kSoloMes> void BM_Seleccion(benchmark::State &state)
             benchmark::DoNotOptimize(suma);
             veces.push_back(t.nsecsElapsed() / 1e6);
             if (n != kPorMes)
-                state.SkipWithError("the month's receipts were not selected");
+                failBench(state, "the month's receipts were not selected");
         }
     });
-    anotar(state, std::string("sel-") + kInformes[I] + (kSoloMes ? "-mes" : ""), veces);
+    anotar(state, e, std::string("sel-") + kInformes[I] + (kSoloMes ? "-mes" : ""), veces);
 }
-BENCHMARK_TEMPLATE(BM_Seleccion, PorActividad, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(BM_Seleccion, PorActividad, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(BM_Seleccion, PorEmision, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(BM_Seleccion, PorEmision, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(BM_Seleccion, PorVencimiento, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(BM_Seleccion, PorVencimiento, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // "Imprimir informe" on the 1,000,000 receipts for the month: the selection, the report and
 // its PDF file.
-template <Informe I> void BM_InformePdf(benchmark::State &state)
+template <Informe I> void BM_InformePdf(benchmark::State &state, BenchEngine e)
 {
-    World &w = world();
+    World &w = world(e);
     const QString pdf = w.dir.filePath(QStringLiteral("informe.pdf"));
     int paginas = 0;
     reports::setReportSink([&](const reports::Document &doc, reports::OutputKind, const QString &, QString *error) {
@@ -501,23 +466,30 @@ template <Informe I> void BM_InformePdf(benchmark::State &state)
             QElapsedTimer t;
             t.start();
             if (!d.imprimirClick())
-                state.SkipWithError("the report was not written");
+                failBench(state, "the report was not written");
             veces.push_back(t.nsecsElapsed() / 1e6);
         }
     });
     reports::setReportSink({});
     state.counters["pages"] = paginas;
     state.counters["pdf_KB"] = QFileInfo(pdf).size() / 1024.0;
-    anotar(state, std::string("pdf-") + kInformes[I], veces);
+    anotar(state, e, std::string("pdf-") + kInformes[I], veces);
 }
-BENCHMARK_TEMPLATE(BM_InformePdf, PorActividad)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(BM_InformePdf, PorEmision)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(BM_InformePdf, PorVencimiento)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ratio(const char *text, const std::string &a, const std::string &b)
 {
-    if (medido.count(a) && medido.count(b) && medido[b] > 0)
-        std::printf("%s: %.2f ms / %.2f ms = %.2fx\n", text, medido[a], medido[b], medido[a] / medido[b]);
+    for (const char *engine : {"/sqlite", "/postgresql"}) {
+        const std::string x = a + engine, y = b + engine;
+        if (medido.count(x) && medido.count(y) && medido[y] > 0)
+            std::printf("%s%s: %.2f ms / %.2f ms = %.2fx\n", text, engine, medido[x], medido[y], medido[x] / medido[y]);
+    }
+}
+
+void median(const char *text, const std::string &a)
+{
+    for (const char *engine : {"/sqlite", "/postgresql"})
+        if (medido.count(a + engine))
+            std::printf("%s%s: %.2f ms\n", text, engine, medido[a + engine]);
 }
 
 } // namespace
@@ -533,13 +505,45 @@ int main(int argc, char **argv)
     core::dirprograma = home.path() + QLatin1Char('/');
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    using Fn = void (*)(benchmark::State &, BenchEngine);
+    auto reg = [](const char *name, Fn fn, int iterations) {
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    reg("BM_AbrirPrimerasFilas<Twndbrowers>", &BM_AbrirPrimerasFilas<core::Twndbrowers>, 20);
+    reg("BM_AbrirPrimerasFilas<Tbrwreci>", &BM_AbrirPrimerasFilas<billing::Tbrwreci>, 20);
+    reg("BM_SelectPrimeraPagina", &BM_SelectPrimeraPagina, 50);
+    reg("BM_SelectTodosLosIds", &BM_SelectTodosLosIds, 3);
+    reg("BM_NumeroTecleado", &BM_NumeroTecleado, 50);
+    reg("BM_SocioTecleado", &BM_SocioTecleado, 50);
+    reg("BM_BorrarRecibo", &BM_BorrarRecibo, 30);
+    reg("BM_BorrarDesdeNavegador", &BM_BorrarDesdeNavegador, 30);
+    reg("BM_Seleccion<PorActividad>", &BM_Seleccion<PorActividad, false>, 5);
+    reg("BM_Seleccion<PorActividad,mes>", &BM_Seleccion<PorActividad, true>, 5);
+    reg("BM_Seleccion<PorEmision>", &BM_Seleccion<PorEmision, false>, 5);
+    reg("BM_Seleccion<PorEmision,mes>", &BM_Seleccion<PorEmision, true>, 5);
+    reg("BM_Seleccion<PorVencimiento>", &BM_Seleccion<PorVencimiento, false>, 5);
+    reg("BM_Seleccion<PorVencimiento,mes>", &BM_Seleccion<PorVencimiento, true>, 5);
+    reg("BM_InformePdf<PorActividad>", &BM_InformePdf<PorActividad>, 3);
+    reg("BM_InformePdf<PorEmision>", &BM_InformePdf<PorEmision>, 3);
+    reg("BM_InformePdf<PorVencimiento>", &BM_InformePdf<PorVencimiento>, 3);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    core::dm1 = nullptr;
+    solos.clear();
+    worlds.clear();
+    std::printf("medians:\n");
     ratio("Tbrwreci / bare browse base, first rows", "Tbrwreci", "base");
     ratio("Tbrwreci / plain SELECT of the first page", "Tbrwreci", "select");
     ratio("Tbrwreci / plain SELECT of every row id in its order", "Tbrwreci", "ids");
-    for (const char *informe : kInformes)
+    median("a typed receipt number", "numero");
+    median("a typed member code", "socio");
+    median("a receipt deleted", "borrar");
+    median("a receipt deleted from the browser", "borrarnav");
+    for (const char *informe : kInformes) {
         ratio((std::string("selection on 1,000,000 / on the month alone, ") + informe).c_str(),
               std::string("sel-") + informe, std::string("sel-") + informe + "-mes");
-    benchmark::Shutdown();
+        median((std::string("report to PDF, ") + informe).c_str(), std::string("pdf-") + informe);
+    }
     return benchFailed() ? 1 : 0;
 }
