@@ -1,26 +1,32 @@
-// A view over a 1,000,000-row access log on SQLite (run by hand: build/bench/largeview_bench).
-// Each figure through `Table` stands beside a plain prepared SELECT doing the same work in
-// the same run:
+// A view over a 1,000,000-row access log (run by hand: build/bench/largeview_bench), on SQLite
+// and, when a server is named (benchdb.h), on PostgreSQL: six years of visits of the 100,000
+// members of a real centre (centro.h; some come daily, most now and then), each row with the
+// member's name. Each figure through `Table` stands beside a plain prepared SELECT doing the
+// same work in the same run:
 //   BM_OpenFirst50 / BM_PlainFirst50: open in name order and read the first 50 rows
 //     (goal: under 50 ms).
 //   BM_RefreshAfterOneChange / BM_PlainReread50: another connection changes one row, the
 //     view is refreshed and its 50 rows around the current record read again (goal: under
 //     20 ms).
-//   BM_LastThenBack50, BM_FindNearestAndShow50: the end of the view, and a search as you
-//     type, each showing 50 rows.
+//   BM_LastThenBack50, BM_FindNearestAndShow50 / BM_PlainFindAndShow50: the end of the
+//     view, and a search as you type, each showing 50 rows.
 //   BM_MemoryHeldByTheView: the memory an open view holds after walking 10,000 rows, going
 //     to the end and searching (counter held_MB; goal: under 20 MB), beside a plain query
 //     holding its 50 rows.
-// Figures are in bench/README.md.
+// The medians of each engine are printed at the end; figures are in bench/README.md.
 
-#include "benchcheck.h"
-#include "engine/database.h"
+#include "benchdb.h"
+#include "centro.h"
 #include "engine/table.h"
+#include "lotes.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QTime>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <malloc.h>
 
 using namespace engine;
@@ -28,59 +34,72 @@ using namespace engine;
 namespace {
 
 constexpr int kRows = 1000000;
+constexpr int kMembers = 100000;
 
-Catalog &catalog()
+void declareLog(Catalog &c)
 {
-    static Catalog c;
-    if (c.tables().isEmpty()) {
-        c.add(TableDef(QStringLiteral("accesog.db"))
-                  .flt(QStringLiteral("Numero"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Nombre"), 35)
-                  .date(QStringLiteral("Fecha"))
-                  .str(QStringLiteral("Hora"), 5)
-                  .str(QStringLiteral("Tipo"), 1)
-                  .key({QStringLiteral("Numero")})
-                  .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")}));
-    }
-    return c;
+    c.add(TableDef(QStringLiteral("accesog.db"))
+              .flt(QStringLiteral("Numero"))
+              .flt(QStringLiteral("Codigo"))
+              .str(QStringLiteral("Nombre"), 35)
+              .date(QStringLiteral("Fecha"))
+              .str(QStringLiteral("Hora"), 5)
+              .str(QStringLiteral("Tipo"), 1)
+              .key({QStringLiteral("Numero")})
+              .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")}));
 }
 
-struct Log {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
+const QVector<SocioDeCentro> &socios()
+{
+    static const QVector<SocioDeCentro> s = sociosDeCentro(kMembers);
+    return s;
+}
+
+// What a person types to find a member in the log: the start of a name.
+QString typed(QRandomGenerator &g)
+{
+    const QString name = socios()[g.bounded(kMembers)].nombre;
+    return name.left(3 + int(g.bounded(std::max<qsizetype>(1, name.size() - 3))));
+}
+
+struct Log : BenchDb {
     std::unique_ptr<Database> other; // another workstation
-    Log()
+    explicit Log(BenchEngine e) : BenchDb(QStringLiteral("l.sqlite"), e, declareLog)
     {
-        const auto params = ConnectionParams::sqlite(dir.filePath(QStringLiteral("l.sqlite")));
-        db = std::make_unique<Database>(params, &catalog());
-        db->ensureSchema();
-        const QString name = QStringLiteral("'SOCIO ' || CAST(100000000 + (i * 7919) % 1000003 AS TEXT)");
+        // a fifth of the members come most days and make most of the visits
+        QRandomGenerator g(20190101);
+        const QDate inicio(2019, 1, 1);
+        Lote rows(*db, QStringLiteral("accesog.db"),
+                  {QStringLiteral("Numero"), QStringLiteral("Codigo"), QStringLiteral("Nombre"), QStringLiteral("Fecha"),
+                   QStringLiteral("Hora"), QStringLiteral("Tipo")});
         db->startTransaction();
-        db->execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "INSERT INTO \"accesog\" (\"Numero\", \"Codigo\", \"Nombre\", \"__sk_nombre\", "
-                                      "\"Fecha\", \"Hora\", \"Tipo\") SELECT i, i %% 5000, %2, %2, "
-                                      "date('2015-01-01', '+' || (i / 300) || ' days'), '10:00', 'E' FROM n")
-                           .arg(kRows)
-                           .arg(name)
-                           .replace(QStringLiteral("%%"), QStringLiteral("%")));
+        for (int i = 1; i <= kRows; ++i) {
+            const int k = g.bounded(100) < 70 ? int(g.bounded(kMembers / 5)) * 5 : int(g.bounded(kMembers));
+            const SocioDeCentro &s = socios()[k];
+            const QTime hora = QTime(7, 0).addSecs(int(g.bounded(15 * 3600)));
+            rows.add({double(i), s.codigo, s.nombre, inicio.addDays(int(qint64(i) * 2190 / kRows)),
+                      hora.toString(QStringLiteral("HH:mm")), g.bounded(100) < 52 ? QStringLiteral("E") : QStringLiteral("S")});
+        }
+        rows.finish();
         db->commit();
-        other = std::make_unique<Database>(params, &catalog());
+        db->execDirect(QStringLiteral("ANALYZE"));
+        other = std::make_unique<Database>(params, &catalog);
     }
 };
 
-Log &log()
-{
-    static Log l;
-    return l;
-}
+PerEngine<Log> logs;
+BenchTimes open50, plainOpen50, refresh50, plainReread50, lastBack50, find50, plainFind50;
 
-void show50(Table &t)
+double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+int show50(Table &t)
 {
-    for (int i = 0; i < 50 && !t.eof(); ++i, t.next()) {
+    int n = 0;
+    for (; n < 50 && !t.eof(); ++n, t.next()) {
         benchmark::DoNotOptimize(t[QStringLiteral("Nombre")].asString());
         benchmark::DoNotOptimize(t[QStringLiteral("Fecha")].asDate());
     }
+    return n;
 }
 
 // The 50 rows of a plain statement; fewer make the benchmark an error.
@@ -95,98 +114,164 @@ bool read50(benchmark::State &state, QSqlQuery &q)
     return expectRows(state, n, 50, "rows read by the plain SELECT");
 }
 
-void BM_OpenFirst50(benchmark::State &state)
+const QString kFirst50 = QStringLiteral("SELECT \"Nombre\", \"Fecha\" FROM \"accesog\" ORDER BY \"__sk_nombre\" NULLS FIRST, \"__rid\" LIMIT 50");
+const QString kFrom50 = QStringLiteral("SELECT \"Nombre\", \"Fecha\" FROM \"accesog\" WHERE \"__sk_nombre\" >= ? "
+                                       "ORDER BY \"__sk_nombre\" NULLS FIRST, \"__rid\" LIMIT 50");
+
+void BM_OpenFirst50(benchmark::State &state, BenchEngine e)
 {
-    Log &l = log();
+    Log &l = logs(e);
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         Table t(*l.db, QStringLiteral("accesog.db"));
         t.setIndexName(QStringLiteral("INOMBRE"));
         t.open();
-        show50(t);
-    }
-}
-BENCHMARK(BM_OpenFirst50)->Unit(benchmark::kMillisecond);
-
-void BM_PlainFirst50(benchmark::State &state)
-{
-    Log &l = log();
-    QSqlQuery q(l.db->sql());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT \"Nombre\", \"Fecha\" FROM \"accesog\" ORDER BY \"__sk_nombre\", \"__rid\" LIMIT 50"));
-    for (auto _ : state) {
-        q.exec();
-        if (!read50(state, q))
+        const int n = show50(t);
+        open50.add(e, seconds(timer));
+        if (!expectRows(state, n, 50, "rows shown"))
             break;
     }
 }
-BENCHMARK(BM_PlainFirst50)->Unit(benchmark::kMillisecond);
 
-void BM_RefreshAfterOneChange(benchmark::State &state)
+void BM_PlainFirst50(benchmark::State &state, BenchEngine e)
 {
-    Log &l = log();
+    Log &l = logs(e);
+    QSqlQuery q(l.db->sql());
+    q.setForwardOnly(true);
+    q.prepare(kFirst50);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        q.exec();
+        const bool ok = read50(state, q);
+        plainOpen50.add(e, seconds(timer));
+        if (!ok)
+            break;
+    }
+}
+
+void BM_RefreshAfterOneChange(benchmark::State &state, BenchEngine e)
+{
+    Log &l = logs(e);
     Table t(*l.db, QStringLiteral("accesog.db"));
     t.setIndexName(QStringLiteral("INOMBRE"));
     t.open();
     QSqlQuery change(l.other->sql());
     change.prepare(QStringLiteral("UPDATE \"accesog\" SET \"Tipo\" = ? WHERE \"Numero\" = ?"));
+    QRandomGenerator g(11);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        t.findNearest({QStringLiteral("SOCIO 100500000")});
+        t.findNearest({typed(g)});
         change.bindValue(0, (++n % 2) ? QStringLiteral("S") : QStringLiteral("E"));
-        change.bindValue(1, double(1 + n * 37 % kRows));
+        change.bindValue(1, double(1 + g.bounded(kRows)));
         change.exec();
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         t.refresh();
-        show50(t);
+        const int shown = show50(t);
+        refresh50.add(e, seconds(timer));
+        if (change.numRowsAffected() != 1 || shown == 0) {
+            failBench(state, "the change or the refresh found no row");
+            break;
+        }
     }
 }
-BENCHMARK(BM_RefreshAfterOneChange)->Unit(benchmark::kMillisecond);
 
-void BM_PlainReread50(benchmark::State &state)
+void BM_PlainReread50(benchmark::State &state, BenchEngine e)
 {
-    Log &l = log();
+    Log &l = logs(e);
     QSqlQuery q(l.db->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT \"Nombre\", \"Fecha\" FROM \"accesog\" WHERE \"__sk_nombre\" >= ? "
-                             "ORDER BY \"__sk_nombre\", \"__rid\" LIMIT 50"));
+    q.prepare(kFrom50);
     for (auto _ : state) {
-        q.bindValue(0, QStringLiteral("SOCIO 100500000"));
+        // from a name early enough in the order to have 50 rows after it
+        const QString from = engine::nameSortKey(QStringLiteral("MARTÍN"));
+        QElapsedTimer timer;
+        timer.start();
+        q.bindValue(0, from);
         q.exec();
-        if (!read50(state, q))
+        const bool ok = read50(state, q);
+        plainReread50.add(e, seconds(timer));
+        if (!ok)
             break;
     }
 }
-BENCHMARK(BM_PlainReread50)->Unit(benchmark::kMillisecond);
 
-void BM_LastThenBack50(benchmark::State &state)
+void BM_LastThenBack50(benchmark::State &state, BenchEngine e)
 {
-    Log &l = log();
+    Log &l = logs(e);
     Table t(*l.db, QStringLiteral("accesog.db"));
     t.setIndexName(QStringLiteral("INOMBRE"));
     t.open();
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         t.first();
         t.last();
-        for (int i = 0; i < 50 && !t.bof(); ++i, t.prior())
+        int n = 0;
+        for (; n < 50 && !t.bof(); ++n, t.prior())
             benchmark::DoNotOptimize(t[QStringLiteral("Nombre")].asString());
+        lastBack50.add(e, seconds(timer));
+        if (!expectRows(state, n, 50, "rows shown back from the end"))
+            break;
     }
 }
-BENCHMARK(BM_LastThenBack50)->Unit(benchmark::kMillisecond);
 
-void BM_FindNearestAndShow50(benchmark::State &state)
+void BM_FindNearestAndShow50(benchmark::State &state, BenchEngine e)
 {
-    Log &l = log();
+    Log &l = logs(e);
     Table t(*l.db, QStringLiteral("accesog.db"));
     t.setIndexName(QStringLiteral("INOMBRE"));
     t.open();
-    int n = 0;
+    QRandomGenerator g(7);
     for (auto _ : state) {
-        t.findNearest({QStringLiteral("SOCIO 1%1").arg(++n * 7717 % 1000, 3, 10, QLatin1Char('0'))});
+        const QString text = typed(g);
+        QElapsedTimer timer;
+        timer.start();
+        t.findNearest({text});
+        const QString found = t[QStringLiteral("Nombre")].asString();
         show50(t);
+        find50.add(e, seconds(timer));
+        if (!engine::nameSortKey(found).startsWith(engine::nameSortKey(text))) {
+            failBench(state, "findNearest stopped on " + found.toStdString() + " for " + text.toStdString());
+            break;
+        }
     }
 }
-BENCHMARK(BM_FindNearestAndShow50)->Unit(benchmark::kMillisecond);
+
+// The same search as a plain SELECT from the typed text's sort key; the rows after it (the
+// end of the order may hold fewer than 50).
+void BM_PlainFindAndShow50(benchmark::State &state, BenchEngine e)
+{
+    Log &l = logs(e);
+    QSqlQuery q(l.db->sql());
+    q.setForwardOnly(true);
+    q.prepare(kFrom50);
+    QRandomGenerator g(7);
+    for (auto _ : state) {
+        const QString text = typed(g);
+        QElapsedTimer timer;
+        timer.start();
+        q.bindValue(0, engine::nameSortKey(text));
+        q.exec();
+        int n = 0;
+        QString found;
+        for (; n < 50 && q.next(); ++n) {
+            if (n == 0)
+                found = q.value(0).toString();
+            benchmark::DoNotOptimize(q.value(1).toString());
+        }
+        q.finish();
+        plainFind50.add(e, seconds(timer));
+        if (n == 0 || !engine::nameSortKey(found).startsWith(engine::nameSortKey(text))) {
+            failBench(state, "the plain SELECT found nothing for " + text.toStdString());
+            break;
+        }
+    }
+}
 
 size_t heapInUse()
 {
@@ -194,9 +279,9 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-void BM_MemoryHeldByTheView(benchmark::State &state)
+void BM_MemoryHeldByTheView(benchmark::State &state, BenchEngine e)
 {
-    Log &l = log();
+    Log &l = logs(e);
     double held = 0, plain = 0;
     for (auto _ : state) {
         const size_t before = heapInUse();
@@ -207,22 +292,23 @@ void BM_MemoryHeldByTheView(benchmark::State &state)
             for (int i = 0; i < 10000; ++i, t->next())
                 benchmark::DoNotOptimize(t->field(QStringLiteral("Nombre")).asString());
             t->last();
-            t->findNearest({QStringLiteral("SOCIO 1005")});
+            t->findNearest({QStringLiteral("MART")});
             show50(*t);
             held = double(heapInUse() - before) / (1024 * 1024);
         }
         const size_t again = heapInUse();
         QSqlQuery q(l.db->sql());
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT \"Nombre\", \"Fecha\" FROM \"accesog\" ORDER BY \"__sk_nombre\", \"__rid\" LIMIT 50"));
-        for (int i = 0; i < 50 && q.next(); ++i)
-            benchmark::DoNotOptimize(q.value(0).toString());
+        q.exec(kFirst50);
+        if (!read50(state, q))
+            break;
         plain = double(heapInUse() - again) / (1024 * 1024);
     }
     state.counters["held_MB"] = held;
     state.counters["plain_MB"] = plain;
+    std::printf("%s: memory held by the view %.2f MB (goal: under 20 MB), plain query %.4f MB\n", benchEngineName(e), held,
+                plain);
 }
-BENCHMARK(BM_MemoryHeldByTheView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -230,7 +316,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    using Fn = void (*)(benchmark::State &, BenchEngine);
+    for (const auto &[name, fn] : std::initializer_list<std::pair<const char *, Fn>>{
+             {"BM_OpenFirst50", &BM_OpenFirst50},
+             {"BM_PlainFirst50", &BM_PlainFirst50},
+             {"BM_RefreshAfterOneChange", &BM_RefreshAfterOneChange},
+             {"BM_PlainReread50", &BM_PlainReread50},
+             {"BM_LastThenBack50", &BM_LastThenBack50},
+             {"BM_FindNearestAndShow50", &BM_FindNearestAndShow50},
+             {"BM_PlainFindAndShow50", &BM_PlainFindAndShow50}})
+        for (auto *b : registerOnEngines(name, fn))
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+    for (auto *b : registerOnEngines("BM_MemoryHeldByTheView", &BM_MemoryHeldByTheView))
+        b->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    logs.clear();
+    for (BenchEngine e : benchEngines())
+        std::printf("%s, medians: open and 50 rows %.2f ms (plain %.2f ms; goal under 50 ms), refresh after a change "
+                    "and 50 rows %.2f ms (plain reread %.2f ms; goal under 20 ms), last and 50 back %.2f ms, search "
+                    "and 50 rows %.2f ms (plain %.2f ms)\n",
+                    benchEngineName(e), open50.median(e) * 1e3, plainOpen50.median(e) * 1e3, refresh50.median(e) * 1e3,
+                    plainReread50.median(e) * 1e3, lastBack50.median(e) * 1e3, find50.median(e) * 1e3,
+                    plainFind50.median(e) * 1e3);
     return benchFailed() ? 1 : 0;
 }
