@@ -137,6 +137,13 @@ inline QVector<SocioDeCentro> sociosDeCentro(int n)
     return out;
 }
 
+// What a person types to find one of the members by name: the start of his name.
+inline QString nombreTecleado(QRandomGenerator &g, const QVector<SocioDeCentro> &socios)
+{
+    const QString name = socios[g.bounded(int(socios.size()))].nombre;
+    return name.left(3 + int(g.bounded(std::max<int>(1, int(name.size()) - 3))));
+}
+
 // The centre's price tables and activities, and its members, all months charged.
 inline void llenarCentro(engine::Database &db, const QVector<SocioDeCentro> &socios)
 {

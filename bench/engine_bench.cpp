@@ -48,12 +48,7 @@ BenchTimes open50, plain50, nearest, plainNearest, append, plainAppend;
 
 double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-// What a person types to find a member: the start of a surname, sometimes with the second.
-QString typed(QRandomGenerator &g)
-{
-    const QString name = socios()[g.bounded(kMembers)].nombre;
-    return name.left(3 + int(g.bounded(std::max<qsizetype>(1, name.size() - 3))));
-}
+QString typed(QRandomGenerator &g) { return nombreTecleado(g, socios()); }
 
 void BM_OpenNameOrderFirst50(benchmark::State &state, BenchEngine e)
 {

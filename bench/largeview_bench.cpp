@@ -55,12 +55,7 @@ const QVector<SocioDeCentro> &socios()
     return s;
 }
 
-// What a person types to find a member in the log: the start of a name.
-QString typed(QRandomGenerator &g)
-{
-    const QString name = socios()[g.bounded(kMembers)].nombre;
-    return name.left(3 + int(g.bounded(std::max<qsizetype>(1, name.size() - 3))));
-}
+QString typed(QRandomGenerator &g) { return nombreTecleado(g, socios()); }
 
 struct Log : BenchDb {
     std::unique_ptr<Database> other; // another workstation
