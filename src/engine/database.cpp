@@ -1029,22 +1029,23 @@ void Database::rollbackQuietly()
 
 bool Database::tableExists(const QString &sqlName)
 {
-    ensureConnected();
-    QSqlQuery q(db_);
-    if (params_.dialect == Dialect::SQLite) {
-        q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? "
-                                 "UNION SELECT name FROM sqlite_temp_master WHERE type='table' AND name=?"));
+    // asked on every table's open: the statement is prepared once per connection (on
+    // PostgreSQL a fresh one was three round trips: prepare, run and drop)
+    QSqlQuery &q = prepared(params_.dialect == Dialect::SQLite
+                                ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? "
+                                                 "UNION SELECT name FROM sqlite_temp_master WHERE type='table' AND name=?")
+                                : QStringLiteral("SELECT to_regclass(quote_ident(?)) IS NOT NULL"));
+    q.addBindValue(sqlName);
+    if (params_.dialect == Dialect::SQLite)
         q.addBindValue(sqlName);
-        q.addBindValue(sqlName);
-    } else {
-        q.prepare(QStringLiteral("SELECT to_regclass(quote_ident(?)) IS NOT NULL"));
-        q.addBindValue(sqlName);
+    if (!q.exec()) {
+        const DbError e = toError(q.lastError(), sqlName);
+        q.finish();
+        throw e;
     }
-    if (!q.exec())
-        throw toError(q.lastError(), sqlName);
-    if (!q.next())
-        return false;
-    return params_.dialect == Dialect::SQLite ? true : q.value(0).toBool();
+    const bool exists = q.next() && (params_.dialect == Dialect::SQLite || q.value(0).toBool());
+    q.finish();
+    return exists;
 }
 
 QStringList Database::indexNames(const QString &sqlName)

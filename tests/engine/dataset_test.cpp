@@ -978,6 +978,28 @@ TEST_P(Engine, EverySchemaObjectIsCreatedOnceAndAgainIdempotently)
     EXPECT_NO_THROW(db_->ensureSchema());
 }
 
+// Whether a table exists is asked again and again on one connection: each answer is the
+// table's state at the time, with names that need quoting and names that are not tables.
+TEST_P(Engine, TableExistsAnswersForTheTableAsItStandsEachTime)
+{
+    for (const QString &missing : {QStringLiteral("no_such_table"), QStringLiteral("socios\"; DROP TABLE \"socios"),
+                                   QStringLiteral("socios'"), QString()})
+        EXPECT_FALSE(db_->tableExists(missing)) << qPrintable(missing);
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("socios")));
+    db_->execDirect(QStringLiteral("CREATE TABLE \"Año nuevo\" (x integer)"));
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("Año nuevo")));
+    db_->execDirect(QStringLiteral("DROP TABLE \"Año nuevo\""));
+    EXPECT_FALSE(db_->tableExists(QStringLiteral("Año nuevo")));
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("socios")));
+    // inside a transaction too, the table created there seen and the others still there
+    db_->startTransaction();
+    db_->execDirect(QStringLiteral("CREATE TABLE \"Año nuevo\" (x integer)"));
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("Año nuevo")));
+    EXPECT_TRUE(db_->tableExists(QStringLiteral("socios")));
+    db_->rollback();
+    EXPECT_FALSE(db_->tableExists(QStringLiteral("Año nuevo")));
+}
+
 TEST_P(Engine, ColumnsReadForTheFirstTimeCarryTheStoredValues)
 {
     Table w(*db_, QStringLiteral("socios.db"));
