@@ -55,7 +55,20 @@ const QVector<SocioDeCentro> &socios()
     return s;
 }
 
-QString typed(QRandomGenerator &g) { return nombreTecleado(g, socios()); }
+// The members who come most days: every one of them is in the log many times.
+const QVector<SocioDeCentro> &frecuentes()
+{
+    static const QVector<SocioDeCentro> f = [] {
+        QVector<SocioDeCentro> out;
+        for (int k = 0; k < kMembers; k += 5)
+            out << socios()[k];
+        return out;
+    }();
+    return f;
+}
+
+// What a person types to find a member in the log: the start of the name of one who came.
+QString typed(QRandomGenerator &g) { return nombreTecleado(g, frecuentes()); }
 
 struct Log : BenchDb {
     std::unique_ptr<Database> other; // another workstation
