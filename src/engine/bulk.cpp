@@ -47,6 +47,38 @@ void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, co
         throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
 }
 
+// Binds a value made for SQLite (engine::toSql) to a statement of the library's own.
+void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &table)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, at);
+    } else if (v.typeId() == QMetaType::Double) {
+        rc = sqlite3_bind_double(st, at, v.toDouble());
+    } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool) {
+        rc = sqlite3_bind_int64(st, at, v.toLongLong());
+    } else {
+        const QByteArray b = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
+}
+
+// Runs a statement of the library's own once with what is bound, and makes it ready for
+// the next values.
+void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
+{
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        sqlite3 *conn = sqlite3_db_handle(st);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+        throw db.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
+                         table);
+    }
+}
+
 } // namespace
 
 qint64 countRows(Database &db, const QString &table, const Filter &where)
@@ -55,6 +87,89 @@ qint64 countRows(Database &db, const QString &table, const Filter &where)
     QVariantList binds;
     const QString sql = where.toSql(def, db.dialect() == Dialect::PostgreSQL, binds);
     return countWhere(db, def, sql, binds);
+}
+
+QList<QVariantList> lookupRows(Database &db, const QString &table, const QStringList &keyFields,
+                               const QList<QVariantList> &keys, const QStringList &resultFields)
+{
+    const TableDef &def = db.tableDef(table);
+    const auto fieldOf = [&](const QString &name) {
+        const FieldDef *f = def.findField(name);
+        if (!f)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
+        return f;
+    };
+    QVector<const FieldDef *> keyDefs, results;
+    QStringList cols;
+    for (const QString &k : keyFields) {
+        keyDefs << fieldOf(k);
+        cols << db.quote(keyDefs.last()->name);
+    }
+    for (const QString &r : resultFields) {
+        results << fieldOf(r);
+        cols << db.quote(results.last()->name);
+    }
+    const int nk = int(keyDefs.size());
+    if (nk == 0)
+        throw DbError(ErrorKind::Other, QStringLiteral("Faltan los campos de la clave"), def.sqlName);
+    const auto textOf = [&](const auto &valueAt) {
+        QString t;
+        for (int i = 0; i < nk; ++i) {
+            t += valueToString(valueAt(i));
+            t += QChar(0x1f);
+        }
+        return t;
+    };
+    // each key once, its values as the key fields hold them; a key with a blank value
+    // finds nothing, as a lookup
+    QStringList asText(keys.size());
+    QHash<QString, QVariantList> found;
+    QList<QVector<QVariant>> pending;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QVector<QVariant> key(nk);
+        bool blank = false;
+        for (int k = 0; k < nk && !blank; ++k) {
+            key[k] = coerce(*keyDefs[k], keys[i].value(k));
+            blank = !key[k].isValid() || key[k].isNull();
+        }
+        if (blank)
+            continue;
+        asText[i] = textOf([&](int k) { return key[k]; });
+        if (!found.contains(asText[i])) {
+            found.insert(asText[i], QVariantList());
+            pending << key;
+        }
+    }
+    // a page of keys a statement
+    constexpr qsizetype page = 500;
+    for (qsizetype start = 0; start < pending.size(); start += page) {
+        const qsizetype n = qMin(page, pending.size() - start);
+        QList<QVariantList> given;
+        for (qsizetype i = 0; i < n; ++i)
+            given << QVariantList(pending[start + i].cbegin(), pending[start + i].cend());
+        QVariantList binds;
+        const QString where = Filter::inRows(keyFields, given).toSql(def, db.dialect() == Dialect::PostgreSQL, binds);
+        QSqlQuery &q = db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"__rid\"")
+                                       .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName), where));
+        bindAll(q, binds);
+        db.exec(q, def.sqlName);
+        while (q.next()) {
+            QVariantList &row = found[textOf([&](int k) { return fromSql(keyDefs[k]->type, q.value(k)); })];
+            if (!row.isEmpty()) // a later row of the same key
+                continue;
+            for (int c = 0; c < results.size(); ++c)
+                row << fromSql(results[c]->type, q.value(nk + c));
+        }
+        q.finish();
+    }
+    const QVariantList blank(resultFields.size());
+    QList<QVariantList> out;
+    out.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QVariantList row = asText[i].isNull() ? QVariantList() : found.value(asText[i]);
+        out << (row.isEmpty() ? blank : row);
+    }
+    return out;
 }
 
 qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values)
@@ -189,6 +304,32 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
     QVector<int> skPlace;
     for (const QString &sk : skFields)
         skPlace << int(std::find_if(cols.cbegin(), cols.cend(), [&](const FieldDef *f) { return f->name == sk; }) - cols.cbegin());
+    // SQLite numbering its counters here (or without counters): one statement of the
+    // library's own, stepped a row at a time, costs the least
+    sqlite3_stmt *st = pg || rowByRow ? nullptr
+                                      : db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                                               .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")), tuple));
+    if (st) {
+        QVector<QVariant> values(cols.size());
+        for (const QVariantList &row : rows) {
+            if (row.size() != named.size())
+                throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
+            int b = 1;
+            for (int c = 0; c < cols.size(); ++c) {
+                values[c] = from[c] < 0 ? QVariant() : coerce(*cols[c], row[from[c]]);
+                bindSqlite(st, b++, toSql(cols[c]->type, values[c], Dialect::SQLite), def.sqlName);
+            }
+            for (int place : skPlace) {
+                const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
+                bindSqlite(st, b++, k.isEmpty() ? QVariant() : QVariant(k), def.sqlName);
+            }
+            for (qint64 &last : lastNumber)
+                bindSqlite(st, b++, ++last, def.sqlName);
+            stepSqlite(db, st, def.sqlName);
+        }
+        db.notifyWritten(def.sqlName);
+        return rows.size();
+    }
     for (qsizetype start = 0; start < rows.size(); start += perStatement) {
         const int n = int(qMin<qsizetype>(perStatement, rows.size() - start));
         QSqlQuery &q = statement(n);
@@ -261,38 +402,16 @@ void RowAppender::append(const QVariantList &row)
         return;
     }
     QVarLengthArray<QVariant, 16> values(row.size());
-    const auto bind = [&](int at, const QVariant &v) {
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(st_, at);
-        } else if (v.typeId() == QMetaType::Double) {
-            rc = sqlite3_bind_double(st_, at, v.toDouble());
-        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool) {
-            rc = sqlite3_bind_int64(st_, at, v.toLongLong());
-        } else {
-            const QByteArray b = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(st_, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-        if (rc != SQLITE_OK)
-            throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st_))), table_);
-    };
     for (int i = 0; i < row.size(); ++i) {
         const FieldType type = FieldType(types_[i]);
         values[i] = coerce(type, sizes_[i], row[i]);
-        bind(i + 1, toSql(type, values[i], Dialect::SQLite));
+        bindSqlite(st_, i + 1, toSql(type, values[i], Dialect::SQLite), table_);
     }
     for (int k = 0; k < sortKeys_.size(); ++k) {
         const QString key = nameSortKey(valueToString(values[sortKeys_[k]]));
-        bind(int(row.size()) + k + 1, key.isEmpty() ? QVariant() : QVariant(key));
+        bindSqlite(st_, int(row.size()) + k + 1, key.isEmpty() ? QVariant() : QVariant(key), table_);
     }
-    const int rc = sqlite3_step(st_);
-    sqlite3_reset(st_);
-    if (rc != SQLITE_DONE) {
-        sqlite3 *conn = sqlite3_db_handle(st_);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
-        throw db_.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
-                          table_);
-    }
+    stepSqlite(db_, st_, table_);
 }
 
 qint64 RowAppender::finish()

@@ -24,6 +24,13 @@ struct Assignment {
 // Rows of the table (file or SQL name) that the filter selects.
 qint64 countRows(Database &db, const QString &table, const Filter &where);
 
+// The lookup of many keys at once: for each key of `keys` (its values in the order of
+// `keyFields`), the result fields of the first row (by row id) that holds it, as a lookup
+// reads it; all blank when no row holds it or one of its values is blank. Hundreds of keys
+// are read by each statement, not one a query.
+QList<QVariantList> lookupRows(Database &db, const QString &table, const QStringList &keyFields,
+                               const QList<QVariantList> &keys, const QStringList &resultFields);
+
 // Sets the fields on every row the filter selects and returns how many rows changed.
 // Refused with a "record locked" DbError, writing nothing, when one of those rows is
 // being edited by another holder (a dataset here or another workstation). Run it inside

@@ -13,7 +13,7 @@ class TableDef;
 
 class Filter {
 public:
-    enum class Op { None, Eq, Ne, Lt, Le, Gt, Ge, Blank, NotBlank, StartsWith, In, And, Or, Not };
+    enum class Op { None, Eq, Ne, Lt, Le, Gt, Ge, Blank, NotBlank, StartsWith, In, InRows, And, Or, Not };
 
     Filter() = default;
     static Filter eq(const QString &field, const QVariant &v) { return leaf(Op::Eq, field, v); }
@@ -31,6 +31,12 @@ public:
         return ge(field, lo) && le(field, hi);
     }
 
+    // The rows whose fields hold, together, the values of one of the rows given (each in the
+    // order of `fields`): each given row names one row by its key, say. A given row with a
+    // blank value names none. Hundreds of rows make one short statement on PostgreSQL (the
+    // given rows are bound as arrays), one term each on SQLite.
+    static Filter inRows(const QStringList &fields, const QList<QVariantList> &rows);
+
     Filter operator&&(const Filter &o) const { return combine(Op::And, o); }
     Filter operator||(const Filter &o) const { return combine(Op::Or, o); }
     Filter operator!() const;
@@ -47,6 +53,7 @@ public:
 private:
     static Filter leaf(Op op, const QString &field, const QVariant &v);
     Filter combine(Op op, const Filter &o) const;
+    QString inRowsSql(const TableDef &def, bool postgres, QVariantList &binds) const;
 
     Op op_ = Op::None;
     QString field_;

@@ -221,8 +221,117 @@ TEST_P(Bulk, ALongChainOfConditionsSelectsItsRows)
                  || (Filter::eq(QStringLiteral("Numero"), double(100 + i))
                      && Filter::eq(QStringLiteral("Cliente"), double(i % 3)));
     EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), cadena), 300);
+    // the same rows named by their values
+    QList<QVariantList> pares;
+    for (int i = 0; i < 600; i += 2)
+        pares << QVariantList{double(100 + i), double(i % 3)};
+    pares << QVariantList{100.0, 1.0} << QVariantList{102.0, QVariant()}; // no such row; a blank names none
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"),
+                        Filter::inRows({QStringLiteral("Numero"), QStringLiteral("Cliente")}, pares)),
+              300);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::inRows({QStringLiteral("Numero")}, {})), 0);
     EXPECT_EQ(deleteRows(*db_, QStringLiteral("recibos.db"), cadena), 300);
     EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 100.0)), 300);
+}
+
+// Rows named by the values of their fields, text of every kind (quotes, backslashes, braces,
+// commas, accents, spaces), numbers with decimals and dates: exactly those rows are
+// selected, and written.
+TEST_P(Bulk, RowsNamedByTheirValuesAreExactlyThoseSelected)
+{
+    const QStringList textos{QStringLiteral("O'NEILL"), QStringLiteral("a\\b"), QStringLiteral("\"x\""),
+                             QStringLiteral("{1,2}"),  QStringLiteral("NÚÑEZ"), QStringLiteral(" A B "),
+                             QStringLiteral("NULL"),   QStringLiteral("")};
+    QList<QVariantList> filas;
+    for (int i = 0; i < textos.size(); ++i)
+        filas << QVariantList{double(i) + 0.1 * i, textos[i], QDate(2026, 3, 1 + i)};
+    insertRows(*db_, QStringLiteral("lineas.db"), {QStringLiteral("Cliente"), QStringLiteral("Concepto"), QStringLiteral("Fecha")},
+               filas);
+    const QStringList campos{QStringLiteral("Cliente"), QStringLiteral("Concepto"), QStringLiteral("Fecha")};
+    // each row named alone finds itself (the blank text names nothing)
+    for (int i = 0; i < textos.size(); ++i)
+        EXPECT_EQ(countRows(*db_, QStringLiteral("lineas.db"), Filter::inRows(campos, {filas[i]})), textos[i].isEmpty() ? 0 : 1)
+            << textos[i].toStdString();
+    // a value off by a little, another day or another text names none
+    QList<QVariantList> casi{{1.1000001, textos[1], QDate(2026, 3, 2)},
+                             {1.1, textos[1], QDate(2026, 3, 3)},
+                             {1.1, QStringLiteral("a\\\\b"), QDate(2026, 3, 2)},
+                             {4.4, QStringLiteral("NUÑEZ"), QDate(2026, 3, 5)}};
+    EXPECT_EQ(countRows(*db_, QStringLiteral("lineas.db"), Filter::inRows(campos, casi)), 0);
+    // together, with a row that is not there
+    QList<QVariantList> todas = filas;
+    todas << QVariantList{99.0, QStringLiteral("X"), QDate(2026, 3, 1)};
+    EXPECT_EQ(updateRows(*db_, QStringLiteral("lineas.db"), Filter::inRows(campos, todas),
+                         {{QStringLiteral("Concepto"), QStringLiteral("HECHO")}}),
+              textos.size() - 1);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("lineas.db"), Filter::eq(QStringLiteral("Concepto"), QStringLiteral("HECHO"))),
+              textos.size() - 1);
+    // the same predicate for the same rows, another for others
+    EXPECT_EQ(Filter::inRows(campos, casi), Filter::inRows(campos, casi));
+    EXPECT_NE(Filter::inRows(campos, casi), Filter::inRows(campos, filas));
+    EXPECT_THROW(countRows(*db_, QStringLiteral("lineas.db"), Filter::inRows({QStringLiteral("Cuenta")}, {{1.0}})), DbError);
+}
+
+// Many keys looked up at once give what a lookup of each gives: the first row of the key by
+// row id, blanks for a key no row holds or a blank value, in the order asked, repeats too,
+// past a statement's page of keys; and the same on a key of two fields.
+TEST_P(Bulk, KeysLookedUpTogetherGiveWhatEachLookupGives)
+{
+    QList<QVariantList> filas;
+    for (int i = 0; i < 1200; ++i)
+        filas << QVariantList{double(100 + i), QStringLiteral("N%1").arg(i), double(20 + i % 700)};
+    insertRows(*db_, QStringLiteral("recibos.db"),
+               {QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")}, filas);
+    const QStringList campos{QStringLiteral("Nombre"), QStringLiteral("Numero")};
+    // by member: most have two receipts (the first by row id counts), some one, some none
+    QList<QVariantList> clientes;
+    for (int c = 1200; c >= 0; --c)
+        clientes << QVariantList{double(c)};
+    clientes << QVariantList{15.0} << QVariantList{QVariant()} << QVariantList{16.0} << QVariantList{15.0};
+    const QList<QVariantList> porCliente = lookupRows(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Cliente")},
+                                                      clientes, campos);
+    ASSERT_EQ(porCliente.size(), clientes.size());
+    int hallados = 0;
+    for (qsizetype i = 0; i < clientes.size(); ++i) {
+        const QVariantList uno = db_->lookupValues(QStringLiteral("recibos.db"), {QStringLiteral("Cliente")}, clientes[i], campos);
+        EXPECT_EQ(porCliente[i], uno) << clientes[i].value(0).toString().toStdString();
+        hallados += !porCliente[i].value(0).isNull();
+    }
+    EXPECT_EQ(hallados, 700 + 3 + 3);
+    EXPECT_EQ(porCliente.last(), (QVariantList{QStringLiteral("ZAPATA"), 1.0}));
+    EXPECT_EQ(porCliente.at(porCliente.size() - 3), (QVariantList{QVariant(), QVariant()}));
+
+    // a key of two fields (member, running number)
+    Table lineas(*db_, QStringLiteral("lineas.db"));
+    lineas.open();
+    for (int i = 0; i < 30; ++i) {
+        lineas.append();
+        lineas.field(QStringLiteral("Cliente")).setValue(double(i % 4));
+        lineas.field(QStringLiteral("Concepto")).setValue(QStringLiteral("C%1").arg(i));
+        lineas.post();
+    }
+    QList<QVariantList> claves;
+    QList<QVariantList> esperadas;
+    for (lineas.first(); !lineas.eof(); lineas.next()) {
+        const double cliente = lineas.field(QStringLiteral("Cliente")).asFloat();
+        const double autonum = lineas.field(QStringLiteral("Autonum")).asFloat();
+        claves << QVariantList{cliente, autonum} << QVariantList{cliente + 1, autonum};
+        esperadas << QVariantList{lineas.field(QStringLiteral("Concepto")).asString()}
+                  << QVariantList{QVariant()};
+    }
+    claves << QVariantList{1.0, QVariant()};
+    esperadas << QVariantList{QVariant()};
+    const QList<QVariantList> porClave = lookupRows(*db_, QStringLiteral("lineas.db"),
+                                                    {QStringLiteral("Cliente"), QStringLiteral("Autonum")}, claves,
+                                                    {QStringLiteral("Concepto")});
+    ASSERT_EQ(porClave.size(), claves.size());
+    for (qsizetype i = 0; i < claves.size(); ++i)
+        EXPECT_EQ(porClave[i].value(0).toString(), esperadas[i].value(0).toString()) << i;
+    EXPECT_EQ(porClave.first().value(0).toString(), QStringLiteral("C0"));
+    // nothing asked, nothing read; an unknown field is refused
+    EXPECT_TRUE(lookupRows(*db_, QStringLiteral("lineas.db"), {QStringLiteral("Cliente")}, {}, {QStringLiteral("Concepto")}).isEmpty());
+    EXPECT_THROW(lookupRows(*db_, QStringLiteral("lineas.db"), {QStringLiteral("Cuenta")}, {{1.0}}, {QStringLiteral("Concepto")}),
+                 DbError);
 }
 
 // A row the statement cannot take stops it: inside the booking's transaction nothing of it
