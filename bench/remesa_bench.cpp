@@ -125,10 +125,11 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
         pd->open();
         billing::SeleccionRemesa s;
         s.seleccionarTodas(*f.db, *pd);
+        const double eleccion = double(t.elapsed()) / 1000.0;
         const auto r = billing::remesar(*f.dm, s.entradas(), d);
         const double segundos = double(t.elapsed()) / 1000.0;
         remesas.add(e, segundos);
-        std::fprintf(stderr, "remesa (%s): %.2f s\n", benchEngineName(e), segundos);
+        std::fprintf(stderr, "remesa (%s): %.2f s (%.2f s choosing the entries)\n", benchEngineName(e), segundos, eleccion);
         if (!expectRows(state, r.recibos, kEntradas, "entries remitted") || r.numero != 1)
             break;
         QSqlQuery pagados(f.db->sql());

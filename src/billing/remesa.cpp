@@ -10,7 +10,6 @@
 #include "engine/table.h"
 #include "engine/transaction.h"
 
-#include <optional>
 #include "engine/money.h"
 #include "platform/privatefile.h"
 
@@ -20,7 +19,6 @@
 #include <QSet>
 #include <cmath>
 #include <filesystem>
-#include <optional>
 
 using engine::Table;
 
@@ -40,11 +38,12 @@ struct CuentaSocio {
     QString entidad, oficina, dc, cuenta;
 };
 
-CuentaSocio cuentaSocio(engine::Database &db, double cliente)
+const QStringList kCamposCuenta{QStringLiteral("Codigo"), QStringLiteral("ENTIDAD"), QStringLiteral("OFICINA"),
+                                QStringLiteral("DC"), QStringLiteral("CCC")};
+
+// The account of a member record read with kCamposCuenta.
+CuentaSocio cuentaDe(const QVariantList &v)
 {
-    const QVariantList v = db.lookupValues(kAlumnos, {QStringLiteral("Codigo")}, {cliente},
-                                           {QStringLiteral("Codigo"), QStringLiteral("ENTIDAD"),
-                                            QStringLiteral("OFICINA"), QStringLiteral("DC"), QStringLiteral("CCC")});
     CuentaSocio c;
     c.existe = !v.value(0).isNull() && !v.value(0).toString().isEmpty();
     c.entidad = v.value(1).toString().trimmed();
@@ -52,6 +51,22 @@ CuentaSocio cuentaSocio(engine::Database &db, double cliente)
     c.dc = v.value(3).toString().trimmed();
     c.cuenta = v.value(4).toString().trimmed();
     return c;
+}
+
+CuentaSocio cuentaSocio(engine::Database &db, double cliente)
+{
+    return cuentaDe(db.lookupValues(kAlumnos, {QStringLiteral("Codigo")}, {cliente}, kCamposCuenta));
+}
+
+// The accounts of many members (one for each code given, in its order), read a few
+// hundred members a statement.
+QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<QVariantList> &clientes)
+{
+    QList<CuentaSocio> out;
+    out.reserve(clientes.size());
+    for (const QVariantList &v : engine::lookupRows(db, kAlumnos, {QStringLiteral("Codigo")}, clientes, kCamposCuenta))
+        out << cuentaDe(v);
+    return out;
 }
 
 EstadoEntrada estado(const CuentaSocio &c, double pendiente)
@@ -90,6 +105,7 @@ QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
     penda->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
     penda->open();
     QList<Entrada> out;
+    QList<QVariantList> clientes;
     for (penda->first(); !penda->eof() && !faltan.isEmpty(); penda->next()) {
         const qint64 autonum = qint64(numero(*penda, "Autonum"));
         if (!faltan.remove(autonum))
@@ -105,12 +121,19 @@ QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
         e.fechafra = penda->field(QStringLiteral("Fechafra")).asDate();
         for (int k = 0; k < 4; ++k)
             e.descripcion[k] = texto(*penda, kDescripciones[k]);
-        e.cuenta = cuentaSocio(dm.database(), e.cliente);
+        out << e;
+        clientes << QVariantList{e.cliente};
+    }
+    // the members' accounts read together; the first entry that cannot go, in the table's
+    // order, is told
+    const QList<CuentaSocio> cuentas = cuentasSocios(dm.database(), clientes);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        Entrada &e = out[i];
+        e.cuenta = cuentas[i];
         const EstadoEntrada st = estado(e.cuenta, e.pendiente);
         if (st != EstadoEntrada::Valida)
             throw RemesaError(QStringLiteral("Recibo %1 %2 del socio %3: %4")
                                   .arg(e.serie.trimmed(), entero(e.factura), entero(e.cliente), mensajeEntrada(st)));
-        out << e;
     }
     if (!faltan.isEmpty())
         throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente; "
@@ -122,18 +145,18 @@ const QString kNoPendiente = QStringLiteral("Alguno de los vencimientos seleccio
                                            "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
                                            "guardado la remesa.");
 
-// What the entries hold pending now, by their running number (those still there).
-QHash<qint64, double> pendientesAhora(core::Tdm1 &dm, const QList<Entrada> &entradas)
+// What each entry holds pending now, found by its key (member and running number); blank
+// when it is no longer there.
+QVariantList pendientesAhora(engine::Database &db, const QList<Entrada> &entradas)
 {
-    QVariantList autonums;
+    QList<QVariantList> claves;
     for (const Entrada &e : entradas)
-        autonums << double(e.autonum);
-    auto penda = dm.ownTable(QStringLiteral("penda"));
-    penda->setFilter(engine::Filter::in(QStringLiteral("Autonum"), autonums));
-    penda->open();
-    QHash<qint64, double> out;
-    for (penda->first(); !penda->eof(); penda->next())
-        out.insert(qint64(numero(*penda, "Autonum")), numero(*penda, "Pendiente"));
+        claves << QVariantList{e.cliente, double(e.autonum)};
+    QVariantList out;
+    for (const QVariantList &v : engine::lookupRows(db, QStringLiteral("pendientea.DB"),
+                                                    {QStringLiteral("Cliente"), QStringLiteral("Autonum")}, claves,
+                                                    {QStringLiteral("Pendiente")}))
+        out << v.value(0);
     return out;
 }
 
@@ -333,14 +356,29 @@ EstadoEntrada SeleccionRemesa::seleccionar(engine::Database &db, qint64 entrada,
 
 int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pendientes)
 {
-    int n = 0;
+    // the entries not chosen yet, then their members' accounts read together
+    QList<qint64> entradas;
+    QList<double> pendiente;
+    QList<QVariantList> clientes;
+    QSet<qint64> vistas;
     for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
         const qint64 entrada = qint64(numero(pendientes, "Autonum"));
-        if (contiene(entrada))
+        if (contiene(entrada) || vistas.contains(entrada))
             continue;
-        if (seleccionar(db, entrada, numero(pendientes, "Cliente"), numero(pendientes, "Pendiente"))
-            == EstadoEntrada::Valida)
-            ++n;
+        vistas.insert(entrada);
+        entradas << entrada;
+        clientes << QVariantList{numero(pendientes, "Cliente")};
+        pendiente << numero(pendientes, "Pendiente");
+    }
+    const QList<CuentaSocio> cuentas = cuentasSocios(db, clientes);
+    int n = 0;
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        if (estado(cuentas[i], pendiente[i]) != EstadoEntrada::Valida)
+            continue;
+        const qint64 c = centimos(pendiente[i]);
+        centimos_.insert(entradas[i], c);
+        total_ += c;
+        ++n;
     }
     return n;
 }
@@ -439,27 +477,26 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
     for (qsizetype i = 0; i < entradas.size(); i += kTanda) {
         const QList<Entrada> tanda = entradas.mid(i, kTanda);
         // each entry's receipts, found by their key (series, number and member)
-        std::optional<engine::Filter> susRecibos;
+        QList<QVariantList> susRecibos;
         // each entry goes only as it was read, its amount compared in cents: one collected
         // in part at another desk since then owes another amount, and the remittance is
         // refused; and it goes only while it holds what was found here
-        const QHash<qint64, double> ahora = pendientesAhora(dm, tanda);
-        std::optional<engine::Filter> comoSeLeyeron;
-        for (const Entrada &e : tanda) {
-            const engine::Filter r = engine::Filter::eq(QStringLiteral("Serie"), e.serie)
-                                     && engine::Filter::eq(QStringLiteral("Factura"), e.factura)
-                                     && engine::Filter::eq(QStringLiteral("Cliente"), e.cliente);
-            susRecibos = susRecibos ? *susRecibos || r : r;
-            const auto hay = ahora.constFind(e.autonum);
-            if (hay == ahora.constEnd() || centimos(*hay) != centimos(e.pendiente))
+        const QVariantList ahora = pendientesAhora(db, tanda);
+        QList<QVariantList> comoSeLeyeron;
+        for (qsizetype k = 0; k < tanda.size(); ++k) {
+            const Entrada &e = tanda[k];
+            susRecibos << QVariantList{e.serie, e.factura, e.cliente};
+            if (ahora[k].isNull() || centimos(ahora[k].toDouble()) != centimos(e.pendiente))
                 throw RemesaError(kNoPendiente);
-            const engine::Filter f = engine::Filter::eq(QStringLiteral("Autonum"), double(e.autonum))
-                                     && engine::Filter::between(QStringLiteral("Pendiente"), *hay - 1e-7, *hay + 1e-7);
-            comoSeLeyeron = comoSeLeyeron ? *comoSeLeyeron || f : f;
+            comoSeLeyeron << QVariantList{e.cliente, double(e.autonum), ahora[k]};
         }
-        engine::updateRows(db, QStringLiteral("recibos.db"), *susRecibos,
+        engine::updateRows(db, QStringLiteral("recibos.db"),
+                           engine::Filter::inRows({QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente")},
+                                                  susRecibos),
                            {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
-        if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), *comoSeLeyeron) != tanda.size())
+        const engine::Filter leidas = engine::Filter::inRows(
+            {QStringLiteral("Cliente"), QStringLiteral("Autonum"), QStringLiteral("Pendiente")}, comoSeLeyeron);
+        if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), leidas) != tanda.size())
             throw RemesaError(kNoPendiente);
     }
     contador.guardar();

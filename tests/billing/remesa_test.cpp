@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 using billing::CuentaPresentador;
@@ -30,6 +31,11 @@ using billing::RemesaError;
 using namespace remesatest;
 
 namespace {
+
+// The remittance refused because an entry changed after it was read.
+const QString kNoPendiente = QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
+                                           "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
+                                           "guardado la remesa.");
 
 // Check digits of Spanish accounts as python3-stdnum's stdnum.es.ccc.calc_check_digits
 // gives them (entity, office, account, check digits).
@@ -188,6 +194,156 @@ TEST_P(RemesaFixture, OnlyPendingEntriesWithAValidAccountAreChosenAndEachCountsO
     // Select-all takes the two valid bank entries and skips the rest.
     const QList<qint64> elegidas = todas();
     EXPECT_EQ(QSet<qint64>(elegidas.cbegin(), elegidas.cend()), (QSet<qint64>{autonum(101), autonum(102)}));
+}
+
+// Many members and entries of every kind (accounts valid, with padding, of entity 0000, with
+// wrong check digits or blank; members that do not exist or no member at all; nothing, less
+// than half a cent or half a cent pending; entries paid at the desk; entries already
+// chosen): "Seleccionar todos" chooses exactly what choosing each entry on its own chooses,
+// and the remittance of them all writes every debit with the account of its member (the
+// file written again from the collections is the same) and books them all. An entry of a
+// later statement's page collected in part elsewhere meanwhile stops the whole remittance.
+TEST_P(RemesaFixture, SelectAllOfManyEntriesChoosesWhatEachChoiceChoosesAndTheyAllGo)
+{
+    engine::Database &db = dm().database();
+    const qsizetype delFixture = rows(QStringLiteral("penda")).size();
+    QList<QVariantList> socios, recibos, pendientes;
+    const auto cuenta = [](int codigo) -> QStringList {
+        const QString entidad = QStringLiteral("%1").arg(2000 + codigo % 97, 4, 10, QLatin1Char('0'));
+        const QString oficina = QStringLiteral("%1").arg(codigo % 1000, 4, 10, QLatin1Char('0'));
+        const QString ccc = QStringLiteral("%1").arg(codigo * 7919LL % 10000000000LL, 10, 10, QLatin1Char('0'));
+        const QString dc = billing::digitosControl(entidad, oficina, ccc);
+        switch (codigo % 7) {
+        case 2:
+            return {QStringLiteral("0000"), oficina, billing::digitosControl(QStringLiteral("0000"), oficina, ccc), ccc};
+        case 3:
+            return {entidad, oficina, dc == QLatin1String("00") ? QStringLiteral("01") : QStringLiteral("00"), ccc};
+        case 4:
+            return {QString(), QString(), QString(), QString()};
+        case 6:
+            return {QLatin1Char(' ') + entidad, oficina + QLatin1Char(' '), dc, QLatin1Char(' ') + ccc};
+        default:
+            return {entidad, oficina, dc, ccc};
+        }
+    };
+    for (int codigo = 1000; codigo < 1700; ++codigo) {
+        const QStringList c = cuenta(codigo);
+        socios << QVariantList{double(codigo), QStringLiteral("SOCIO %1").arg(codigo), c[0], c[1], c[2], c[3]};
+    }
+    engine::insertRows(db, QStringLiteral("alumnos.db"),
+                       {QStringLiteral("Codigo"), QStringLiteral("Nombre"), QStringLiteral("ENTIDAD"),
+                        QStringLiteral("OFICINA"), QStringLiteral("DC"), QStringLiteral("CCC")},
+                       socios);
+    const double importes[] = {30, 12.5, 0, -4, 0.004, 0.005, 45.99, 19.9};
+    double factura = 5000;
+    const auto entrada = [&](QVariant cliente, double pendiente, const char *eb) {
+        ++factura;
+        const QString nombre = QStringLiteral("SOCIO %1").arg(cliente.toLongLong());
+        recibos << QVariantList{QStringLiteral("A"), factura, cliente, nombre, kFechafra, kFechafra,
+                                pendiente, pendiente, QString::fromLatin1(eb)};
+        pendientes << QVariantList{QStringLiteral("A"), factura, cliente, nombre, kFechafra, kFechafra,
+                                   pendiente, pendiente, QString::fromLatin1(eb),
+                                   QStringLiteral("N/Recibo: %1").arg(qint64(factura))};
+    };
+    for (int i = 0; i < 3000; ++i) {
+        // members of the table (most with two entries or more) and some that are not
+        const int codigo = i % 50 == 7 ? 9000 + i : 1000 + (i * 37) % 700;
+        entrada(double(codigo), importes[i % 8], i % 11 == 5 ? "E" : "B");
+    }
+    entrada(QVariant(), 10, "B"); // no member at all
+    const QStringList campos{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"),
+                             QStringLiteral("Nomcli"), QStringLiteral("Fechafra"), QStringLiteral("Vto"),
+                             QStringLiteral("Total"), QStringLiteral("Pendiente"), QStringLiteral("Eb")};
+    engine::insertRows(db, QStringLiteral("recibos.db"), campos, recibos);
+    engine::insertRows(db, QStringLiteral("pendientea.DB"), campos + QStringList{QStringLiteral("Descripcion")},
+                       pendientes);
+
+    auto pd = dm().ownTable(QStringLiteral("penda"));
+    pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    pd->open();
+    // each entry chosen on its own, the first ones chosen before select-all too
+    billing::SeleccionRemesa cadaUna, todasJuntas;
+    QList<qint64> antes;
+    qint64 ultima = 0; // the last valid entry in the table's order, in the remittance's last page
+    int validas = 0, vistas = 0;
+    std::map<EstadoEntrada, int> porEstado;
+    for (pd->first(); !pd->eof(); pd->next(), ++vistas) {
+        const qint64 autonum = qint64(pd->field(QStringLiteral("Autonum")).asFloat());
+        const EstadoEntrada e = cadaUna.seleccionar(db, autonum, pd->field(QStringLiteral("Cliente")).asFloat(),
+                                                    pd->field(QStringLiteral("Pendiente")).asFloat());
+        ++porEstado[e];
+        validas += e == EstadoEntrada::Valida;
+        if (e == EstadoEntrada::Valida)
+            ultima = autonum;
+        if (e == EstadoEntrada::Valida && antes.size() < 40) {
+            antes << autonum;
+            todasJuntas.seleccionar(db, autonum, pd->field(QStringLiteral("Cliente")).asFloat(),
+                                    pd->field(QStringLiteral("Pendiente")).asFloat());
+        }
+    }
+    EXPECT_GT(vistas, 2600);
+    EXPECT_GT(validas, 600) << "the remittance takes more than one page of entries";
+    for (EstadoEntrada e : {EstadoEntrada::Valida, EstadoEntrada::SinPendiente, EstadoEntrada::SocioNoExiste,
+                            EstadoEntrada::DatosIncorrectos})
+        EXPECT_GT(porEstado[e], 20) << int(e);
+    EXPECT_EQ(todasJuntas.seleccionarTodas(db, *pd), validas - 40);
+    EXPECT_EQ(todasJuntas.seleccionarTodas(db, *pd), 0) << "each entry counts once";
+    QList<qint64> esperadas = cadaUna.entradas(), elegidas = todasJuntas.entradas();
+    std::sort(esperadas.begin(), esperadas.end());
+    std::sort(elegidas.begin(), elegidas.end());
+    EXPECT_EQ(elegidas, esperadas);
+    EXPECT_EQ(todasJuntas.cuantas(), cadaUna.cuantas());
+    EXPECT_EQ(todasJuntas.total(), cadaUna.total()) << "summed in cents";
+
+    // An entry of the last page collected in part at another desk after the remittance read
+    // it: nothing is booked, not even the pages before it.
+    const QString antesDeRemesar = tablas();
+    double pendienteUltima = 0;
+    for (const QVariantMap &p : rows(QStringLiteral("penda")))
+        if (p["Autonum"].toLongLong() == ultima)
+            pendienteUltima = p["Pendiente"].toDouble();
+    ASSERT_GT(pendienteUltima, 0);
+    billing::trasLeerEntradasRemesa = [&] {
+        engine::updateRows(db, QStringLiteral("pendientea.DB"), engine::Filter::eq(QStringLiteral("Autonum"), double(ultima)),
+                           {{QStringLiteral("Pendiente"), 1.0}});
+    };
+    try {
+        billing::remesar(dm(), esperadas, datos());
+        ADD_FAILURE() << "an entry of the last page went at the amount it no longer owes";
+    } catch (const RemesaError &e) {
+        EXPECT_EQ(e.message(), kNoPendiente);
+    }
+    billing::trasLeerEntradasRemesa = nullptr;
+    engine::updateRows(db, QStringLiteral("pendientea.DB"), engine::Filter::eq(QStringLiteral("Autonum"), double(ultima)),
+                       {{QStringLiteral("Pendiente"), pendienteUltima}});
+    EXPECT_EQ(tablas(), antesDeRemesar);
+    EXPECT_EQ(remesaParams(), 56);
+    EXPECT_FALSE(QFile::exists(fichero()));
+
+    const auto r = billing::remesar(dm(), esperadas, datos());
+    EXPECT_EQ(r.recibos, esperadas.size());
+    EXPECT_EQ(r.numero, 57);
+    EXPECT_EQ(r.total, cadaUna.total());
+    DatosRemesa otra = datos();
+    otra.fichero = dir_.filePath(QStringLiteral("OTRA.Q19"));
+    billing::regenerarRemesa(dm(), 57, otra);
+    const QByteArray escrito = leer(fichero());
+    EXPECT_GT(escrito.size(), 162 * esperadas.size());
+    EXPECT_EQ(leer(otra.fichero), escrito);
+    // every entry chosen went, its receipt paid by the remittance; the others stay
+    const QSet<qint64> fueron(esperadas.cbegin(), esperadas.cend());
+    int quedan = 0;
+    for (const QVariantMap &p : rows(QStringLiteral("penda"))) {
+        EXPECT_FALSE(fueron.contains(p["Autonum"].toLongLong()));
+        ++quedan;
+    }
+    EXPECT_EQ(quedan + esperadas.size(), pendientes.size() + delFixture);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("recibos.db"),
+                                engine::Filter::eq(QStringLiteral("Remesa"), 57.0)
+                                    && engine::Filter::eq(QStringLiteral("Pendiente"), 0.0)),
+              esperadas.size());
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("cobrosa.db"), engine::Filter::eq(QStringLiteral("Remesa"), 57.0)),
+              esperadas.size());
 }
 
 TEST_P(RemesaFixture, WritesTheFileAndBooksEveryEntryChosen)
@@ -796,9 +952,7 @@ TEST_P(RemesaFixture, AnEntryCollectedInPartElsewhereAfterItWasReadStopsTheRemit
         billing::remesar(dm(), todas(), datos());
         ADD_FAILURE() << "remitted at the old amount";
     } catch (const RemesaError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente o se ha "
-                                              "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
-                                              "guardado la remesa."));
+        EXPECT_EQ(e.message(), kNoPendiente);
     }
     billing::trasLeerEntradasRemesa = nullptr;
     EXPECT_EQ(remesaParams(), 56);
