@@ -1,8 +1,8 @@
 // The month's direct-debit receipts of the 100,000 members of a real centre (centro.h) and
 // the Norma 19 file of their pending entries, against reading the same members and
-// inserting the same receipt and pending rows with plain prepared statements (one row each)
-// in one transaction; on SQLite and, when a server is named (benchdb.h), on PostgreSQL. The
-// medians of each engine are printed at the end.
+// inserting the same receipt and pending rows with plain prepared statements in one
+// transaction (one row each, and many rows each); on SQLite and, when a server is named
+// (benchdb.h), on PostgreSQL. The medians of each engine are printed at the end.
 
 #include "benchdb.h"
 #include "billing/generacion.h"
@@ -82,7 +82,7 @@ struct Fixture : BenchDb {
 
 PerEngine<Fixture> fixtures;
 Fixture &fixture(BenchEngine e) { return fixtures(e); }
-BenchTimes generaciones, planos;
+BenchTimes generaciones, planos, planosVarias;
 
 // The generation and the bank file of its pending entries.
 void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
@@ -144,8 +144,10 @@ void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
 }
 
 // The same members read in code order, and the same receipt and pending rows written
-// through plain prepared statements in one transaction.
-void BM_InsertsPlanos(benchmark::State &state, BenchEngine e)
+// through plain prepared statements in one transaction: one row a statement, or
+// (`porSentencia` above one) up to that many rows a statement, their values under the
+// bound-value limit of either engine.
+void insertsPlanos(benchmark::State &state, BenchEngine e, int porSentencia, BenchTimes &tiempos)
 {
     Fixture &f = fixture(e);
     if (f.escrito[QStringLiteral("recibos")].isEmpty()) {
@@ -177,21 +179,29 @@ void BM_InsertsPlanos(benchmark::State &state, BenchEngine e)
         std::map<QString, qint64> hechas;
         for (const auto &[table, filas] : f.escrito) {
             const QStringList cols = columnas(*f.db, table);
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks << QStringLiteral("?");
+            const QString tupla = QStringLiteral("(") + QStringLiteral("?, ").repeated(int(cols.size()) - 1) + QStringLiteral("?)");
+            const int n = porSentencia > 1 ? qBound(1, 30000 / int(cols.size()), porSentencia) : 1;
             QSqlQuery ins(f.db->sql());
-            ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(f.db->quote(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-            for (const QVariantList &v : filas) {
-                for (const QVariant &x : v)
-                    ins.addBindValue(x);
+            int preparadas = 0;
+            for (qsizetype desde = 0; desde < filas.size(); desde += n) {
+                const int estas = int(qMin<qsizetype>(n, filas.size() - desde));
+                if (estas != preparadas) {
+                    QStringList tuplas;
+                    for (int i = 0; i < estas; ++i)
+                        tuplas << tupla;
+                    ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                    .arg(f.db->quote(table), cols.join(QStringLiteral(", ")), tuplas.join(QStringLiteral(", "))));
+                    preparadas = estas;
+                }
+                for (int r = 0; r < estas; ++r)
+                    for (const QVariant &x : filas[desde + r])
+                        ins.addBindValue(x);
                 ins.exec();
                 hechas[table] += ins.numRowsAffected();
             }
         }
         f.db->commit();
-        planos.add(e, double(t.nsecsElapsed()) / 1e9);
+        tiempos.add(e, double(t.nsecsElapsed()) / 1e9);
         if (!expectRows(state, leidos, kMembers, "members read by the plain statements"))
             break;
         for (const auto &[table, filas] : f.escrito)
@@ -201,6 +211,9 @@ void BM_InsertsPlanos(benchmark::State &state, BenchEngine e)
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
 
+void BM_InsertsPlanos(benchmark::State &state, BenchEngine e) { insertsPlanos(state, e, 1, planos); }
+void BM_InsertsPlanosVariasFilas(benchmark::State &state, BenchEngine e) { insertsPlanos(state, e, 1000, planosVarias); }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,15 +221,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto &[name, fn] : {std::pair{"BM_GeneracionYFichero", &BM_GeneracionYFichero},
-                                   std::pair{"BM_InsertsPlanos", &BM_InsertsPlanos}})
+                                   std::pair{"BM_InsertsPlanos", &BM_InsertsPlanos},
+                                   std::pair{"BM_InsertsPlanosVariasFilas", &BM_InsertsPlanosVariasFilas}})
         for (auto *b : registerOnEngines(name, fn))
             b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
     for (BenchEngine e : benchEngines())
-        std::printf("%s: generation and bank file %.2f s, plain statements %.2f s (medians; goal: under 10 s on SQLite, "
-                    "under 20 s on PostgreSQL)\n",
-                    benchEngineName(e), generaciones.median(e), planos.median(e));
+        std::printf("%s: generation and bank file %.2f s, plain statements one row each %.2f s, plain statements "
+                    "many rows each %.2f s (medians; goal: under 10 s on SQLite, under 20 s on PostgreSQL)\n",
+                    benchEngineName(e), generaciones.median(e), planos.median(e), planosVarias.median(e));
     return benchFailed() ? 1 : 0;
 }

@@ -2,12 +2,16 @@
 
 #include "billing/contador.h"
 #include "billing/letras.h"
+#include "core/datamodule/calcfields.h"
 #include "core/datamodule/datamodule.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
+#include "engine/database.h"
+#include "engine/query.h"
 #include "engine/table.h"
 
 #include <QSet>
+#include <cmath>
 #include <utility>
 
 using engine::Table;
@@ -18,7 +22,9 @@ namespace {
 
 const char *const kMeses[] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
 
-// The member current in `alumnos` with what a run charges them.
+QString texto(const Table &t, const char *field) { return t.field(QLatin1String(field)).asString(); }
+
+// A member of the range with what a run charges them.
 struct Socio {
     double codigo = 0;
     QString nombre, eb;
@@ -28,46 +34,150 @@ struct Socio {
     bool deCuota = false; // the charge is the member's fee
 };
 
-QString texto(const Table &t, const char *field) { return t.field(QLatin1String(field)).asString(); }
-
-Socio leerSocio(Table &alumnos, const Generacion &g)
+// The month flag a run looks at (1..12), 0 when none: direct debit looks at the chosen
+// month, cash at this month's.
+int mesMarcado(const Generacion &g)
 {
-    Socio s;
-    s.codigo = alumnos.field(QStringLiteral("Codigo")).asFloat();
-    s.nombre = texto(alumnos, "Nombre");
-    s.eb = texto(alumnos, "Eb");
-    s.activo = texto(alumnos, "Activo") == QLatin1String("S");
-    for (int k = 0; k < 4; ++k) {
-        s.acti[k] = alumnos.field(QStringLiteral("Acti%1").arg(k + 1)).asString();
-        s.nacti[k] = alumnos.field(QStringLiteral("nacti%1").arg(k + 1)).asString();
-    }
-    auto marcado = [&](int mes) {
-        return mes >= 1 && mes <= 12 && texto(alumnos, kMeses[mes - 1]) == QLatin1String("S");
+    const int mes = g.tipo == TipoGeneracion::Domiciliacion ? g.mes : g.hoy.month();
+    return mes >= 1 && mes <= 12 ? mes : 0;
+}
+
+// What a run charges a member: the fee as the member's record computes it (their
+// activities' prices for their periodicity and payment kind, less discounts, plus the
+// surcharge), or the fixed amount of a cash run.
+void cargar(engine::Database &db, const Generacion &g, bool marcado, core::CuotaInput &in, Socio &s)
+{
+    const auto cuota = [&] {
+        in.eb = s.eb;
+        for (int k = 0; k < 4; ++k)
+            in.acti[k] = s.acti[k];
+        return core::calculaCuota(db, in);
     };
-    auto cuota = [&] { return alumnos.field(QStringLiteral("cuota")).asFloat(); };
     if (g.tipo == TipoGeneracion::Domiciliacion) {
-        if (s.eb == QLatin1String("B") && marcado(g.mes)) {
+        if (s.eb == QLatin1String("B") && marcado) {
             s.cargo = cuota();
             s.deCuota = true;
         }
     } else if (s.activo) {
         if (g.importeFijo) {
             s.cargo = core::redondea(g.fijo, 2);
-        } else if (s.eb == QLatin1String("E") && marcado(g.hoy.month())) {
+        } else if (s.eb == QLatin1String("E") && marcado) {
             s.cargo = cuota();
             s.deCuota = true;
         }
     }
-    return s;
 }
 
-std::unique_ptr<Table> sociosDelRango(core::Tdm1 &dm, const Generacion &g)
-{
-    auto alumnos = dm.ownTable(QStringLiteral("alumnos"));
-    alumnos->open();
-    alumnos->setRange({g.desde}, {g.hasta});
-    return alumnos;
-}
+// The members of the range in code order, read a page of a few thousand at a time with
+// one statement each (the columns a run needs, the month flag it looks at), their
+// activities' names and fees from the lookups the member record uses. A page is read
+// whole before its members are charged, so the run's own statements never cut a read short.
+class SociosDelRango {
+public:
+    SociosDelRango(core::Tdm1 &dm, const Generacion &g) : db_(dm.database()), g_(g), mes_(mesMarcado(g))
+    {
+        const engine::TableDef &def = db_.tableDef(QStringLiteral("alumnos.db"));
+        QStringList cols;
+        for (const char *c : {"Codigo", "Nombre", "Eb", "Activo", "Acti1", "Acti2", "Acti3", "Acti4", "Pc", "Dto1", "Dto2",
+                              "Dto3", "Dto4", "Recargo"})
+            cols << db_.quote(QString::fromLatin1(c));
+        if (mes_)
+            cols << db_.quote(QString::fromLatin1(kMeses[mes_ - 1]));
+        const QString codigo = db_.quote(QStringLiteral("Codigo"));
+        const QString desde = QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4 :desde AND %3 <= :hasta ORDER BY %3 LIMIT %5")
+                                  .arg(cols.join(QStringLiteral(", ")), db_.quote(def.sqlName), codigo);
+        primera_ = desde.arg(QStringLiteral(">=")).arg(porLectura_);
+        siguientes_ = desde.arg(QStringLiteral(">")).arg(porLectura_);
+        nombres_ = db_.lookupSource(QStringLiteral("actividades.db"), {QStringLiteral("Codigo")}, {QStringLiteral("Nombre")});
+        nombre_ = db_.tableDef(QStringLiteral("actividades.db")).findField(QStringLiteral("Nombre"));
+    }
+
+    // Members of the range.
+    int cuantos()
+    {
+        engine::RowReader r(db_,
+                            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 >= :desde AND %2 <= :hasta")
+                                .arg(db_.quote(db_.tableDef(QStringLiteral("alumnos.db")).sqlName),
+                                     db_.quote(QStringLiteral("Codigo"))),
+                            {{QStringLiteral(":desde"), g_.desde}, {QStringLiteral(":hasta"), g_.hasta}});
+        return r.next() ? int(r.number(0)) : 0;
+    }
+
+    // The next member, false past the last.
+    bool siguiente(Socio *out)
+    {
+        if (en_ == pagina_.size()) {
+            if (fin_)
+                return false;
+            leerPagina();
+            if (pagina_.isEmpty())
+                return false;
+        }
+        *out = std::move(pagina_[en_++]);
+        return true;
+    }
+
+private:
+    void leerPagina()
+    {
+        pagina_.clear();
+        en_ = 0;
+        QList<Socio> leidos;
+        struct Entrada {
+            core::CuotaInput in;
+            bool marcado = false;
+        };
+        QList<Entrada> entradas;
+        {
+            engine::RowReader r(db_, empezado_ ? siguientes_ : primera_,
+                                {{QStringLiteral(":desde"), empezado_ ? ultimo_ : g_.desde},
+                                 {QStringLiteral(":hasta"), g_.hasta}});
+            while (r.next()) {
+                Socio s;
+                s.codigo = r.number(0);
+                s.nombre = r.text(1);
+                s.eb = r.text(2);
+                s.activo = r.text(3) == QLatin1String("S");
+                for (int k = 0; k < 4; ++k)
+                    s.acti[k] = r.text(4 + k);
+                core::CuotaInput in;
+                in.pc = static_cast<int>(std::trunc(r.number(8)));
+                for (int k = 0; k < 4; ++k)
+                    in.dto[k] = r.number(9 + k);
+                in.recargo = r.number(13);
+                const bool marcado = mes_ && r.text(14) == QLatin1String("S");
+                leidos.append(std::move(s));
+                entradas.append({in, marcado});
+            }
+        }
+        empezado_ = true;
+        fin_ = leidos.size() < porLectura_;
+        if (!leidos.isEmpty())
+            ultimo_ = leidos.last().codigo;
+        // the lookups and fees after the page is read: they may run statements of their own
+        for (qsizetype i = 0; i < leidos.size(); ++i) {
+            Socio &s = leidos[i];
+            for (int k = 0; k < 4; ++k) {
+                const QVariant clave(s.acti[k]);
+                s.nacti[k] = engine::valueToString(engine::coerce(*nombre_, db_.lookupRow(nombres_, &clave, 1).value(0)));
+            }
+            cargar(db_, g_, entradas[i].marcado, entradas[i].in, s);
+        }
+        pagina_ = std::move(leidos);
+    }
+
+    engine::Database &db_;
+    const Generacion &g_;
+    const int mes_;
+    const int porLectura_ = qMax(1, sociosPorLectura);
+    QString primera_, siguientes_;
+    engine::LookupSource *nombres_ = nullptr; // an activity's name, as the member record shows it
+    const engine::FieldDef *nombre_ = nullptr;
+    QList<Socio> pagina_;
+    qsizetype en_ = 0;
+    bool empezado_ = false, fin_ = false;
+    double ultimo_ = 0;
+};
 
 QString numeroTexto(double n) { return QString::number(qint64(n)); }
 
@@ -114,12 +224,10 @@ QList<double> sociosCobradosEnElMes(core::Tdm1 &dm, const Generacion &g)
     QList<double> out;
     if (cobrados.isEmpty())
         return out;
-    auto alumnos = sociosDelRango(dm, g);
-    for (alumnos->first(); !alumnos->eof(); alumnos->next()) {
-        const Socio s = leerSocio(*alumnos, g);
+    SociosDelRango socios(dm, g);
+    for (Socio s; socios.siguiente(&s);)
         if (s.cargo > 0 && yaCobrado(cobrados, s))
             out << s.codigo;
-    }
     return out;
 }
 
@@ -131,14 +239,14 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
         throw engine::DbError(engine::ErrorKind::Other, mala);
     ResultadoGeneracion r;
     engine::Database &db = dm.database();
-    auto alumnos = sociosDelRango(dm, g);
-    r.socios = alumnos->recordCount();
+    SociosDelRango socios(dm, g);
     const bool domiciliacion = g.tipo == TipoGeneracion::Domiciliacion;
     const QString mesRecibo = core::nombremes(g.fecha.month());
 
     db.startTransaction();
     try {
         ContadorRecibos contador(dm);
+        r.socios = socios.cuantos();
         // Who is charged this month already is read under the counter's lock: a run of
         // another workstation that committed since the user was asked is seen here.
         const QSet<QString> cobrados = cobradosDelMes(dm, g);
@@ -160,8 +268,7 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
             engine::insertRows(db, QStringLiteral("pendientea.DB"), camposPendiente, std::exchange(pendientes, {}));
         };
         int hechos = 0;
-        for (alumnos->first(); !alumnos->eof(); alumnos->next()) {
-            const Socio s = leerSocio(*alumnos, g);
+        for (Socio s; socios.siguiente(&s);) {
             if (progreso)
                 progreso(++hechos, r.socios, s.codigo, s.nombre);
             if (s.cargo < 0)

@@ -63,6 +63,9 @@ int sociosYaCobrados(core::Tdm1 &dm, const Generacion &g);
 // Their codes.
 QList<double> sociosCobradosEnElMes(core::Tdm1 &dm, const Generacion &g);
 
+// How many members of the range the run reads with one statement.
+inline int sociosPorLectura = 5000;
+
 // Runs the generation. A database error rolls everything back and is raised again; a run
 // whose date is refused (above) is refused with that reason before anything is written.
 ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const ProgresoGeneracion &progreso = {});

@@ -47,26 +47,48 @@ void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, co
         throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
 }
 
-// Binds a value made for SQLite (engine::toSql) to a statement of the library's own.
+// Binds a value as the SQLite driver would (values already made SQL values by toSql): a
+// null text or array binds NULL.
 void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &table)
 {
     int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
         rc = sqlite3_bind_null(st, at);
-    } else if (v.typeId() == QMetaType::Double) {
-        rc = sqlite3_bind_double(st, at, v.toDouble());
-    } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool) {
-        rc = sqlite3_bind_int64(st, at, v.toLongLong());
-    } else {
-        const QByteArray b = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        rc = v.isNull() ? sqlite3_bind_null(st, at) : sqlite3_bind_int64(st, at, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = v.isNull() ? sqlite3_bind_null(st, at) : sqlite3_bind_double(st, at, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = b.isNull() ? sqlite3_bind_null(st, at)
+                        : sqlite3_bind_blob64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QString text = v.toString();
+        if (v.isNull() || text.isNull()) {
+            rc = sqlite3_bind_null(st, at);
+        } else {
+            const QByteArray b = text.toUtf8();
+            rc = sqlite3_bind_text64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        break;
+    }
     }
     if (rc != SQLITE_OK)
         throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
 }
 
-// Runs a statement of the library's own once with what is bound, and makes it ready for
-// the next values.
+// Runs a bound statement that returns no rows and leaves it ready for the next.
 void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
 {
     const int rc = sqlite3_step(st);
@@ -288,8 +310,15 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             }
     const bool rowByRow = !counterCols.isEmpty();
     const QString tuple = QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    // as many rows a statement as keep its values under the smallest limit of the engines (999)
-    const int perStatement = rowByRow ? 1 : qMax(1, 999 / int(names.size()));
+    // SQLite: one prepared statement of the library's own, stepped once a row (a statement of
+    // many rows saves nothing there). PostgreSQL: up to a thousand rows a statement, their
+    // values under the server's limit of bound values, so that a statement's round trips
+    // are shared by many rows.
+    sqlite3_stmt *st = pg ? nullptr
+                          : db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+                                                   .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")), counterCols,
+                                                        one.join(QLatin1Char(',')), counterMarks));
+    const int perStatement = rowByRow || st ? 1 : pg ? qBound(1, 30000 / int(names.size()), 1000) : qMax(1, 999 / int(names.size()));
     const auto statement = [&](int n) -> QSqlQuery & {
         if (rowByRow)
             return db.prepared(QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
@@ -304,54 +333,38 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
     QVector<int> skPlace;
     for (const QString &sk : skFields)
         skPlace << int(std::find_if(cols.cbegin(), cols.cend(), [&](const FieldDef *f) { return f->name == sk; }) - cols.cbegin());
-    // SQLite numbering its counters here (or without counters): one statement of the
-    // library's own, stepped a row at a time, costs the least
-    sqlite3_stmt *st = pg || rowByRow ? nullptr
-                                      : db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                               .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")), tuple));
+    QVector<QVariant> values(cols.size());
+    // binds one row's values from the place given on
+    const auto bindRow = [&](const QVariantList &row, int b, const auto &bind) {
+        if (row.size() != named.size())
+            throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
+        for (int c = 0; c < cols.size(); ++c) {
+            values[c] = from[c] < 0 ? QVariant() : coerce(*cols[c], row[from[c]]);
+            bind(b++, toSql(cols[c]->type, values[c], db.dialect()));
+        }
+        for (int place : skPlace) {
+            const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
+            bind(b++, k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
+        }
+        for (qint64 &last : lastNumber)
+            bind(b++, ++last);
+        return b;
+    };
     if (st) {
-        QVector<QVariant> values(cols.size());
         for (const QVariantList &row : rows) {
-            if (row.size() != named.size())
-                throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
-            int b = 1;
-            for (int c = 0; c < cols.size(); ++c) {
-                values[c] = from[c] < 0 ? QVariant() : coerce(*cols[c], row[from[c]]);
-                bindSqlite(st, b++, toSql(cols[c]->type, values[c], Dialect::SQLite), def.sqlName);
-            }
-            for (int place : skPlace) {
-                const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
-                bindSqlite(st, b++, k.isEmpty() ? QVariant() : QVariant(k), def.sqlName);
-            }
-            for (qint64 &last : lastNumber)
-                bindSqlite(st, b++, ++last, def.sqlName);
+            bindRow(row, 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
             stepSqlite(db, st, def.sqlName);
         }
-        db.notifyWritten(def.sqlName);
-        return rows.size();
-    }
-    for (qsizetype start = 0; start < rows.size(); start += perStatement) {
-        const int n = int(qMin<qsizetype>(perStatement, rows.size() - start));
-        QSqlQuery &q = statement(n);
-        int b = 0;
-        for (int r = 0; r < n; ++r) {
-            const QVariantList &row = rows[start + r];
-            if (row.size() != named.size())
-                throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
-            QVector<QVariant> values(cols.size());
-            for (int c = 0; c < cols.size(); ++c) {
-                values[c] = from[c] < 0 ? QVariant() : coerce(*cols[c], row[from[c]]);
-                q.bindValue(b++, toSql(cols[c]->type, values[c], db.dialect()));
-            }
-            for (int place : skPlace) {
-                const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
-                q.bindValue(b++, k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
-            }
-            for (qint64 &last : lastNumber)
-                q.bindValue(b++, ++last);
+    } else {
+        for (qsizetype start = 0; start < rows.size(); start += perStatement) {
+            const int n = int(qMin<qsizetype>(perStatement, rows.size() - start));
+            QSqlQuery &q = statement(n);
+            int b = 0;
+            for (int r = 0; r < n; ++r)
+                b = bindRow(rows[start + r], b, [&](int at, const QVariant &v) { q.bindValue(at, v); });
+            db.exec(q, def.sqlName);
+            q.finish();
         }
-        db.exec(q, def.sqlName);
-        q.finish();
     }
     db.notifyWritten(def.sqlName);
     return rows.size();

@@ -1424,39 +1424,47 @@ LookupSource *Database::lookupSource(const QString &table, const QStringList &ke
     return findLookupSource(table, keyFields, resultFields.constData(), int(resultFields.size()));
 }
 
-const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyValues, int count)
+namespace {
+
+// The key values of a lookup coerced to its key fields, and the text its cache knows them
+// by; false when a key value is blank (its results are blanks). Key fields must be known.
+bool lookupKeyOf(const LookupSource &src, const QVariant *keyValues, int count, QVarLengthArray<QVariant, 4> *keys,
+                 QString *valueKey)
+{
+    const int n = int(src.keyDefs.size());
+    for (int i = 0; i < n; ++i) {
+        QVariant v = coerce(*src.keyDefs[i], i < count ? keyValues[i] : QVariant());
+        if (v.isNull() || !v.isValid())
+            return false;
+        if (n == 1) {
+            *valueKey = valueToString(v);
+        } else {
+            *valueKey += valueToString(v);
+            *valueKey += QChar(0x1f);
+        }
+        if (keys)
+            keys->append(std::move(v));
+    }
+    return true;
+}
+
+// Up to this many results a lookup keeps; past them it starts again.
+constexpr qsizetype kLookupRowsKept = 20000;
+
+} // namespace
+
+// The other lookups on the same table and key (a member's bank fields, say) are read by the
+// same statement as this one: a row's lookups cost one query, not one each. The columns
+// read are those of every lookup of the group.
+QVector<LookupSource *> Database::lookupGroup(LookupSource *src, QVector<const FieldDef *> *cols)
 {
     const TableDef &def = *src->def;
-    QVarLengthArray<QVariant, 4> keys;
-    QString valueKey;
-    const int n = int(src->keyDefs.size());
-    for (int i = 0; i < n; ++i) {
-        const FieldDef *f = src->keyDefs[i];
-        if (!f)
-            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(src->keyFields[i]), def.sqlName);
-        QVariant v = coerce(*f, i < count ? keyValues[i] : QVariant());
-        if (v.isNull() || !v.isValid())
-            return src->blank;
-        if (n == 1) {
-            valueKey = valueToString(v);
-        } else {
-            valueKey += valueToString(v);
-            valueKey += QChar(0x1f);
-        }
-        keys.append(std::move(v));
-    }
-    auto hit = src->rows.constFind(valueKey);
-    if (hit != src->rows.constEnd())
-        return *hit;
-
     for (int i = 0; i < src->resultDefs.size(); ++i)
         if (!src->resultDefs[i])
             throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(src->resultFields[i]),
                           def.sqlName);
-    // The other lookups on the same table and key (a member's bank fields, say) are read by
-    // the same statement: a row's lookups cost one query, not one each.
     QVector<LookupSource *> group;
-    QVector<const FieldDef *> cols(src->resultDefs.cbegin(), src->resultDefs.cend());
+    *cols = QVector<const FieldDef *>(src->resultDefs.cbegin(), src->resultDefs.cend());
     const auto sameTable = lookupsByTable_.constFind(def.sqlName);
     if (sameTable != lookupsByTable_.constEnd())
         for (LookupSource *s : *sameTable) {
@@ -1464,9 +1472,28 @@ const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyVa
                 continue;
             group << s;
             for (const FieldDef *f : s->resultDefs)
-                if (!cols.contains(f))
-                    cols << f;
+                if (!cols->contains(f))
+                    *cols << f;
         }
+    return group;
+}
+
+const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyValues, int count)
+{
+    const TableDef &def = *src->def;
+    for (int i = 0; i < src->keyDefs.size(); ++i)
+        if (!src->keyDefs[i])
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(src->keyFields[i]), def.sqlName);
+    QVarLengthArray<QVariant, 4> keys;
+    QString valueKey;
+    if (!lookupKeyOf(*src, keyValues, count, &keys, &valueKey))
+        return src->blank;
+    auto hit = src->rows.constFind(valueKey);
+    if (hit != src->rows.constEnd())
+        return *hit;
+
+    QVector<const FieldDef *> cols;
+    const QVector<LookupSource *> group = lookupGroup(src, &cols);
     QString sqlText = src->sqlText;
     if (!group.isEmpty()) {
         QStringList names, where;
@@ -1487,7 +1514,7 @@ const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyVa
         if (found)
             for (int i = 0; i < s->resultDefs.size(); ++i)
                 out[i] = fromSql(s->resultDefs[i]->type, q.value(int(cols.indexOf(s->resultDefs[i]))));
-        if (s->rows.size() > 20000)
+        if (s->rows.size() > kLookupRowsKept)
             s->rows.clear();
         return *s->rows.insert(valueKey, out);
     };
@@ -1496,6 +1523,65 @@ const QVariantList &Database::lookupRow(LookupSource *src, const QVariant *keyVa
     const QVariantList &out = take(src);
     q.finish();
     return out;
+}
+
+bool Database::lookupCached(LookupSource *src, const QVariant *keyValues, int count)
+{
+    for (const FieldDef *f : src->keyDefs)
+        if (!f)
+            return false; // lookupRow tells
+    QString valueKey;
+    return !lookupKeyOf(*src, keyValues, count, nullptr, &valueKey) || src->rows.contains(valueKey);
+}
+
+void Database::prefetchLookups(LookupSource *src, const QVariantList &keyValues)
+{
+    if (src->keyDefs.size() != 1 || !src->keyDefs[0] || src->sqlText.isEmpty())
+        return;
+    const FieldDef &keyDef = *src->keyDefs[0];
+    // the key values not had yet, each once, by the text the cache knows them by
+    QHash<QString, QVariant> wanted;
+    for (const QVariant &k : keyValues) {
+        QVarLengthArray<QVariant, 4> key;
+        QString valueKey;
+        if (lookupKeyOf(*src, &k, 1, &key, &valueKey) && !src->rows.contains(valueKey))
+            wanted.insert(valueKey, key[0]);
+    }
+    if (wanted.size() < 2)
+        return; // one is read by lookupRow as it stands
+    QVector<const FieldDef *> cols;
+    const QVector<LookupSource *> group = lookupGroup(src, &cols);
+    QStringList names{quote(keyDef.name)};
+    for (const FieldDef *f : cols)
+        names << quote(f->name);
+    const QString marks = QStringLiteral("?,").repeated(int(wanted.size()) - 1) + QLatin1Char('?');
+    // the first row of each key by row id, as lookupRow takes it
+    QSqlQuery &q = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) ORDER BY \"__rid\"")
+                                .arg(names.join(QStringLiteral(", ")), quote(src->def->sqlName), quote(keyDef.name), marks));
+    int b = 0;
+    for (const QVariant &k : std::as_const(wanted))
+        q.bindValue(b++, toSql(keyDef.type, k, dialect()));
+    exec(q, src->def->sqlName);
+    QVector<LookupSource *> all = group;
+    all << src;
+    for (LookupSource *s : all)
+        if (s->rows.size() + wanted.size() > kLookupRowsKept)
+            s->rows.clear();
+    QSet<QString> taken;
+    while (q.next()) {
+        const QVariant stored = fromSql(keyDef.type, q.value(0));
+        QString valueKey;
+        if (!lookupKeyOf(*src, &stored, 1, nullptr, &valueKey) || !wanted.contains(valueKey) || taken.contains(valueKey))
+            continue;
+        taken.insert(valueKey);
+        for (LookupSource *s : all) {
+            QVariantList out = s->blank;
+            for (int i = 0; i < s->resultDefs.size(); ++i)
+                out[i] = fromSql(s->resultDefs[i]->type, q.value(1 + int(cols.indexOf(s->resultDefs[i]))));
+            s->rows.insert(valueKey, out);
+        }
+    }
+    q.finish();
 }
 
 QVariant Database::lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,

@@ -129,6 +129,13 @@ public:
     // The result values of a resolved lookup for `count` key values (blanks when a key is
     // blank or no row matches). The reference holds until the next lookup call.
     const QVariantList &lookupRow(LookupSource *source, const QVariant *keyValues, int count);
+    // Whether lookupRow has those key values' results at hand (a blank key counts as had).
+    bool lookupCached(LookupSource *source, const QVariant *keyValues, int count);
+    // Reads the results of a lookup on one key field for many key values with one statement
+    // (some hundreds; values had already or blank are passed over), as lookupRow would read
+    // each, so that lookupRow then has them at hand. A key value no row matches is left to
+    // lookupRow.
+    void prefetchLookups(LookupSource *source, const QVariantList &keyValues);
     void invalidateLookups(const QString &sqlName = QString());
 
     // Statements: prepared once per SQL text and reused.
@@ -216,6 +223,7 @@ private:
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QHash<QString, QSqlQuery *> statements_;
     QHash<QString, sqlite3_stmt *> sqliteStatements_;
+    QVector<LookupSource *> lookupGroup(LookupSource *src, QVector<const FieldDef *> *cols);
     LookupSource *findLookupSource(const QString &table, const QStringList &keyFields, const QString *results,
                                    int resultCount);
     std::vector<std::unique_ptr<LookupSource>> lookupSources_;

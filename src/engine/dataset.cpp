@@ -490,6 +490,8 @@ void DataSet::ensureLookup(Row &row, int i)
             ensureLookup(row, ki);
         keys.append(row.values.value(ki));
     }
+    if (!db_->lookupCached(f.lookupSource_, keys.constData(), int(keys.size())))
+        doPrefetchLookup(f.lookupSource_, f.keyIndexes_, i);
     const QVariantList &found = db_->lookupRow(f.lookupSource_, keys.constData(), int(keys.size()));
     row.values[i] = coerce(f.def(), found.value(0));
     row.lookedUp.setBit(i);

@@ -205,6 +205,9 @@ protected:
         f.resolvedFieldCount_ = -1;
     }
     virtual void doLoadLarge(Row &row, int fieldIndex);
+    // A lookup field about to be read from the database for one row: a back end holding
+    // further rows may have the same lookup read for them in the same statement.
+    virtual void doPrefetchLookup(LookupSource *, const QVector<int> & /*keyIndexes*/, int /*fieldIndex*/) {}
     virtual void doSync() {} // brings the view up to date (detail following its master)
     virtual void doEditRow(Row &fresh);
     virtual void doPost(Row &buf, bool inserting, const QBitArray &dirty);

@@ -113,6 +113,7 @@ protected:
     int doLastPos() override;
     void doResolvePositions() override;
     void doLoadLarge(Row &row, int fieldIndex) override;
+    void doPrefetchLookup(LookupSource *source, const QVector<int> &keyIndexes, int fieldIndex) override;
     void doSync() override;
     void doEditRow(Row &fresh) override;
     void doPost(Row &buf, bool inserting, const QBitArray &dirty) override;

@@ -842,6 +842,25 @@ Row Table::fetchOne(qint64 rid, bool *found)
     return r;
 }
 
+// The rows fetched so far (a page or a few around the cursor) have the lookup read for
+// them all at once: walking the view then costs a statement a page, not one a row.
+void Table::doPrefetchLookup(LookupSource *source, const QVector<int> &keyIndexes, int fieldIndex)
+{
+    if (keyIndexes.size() != 1 || keyIndexes[0] >= dataFields_)
+        return;
+    const int k = keyIndexes[0];
+    QVariantList keys;
+    for (const auto &[rid, row] : cache_) {
+        if (row.lookedUp.size() > fieldIndex && row.lookedUp.testBit(fieldIndex))
+            continue;
+        if (row.loaded.size() <= k || !row.loaded.testBit(k))
+            continue;
+        keys << row.values.value(k);
+    }
+    if (keys.size() > 1)
+        db_->prefetchLookups(source, keys);
+}
+
 void Table::doLoadLarge(Row &row, int i)
 {
     if (row.loaded.size() <= i || row.loaded.testBit(i))

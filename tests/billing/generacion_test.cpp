@@ -1,6 +1,8 @@
 #include "billing/contador.h"
 #include "billing/generacion.h"
+#include "billing/letras.h"
 #include "billing_fixture.h"
+#include "core/routines.h"
 
 #include <QMap>
 #include <QSet>
@@ -452,5 +454,165 @@ TEST_P(Generation, AnImpossibleReceiptDateIsRefusedBeforeAnythingIsWritten)
         Generacion g = domiciliacion();
         g.fecha = buena;
         EXPECT_TRUE(billing::fechaGeneracionNoValida(g).isEmpty()) << buena.toString().toStdString();
+    }
+}
+
+// Members of every kind a centre holds (activities without a price table or unknown, every
+// periodicity, discounts past the prices, surcharges, blank flags), read a few at a time:
+// every run charges each member what the member record itself shows, its fee and its
+// activities' names, numbered in code order.
+TEST_P(Generation, EachMemberIsChargedWhatTheirRecordShows)
+{
+    addRow(dm().prea, {{"Codigo", "P3"}, {"Nombre", "YOGA"}, {"Pe1", 25.5}, {"Pd1", 23.45}, {"Pe3", 70.0}, {"Pd3", 66.6}});
+    addRow(dm().acti, {{"Codigo", "YOG"}, {"Nombre", "YOGA Y MEDITACIÓN"}, {"Precio", "P3"}});
+    addRow(dm().acti, {{"Codigo", "NAT"}, {"Nombre", "NATACIÓN"}});                     // no price table
+    addRow(dm().acti, {{"Codigo", "PAD"}, {"Nombre", "PÁDEL"}, {"Precio", "P9"}}); // an unknown one
+    const char *const actis[] = {"MUS", "AER", "YOG", "NAT", "PAD", "ZZZ", ""};
+    const double pcs[] = {1, 3, 1.7, 1, 0, 7};
+    const char *const ebs[] = {"B", "E", "B", "E", "", "E", "b"};
+    const char *const nombres[] = {"PEÑA MUÑOZ, ÁNGEL", "O'NEILL, IÑAKI", "DE LA FUENTE DEL RÍO, MARÍA JOSÉ"};
+    const int kSocios = 90;
+    for (int i = 0; i < kSocios; ++i) {
+        engine::Table *t = dm().alumnos;
+        t->append();
+        t->field(QStringLiteral("Codigo")).setValue(1000.0 + 3 * i + i % 2);
+        t->field(QStringLiteral("Nombre")).setValue(QStringLiteral("%1 %2").arg(QString::fromUtf8(nombres[i % 3])).arg(i));
+        t->field(QStringLiteral("Eb")).setValue(QString::fromLatin1(ebs[i % 7]));
+        t->field(QStringLiteral("Activo")).setValue(i % 7 == 0 ? QStringLiteral("N") : i % 11 == 0 ? QString() : QStringLiteral("S"));
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || (i + k) % 3 != 0)
+                t->field(QStringLiteral("Acti%1").arg(k + 1)).setValue(QString::fromLatin1(actis[(i * (k + 1) + k) % 7]));
+        t->field(QStringLiteral("Pc")).setValue(pcs[i % 6]);
+        t->field(QStringLiteral("Dto1")).setValue(i % 5 == 0 ? 10.0 : 0.0);
+        t->field(QStringLiteral("Dto2")).setValue(i % 13 == 0 ? 200.0 : 0.0); // a fee below zero
+        t->field(QStringLiteral("Dto3")).setValue(0.015 * (i % 3));
+        t->field(QStringLiteral("Recargo")).setValue(i % 4 == 0 ? 1.25 : 0.0);
+        t->field(QStringLiteral("Ene")).setValue(i % 3 ? QStringLiteral("S") : i % 2 ? QStringLiteral("N") : QString());
+        t->field(QStringLiteral("Jul")).setValue(i % 4 ? QStringLiteral("S") : QStringLiteral("s"));
+        t->post();
+    }
+
+    struct Run {
+        const char *por;
+        Generacion g;
+    };
+    QList<Run> runs;
+    Generacion g = domiciliacion();
+    g.desde = 1000;
+    g.hasta = 1999;
+    g.fecha = QDate(2026, 3, 15);
+    runs << Run{"direct debit", g};
+    g.tipo = TipoGeneracion::Efectivo;
+    g.fecha = QDate(2026, 4, 15);
+    g.hoy = QDate(2026, 7, 1);
+    g.concepto = QStringLiteral("CUOTA DE JULIO");
+    runs << Run{"cash", g};
+    g.fecha = QDate(2026, 5, 15);
+    g.importeFijo = true;
+    g.fijo = 12.345;
+    g.conActividades = false;
+    runs << Run{"cash, a fixed amount", g};
+
+    struct Lectura {
+        Lectura() { billing::sociosPorLectura = 7; }
+        ~Lectura() { billing::sociosPorLectura = 5000; }
+    } pocosALaVez;
+    double siguiente = 101;
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.por);
+        // What the member record shows, read through the members' own table as a screen reads it.
+        struct Esperado {
+            double codigo, cargo;
+            bool deCuota, activo;
+            QString nombre, eb, acti[4], nacti[4];
+        };
+        QList<Esperado> esperados;
+        int negativos = 0;
+        auto alumnos = dm().ownTable(QStringLiteral("alumnos"));
+        alumnos->open();
+        alumnos->setRange({run.g.desde}, {run.g.hasta});
+        const bool banco = run.g.tipo == TipoGeneracion::Domiciliacion;
+        const char *const mes = banco ? "Ene" : "Jul";
+        for (alumnos->first(); !alumnos->eof(); alumnos->next()) {
+            Esperado e{};
+            e.codigo = alumnos->field(QStringLiteral("Codigo")).asFloat();
+            e.nombre = alumnos->field(QStringLiteral("Nombre")).asString();
+            e.eb = alumnos->field(QStringLiteral("Eb")).asString();
+            e.activo = alumnos->field(QStringLiteral("Activo")).asString() == QLatin1String("S");
+            for (int k = 0; k < 4; ++k) {
+                e.acti[k] = alumnos->field(QStringLiteral("Acti%1").arg(k + 1)).asString();
+                e.nacti[k] = alumnos->field(QStringLiteral("nacti%1").arg(k + 1)).asString();
+            }
+            const bool marcado = alumnos->field(QLatin1String(mes)).asString() == QLatin1String("S");
+            const double cuota = alumnos->field(QStringLiteral("cuota")).asFloat();
+            if (banco ? e.eb == QLatin1String("B") && marcado : e.activo && !run.g.importeFijo && e.eb == QLatin1String("E") && marcado) {
+                e.cargo = cuota;
+                e.deCuota = true;
+            } else if (!banco && e.activo && run.g.importeFijo) {
+                e.cargo = core::redondea(run.g.fijo, 2);
+            }
+            negativos += e.cargo < 0;
+            if (e.cargo > 0)
+                esperados << e;
+        }
+        ASSERT_GT(esperados.size(), 5);
+
+        int vistos = 0;
+        double anterior = 0;
+        const auto r = billing::generarRecibos(dm(), run.g, [&](int hechos, int total, double codigo, const QString &) {
+            EXPECT_EQ(hechos, ++vistos);
+            EXPECT_EQ(total, kSocios);
+            EXPECT_GT(codigo, anterior) << "every member once, in code order";
+            anterior = codigo;
+        });
+        EXPECT_EQ(vistos, kSocios);
+        EXPECT_EQ(r.socios, kSocios);
+        EXPECT_EQ(r.negativos, negativos);
+        EXPECT_EQ(r.recibos, esperados.size());
+
+        QList<QVariantMap> recibos;
+        for (const QVariantMap &rec : rows(QStringLiteral("pena")))
+            if (rec["Fechafra"].toDate() == run.g.fecha)
+                recibos << rec;
+        ASSERT_EQ(recibos.size(), esperados.size());
+        QList<QVariantMap> pendientes;
+        for (const QVariantMap &p : rows(QStringLiteral("penda")))
+            if (p["Factura"].toDouble() >= siguiente)
+                pendientes << p;
+        std::sort(pendientes.begin(), pendientes.end(),
+                  [](const QVariantMap &a, const QVariantMap &b) { return a["Factura"].toDouble() < b["Factura"].toDouble(); });
+        int p = 0;
+        for (int i = 0; i < esperados.size(); ++i) {
+            const Esperado &e = esperados[i];
+            const QVariantMap &rec = recibos[i];
+            SCOPED_TRACE(e.codigo);
+            EXPECT_EQ(rec["Factura"].toDouble(), siguiente + i);
+            EXPECT_EQ(rec["Cliente"].toDouble(), e.codigo);
+            EXPECT_EQ(rec["Total"].toDouble(), e.cargo);
+            EXPECT_EQ(rec["Pendiente"].toDouble(), e.cargo);
+            EXPECT_EQ(rec["Nomcli"].toString(), e.nombre);
+            EXPECT_EQ(rec["Eb"].toString(), e.eb);
+            EXPECT_EQ(rec["Descripcion"].toString(), banco ? QString() : run.g.concepto);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(rec[QStringLiteral("Des%1").arg(k + 1)].toString(), banco || run.g.conActividades ? e.nacti[k] : QString());
+                EXPECT_EQ(rec[QStringLiteral("Acti%1").arg(k + 1)].toString(), e.deCuota ? e.acti[k] : QString());
+            }
+            EXPECT_EQ(rec["Enletra"].toString(), billing::importeEnLetras(e.cargo));
+            if (banco && !e.activo)
+                continue;
+            ASSERT_LT(p, pendientes.size());
+            const QVariantMap &pe = pendientes[p++];
+            EXPECT_EQ(pe["Factura"].toDouble(), siguiente + i);
+            EXPECT_EQ(pe["Cliente"].toDouble(), e.codigo);
+            EXPECT_EQ(pe["Pendiente"].toDouble(), e.cargo);
+            EXPECT_EQ(pe["Nomcli"].toString(), e.nombre);
+            const QString primera = banco && !e.nacti[0].isEmpty() ? e.nacti[0] + (" " + core::nombremes(run.g.fecha.month()))
+                                                                   : QStringLiteral("N/Recibo: %1").arg(siguiente + i);
+            EXPECT_EQ(pe["Descripcion"].toString(), primera);
+        }
+        EXPECT_EQ(p, pendientes.size());
+        EXPECT_EQ(r.pendientes, pendientes.size());
+        siguiente += esperados.size();
+        EXPECT_EQ(reciboa(), siguiente - 1);
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/filter.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <algorithm>
 
 using namespace engine;
@@ -29,6 +30,18 @@ protected:
                   .date(QStringLiteral("Fecha"))
                   .key({QStringLiteral("Cliente"), QStringLiteral("Autonum")})
                   .nameIndex(QStringLiteral("ICONCEPTO"), {QStringLiteral("Concepto")}));
+        c.add(TableDef(QStringLiteral("tipos.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Texto"), 10)
+                  .integer(QStringLiteral("Entero"))
+                  .small(QStringLiteral("Corto"))
+                  .date(QStringLiteral("Fecha"))
+                  .time(QStringLiteral("Hora"))
+                  .dateTime(QStringLiteral("Momento"))
+                  .boolean(QStringLiteral("Activo"))
+                  .memo(QStringLiteral("Notas"))
+                  .blob(QStringLiteral("Foto"))
+                  .key({QStringLiteral("Codigo")}));
         // a work table of the connection, as a statistic's sums are kept in
         c.add(TableDef(QStringLiteral("sumas.db"))
                   .str(QStringLiteral("Ref"), 4)
@@ -456,3 +469,57 @@ TEST_P(Bulk, AWorkTableFilledWithoutIndexesGetsTheOnesAskedForAfter)
 KESTROVA_ENGINES(Bulk);
 
 } // namespace
+
+// Values of every kind appended in bulk are stored as a post stores them: read back, each
+// row equals the same values posted through a table, blanks and empty ones included.
+TEST_P(Bulk, ValuesOfEveryKindAppendedInBulkAreStoredAsAPostStoresThem)
+{
+    const QStringList campos{QStringLiteral("Texto"),  QStringLiteral("Entero"), QStringLiteral("Corto"),
+                             QStringLiteral("Fecha"),  QStringLiteral("Hora"),   QStringLiteral("Momento"),
+                             QStringLiteral("Activo"), QStringLiteral("Notas"),  QStringLiteral("Foto")};
+    const QByteArray foto("\x00\x01\xff\x89PNG\r\n", 8);
+    const QList<QVariantList> casos{
+        {QStringLiteral("Ñandú largo de más"), 123456, 7, QDate(2026, 2, 28), QTime(8, 30, 15),
+         QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)), true, QStringLiteral("línea 1\nlínea 2"), foto},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString(), 0, 0, QDate(), QTime(), QDateTime(), false, QString(), QByteArray()},
+        {QStringLiteral(""), -5, -1, QDate(1900, 1, 1), QTime(0, 0), QDateTime(QDate(1999, 12, 31), QTime(0, 0)), false,
+         QStringLiteral("x"), QByteArray("", 0)},
+        {QStringLiteral("12"), QStringLiteral("42"), 3.0, QStringLiteral("2026-03-01"), QVariant(), QVariant(), 1,
+         QString(), QByteArray("abc")},
+    };
+    QList<QVariantList> filas;
+    for (int i = 0; i < casos.size(); ++i) {
+        Table t(*db_, QStringLiteral("tipos.db"));
+        t.open();
+        t.append();
+        t.field(QStringLiteral("Codigo")).setValue(double(i + 1));
+        for (int c = 0; c < campos.size(); ++c)
+            t.field(campos[c]).setValue(casos[i][c]);
+        t.post();
+        filas << (QVariantList{double(101 + i)} + casos[i]);
+    }
+    db_->startTransaction();
+    insertRows(*db_, QStringLiteral("tipos.db"), QStringList{QStringLiteral("Codigo")} + campos, filas);
+    db_->commit();
+
+    Table t(*db_, QStringLiteral("tipos.db"));
+    t.open();
+    for (int i = 0; i < casos.size(); ++i) {
+        ASSERT_TRUE(t.findKey({double(i + 1)}));
+        QVariantList posted;
+        for (const QString &c : campos)
+            posted << t.field(c).value();
+        ASSERT_TRUE(t.findKey({double(101 + i)}));
+        for (int c = 0; c < campos.size(); ++c) {
+            EXPECT_EQ(t.field(campos[c]).value(), posted[c]) << "case " << i << ", " << campos[c].toStdString();
+            EXPECT_EQ(t.field(campos[c]).isNull(), posted[c].isNull()) << "case " << i << ", " << campos[c].toStdString();
+        }
+    }
+    // what the database itself holds: a blank is NULL, never an empty text
+    QSqlQuery q(db_->sql());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"Texto\" IS NULL")
+                           .arg(db_->quote(db_->tableDef(QStringLiteral("tipos.db")).sqlName))));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 6);
+}

@@ -4,8 +4,10 @@
 #include "db_fixture.h"
 
 #include <functional>
+#include "engine/bulk.h"
 #include "engine/query.h"
 
+#include <QMap>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -1182,3 +1184,75 @@ TEST_P(Engine, AQueryWalkedOnceLetsGoOfTheRowsItHasPassed)
 KESTROVA_ENGINES(Engine);
 
 } // namespace
+
+// A walk of a table reads its lookups for the rows of a page at once: each row still gets
+// what a lookup of its own key gives, the first matching row when several match (also when
+// the key's rows were written out of order), blanks for a key no row matches or a blank key,
+// and the lookups follow a write to the table they read.
+TEST_P(Engine, LookupsReadForManyRowsAtOnceGiveWhatEachRowsOwnLookupGives)
+{
+    // lines: by line number, two or three rows each, the first written is the one looked up
+    QList<QVariantList> lineas;
+    QMap<int, QString> primero;
+    QMap<int, QString> serie;
+    for (int vuelta = 0; vuelta < 3; ++vuelta)
+        for (int linea = 40; linea >= 1; --linea) {
+            if (vuelta == 2 && linea % 4)
+                continue;
+            const QString texto = QStringLiteral("L%1-%2").arg(linea).arg(vuelta);
+            const QString s = QString(QChar('A' + (linea + vuelta) % 3));
+            lineas << QVariantList{s, double(vuelta), double(linea), texto};
+            if (!primero.contains(linea)) {
+                primero.insert(linea, texto);
+                serie.insert(linea, s);
+            }
+        }
+    db_->startTransaction();
+    insertRows(*db_, QStringLiteral("lineas.db"),
+               {QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Linea"), QStringLiteral("Texto")}, lineas);
+    QList<QVariantList> cabeceras;
+    for (int n = 1; n <= 300; ++n) // lines 1..40, one missing (41) and blanks
+        cabeceras << QVariantList{QStringLiteral("A"), double(n), n % 23 == 0 ? QVariant() : QVariant(double(n % 41 + 1))};
+    insertRows(*db_, QStringLiteral("Cabeceras.DB"), {QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Cliente")},
+               cabeceras);
+    db_->commit();
+
+    Table cab(*db_, QStringLiteral("Cabeceras.DB"));
+    cab.addLookupField(QStringLiteral("texto"), FieldType::String, 20, {QStringLiteral("Cliente")},
+                       QStringLiteral("lineas.db"), {QStringLiteral("Linea")}, QStringLiteral("Texto"));
+    cab.addLookupField(QStringLiteral("serielin"), FieldType::String, 1, {QStringLiteral("Cliente")},
+                       QStringLiteral("lineas.db"), {QStringLiteral("Linea")}, QStringLiteral("Serie"));
+    cab.open();
+    const auto recorrer = [&](int vuelta) {
+        int filas = 0;
+        for (cab.first(); !cab.eof(); cab.next(), ++filas) {
+            const QVariant cliente = cab[QStringLiteral("Cliente")].value();
+            const int linea = cliente.isNull() ? 0 : cab[QStringLiteral("Cliente")].asInteger();
+            SCOPED_TRACE(QStringLiteral("row %1, line %2, round %3").arg(filas).arg(linea).arg(vuelta).toStdString());
+            EXPECT_EQ(cab[QStringLiteral("texto")].asString(), primero.value(linea));
+            EXPECT_EQ(cab[QStringLiteral("serielin")].asString(), serie.value(linea));
+            EXPECT_EQ(cab[QStringLiteral("texto")].value(),
+                      db_->lookupValue(QStringLiteral("lineas.db"), {QStringLiteral("Linea")}, {cliente}, QStringLiteral("Texto")));
+        }
+        EXPECT_EQ(filas, 300);
+    };
+    recorrer(0);
+    // line 7's first row changes; line 41 comes to exist
+    Table lin(*db_, QStringLiteral("lineas.db"));
+    lin.open();
+    ASSERT_TRUE(lin.locate(QStringLiteral("Texto"), primero.value(7)));
+    lin.edit();
+    lin[QStringLiteral("Texto")].setValue(QStringLiteral("NUEVO"));
+    lin.post();
+    primero[7] = QStringLiteral("NUEVO");
+    lin.append();
+    lin[QStringLiteral("Serie")].setValue(QStringLiteral("C"));
+    lin[QStringLiteral("Numero")].setValue(9);
+    lin[QStringLiteral("Linea")].setValue(41);
+    lin[QStringLiteral("Texto")].setValue(QStringLiteral("L41"));
+    lin.post();
+    primero[41] = QStringLiteral("L41");
+    serie[41] = QStringLiteral("C");
+    cab.refresh();
+    recorrer(1);
+}
