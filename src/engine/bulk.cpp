@@ -3,6 +3,7 @@
 #include "database.h"
 #include "filter.h"
 #include "sortkey.h"
+#include "sqlitevalues.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,44 +48,10 @@ void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, co
         throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
 }
 
-// Binds a value as the SQLite driver would (values already made SQL values by toSql): a
-// null text or array binds NULL.
+// Binds a value as the SQLite driver would (values already made SQL values by toSql).
 void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &table)
 {
-    int rc = SQLITE_OK;
-    switch (v.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        rc = sqlite3_bind_null(st, at);
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-        rc = v.isNull() ? sqlite3_bind_null(st, at) : sqlite3_bind_int64(st, at, v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        rc = v.isNull() ? sqlite3_bind_null(st, at) : sqlite3_bind_double(st, at, v.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = b.isNull() ? sqlite3_bind_null(st, at)
-                        : sqlite3_bind_blob64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QString text = v.toString();
-        if (v.isNull() || text.isNull()) {
-            rc = sqlite3_bind_null(st, at);
-        } else {
-            const QByteArray b = text.toUtf8();
-            rc = sqlite3_bind_text64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-        break;
-    }
-    }
-    if (rc != SQLITE_OK)
+    if (detail::bindSqliteValue(st, at, v) != SQLITE_OK)
         throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
 }
 

@@ -268,38 +268,7 @@ RowReader::RowReader(Database &db, const QString &sqlText, const QList<QPair<QSt
         const int at = sqlite3_bind_parameter_index(st_, p.first.toUtf8().constData());
         if (at == 0)
             continue;
-        const QVariant v = paramToSql(p.second, db.dialect());
-        int rc;
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            rc = sqlite3_bind_null(st_, at);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(st_, at, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st_, at, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            // a null array or text binds NULL, as the Qt driver binds it
-            const QByteArray b = v.toByteArray();
-            rc = b.isNull() ? sqlite3_bind_null(st_, at)
-                            : sqlite3_bind_blob64(st_, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QString text = v.toString();
-            const QByteArray t = text.toUtf8();
-            rc = text.isNull() ? sqlite3_bind_null(st_, at)
-                               : sqlite3_bind_text64(st_, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
-        }
+        const int rc = detail::bindSqliteValue(st_, at, paramToSql(p.second, db.dialect()));
         if (rc != SQLITE_OK)
             fail();
     }
