@@ -5,9 +5,12 @@
 #include "sortkey.h"
 #include "sqlitevalues.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace engine {
@@ -65,6 +68,115 @@ void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
         const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
         throw db.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
                          table);
+    }
+}
+
+// A text in the copy's text format: backslash, tab, line feed and carriage return escaped
+// (what else the text held that the server refuses was dropped when it was made storable).
+void appendCopyText(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void appendDigits(QByteArray &out, int value, int digits)
+{
+    char buf[8];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        buf[i] = char('0' + value % 10);
+    out.append(buf, digits);
+}
+
+void appendCopyDate(QByteArray &out, const QDate &d)
+{
+    if (d.year() < 1 || d.year() > 9999) {
+        out += d.toString(Qt::ISODate).toLatin1();
+        return;
+    }
+    appendDigits(out, d.year(), 4);
+    out += '-';
+    appendDigits(out, d.month(), 2);
+    out += '-';
+    appendDigits(out, d.day(), 2);
+}
+
+void appendCopyTime(QByteArray &out, const QTime &t)
+{
+    appendDigits(out, t.hour(), 2);
+    out += ':';
+    appendDigits(out, t.minute(), 2);
+    out += ':';
+    appendDigits(out, t.second(), 2);
+    out += '.';
+    appendDigits(out, t.msec(), 3);
+}
+
+// A field's value (as coerce made it) in the copy's text format, as its column's type reads it.
+void appendCopyValue(QByteArray &out, FieldType type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        appendCopyText(out, v.toString());
+        return;
+    case FieldType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out += "NaN";
+        else if (std::isinf(d))
+            out += d < 0 ? "-Infinity" : "Infinity";
+        else
+            out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    case FieldType::Date:
+        appendCopyDate(out, valueToDate(v));
+        return;
+    case FieldType::Time:
+        appendCopyTime(out, valueToTime(v));
+        return;
+    case FieldType::DateTime: {
+        const QDateTime dt = valueToDateTime(v);
+        appendCopyDate(out, dt.date());
+        out += ' ';
+        appendCopyTime(out, dt.time());
+        return;
+    }
+    case FieldType::Boolean:
+        out += v.toBool() ? 't' : 'f';
+        return;
+    case FieldType::Blob:
+        // bytea's hex form, its backslash escaped for the copy
+        out += "\\\\x";
+        out += v.toByteArray().toHex();
+        return;
     }
 }
 
@@ -317,11 +429,58 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             bind(b++, ++last);
         return b;
     };
-    if (st) {
-        for (const QVariantList &row : rows) {
-            bindRow(row, 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
-            stepSqlite(db, st, def.sqlName);
+    // PostgreSQL: the rows go in one copy, a few hundred kilobytes of text at a time
+    if (pg) {
+        qsizetype next = 0;
+        const bool copied = db.copyIn(
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(db.quote(def.sqlName), names.join(QStringLiteral(", "))),
+            [&](QByteArray &out) {
+                for (; next < rows.size() && out.size() < 256 * 1024; ++next) {
+                    const QVariantList &row = rows[next];
+                    if (row.size() != named.size())
+                        throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
+                    for (int c = 0; c < cols.size(); ++c) {
+                        values[c] = from[c] < 0 ? QVariant() : coerce(*cols[c], row[from[c]]);
+                        if (c > 0)
+                            out += '\t';
+                        appendCopyValue(out, cols[c]->type, values[c]);
+                    }
+                    for (int place : skPlace) {
+                        out += '\t';
+                        const QString k = place < cols.size() ? nameSortKey(valueToString(values[place])) : QString();
+                        appendCopyValue(out, FieldType::String, k.isEmpty() ? QVariant() : QVariant(k));
+                    }
+                    out += '\n';
+                }
+                return next < rows.size();
+            },
+            def.sqlName);
+        if (copied) {
+            db.notifyWritten(def.sqlName);
+            return rows.size();
         }
+    }
+    if (st) {
+        // inside a transaction a row that fails takes back the rows before it, as a failed
+        // statement takes back its own, and leaves the transaction to go on
+        const bool guard = db.inTransaction();
+        if (guard)
+            db.execDirect(QStringLiteral("SAVEPOINT kes_bulk"), def.sqlName);
+        try {
+            for (const QVariantList &row : rows) {
+                bindRow(row, 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
+                stepSqlite(db, st, def.sqlName);
+            }
+        } catch (...) {
+            sqlite3_reset(st);
+            if (guard) {
+                db.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT kes_bulk"), def.sqlName);
+                db.execDirect(QStringLiteral("RELEASE SAVEPOINT kes_bulk"), def.sqlName);
+            }
+            throw;
+        }
+        if (guard)
+            db.execDirect(QStringLiteral("RELEASE SAVEPOINT kes_bulk"), def.sqlName);
     } else {
         for (qsizetype start = 0; start < rows.size(); start += perStatement) {
             const int n = int(qMin<qsizetype>(perStatement, rows.size() - start));

@@ -38,13 +38,14 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
 qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values);
 
 // Appends rows: each holds the values of the named fields in their order, the other fields
-// left blank as a new record leaves them. Several rows go in one statement; returns how
-// many went in. Run it inside the caller's transaction to have all or none.
+// left blank as a new record leaves them. Several rows go in one statement (on PostgreSQL
+// all of them in one copy); returns how many went in. Run it inside the caller's transaction
+// to have all or none.
 qint64 insertRows(Database &db, const QString &table, const QStringList &fields, const QList<QVariantList> &rows);
 
 // Appends rows one after another, as insertRows does (values coerced to their fields, the
 // other fields blank) without holding them all: SQLite steps one prepared statement a row,
-// PostgreSQL is sent a few thousand rows a statement. For tables without counters. Run it
+// PostgreSQL is sent a few thousand rows a copy. For tables without counters. Run it
 // inside the caller's transaction; finish() writes what is still held and returns the rows.
 class RowAppender {
 public:

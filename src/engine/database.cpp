@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <libpq-fe.h>
+#include <optional>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -521,36 +523,139 @@ QSqlQuery &Database::prepared(const QString &sqlText)
     return *q;
 }
 
+// A savepoint keeps a failed statement (a write, or an edit's read of a row another
+// workstation holds) from spoiling the transaction on PostgreSQL. The savepoint of the
+// statement before is released in the same round trip that opens this one's, or by the
+// commit, so a statement costs two round trips instead of three.
+QString Database::openStatementSavepoint()
+{
+    if (params_.dialect != Dialect::PostgreSQL || !inTransaction_)
+        return QString();
+    const QString sp = QStringLiteral("kes_sp%1").arg(++savepointSeq_);
+    const QString open = QStringLiteral("SAVEPOINT ") + sp;
+    execDirect(openSavepoint_.isEmpty() ? open
+                                        : QStringLiteral("RELEASE SAVEPOINT ") + std::exchange(openSavepoint_, {})
+                                              + QStringLiteral("; ") + open);
+    return sp;
+}
+
+void Database::undoStatementSavepoint(const QString &sp)
+{
+    if (lost_ || sp.isEmpty())
+        return; // the savepoint went with the connection
+    execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+}
+
 void Database::exec(QSqlQuery &q, const QString &table)
 {
-    // A savepoint keeps a failed statement (a write, or an edit's read of a row another
-    // workstation holds) from spoiling the transaction on PostgreSQL. The savepoint of the
-    // statement before is released in the same round trip that opens this one's, or by the
-    // commit, so a statement costs two round trips instead of three.
-    const bool guard = params_.dialect == Dialect::PostgreSQL && inTransaction_;
-    QString sp;
-    if (guard) {
-        sp = QStringLiteral("kes_sp%1").arg(++savepointSeq_);
-        const QString open = QStringLiteral("SAVEPOINT ") + sp;
-        execDirect(openSavepoint_.isEmpty() ? open
-                                            : QStringLiteral("RELEASE SAVEPOINT ") + std::exchange(openSavepoint_, {})
-                                                  + QStringLiteral("; ") + open);
-        // A forward-only result is fetched row by row as it is read, and the next
-        // statement on the connection would discard the rows not read yet: take the whole
-        // result at once instead.
+    const QString sp = openStatementSavepoint();
+    // A forward-only result is fetched row by row as it is read, and the next statement on
+    // the connection would discard the rows not read yet: take the whole result at once.
+    if (!sp.isEmpty())
         q.setForwardOnly(false);
-    }
     if (!q.exec()) {
         const DbError e = toError(q.lastError(), table);
         q.finish();
-        if (lost_)
-            throw e; // the savepoint went with the connection
-        if (guard)
-            execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(sp));
+        undoStatementSavepoint(sp);
         throw e;
     }
-    if (guard)
+    if (!sp.isEmpty())
         openSavepoint_ = sp;
+}
+
+namespace {
+
+// A failure the client library reported, as the Qt driver reports one: its SQL state and
+// the server's text.
+QSqlError libpqError(PGconn *conn, const PGresult *res)
+{
+    const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char *text = res ? PQresultErrorMessage(res) : nullptr;
+    if (!text || !*text)
+        text = PQerrorMessage(conn);
+    return QSqlError(QStringLiteral("No se han podido añadir las filas"), QString::fromUtf8(text).trimmed(),
+                     QSqlError::StatementError, state ? QString::fromLatin1(state) : QString());
+}
+
+// Reads the results of what the connection ran until none is left; the first failure, if any.
+std::optional<QSqlError> drainResults(PGconn *conn)
+{
+    std::optional<QSqlError> failure;
+    while (PGresult *res = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_COPY_IN) // still taking data after a failure to send it: give up the copy
+            PQputCopyEnd(conn, "cancelado");
+        else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure)
+            failure = libpqError(conn, res);
+        PQclear(res);
+        if (status == PGRES_COPY_IN && PQstatus(conn) == CONNECTION_BAD)
+            break;
+    }
+    return failure;
+}
+
+} // namespace
+
+bool Database::copyIn(const QString &copySql, const std::function<bool(QByteArray &)> &feed, const QString &table)
+{
+    if (params_.dialect != Dialect::PostgreSQL)
+        return false;
+    ensureConnected();
+    const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
+    // the driver names the handle by the client library's type or by the structure behind it
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQisnonblocking(conn)
+        || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
+        return false;
+    // the rows of a result the driver is still reading a row at a time are let go by the
+    // driver's next statement, as any statement on the connection lets them go
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        execDirect(QStringLiteral("SELECT 1"));
+
+    const QString sp = openStatementSavepoint();
+    const auto fail = [&](const QSqlError &err) {
+        const DbError e = toError(err, table);
+        undoStatementSavepoint(sp);
+        return e;
+    };
+    PGresult *started = PQexec(conn, copySql.toUtf8().constData());
+    if (PQresultStatus(started) != PGRES_COPY_IN) {
+        const QSqlError err = libpqError(conn, started);
+        PQclear(started);
+        drainResults(conn);
+        throw fail(err);
+    }
+    PQclear(started);
+
+    QByteArray buffer;
+    bool sent = true;
+    try {
+        bool more = true;
+        while (more && sent) {
+            buffer.clear();
+            more = feed(buffer);
+            if (!buffer.isEmpty())
+                sent = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+        }
+    } catch (...) {
+        // what went is thrown away by the server with the copy
+        PQputCopyEnd(conn, "cancelado");
+        drainResults(conn);
+        undoStatementSavepoint(sp);
+        throw;
+    }
+    std::optional<QSqlError> failure;
+    if (!sent || PQputCopyEnd(conn, nullptr) != 1)
+        failure = libpqError(conn, nullptr);
+    if (const std::optional<QSqlError> server = drainResults(conn); server && (!failure || !server->nativeErrorCode().isEmpty()))
+        failure = server; // the server's reason rather than a broken pipe
+    if (failure)
+        throw fail(*failure);
+    if (!sp.isEmpty())
+        openSavepoint_ = sp;
+    return true;
 }
 
 sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)

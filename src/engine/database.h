@@ -150,6 +150,14 @@ public:
     // spoil the rest of the transaction (the savepoint is released with the next one).
     void exec(QSqlQuery &q, const QString &table = QString());
     void execDirect(const QString &sqlText, const QString &table = QString());
+    // PostgreSQL only: runs `COPY <table> (<columns>) FROM STDIN` (text format) on the
+    // connection, its data written by `feed` a piece at a time into the buffer it is given
+    // (emptied after each piece is sent) until it returns false. Inside a transaction it runs
+    // under a savepoint as exec runs a statement, so that a failed copy leaves the
+    // transaction usable and nothing of the copy in it; failures become DbError, an
+    // exception thrown by `feed` ends the copy with nothing written. Returns false, having
+    // sent nothing, when the connection offers no client library handle in UTF-8 to copy through.
+    bool copyIn(const QString &copySql, const std::function<bool(QByteArray &)> &feed, const QString &table = QString());
     // A failure as the screens need it: key violation, record locked, or anything else in a
     // Spanish sentence followed by the driver's text. Notices a lost server connection.
     DbError toError(const QSqlError &err, const QString &table);
@@ -185,6 +193,11 @@ private:
     void takeProgramLock();
     void releaseProgramLock();
     void rollbackQuietly();
+    // PostgreSQL, inside a transaction: the savepoint a statement runs under (the one of the
+    // statement before released in the same round trip); empty elsewhere.
+    QString openStatementSavepoint();
+    // After the statement under that savepoint failed: back to where it began.
+    void undoStatementSavepoint(const QString &sp);
     // Back to every day's syncing once a durable transaction ended.
     void endDurable();
     QString lockKey(const QString &sqlName, qint64 rid) const;

@@ -4,6 +4,7 @@
 #include "db_fixture.h"
 #include "engine/bulk.h"
 #include "engine/filter.h"
+#include "engine/query.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -41,6 +42,7 @@ protected:
                   .boolean(QStringLiteral("Activo"))
                   .memo(QStringLiteral("Notas"))
                   .blob(QStringLiteral("Foto"))
+                  .flt(QStringLiteral("Importe"))
                   .key({QStringLiteral("Codigo")}));
         // a work table of the connection, as a statistic's sums are kept in
         c.add(TableDef(QStringLiteral("sumas.db"))
@@ -464,6 +466,179 @@ TEST_P(Bulk, AWorkTableFilledWithoutIndexesGetsTheOnesAskedForAfter)
     EXPECT_THROW(fillWithoutIndexes(*db_, QStringLiteral("recibos.db"), {}, [] {}), DbError);
     db_->rollback();
     EXPECT_EQ(names(QString()).size(), 5);
+}
+
+// Values the bulk append has to spell out for the server (tabs, line breaks, backslashes, a
+// text that reads like a blank marker, quotes, accents, Ñ, characters outside the basic
+// plane, a text longer than a piece of the copy, dates and times at their ends, money with
+// cents, negative and extreme numbers, every byte of a picture) come back exactly as they
+// went, a blank as NULL and no text as a blank.
+TEST_P(Bulk, AwkwardValuesAppendedInBulkComeBackExactly)
+{
+    const QStringList campos{QStringLiteral("Codigo"), QStringLiteral("Texto"),   QStringLiteral("Notas"),
+                             QStringLiteral("Importe"), QStringLiteral("Entero"), QStringLiteral("Corto"),
+                             QStringLiteral("Fecha"),  QStringLiteral("Hora"),    QStringLiteral("Momento"),
+                             QStringLiteral("Activo"), QStringLiteral("Foto")};
+    QByteArray todosLosBytes;
+    for (int b = 0; b < 256; ++b)
+        todosLosBytes += char(b);
+    QString largo;
+    for (int i = 0; i < 60000; ++i)
+        largo += i % 7 == 0 ? QStringLiteral("\t") : i % 11 == 0 ? QStringLiteral("\\") : i % 13 == 0 ? QStringLiteral("\n") : QStringLiteral("Ñá");
+    const QVariant nada;
+    struct Caso {
+        const char *que;
+        QVariantList valores; // as given, Codigo first
+        QVariantList leidos;  // as read back, Codigo left out; empty: as given
+    };
+    const QList<Caso> casos{
+        {"tab, line feed, carriage return",
+         {1.0, QStringLiteral("a\tb"), QStringLiteral("uno\ndos\r\ntres\rcuatro\t"), 1234.56, -1, -1, QDate(2026, 1, 31),
+          QTime(8, 0), QDateTime(QDate(2026, 1, 31), QTime(8, 0, 0, 1)), true, QByteArray("\t\n\r\\")},
+         {}},
+        {"backslashes and what reads like markers",
+         {2.0, QStringLiteral("\\N"), QStringLiteral("C:\\datos\\nuevo\\.\n\\.\n\\N"), -0.01, -2147483647 - 1, -32768,
+          QDate(1900, 1, 1), QTime(0, 0), QDateTime(QDate(1900, 1, 1), QTime(0, 0)), false, QByteArray("\\x41\\N")},
+         {}},
+        {"quotes, accents, Ñ, beyond the basic plane",
+         {3.0, QStringLiteral("O'Ñúñez\"x"), QStringLiteral("Peña «Müller» ç € 😀 中"), 0.1 + 0.2, 2147483647, 32767,
+          QDate(2024, 2, 29), QTime(23, 59, 59, 999), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)), true,
+          todosLosBytes},
+         {}},
+        {"blanks and empty ones are NULL",
+         {4.0, QString(), QStringLiteral(""), nada, nada, nada, QDate(), QTime(), QDateTime(), nada, QByteArray()},
+         {nada, nada, nada, nada, nada, nada, nada, nada, nada, nada}},
+        {"a text longer than a piece of the copy, money past cents",
+         {5.0, QStringLiteral("NULL"), largo, -1.005, 0, 0, QDate(999, 5, 6), QTime(12, 34, 56, 789),
+          QDateTime(QDate(2026, 3, 30), QTime(3, 30)), false, QByteArray(300000, '\\')},
+         {}},
+        {"numbers at the edges of a double",
+         {6.0, QStringLiteral(" "), QStringLiteral(" x "), 1e-300, 7, 7, QDate(9999, 12, 31), QTime(1, 2, 3),
+          QDateTime(QDate(2000, 2, 29), QTime(12, 0)), true, QByteArray("\x00", 1)},
+         {}},
+        {"a huge amount and a text cut to its width",
+         {7.0, QStringLiteral("ÑÑÑÑÑÑÑÑÑÑÑÑ"), QStringLiteral("\\"), 123456789012.34567, 1, 1, QDate(2026, 6, 1),
+          QTime(0, 0, 0, 1), QDateTime(QDate(2026, 6, 1), QTime(0, 0)), false, QByteArray("\n")},
+         {QStringLiteral("ÑÑÑÑÑÑÑÑÑÑ"), QStringLiteral("\\"), 123456789012.34567, 1, 1, QDate(2026, 6, 1),
+          QTime(0, 0, 0, 1), QDateTime(QDate(2026, 6, 1), QTime(0, 0)), false, QByteArray("\n")}},
+    };
+    QList<QVariantList> filas;
+    for (const Caso &c : casos)
+        filas << c.valores;
+    // and many plain rows after them, over several pieces of the copy
+    for (int i = 0; i < 3000; ++i)
+        filas << QVariantList{double(1000 + i), QStringLiteral("F%1").arg(i), QStringLiteral("fila\t%1\\").arg(i),
+                              i / 100.0, -i, i % 100, QDate(2026, 1, 1).addDays(i % 365), QTime(), QDateTime(), i % 2 == 0,
+                              QByteArray()};
+    db_->startTransaction();
+    EXPECT_EQ(insertRows(*db_, QStringLiteral("tipos.db"), campos, filas), filas.size());
+    db_->commit();
+    EXPECT_EQ(countRows(*db_, QStringLiteral("tipos.db"), Filter::ge(QStringLiteral("Codigo"), 0.0)), filas.size());
+
+    Table t(*db_, QStringLiteral("tipos.db"));
+    t.open();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        ASSERT_TRUE(t.findKey({c.valores[0]}));
+        const QVariantList esperados = c.leidos.isEmpty() ? c.valores.mid(1) : c.leidos;
+        for (int f = 1; f < campos.size(); ++f) {
+            const QVariant leido = t.field(campos[f]).value();
+            const QVariant esperado = esperados[f - 1];
+            EXPECT_EQ(leido.isNull(), esperado.isNull()) << campos[f].toStdString();
+            if (!esperado.isNull())
+                EXPECT_EQ(leido, esperado) << campos[f].toStdString() << ": " << leido.toString().left(60).toStdString();
+        }
+    }
+    for (const int i : {0, 1499, 2999}) {
+        ASSERT_TRUE(t.findKey({double(1000 + i)}));
+        EXPECT_EQ(t.field(QStringLiteral("Notas")).asString(), QStringLiteral("fila\t%1\\").arg(i));
+        EXPECT_EQ(t.field(QStringLiteral("Importe")).asFloat(), i / 100.0);
+        EXPECT_EQ(t.field(QStringLiteral("Fecha")).asDate(), QDate(2026, 1, 1).addDays(i % 365));
+    }
+    // what the database itself holds: NULL for the blanks only, the text "\N" as text
+    QSqlQuery q(db_->sql());
+    const QString tabla = db_->quote(db_->tableDef(QStringLiteral("tipos.db")).sqlName);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"Codigo\" FROM %1 WHERE \"Notas\" IS NULL OR \"Texto\" IS NULL "
+                                      "OR \"Fecha\" IS NULL OR \"Activo\" IS NULL ORDER BY 1").arg(tabla)));
+    QList<double> conBlancos;
+    while (q.next())
+        conBlancos << q.value(0).toDouble();
+    EXPECT_EQ(conBlancos, QList<double>{4.0});
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"Texto\", length(\"Notas\"), length(\"Foto\") FROM %1 WHERE \"Codigo\" = 5").arg(tabla)));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("NULL"));
+    EXPECT_EQ(q.value(1).toInt(), largo.size()) << "each character stored once, none doubled";
+    EXPECT_EQ(q.value(2).toInt(), 300000);
+}
+
+// A bulk append the database refuses part-way (a key already there, a row short of values
+// after many that went to the server) fails with a clear error, leaves nothing of itself,
+// and the transaction goes on: what it wrote before and after is committed.
+TEST_P(Bulk, AFailedAppendLeavesTheTransactionUsableAndNothingOfItself)
+{
+    const QStringList campos{QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")};
+    const auto lote = [](int desde, int n) {
+        QList<QVariantList> filas;
+        for (int i = 0; i < n; ++i)
+            filas << QVariantList{double(desde + i), QStringLiteral("N%1 con texto de relleno").arg(i), 30.0};
+        return filas;
+    };
+    db_->startTransaction();
+    EXPECT_EQ(insertRows(*db_, QStringLiteral("recibos.db"), campos, lote(1000, 10)), 10);
+
+    QList<QVariantList> repetida = lote(2000, 20000);
+    repetida << QVariantList{2.0, QStringLiteral("REPE"), 30.0}; // the key of ALVAREZ
+    try {
+        insertRows(*db_, QStringLiteral("recibos.db"), campos, repetida);
+        ADD_FAILURE() << "a key already there went in";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::KeyViolation) << e.message().toStdString();
+        EXPECT_EQ(e.keyFields(), QStringList{QStringLiteral("Numero")});
+    }
+    QList<QVariantList> corta = lote(30000, 20000);
+    corta.insert(19990, QVariantList{40000.0, QStringLiteral("CORTA")});
+    try {
+        insertRows(*db_, QStringLiteral("recibos.db"), campos, corta);
+        ADD_FAILURE() << "a row short of values went in";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Other);
+        EXPECT_EQ(e.message(), QStringLiteral("Fila incompleta"));
+    }
+    // the transaction goes on
+    EXPECT_EQ(updateRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Numero"), 1.0),
+                         {{QStringLiteral("Cliente"), 99.0}}),
+              1);
+    EXPECT_EQ(insertRows(*db_, QStringLiteral("recibos.db"), campos, lote(5000, 5)), 5);
+    db_->commit();
+
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 30.0)), 15);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 0.0)), 5 + 15);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 99.0)), 1);
+    EXPECT_EQ(names(QString()).mid(0, 5), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
+}
+
+// Every row a bulk append writes reaches the change log, so that other workstations see
+// them; and an append runs while a reader of the same connection is part-way through its rows.
+TEST_P(Bulk, RowsAppendedInBulkReachTheChangeLog)
+{
+    auto otro = connect();
+    ChangeMark mark = otro->changeMark();
+    const QStringList campos{QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")};
+    {
+        RowReader lector(*db_, QStringLiteral("SELECT \"Numero\" FROM %1 ORDER BY \"Numero\"")
+                                   .arg(db_->quote(db_->tableDef(QStringLiteral("recibos.db")).sqlName)));
+        ASSERT_TRUE(lector.next());
+        EXPECT_EQ(lector.number(0), 1.0);
+        EXPECT_EQ(insertRows(*db_, QStringLiteral("recibos.db"), campos,
+                             {{100.0, QStringLiteral("UNO"), 40.0}, {101.0, QStringLiteral("DOS"), 40.0}}),
+                  2);
+    }
+    db_->startTransaction();
+    EXPECT_EQ(insertRows(*db_, QStringLiteral("recibos.db"), campos, {{102.0, QStringLiteral("TRES"), 40.0}}), 1);
+    db_->commit();
+    const Changes c = otro->changesSince(mark);
+    EXPECT_EQ(c.rows.value(db_->tableDef(QStringLiteral("recibos.db")).sqlName).size(), 3);
+    EXPECT_EQ(countRows(*otro, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 40.0)), 3);
 }
 
 KESTROVA_ENGINES(Bulk);
