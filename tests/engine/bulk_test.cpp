@@ -615,6 +615,14 @@ TEST_P(Bulk, AFailedAppendLeavesTheTransactionUsableAndNothingOfItself)
     EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 0.0)), 5 + 15);
     EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 99.0)), 1);
     EXPECT_EQ(names(QString()).mid(0, 5), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
+
+    // PostgreSQL takes the rows as one statement even outside a transaction: the rows sent
+    // before the short one are thrown away with it
+    if (pg()) {
+        EXPECT_THROW(insertRows(*db_, QStringLiteral("recibos.db"), campos, corta), DbError);
+        EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 30000.0)), 0);
+        EXPECT_EQ(insertRows(*db_, QStringLiteral("recibos.db"), campos, lote(6000, 5)), 5);
+    }
 }
 
 // Every row a bulk append writes reaches the change log, so that other workstations see
