@@ -2,6 +2,7 @@
 // answers, a server connection that goes away, failures told in Spanish.
 
 #include "db_fixture.h"
+#include "engine/bulk.h"
 #include "engine/drivertext.h"
 #include "engine/transaction.h"
 
@@ -285,6 +286,39 @@ TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
     addRow(*db_, 5);
     db_->commit();
     EXPECT_EQ(rows(*db_), 3);
+}
+
+// Rows appended in bulk on a connection the server let go are refused with the lost
+// connection's message, nothing of them stays, and the next append connects again.
+TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsAndTheNextConnectsAgain)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    const auto lote = [](double desde) {
+        QList<QVariantList> filas;
+        for (int i = 0; i < 2000; ++i)
+            filas << QVariantList{desde + i};
+        return filas;
+    };
+    for (const bool enTransaccion : {false, true}) {
+        SCOPED_TRACE(enTransaccion ? "inside a booking" : "alone");
+        const int antes = rows(*db_);
+        if (enTransaccion)
+            db_->startTransaction();
+        dropConnection();
+        try {
+            insertRows(*db_, QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, lote(enTransaccion ? 10000 : 20000));
+            ADD_FAILURE() << "the lost connection went unnoticed";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")) ||
+                        e.message().startsWith(QStringLiteral("No hay conexión con el servidor de base de datos")))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(db_->inTransaction());
+        EXPECT_EQ(insertRows(*db_, QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, lote(enTransaccion ? 30000 : 40000)),
+                  2000);
+        EXPECT_EQ(rows(*db_), antes + 2000);
+    }
 }
 
 // A way to the test's server that can be cut and laid again: socat forwarding a local
