@@ -14,9 +14,9 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 #include <libpq-fe.h>
-#include <optional>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -630,11 +630,12 @@ bool Database::copyIn(const QString &copySql, const std::function<bool(QByteArra
     PQclear(started);
 
     QByteArray buffer;
+    buffer.reserve(512 * 1024);
     bool sent = true;
     try {
         bool more = true;
         while (more && sent) {
-            buffer.clear();
+            buffer.resize(0); // keeps what it holds for the next piece
             more = feed(buffer);
             if (!buffer.isEmpty())
                 sent = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
