@@ -365,6 +365,35 @@ TEST_P(Bulk, AFailedAppendLeavesNothingOnceRolledBack)
     EXPECT_EQ(names(QString()), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
 }
 
+// A statement that fails part way through a transaction gives back what it had changed
+// (thousands of rows, their index entries and change-log rows) and nothing more: the rows
+// appended before it in the same transaction stay, and the transaction commits them.
+TEST_P(Bulk, AStatementFailingPartWayGivesBackItsOwnRowsAndKeepsTheTransactions)
+{
+    db_->startTransaction();
+    QList<QVariantList> filas;
+    for (int i = 0; i < 3000; ++i)
+        filas << QVariantList{double(100 + i), QStringLiteral("N%1").arg(i), 20.0};
+    filas << QVariantList{6099.0, QStringLiteral("ULTIMO"), 21.0};
+    insertRows(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Numero"), QStringLiteral("Nombre"), QStringLiteral("Cliente")},
+               filas);
+    // every number moves up by 3000, row after row, until the last one takes the number
+    // of the row appended last
+    QSqlQuery &mover = db_->prepared(QStringLiteral("UPDATE \"recibos\" SET \"Numero\" = \"Numero\" + 3000, \"Cliente\" = 30 "
+                                                    "WHERE \"Cliente\" = 20"));
+    EXPECT_THROW(db_->exec(mover, QStringLiteral("recibos")), DbError);
+    mover.finish();
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 30.0)), 0);
+    db_->commit();
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 20.0)), 3000);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::ge(QStringLiteral("Numero"), 3100.0)), 1);
+    Table t(*db_, QStringLiteral("recibos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({3099.0}));
+    EXPECT_EQ(t.field(QStringLiteral("Nombre")).asString(), QStringLiteral("N2999"));
+    EXPECT_EQ(t.field(QStringLiteral("Cliente")).asFloat(), 20.0);
+}
+
 // Rows appended one by one land as a bulk insert lands them: texts cut to their width,
 // blanks blank, the name order kept up; more rows than one statement's batch all go in.
 // A row the table refuses stops the appending with the error, and a rollback leaves
