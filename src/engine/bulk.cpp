@@ -58,17 +58,76 @@ void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &tabl
         throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
 }
 
+// The failure of a statement of the library's own, as the driver's would be told.
+DbError sqliteFailure(Database &db, sqlite3_stmt *st, const QString &table)
+{
+    sqlite3 *conn = sqlite3_db_handle(st);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+    return db.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
+                      table);
+}
+
 // Runs a bound statement that returns no rows and leaves it ready for the next.
 void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
 {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    if (rc != SQLITE_DONE) {
-        sqlite3 *conn = sqlite3_db_handle(st);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
-        throw db.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
-                         table);
+    if (rc != SQLITE_DONE)
+        throw sqliteFailure(db, st, table);
+}
+
+// The lookup of many keys on SQLite: one prepared statement of the library's own, stepped
+// once a key, each step a search of the key's index (every row of the key is read and the
+// first by row id kept, so that no plan walks the table in row id order instead).
+QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QVector<const FieldDef *> &keyDefs,
+                                     const QList<QVariantList> &keys, const QVector<const FieldDef *> &results)
+{
+    QStringList cols{QStringLiteral("\"__rid\"")}, where;
+    for (const FieldDef *r : results)
+        cols << db.quote(r->name);
+    for (const FieldDef *k : keyDefs)
+        where << db.quote(k->name) + QStringLiteral(" = ?");
+    sqlite3_stmt *st = db.sqliteStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                              .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName),
+                                                   where.join(QStringLiteral(" AND "))));
+    const int nk = int(keyDefs.size());
+    const QVariantList blank(results.size());
+    QList<QVariantList> out;
+    out.reserve(keys.size());
+    for (const QVariantList &key : keys) {
+        // a key with a blank value finds nothing, as a lookup
+        bool isBlank = false;
+        for (int k = 0; k < nk && !isBlank; ++k) {
+            const QVariant v = coerce(*keyDefs[k], key.value(k));
+            isBlank = !v.isValid() || v.isNull();
+            if (!isBlank)
+                bindSqlite(st, k + 1, toSql(keyDefs[k]->type, v, Dialect::SQLite), def.sqlName);
+        }
+        if (isBlank) {
+            sqlite3_clear_bindings(st);
+            out << blank;
+            continue;
+        }
+        QVariantList row;
+        qint64 first = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 rid = sqlite3_column_int64(st, 0);
+            if (!row.isEmpty() && rid >= first)
+                continue;
+            first = rid;
+            row.clear();
+            for (int c = 0; c < results.size(); ++c) {
+                const int storage = sqlite3_column_type(st, c + 1);
+                row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(results[c]->type, storage, st, c + 1));
+            }
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            throw sqliteFailure(db, st, def.sqlName);
+        out << (row.isEmpty() ? blank : row);
     }
+    return out;
 }
 
 // A text in the copy's text format: backslash, tab, line feed and carriage return escaped
@@ -213,6 +272,8 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
     const int nk = int(keyDefs.size());
     if (nk == 0)
         throw DbError(ErrorKind::Other, QStringLiteral("Faltan los campos de la clave"), def.sqlName);
+    if (db.dialect() == Dialect::SQLite)
+        return lookupRowsSqlite(db, def, keyDefs, keys, results);
     const auto textOf = [&](const auto &valueAt) {
         QString t;
         for (int i = 0; i < nk; ++i) {
