@@ -582,6 +582,15 @@ void Database::exec(QSqlQuery &q, const QString &table)
         openSavepoint_ = sp;
 }
 
+void Database::execRead(QSqlQuery &q, const QString &table)
+{
+    if (!q.exec()) {
+        const DbError e = toError(q.lastError(), table);
+        q.finish();
+        throw e;
+    }
+}
+
 namespace {
 
 // A failure the client library reported, as the Qt driver reports one: its SQL state and

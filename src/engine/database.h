@@ -149,6 +149,11 @@ public:
     // PostgreSQL the statement runs under a savepoint, so a failed statement does not
     // spoil the rest of the transaction (the savepoint is released with the next one).
     void exec(QSqlQuery &q, const QString &table = QString());
+    // Runs a prepared read that takes no lock, as the table layer's seeks and pages: it
+    // fails only when the table or the connection has gone, which ends what the transaction
+    // was doing anyway, so on PostgreSQL it goes without a savepoint of its own (a round
+    // trip fewer inside a transaction).
+    void execRead(QSqlQuery &q, const QString &table = QString());
     void execDirect(const QString &sqlText, const QString &table = QString());
     // PostgreSQL only: runs `COPY <table> (<columns>) FROM STDIN` (text format) on the
     // connection, its data written by `feed` a piece at a time into the buffer it is given

@@ -28,7 +28,8 @@ void Table::markUsed(int field)
     if (field < 0 || field >= used_.size() || used_.testBit(field) || isLargeType(def_->fields[field].type))
         return;
     used_.setBit(field);
-    pageSql_.clear(); // the next pages bring this column too
+    pageCols_.clear(); // the next pages bring this column too
+    pageSql_.clear();
 }
 
 void Table::useOrderFields()
@@ -503,14 +504,21 @@ void Table::doSync()
 
 void Table::doOpen()
 {
-    if (!db_->tableExists(def_->sqlName))
-        throw DbError(ErrorKind::Other, QStringLiteral("No se encuentra la tabla %1").arg(def_->fileName), def_->sqlName);
     masterDirty_ = false;
     linkCheck_ = false;
     stale_ = false;
     if (master_)
         lastLink_ = currentLink();
-    reload(false);
+    // The first rows are read straight away: whether the table exists is asked only when
+    // that read fails (a round trip fewer for every table opened).
+    try {
+        reload(false);
+    } catch (const DbError &) {
+        if (!db_->tableExists(def_->sqlName))
+            throw DbError(ErrorKind::Other, QStringLiteral("No se encuentra la tabla %1").arg(def_->fileName),
+                          def_->sqlName);
+        throw;
+    }
 }
 
 void Table::doClose()
@@ -699,7 +707,7 @@ QVariantList Table::lookupWhere(bool inView, const QStringList &fields, const QV
                              conds.isEmpty() ? QStringLiteral("1=1") : conds.join(QStringLiteral(" AND ")), orderBy())))
         throw db_->toError(qq.lastError(), def_->sqlName);
     bindAll(qq, binds);
-    db_->exec(qq, def_->sqlName);
+    db_->execRead(qq, def_->sqlName);
     QVariantList out;
     for (int i = 0; i < rdefs.size(); ++i)
         out << QVariant();

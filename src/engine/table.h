@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <unordered_map>
 
+struct sqlite3_stmt;
+
 namespace engine {
 
 class Table : public DataSet {
@@ -172,7 +174,7 @@ private:
     bool currentEntry(Entry *out);
     QVector<SeekStep> seekSteps(const QVector<KeyPart> &parts, Rel rel) const;
     QString keyColumns() const;
-    Entry readEntry(QSqlQuery &qq) const;
+    Entry readEntry(QSqlQuery &qq, int firstCol = 0) const;
     Entry entryOf(const Row &row) const;
     QVector<KeyPart> entryParts(const Entry &e) const;
     int compareEntries(const Entry &a, const Entry &b) const;
@@ -193,9 +195,14 @@ private:
     void stepOnto();
     void fetchAround(int i);
     bool fetchPageSqlite(const QVector<qint64> &ids); // false: not on SQLite
+    void fetchPageServer(const QVector<qint64> &ids);
     Row fetchOne(qint64 rid, bool *found);
     QString dataColumns() const; // non-large data columns
     Row makeRow(QSqlQuery &q, int firstCol);
+    const QString &pageColumns(); // the columns of pageFields_, as a select list
+    Row pageRow(QSqlQuery &q, int ridCol, int firstCol);
+    Row sqlitePageRow(sqlite3_stmt *st, qint64 rid, int firstCol);
+    [[noreturn]] void sqliteFailed(sqlite3_stmt *st); // resets it
     void positionRow(const Row &row, int oldPos);
     void clearCache();
     void invalidateFromDatabase();
@@ -230,6 +237,7 @@ private:
     bool locked_ = false;
     QVector<int> largeFields_;
     QString pageSql_, rangeSql_; // SQLite page statements
+    QString pageCols_;           // the select list of the page columns
     QString insertSql_;          // a new row's INSERT, made on the first post
     QVector<int> insertCounters_; // its counter fields, returned after the row id
     // Columns read so far: pages bring only these (plus the key and order columns); a

@@ -38,14 +38,14 @@ QString Table::keyColumns() const
     return cols.join(QStringLiteral(", "));
 }
 
-Table::Entry Table::readEntry(QSqlQuery &qq) const
+Table::Entry Table::readEntry(QSqlQuery &qq, int firstCol) const
 {
     Entry e;
-    e.rid = qq.value(0).toLongLong();
+    e.rid = qq.value(firstCol).toLongLong();
     const int n = effectiveOrder().size();
     e.key.reserve(n);
-    for (int i = 0; i < n; ++i)
-        e.key << (qq.isNull(1 + i) ? QVariant() : qq.value(1 + i));
+    for (int i = firstCol + 1; i <= firstCol + n; ++i)
+        e.key << (qq.isNull(i) ? QVariant() : qq.value(i));
     return e;
 }
 
@@ -148,7 +148,7 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
         QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ? OFFSET ?")
                                           .arg(keyColumns(), q(def_->sqlName), where, step.cond, orderBy(!forward)));
         bindAll(qq, binds);
-        db_->exec(qq, def_->sqlName);
+        db_->execRead(qq, def_->sqlName);
         while (qq.next())
             out.append(readEntry(qq));
         qq.finish();
@@ -169,7 +169,7 @@ int Table::countBeside(const Entry &e, Rel side)
         QSqlQuery &qq = db_->prepared(
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond));
         bindAll(qq, binds);
-        db_->exec(qq, def_->sqlName);
+        db_->execRead(qq, def_->sqlName);
         if (qq.next())
             n += qq.value(0).toInt();
         qq.finish();
@@ -186,7 +186,7 @@ bool Table::findEntry(const QString &cond, const QVariantList &condBinds, Entry 
     QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4) ORDER BY %5 LIMIT 1")
                                       .arg(keyColumns(), q(def_->sqlName), where, cond, orderBy()));
     bindAll(qq, binds);
-    db_->exec(qq, def_->sqlName);
+    db_->execRead(qq, def_->sqlName);
     const bool found = qq.next();
     if (found)
         *out = readEntry(qq);
@@ -222,14 +222,97 @@ void Table::loadTail()
 }
 
 // A window with the cursor on the first row at or after the key (the last row when
-// none is): pos_ is set, bof and eof are left to the caller.
+// none is): pos_ is set, bof and eof are left to the caller. One statement reads the rows
+// from the key onwards and those before it (each side by the steps of seekSteps), with
+// the columns the pages bring, so the rows around the cursor need no page of their own.
+// Without a key the window starts at the first row.
 void Table::windowAt(const QVector<KeyPart> &parts)
 {
-    const QVector<Entry> after = seek(parts, Rel::AtOrAfter, kPage);
-    const QVector<Entry> before = seek(parts, Rel::Before, kPage / 2);
+    const int wantAfter = kPage, wantBefore = parts.isEmpty() ? 0 : kPage / 2;
+    const bool sqlite = db_->dialect() == Dialect::SQLite;
+    const QString &cols = pageColumns();
+    // On SQLite the rows before the key come without their columns: there a page costs no
+    // round trip, and the key columns alone are read from the index.
+    QString noCols;
+    if (sqlite)
+        for (int c = 0; c < qMax<int>(1, pageFields_.size()); ++c)
+            noCols += QStringLiteral("%1NULL").arg(c ? QStringLiteral(", ") : QString());
+    QVariantList viewBinds;
+    const QString where = viewWhere(viewBinds);
+    QStringList selects;
+    QVariantList binds;
+    const auto side = [&](Rel rel, int limit) {
+        const bool forward = rel == Rel::AtOrAfter;
+        for (const SeekStep &step : seekSteps(parts, rel)) {
+            selects << QStringLiteral("SELECT * FROM (SELECT %1 AS \"__side\", %2, %3 FROM %4 WHERE %5 AND %6 "
+                                      "ORDER BY %7 LIMIT ?) AS \"__w%8\"")
+                           .arg(QString::number(forward ? 1 : 0), keyColumns(), forward || !sqlite ? cols : noCols,
+                                q(def_->sqlName), where,
+                                step.cond, orderBy(!forward), QString::number(selects.size()));
+            binds += viewBinds;
+            binds += step.binds;
+            binds << limit;
+        }
+    };
+    side(Rel::AtOrAfter, wantAfter);
+    if (wantBefore > 0)
+        side(Rel::Before, wantBefore);
+    // SQLite gives the parts of a UNION ALL one after the other, each in its own order, so
+    // the rows before the key come nearest first; the server is told the order, the rows
+    // after the key first, each side in view order.
+    QString sqlText = selects.join(QStringLiteral(" UNION ALL "));
+    if (!sqlite)
+        sqlText += QStringLiteral(" ORDER BY \"__side\" DESC, ") + orderBy();
+    const int n = int(effectiveOrder().size());
+    QVector<Entry> before, after;
+    std::vector<std::optional<Row>> beforeRows, afterRows;
+    const auto take = [&](bool forward, Entry &&e, std::optional<Row> &&r) {
+        if (forward && after.size() >= wantAfter)
+            return; // the rows after the key come nearest first
+        (forward ? after : before).append(std::move(e));
+        (forward ? afterRows : beforeRows).push_back(std::move(r));
+    };
+    if (selects.isEmpty()) {
+    } else if (sqlite3_stmt *st = db_->sqliteStatement(sqlText)) {
+        for (int k = 0; k < binds.size(); ++k)
+            if (detail::bindSqliteValue(st, k + 1, binds[k]) != SQLITE_OK)
+                sqliteFailed(st);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            Entry e;
+            e.rid = sqlite3_column_int64(st, 1);
+            e.key.reserve(n);
+            for (int i = 0; i < n; ++i)
+                e.key << detail::sqliteColumn(st, 2 + i);
+            const bool forward = sqlite3_column_int(st, 0) == 1;
+            std::optional<Row> r;
+            if (forward)
+                r = sqlitePageRow(st, e.rid, 2 + n);
+            take(forward, std::move(e), std::move(r));
+        }
+        if (rc != SQLITE_DONE)
+            sqliteFailed(st);
+        sqlite3_reset(st);
+        std::reverse(before.begin(), before.end());
+        std::reverse(beforeRows.begin(), beforeRows.end());
+    } else {
+        QSqlQuery &qq = db_->prepared(sqlText);
+        bindAll(qq, binds);
+        db_->execRead(qq, def_->sqlName);
+        while (qq.next())
+            take(qq.value(0).toInt() == 1, readEntry(qq, 1), pageRow(qq, 1, 2 + n));
+        qq.finish();
+    }
+    // the rows before the key: the last ones in view order are the nearest
+    const bool head = parts.isEmpty() || before.size() < wantBefore;
+    if (before.size() > wantBefore) {
+        const int drop = int(before.size()) - wantBefore;
+        before.remove(0, drop);
+        beforeRows.erase(beforeRows.begin(), beforeRows.begin() + drop);
+    }
     win_ = before + after;
-    atHead_ = before.size() < kPage / 2;
-    atTail_ = after.size() < kPage;
+    atHead_ = head;
+    atTail_ = after.size() < wantAfter;
     if (atHead_ && atTail_)
         count_ = win_.size();
     if (atHead_) {
@@ -243,6 +326,13 @@ void Table::windowAt(const QVector<KeyPart> &parts)
         anchored_ = false;
     }
     pos_ = base_ + int(before.size()) - (after.isEmpty() && !before.isEmpty() ? 1 : 0);
+    // rows fetched before keep what was read of them, as when a page is fetched
+    if (cache_.size() + beforeRows.size() + afterRows.size() > kCacheLimit)
+        clearCache();
+    for (std::vector<std::optional<Row>> *rows : {&beforeRows, &afterRows})
+        for (std::optional<Row> &r : *rows)
+            if (r)
+                cache_.try_emplace(r->rid, std::move(*r));
 }
 
 // The current record's entry, when the view has one.
@@ -463,7 +553,7 @@ int Table::doRowCount()
             const QString where = viewWhere(binds);
             QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q(def_->sqlName), where));
             bindAll(qq, binds);
-            db_->exec(qq, def_->sqlName);
+            db_->execRead(qq, def_->sqlName);
             ++viewCounts_;
             count_ = qq.next() ? qq.value(0).toInt() : 0;
             qq.finish();
@@ -693,24 +783,97 @@ Row Table::makeRow(QSqlQuery &qq, int firstCol)
     return r;
 }
 
-bool Table::fetchPageSqlite(const QVector<qint64> &ids)
+// The columns read so far (see used_), each named by its place among them, so that they
+// can stand beside the key columns of a statement.
+const QString &Table::pageColumns()
 {
-    if (pageSql_.isEmpty()) {
+    if (pageCols_.isEmpty()) {
         QStringList cols;
         pageFields_.clear();
         for (int i = 0; i < def_->fields.size(); ++i) {
             if (!used_.testBit(i))
                 continue;
+            cols << QStringLiteral("%1 AS \"__d%2\"").arg(q(def_->fields[i].name)).arg(pageFields_.size());
             pageFields_ << i;
-            cols << q(def_->fields[i].name);
         }
         if (cols.isEmpty())
-            cols << QStringLiteral("NULL");
-        const QString head = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE ").arg(cols.join(QStringLiteral(", ")), q(def_->sqlName));
+            cols << QStringLiteral("NULL AS \"__d0\"");
+        pageCols_ = cols.join(QStringLiteral(", "));
+    }
+    return pageCols_;
+}
+
+// A row of a page: the row id, then the page columns from firstCol on.
+Row Table::pageRow(QSqlQuery &qq, int ridCol, int firstCol)
+{
+    Row r;
+    r.rid = qq.value(ridCol).toLongLong();
+    r.values.resize(fields_.size());
+    r.loaded = QBitArray(def_->fields.size());
+    for (int c = 0; c < pageFields_.size(); ++c) {
+        const int i = pageFields_[c];
+        r.loaded.setBit(i);
+        r.values[i] = fromSql(def_->fields[i].type, qq.value(firstCol + c));
+    }
+    return r;
+}
+
+// A page on the server: one prepared statement whatever the number of rows, the row ids
+// bound as one array.
+void Table::fetchPageServer(const QVector<qint64> &ids)
+{
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ANY(?::bigint[])")
+                                      .arg(pageColumns(), q(def_->sqlName)));
+    QStringList idText;
+    idText.reserve(ids.size());
+    for (const qint64 id : ids)
+        idText << QString::number(id);
+    qq.bindValue(0, QStringLiteral("{%1}").arg(idText.join(QLatin1Char(','))));
+    db_->execRead(qq, def_->sqlName);
+    while (qq.next()) {
+        Row r = pageRow(qq, 0, 1);
+        cache_[r.rid] = std::move(r);
+    }
+    qq.finish();
+}
+
+// A row of a page read by a statement of the SQLite library: the page columns from
+// firstCol on.
+Row Table::sqlitePageRow(sqlite3_stmt *st, qint64 rid, int firstCol)
+{
+    Row r;
+    r.rid = rid;
+    r.values.resize(fields_.size());
+    r.loaded = QBitArray(def_->fields.size());
+    QVariant *out = r.values.data();
+    for (int c = 0; c < pageFields_.size(); ++c) {
+        const int i = pageFields_[c];
+        r.loaded.setBit(i);
+        const int storage = sqlite3_column_type(st, firstCol + c);
+        if (storage != SQLITE_NULL)
+            out[i] = detail::sqliteValue(def_->fields[i].type, storage, st, firstCol + c);
+    }
+    return r;
+}
+
+void Table::sqliteFailed(sqlite3_stmt *st)
+{
+    sqlite3 *conn = sqlite3_db_handle(st);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+    const int code = sqlite3_extended_errcode(conn) & 0xff;
+    sqlite3_reset(st);
+    throw db_->toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), def_->sqlName);
+}
+
+bool Table::fetchPageSqlite(const QVector<qint64> &ids)
+{
+    if (db_->dialect() != Dialect::SQLite)
+        return false;
+    if (pageSql_.isEmpty()) {
+        const QString head = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE ").arg(pageColumns(), q(def_->sqlName));
         pageSql_ = head + QStringLiteral("\"__rid\" IN (%1)").arg(QStringLiteral("?,").repeated(kPage - 1) + QLatin1Char('?'));
         rangeSql_ = head + QStringLiteral("\"__rid\" BETWEEN ? AND ?");
     }
-    const int n = def_->fields.size();
     for (int from = 0; from < ids.size(); from += kPage) {
         const int count = qMin<int>(kPage, ids.size() - from);
         const qint64 *want = ids.constData() + from;
@@ -740,27 +903,10 @@ bool Table::fetchPageSqlite(const QVector<qint64> &ids)
                 if (next == count || want[next] != rid)
                     continue;
             }
-            Row r;
-            r.rid = rid;
-            r.values.resize(fields_.size());
-            r.loaded = QBitArray(n);
-            QVariant *out = r.values.data();
-            for (int c = 0; c < pageFields_.size(); ++c) {
-                const int i = pageFields_[c];
-                r.loaded.setBit(i);
-                const int storage = sqlite3_column_type(st, c + 1);
-                if (storage != SQLITE_NULL)
-                    out[i] = detail::sqliteValue(def_->fields[i].type, storage, st, c + 1);
-            }
-            cache_[rid] = std::move(r);
+            cache_[rid] = sqlitePageRow(st, rid, 1);
         }
-        if (rc != SQLITE_DONE) {
-            sqlite3 *conn = sqlite3_db_handle(st);
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
-            const int code = sqlite3_extended_errcode(conn) & 0xff;
-            sqlite3_reset(st);
-            throw db_->toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), def_->sqlName);
-        }
+        if (rc != SQLITE_DONE)
+            sqliteFailed(st);
         sqlite3_reset(st);
     }
     return true;
@@ -779,22 +925,8 @@ void Table::fetchAround(int i)
             ids << win_[k - base_].rid;
     if (ids.isEmpty())
         return;
-    if (!fetchPageSqlite(ids)) {
-        QStringList idText;
-        for (const qint64 id : std::as_const(ids))
-            idText << QString::number(id);
-        QSqlQuery qq(db_->sql());
-        qq.setForwardOnly(true);
-        const QString sqlText = QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" IN (%3)")
-                                    .arg(dataColumns(), q(def_->sqlName), idText.join(QLatin1Char(',')));
-        if (!qq.exec(sqlText))
-            throw db_->toError(qq.lastError(), def_->sqlName);
-        while (qq.next()) {
-            Row r = makeRow(qq, 0);
-            cache_[r.rid] = std::move(r);
-        }
-        qq.finish();
-    }
+    if (!fetchPageSqlite(ids))
+        fetchPageServer(ids);
     // Rows deleted by another workstation since the window was read stand as blanks
     // until the next refresh.
     for (int k = from; k < to; ++k) {
@@ -877,7 +1009,7 @@ void Table::doLoadLarge(Row &row, int i)
     const FieldDef &f = def_->fields[i];
     QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE \"__rid\" = ?").arg(q(f.name), q(def_->sqlName)));
     qq.bindValue(0, row.rid);
-    db_->exec(qq, def_->sqlName);
+    db_->execRead(qq, def_->sqlName);
     if (qq.next())
         row.values[i] = fromSql(f.type, qq.value(0));
     qq.finish();
