@@ -6,6 +6,7 @@
 #include "schema.h"
 #include "values.h"
 
+#include <QBitArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -138,6 +139,19 @@ public:
     void prefetchLookups(LookupSource *source, const QVariantList &keyValues);
     void invalidateLookups(const QString &sqlName = QString());
 
+    // The columns of a table that its datasets on this connection have read so far: a
+    // dataset opened on the table later brings them with its rows from the start, instead
+    // of asking for each one the first time it is read (a booking that opens its tables
+    // for every line would ask on every line).
+    QBitArray columnsRead(const QString &sqlName) const { return columnsRead_.value(sqlName); }
+    void noteColumnRead(const QString &sqlName, int field, int fieldCount)
+    {
+        QBitArray &read = columnsRead_[sqlName];
+        if (read.size() != fieldCount)
+            read = QBitArray(fieldCount);
+        read.setBit(field);
+    }
+
     // Statements: prepared once per SQL text and reused.
     QSqlQuery &prepared(const QString &sqlText);
     // SQLite only: a statement of the SQLite library itself, prepared once per SQL text and
@@ -241,6 +255,7 @@ private:
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QHash<QString, QSqlQuery *> statements_;
     QHash<QString, sqlite3_stmt *> sqliteStatements_;
+    QHash<QString, QBitArray> columnsRead_;
     QVector<LookupSource *> lookupGroup(LookupSource *src, QVector<const FieldDef *> *cols);
     LookupSource *findLookupSource(const QString &table, const QStringList &keyFields, const QString *results,
                                    int resultCount);

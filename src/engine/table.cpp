@@ -20,6 +20,9 @@ Table::Table(Database &db, const QString &tableName, QObject *parent) : DataSet(
     for (const QString &f : def_->primaryKey)
         keyOrder_.append(OrderPart{def_->fieldIndex(f), false, false});
     used_ = QBitArray(def_->fields.size());
+    const QBitArray read = db.columnsRead(def_->sqlName);
+    if (read.size() == used_.size())
+        used_ = read;
     useOrderFields();
 }
 
@@ -28,6 +31,7 @@ void Table::markUsed(int field)
     if (field < 0 || field >= used_.size() || used_.testBit(field) || isLargeType(def_->fields[field].type))
         return;
     used_.setBit(field);
+    db_->noteColumnRead(def_->sqlName, field, used_.size());
     pageCols_.clear(); // the next pages bring this column too
     pageSql_.clear();
 }
