@@ -14,7 +14,6 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <libpq-fe.h>
@@ -268,27 +267,9 @@ QString Database::place() const
     return QStringLiteral("%1:%2/%3").arg(params_.host).arg(params_.port).arg(params_.dbname);
 }
 
-namespace {
-
-// Before the library's first connection in the process: a statement's own journal (the pages
-// a statement of a transaction would give back if it failed) stays in memory. By default the
-// library writes it to a temporary file once it passes 64 kB, and then every row a booking
-// writes through a table with indexes and change triggers writes each page it touches to
-// that file as well (about a fifth of a bulk append). The journal holds at most the pages one
-// statement changes, and outside a transaction there is none. When the library was started
-// before (by another user of it in the process) the setting stays as it was.
-void configureSqliteLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1); });
-}
-
-} // namespace
-
 void Database::connectDb()
 {
     if (params_.dialect == Dialect::SQLite) {
-        configureSqliteLibrary();
         QDir().mkpath(QFileInfo(params_.path).absolutePath());
         // A new database holds names, addresses and accounts: it is made readable by its
         // owner only (its journal files take the same mode from it).
