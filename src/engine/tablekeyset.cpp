@@ -244,14 +244,15 @@ void Table::windowAt(const QVector<KeyPart> &parts)
     const auto side = [&](Rel rel, int limit) {
         const bool forward = rel == Rel::AtOrAfter;
         for (const SeekStep &step : seekSteps(parts, rel)) {
+            // The limits are written out: with them bound, the server found its plan for
+            // the statement costlier than planning each run anew, and planned every run.
             selects << QStringLiteral("SELECT * FROM (SELECT %1 AS \"__side\", %2, %3 FROM %4 WHERE %5 AND %6 "
-                                      "ORDER BY %7 LIMIT ?) AS \"__w%8\"")
+                                      "ORDER BY %7 LIMIT %9) AS \"__w%8\"")
                            .arg(QString::number(forward ? 1 : 0), keyColumns(), forward || !sqlite ? cols : noCols,
-                                q(def_->sqlName), where,
-                                step.cond, orderBy(!forward), QString::number(selects.size()));
+                                q(def_->sqlName), where, step.cond, orderBy(!forward), QString::number(selects.size()),
+                                QString::number(limit));
             binds += viewBinds;
             binds += step.binds;
-            binds << limit;
         }
     };
     side(Rel::AtOrAfter, wantAfter);
