@@ -126,7 +126,7 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
         billing::SeleccionRemesa s;
         s.seleccionarTodas(*f.db, *pd);
         const double eleccion = double(t.elapsed()) / 1000.0;
-        const auto r = billing::remesar(*f.dm, s.entradas(), d);
+        const auto r = billing::remesarSeleccion(*f.dm, s, d);
         const double segundos = double(t.elapsed()) / 1000.0;
         remesas.add(e, segundos);
         std::fprintf(stderr, "remesa (%s): %.2f s (%.2f s choosing the entries)\n", benchEngineName(e), segundos, eleccion);

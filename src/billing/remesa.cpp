@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <filesystem>
 
 using engine::Table;
@@ -83,6 +85,7 @@ EstadoEntrada estado(const CuentaSocio &c, double pendiente)
 // A pending entry as it goes to the bank.
 struct Entrada {
     qint64 autonum = 0;
+    qint64 fila = 0; // the row it was read from
     double cliente = 0, factura = 0, total = 0, pendiente = 0;
     QString serie, nomcli;
     QDate fechafra;
@@ -97,6 +100,68 @@ QString texto(const engine::DataSet &t, const char *campo) { return t.field(QLat
 double numero(const engine::DataSet &t, const char *campo) { return t.field(QLatin1String(campo)).asFloat(); }
 void poner(Table &t, const char *campo, const QVariant &v) { t.field(QLatin1String(campo)).setValue(v); }
 
+// The fields of a table of pending entries, found once for a walk through it.
+struct CamposEntrada {
+    engine::Field *autonum, *cliente, *factura, *total, *pendiente, *serie, *nomcli, *fechafra, *eb, *descripcion[4];
+
+    explicit CamposEntrada(const engine::DataSet &t)
+    {
+        const auto campo = [&t](const char *nombre) { return &t.field(QLatin1String(nombre)); };
+        autonum = campo("Autonum");
+        cliente = campo("Cliente");
+        factura = campo("Factura");
+        total = campo("Total");
+        pendiente = campo("Pendiente");
+        serie = campo("Serie");
+        nomcli = campo("Nomcli");
+        fechafra = campo("Fechafra");
+        eb = campo("Eb");
+        for (int k = 0; k < 4; ++k)
+            descripcion[k] = campo(kDescripciones[k]);
+    }
+    // The current row of the table.
+    Entrada leer(Table &t) const
+    {
+        Entrada e;
+        e.autonum = qint64(autonum->asFloat());
+        e.fila = t.currentRid();
+        e.cliente = cliente->asFloat();
+        e.factura = factura->asFloat();
+        e.total = total->asFloat();
+        e.pendiente = core::redondea(pendiente->asFloat(), 2);
+        e.serie = serie->asString();
+        e.nomcli = nomcli->asString();
+        e.fechafra = fechafra->asDate();
+        for (int k = 0; k < 4; ++k)
+            e.descripcion[k] = descripcion[k]->asString();
+        return e;
+    }
+    bool porBanco() const { return eb->asString() == QLatin1String("B"); }
+};
+
+// Every entry may go: the first that cannot, in the table's order, is told.
+void comprobarEntradas(const QList<Entrada> &entradas)
+{
+    for (const Entrada &e : entradas) {
+        const EstadoEntrada st = estado(e.cuenta, e.pendiente);
+        if (st != EstadoEntrada::Valida)
+            throw RemesaError(QStringLiteral("Recibo %1 %2 del socio %3: %4")
+                                  .arg(e.serie.trimmed(), entero(e.factura), entero(e.cliente), mensajeEntrada(st)));
+    }
+}
+
+// The members' accounts of the entries, read together.
+void leerCuentas(engine::Database &db, QList<Entrada> &entradas)
+{
+    QList<QVariantList> clientes;
+    clientes.reserve(entradas.size());
+    for (const Entrada &e : entradas)
+        clientes << QVariantList{e.cliente};
+    const QList<CuentaSocio> cuentas = cuentasSocios(db, clientes);
+    for (qsizetype i = 0; i < entradas.size(); ++i)
+        entradas[i].cuenta = cuentas[i];
+}
+
 // The chosen entries still pending by bank, in the table's order, each checked.
 QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
 {
@@ -104,37 +169,14 @@ QList<Entrada> leerEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas)
     auto penda = dm.ownTable(QStringLiteral("penda"));
     penda->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
     penda->open();
+    const CamposEntrada campos(*penda);
     QList<Entrada> out;
-    QList<QVariantList> clientes;
     for (penda->first(); !penda->eof() && !faltan.isEmpty(); penda->next()) {
-        const qint64 autonum = qint64(numero(*penda, "Autonum"));
-        if (!faltan.remove(autonum))
-            continue;
-        Entrada e;
-        e.autonum = autonum;
-        e.cliente = numero(*penda, "Cliente");
-        e.factura = numero(*penda, "Factura");
-        e.total = numero(*penda, "Total");
-        e.pendiente = core::redondea(numero(*penda, "Pendiente"), 2);
-        e.serie = texto(*penda, "Serie");
-        e.nomcli = texto(*penda, "Nomcli");
-        e.fechafra = penda->field(QStringLiteral("Fechafra")).asDate();
-        for (int k = 0; k < 4; ++k)
-            e.descripcion[k] = texto(*penda, kDescripciones[k]);
-        out << e;
-        clientes << QVariantList{e.cliente};
+        if (faltan.remove(qint64(campos.autonum->asFloat())))
+            out << campos.leer(*penda);
     }
-    // the members' accounts read together; the first entry that cannot go, in the table's
-    // order, is told
-    const QList<CuentaSocio> cuentas = cuentasSocios(dm.database(), clientes);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        Entrada &e = out[i];
-        e.cuenta = cuentas[i];
-        const EstadoEntrada st = estado(e.cuenta, e.pendiente);
-        if (st != EstadoEntrada::Valida)
-            throw RemesaError(QStringLiteral("Recibo %1 %2 del socio %3: %4")
-                                  .arg(e.serie.trimmed(), entero(e.factura), entero(e.cliente), mensajeEntrada(st)));
-    }
+    leerCuentas(dm.database(), out);
+    comprobarEntradas(out);
     if (!faltan.isEmpty())
         throw RemesaError(QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente; "
                                          "vuelva a seleccionarlos"));
@@ -307,6 +349,49 @@ void comprobarDatos(const DatosRemesa &d)
 
 } // namespace
 
+struct SeleccionRemesa::Lectura {
+    engine::Database *db = nullptr;
+    engine::ChangeMark marca;        // the change log before the entries were read
+    QHash<qint64, Entrada> entradas; // by running number, with the member's account
+};
+
+namespace {
+
+// The chosen entries as select-all read them, in the table's order: when it read every one
+// and the change log shows that none of their rows changed since. A member's record that
+// changed has the accounts read again. Nothing when the entries are to be read again.
+std::optional<QList<Entrada>> comoSeLeyeron(engine::Database &db, const QList<qint64> &elegidas,
+                                            const SeleccionRemesa::Lectura *l)
+{
+    if (!l || l->db != &db)
+        return std::nullopt;
+    QList<Entrada> out;
+    out.reserve(elegidas.size());
+    for (qint64 a : elegidas) {
+        const auto it = l->entradas.constFind(a);
+        if (it == l->entradas.constEnd())
+            return std::nullopt;
+        out << it.value();
+    }
+    engine::ChangeMark marca = l->marca;
+    const engine::Changes cambios = db.changesSince(marca);
+    if (cambios.everything)
+        return std::nullopt;
+    const QSet<qint64> cambiadas = cambios.rows.value(db.tableDef(QStringLiteral("pendientea.DB")).sqlName);
+    for (const Entrada &e : out)
+        if (cambiadas.contains(e.fila))
+            return std::nullopt;
+    if (cambios.touches(db.tableDef(kAlumnos).sqlName))
+        leerCuentas(db, out);
+    std::sort(out.begin(), out.end(), [](const Entrada &a, const Entrada &b) {
+        return a.cliente != b.cliente ? a.cliente < b.cliente : a.autonum < b.autonum;
+    });
+    comprobarEntradas(out);
+    return out;
+}
+
+} // namespace
+
 QString errorPresentador(const CuentaPresentador &c)
 {
     if (c.entidad.trimmed().isEmpty() && c.cuenta.trimmed().isEmpty())
@@ -356,30 +441,62 @@ EstadoEntrada SeleccionRemesa::seleccionar(engine::Database &db, qint64 entrada,
 
 int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pendientes)
 {
+    // On a table of the pending entries each entry chosen is kept as read, from the place in
+    // the change log before the walk; an earlier select-all's place is older still.
+    auto *tabla = qobject_cast<Table *>(&pendientes);
+    const bool guardar = tabla && db.tableDef(tabla->tableFileName()).sqlName
+                                      == db.tableDef(QStringLiteral("pendientea.DB")).sqlName;
+    std::shared_ptr<Lectura> lectura;
+    if (guardar) {
+        lectura = lectura_ && lectura_->db == &db ? std::make_shared<Lectura>(*lectura_) : std::make_shared<Lectura>();
+        if (!lectura->db) {
+            lectura->db = &db;
+            lectura->marca = db.changeMark();
+        }
+        // rows the table held from before the place are read again
+        tabla->refresh();
+    }
+    std::optional<CamposEntrada> campos;
+    if (guardar)
+        campos.emplace(pendientes);
+    engine::Field &autonum = pendientes.field(QStringLiteral("Autonum"));
+    engine::Field &cliente = pendientes.field(QStringLiteral("Cliente"));
+    engine::Field &pendiente = pendientes.field(QStringLiteral("Pendiente"));
     // the entries not chosen yet, then their members' accounts read together
-    QList<qint64> entradas;
-    QList<double> pendiente;
-    QList<QVariantList> clientes;
+    QList<Entrada> entradas;
+    QList<bool> porBanco;
     QSet<qint64> vistas;
     for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
-        const qint64 entrada = qint64(numero(pendientes, "Autonum"));
+        const qint64 entrada = qint64(autonum.asFloat());
         if (contiene(entrada) || vistas.contains(entrada))
             continue;
         vistas.insert(entrada);
-        entradas << entrada;
-        clientes << QVariantList{numero(pendientes, "Cliente")};
-        pendiente << numero(pendientes, "Pendiente");
+        if (campos) {
+            entradas << campos->leer(*tabla);
+            porBanco << campos->porBanco();
+        } else {
+            Entrada e;
+            e.autonum = entrada;
+            e.cliente = cliente.asFloat();
+            e.pendiente = pendiente.asFloat();
+            entradas << e;
+        }
     }
-    const QList<CuentaSocio> cuentas = cuentasSocios(db, clientes);
+    leerCuentas(db, entradas);
     int n = 0;
     for (qsizetype i = 0; i < entradas.size(); ++i) {
-        if (estado(cuentas[i], pendiente[i]) != EstadoEntrada::Valida)
+        const Entrada &e = entradas[i];
+        if (estado(e.cuenta, e.pendiente) != EstadoEntrada::Valida)
             continue;
-        const qint64 c = centimos(pendiente[i]);
-        centimos_.insert(entradas[i], c);
+        const qint64 c = centimos(e.pendiente);
+        centimos_.insert(e.autonum, c);
         total_ += c;
         ++n;
+        if (lectura && porBanco[i])
+            lectura->entradas.insert(e.autonum, e);
     }
+    if (lectura)
+        lectura_ = lectura;
     return n;
 }
 
@@ -397,15 +514,20 @@ void SeleccionRemesa::ninguna()
 {
     centimos_.clear();
     total_ = 0;
+    lectura_.reset();
 }
 
-ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const DatosRemesa &d)
+namespace {
+
+ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, const SeleccionRemesa::Lectura *lectura,
+                                const DatosRemesa &d)
 {
     ResultadoRemesa r;
     if (elegidas.isEmpty())
         return r;
     comprobarDatos(d);
-    const QList<Entrada> entradas = leerEntradas(dm, elegidas);
+    std::optional<QList<Entrada>> leidas = comoSeLeyeron(dm.database(), elegidas, lectura);
+    const QList<Entrada> entradas = leidas ? std::move(*leidas) : leerEntradas(dm, elegidas);
     if (trasLeerEntradasRemesa)
         trasLeerEntradasRemesa();
 
@@ -516,6 +638,18 @@ ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const Dat
                                         "Vuelva a crearlo desde el mantenimiento de remesas (Crear fichero remesa).")
                              .arg(entero(n), QDir::toNativeSeparators(d.fichero), motivo);
     return r;
+}
+
+} // namespace
+
+ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &elegidas, const DatosRemesa &d)
+{
+    return remesarEntradas(dm, elegidas, nullptr, d);
+}
+
+ResultadoRemesa remesarSeleccion(core::Tdm1 &dm, const SeleccionRemesa &seleccion, const DatosRemesa &d)
+{
+    return remesarEntradas(dm, seleccion.entradas(), seleccion.lectura(), d);
 }
 
 double numeroRemesa(const QString &texto)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace core {
@@ -64,10 +65,16 @@ public:
     // Chooses the entry when it is valid; choosing it again changes nothing.
     EstadoEntrada seleccionar(engine::Database &db, qint64 entrada, double cliente, double pendiente);
     // Chooses every valid entry of the dataset (fields Autonum, Cliente, Pendiente), from
-    // its first row; returns how many were added.
+    // its first row; returns how many were added. On a table of the pending entries, what
+    // it read of each entry chosen (its row and its member's account) is kept for the
+    // remittance, which takes it as long as the change log shows neither changed since.
     int seleccionarTodas(engine::Database &db, engine::DataSet &pendientes);
     bool quitar(qint64 entrada);
     void ninguna();
+
+    // What select-all read (remesa.cpp).
+    struct Lectura;
+    const Lectura *lectura() const { return lectura_.get(); }
 
     bool contiene(qint64 entrada) const { return centimos_.contains(entrada); }
     int cuantas() const { return int(centimos_.size()); }
@@ -77,6 +84,7 @@ public:
 private:
     QHash<qint64, qint64> centimos_;
     qint64 total_ = 0;
+    std::shared_ptr<Lectura> lectura_;
 };
 
 // ---- the remittance
@@ -114,6 +122,11 @@ inline std::function<void()> trasLeerEntradasRemesa;
 // commit. Any failure writes nothing and leaves no file: RemesaError with the reason, or
 // the database's own error.
 ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &entradas, const DatosRemesa &d);
+// The same for the entries of a selection: those select-all read are taken as it read them
+// when the change log shows that neither they nor the members' records changed since (a
+// member's record changed: the accounts are read again; an entry changed, or one chosen
+// on its own: every entry is read again). The amounts are checked under the lock as ever.
+ResultadoRemesa remesarSeleccion(core::Tdm1 &dm, const SeleccionRemesa &seleccion, const DatosRemesa &d);
 
 // The number typed for a remittance of the history: a whole number above 0, else 0.
 double numeroRemesa(const QString &texto);

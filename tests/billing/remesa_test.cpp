@@ -417,6 +417,96 @@ TEST_P(RemesaFixture, WritesTheFileAndBooksEveryEntryChosen)
     }
 }
 
+// The remittance of a selection takes the entries as select-all read them only while
+// nothing changed: an entry or a member's record changed at another workstation between
+// choosing and remitting goes to the bank as it stands now, or stops the remittance.
+TEST_P(RemesaFixture, WhatChangedElsewhereAfterChoosingIsWhatTheRemittanceTakes)
+{
+    const auto editar = [](engine::Table *t, const QStringList &claves, const QVariantList &valores, const char *campo,
+                           const QVariant &valor) {
+        t->cancelRange();
+        ASSERT_TRUE(t->locate(claves, valores));
+        t->edit();
+        t->field(QLatin1String(campo)).setValue(valor);
+        t->post();
+    };
+    const QStringList porRecibo{QStringLiteral("Serie"), QStringLiteral("Factura")};
+    const QStringList porCodigo{QStringLiteral("Codigo")};
+    const auto linea = [](const QByteArray &fichero, const char *empieza) {
+        for (const QByteArray &l : fichero.split('\n'))
+            if (l.startsWith(empieza))
+                return l;
+        return QByteArray();
+    };
+    struct Caso {
+        const char *nombre;
+        std::function<void(core::Tdm1 &otra)> cambio; // made at the other workstation after choosing
+        std::function<void(const QByteArray &fichero)> comprobar;
+        const char *error; // the remittance's refusal, or none
+        std::function<void()> deshacer;
+    };
+    const Caso casos[] = {
+        {"nothing changed", [](core::Tdm1 &) {}, [](const QByteArray &f) { EXPECT_EQ(f, golden()); }, nullptr, [] {}},
+        {"a concept line of an entry",
+         [&](core::Tdm1 &otra) { editar(otra.penda, porRecibo, {QStringLiteral("A"), 101.0}, "Descripcion", QStringLiteral("PILATES MARZO")); },
+         [&](const QByteArray &f) {
+             EXPECT_TRUE(linea(f, "5680B123456780007").contains("PILATES MARZO")) << f.toStdString();
+             EXPECT_FALSE(f.contains("MUSCULACION"));
+         },
+         nullptr,
+         [&] { editar(dm().penda, porRecibo, {QStringLiteral("A"), 101.0}, "Descripcion", QStringLiteral("MUSCULACION MARZO")); }},
+        {"a member's account",
+         [&](core::Tdm1 &otra) {
+             editar(otra.alumnos, porCodigo, {7.0}, "ENTIDAD", QStringLiteral("0049"));
+             editar(otra.alumnos, porCodigo, {7.0}, "OFICINA", QStringLiteral("1500"));
+             editar(otra.alumnos, porCodigo, {7.0}, "DC", QStringLiteral("01"));
+             editar(otra.alumnos, porCodigo, {7.0}, "CCC", QStringLiteral("0512345678"));
+         },
+         [&](const QByteArray &f) {
+             EXPECT_TRUE(linea(f, "5680B123456780007").contains("00491500010512345678")) << f.toStdString();
+             EXPECT_FALSE(f.contains("21000418450200051332"));
+         },
+         nullptr,
+         [&] {
+             editar(dm().alumnos, porCodigo, {7.0}, "ENTIDAD", QStringLiteral("2100"));
+             editar(dm().alumnos, porCodigo, {7.0}, "OFICINA", QStringLiteral("0418"));
+             editar(dm().alumnos, porCodigo, {7.0}, "DC", QStringLiteral("45"));
+             editar(dm().alumnos, porCodigo, {7.0}, "CCC", QStringLiteral("0200051332"));
+         }},
+        {"a member's account made wrong",
+         [&](core::Tdm1 &otra) { editar(otra.alumnos, porCodigo, {8.0}, "DC", QStringLiteral("02")); }, nullptr,
+         "Recibo A 102 del socio 8: Datos bancarios no son correctos",
+         [&] { editar(dm().alumnos, porCodigo, {8.0}, "DC", QStringLiteral("01")); }},
+        {"an entry deleted",
+         [&](core::Tdm1 &otra) {
+             otra.penda->cancelRange();
+             ASSERT_TRUE(otra.penda->locate(porRecibo, {QStringLiteral("A"), 102.0}));
+             otra.penda->remove();
+         },
+         nullptr, "Alguno de los vencimientos seleccionados ya no está pendiente; vuelva a seleccionarlos", [] {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto pd = dm().ownTable(QStringLiteral("penda"));
+        pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+        pd->open();
+        billing::SeleccionRemesa s;
+        ASSERT_EQ(s.seleccionarTodas(dm().database(), *pd), 2);
+        enOtroPuesto(c.cambio);
+        QFile::remove(fichero());
+        try {
+            billing::remesarSeleccion(dm(), s, datos(false));
+            if (c.error)
+                ADD_FAILURE() << "remitted";
+            else
+                c.comprobar(leer(fichero()));
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error ? c.error : ""));
+        }
+        c.deshacer();
+    }
+}
+
 TEST_P(RemesaFixture, WithoutMarkingOnlyTheFileIsWritten)
 {
     const auto antes = tablas();

@@ -319,7 +319,7 @@ bool Tremesadlga::actualizar()
 
     ResultadoRemesa r;
     try {
-        r = remesar(*core::dm1, seleccion_.entradas(), d);
+        r = remesarSeleccion(*core::dm1, seleccion_, d);
     } catch (const std::exception &e) {
         tell(engine::failureReason(e));
         try {
