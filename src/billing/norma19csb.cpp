@@ -51,7 +51,20 @@ QString ceros(qint64 v, int width) { return ceros(QString::number(v), width); }
 // Right-aligned, padded on the left with blanks.
 QString der(const QString &v, int width) { return limpio(v).left(width).rightJustified(width, QLatin1Char(' ')); }
 QString blancos(int width) { return QString(width, QLatin1Char(' ')); }
-QString fecha(const QDate &d) { return ceros(d.isValid() ? d.toString(QStringLiteral("ddMMyy")) : QString(), 6); }
+// A date as ddMMyy (zeros when there is none), written digit by digit: a remittance writes
+// one for each of its debits.
+QString fecha(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 0)
+        return ceros(d.isValid() ? d.toString(QStringLiteral("ddMMyy")) : QString(), 6);
+    const int partes[] = {d.day(), d.month(), d.year() % 100};
+    QString out(6, QLatin1Char('0'));
+    for (int i = 0; i < 3; ++i) {
+        out[2 * i] = QLatin1Char(char('0' + partes[i] / 10));
+        out[2 * i + 1] = QLatin1Char(char('0' + partes[i] % 10));
+    }
+    return out;
+}
 
 bool cabe(qint64 v) { return v >= 0 && v <= kMaxImporte; }
 
