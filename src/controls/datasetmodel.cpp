@@ -23,6 +23,8 @@ void DataSetModel::setDataSet(engine::DataSet *ds)
         connections_ << connect(ds, &engine::DataSet::stateChanged, this, &DataSetModel::onStateChanged);
         connections_ << connect(ds, &engine::DataSet::recordChanged, this, &DataSetModel::onRecordChanged);
         connections_ << connect(ds, &engine::DataSet::fieldChanged, this, &DataSetModel::onFieldChanged);
+        connections_ << connect(ds, &engine::DataSet::positionsShifted, this, &DataSetModel::onPositionsShifted);
+        connections_ << connect(ds, &engine::DataSet::positionsRenumbered, this, &DataSetModel::onPositionsRenumbered);
         connections_ << connect(ds, &QObject::destroyed, this, [this] {
             connections_.clear();
             reload();
@@ -132,20 +134,62 @@ void DataSetModel::setIndicator(bool on)
 void DataSetModel::reload()
 {
     beginResetModel();
+    resetting_ = true;
     resolveFields();
     count_ = 0;
     insertRow_ = false;
     if (ds_ && ds_->active()) {
         try {
-            count_ = ds_->rowCount();
+            count_ = ds_->rowCount(engine::Positions::Estimated);
             insertRow_ = ds_->state() == engine::State::Insert;
         } catch (const std::exception &) {
             count_ = 0;
         }
     }
+    offset_ = 0;
+    resetting_ = false;
     endResetModel();
     lastRow_ = -2;
     emitRowChanged(currentRow());
+}
+
+// The dataset's estimated positions were made exact: the rows keep their numbers here for
+// now (the view may be painting them), and are renumbered as soon as control returns.
+void DataSetModel::onPositionsShifted(int delta)
+{
+    offset_ += delta;
+    if (resetting_ || rebaseQueued_)
+        return;
+    rebaseQueued_ = true;
+    QMetaObject::invokeMethod(this, &DataSetModel::rebase, Qt::QueuedConnection);
+}
+
+// Numbers given before name other rows now: whatever is shown is read again.
+void DataSetModel::onPositionsRenumbered()
+{
+    offset_ = 0;
+    if (resetting_)
+        return;
+    const int n = rowCount();
+    if (n > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 0), index(n - 1, columns_.size() - 1));
+}
+
+void DataSetModel::rebase()
+{
+    rebaseQueued_ = false;
+    if (offset_ == 0)
+        return;
+    rebaseShift_ = offset_;
+    reload();
+    rebaseShift_ = 0;
+}
+
+QVariant DataSetModel::rowValue(int row, int fieldIndex) const
+{
+    if (!ds_ || !ds_->active())
+        return QVariant();
+    return ds_->rowValue(row + offset_, fieldIndex, engine::Positions::Estimated);
 }
 
 int DataSetModel::currentRow() const
@@ -155,7 +199,8 @@ int DataSetModel::currentRow() const
     if (insertRow_)
         return count_;
     try {
-        const int r = ds_->recNo();
+        const int pos = ds_->recNo(engine::Positions::Estimated);
+        const int r = pos < 0 ? pos : pos - offset_;
         return r < count_ ? r : count_ - 1;
     } catch (const std::exception &) {
         return -1;
@@ -223,8 +268,13 @@ bool DataSetModel::moveTo(int row)
         return false;
     bool ok = true;
     try {
-        if (ds_->recNo() != row)
-            ds_->setRecNo(row);
+        // the first and the last row are those of the view, wherever estimates stand
+        const engine::Positions p = row == 0 || row == count_ - 1 ? engine::Positions::Exact
+                                                                   : engine::Positions::Estimated;
+        const int pos = ds_->recNo(p);
+        const int target = p == engine::Positions::Exact ? (row == 0 ? 0 : ds_->rowCount() - 1) : row + offset_;
+        if (pos != target)
+            ds_->setRecNo(target, p);
     } catch (const engine::Abort &) {
         ok = false;
     } catch (const engine::DbError &e) {
@@ -260,10 +310,10 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole:
             if (isInsertRow(row))
                 return ds_->field(fi).displayText();
-            return ds_->rowDisplayText(row, fi);
+            return ds_->rowDisplayText(row + offset_, fi, engine::Positions::Estimated);
         case Qt::EditRole: {
             const engine::FieldType type = ds_->field(fi).type();
-            return editText(type, isInsertRow(row) ? ds_->field(fi).value() : ds_->rowValue(row, fi));
+            return editText(type, isInsertRow(row) ? ds_->field(fi).value() : rowValue(row, fi));
         }
         case Qt::BackgroundRole:
             return columns_[col].color.isValid() ? QVariant(QBrush(columns_[col].color)) : QVariant();

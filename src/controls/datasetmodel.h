@@ -4,6 +4,10 @@
 // from the dataset's keyset. The model follows the dataset's current record and moves
 // it when the view's current row changes. While a record is being inserted it is
 // shown as an extra last row.
+// Rows are numbered by the dataset's positions, estimated where counting them would cost
+// far more than what is shown (a search in a large view): the scroll bar then stands near
+// the exact place. When the dataset makes them exact the model keeps showing the same rows
+// under their old numbers and renumbers them right after (rebased, told to the view).
 
 #include "engine/dataset.h"
 
@@ -62,6 +66,12 @@ public:
     // (a failed post of the record being left: the message has been shown).
     bool moveTo(int row);
 
+    // A value of the row shown at `row` (not moving the cursor).
+    QVariant rowValue(int row, int fieldIndex) const;
+    // While the model renumbers its rows after the dataset made its positions exact: how
+    // far every row moved (the view keeps showing the same rows); 0 otherwise.
+    int rebaseShift() const { return rebaseShift_; }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -80,6 +90,9 @@ private:
     void onRecordChanged();
     void onFieldChanged(int fieldIndex);
     void emitRowChanged(int row);
+    void onPositionsShifted(int delta);
+    void onPositionsRenumbered();
+    void rebase();
     bool isInsertRow(int row) const { return insertRow_ && row == count_; }
     bool cellEditable(int column) const;
 
@@ -88,6 +101,12 @@ private:
     bool explicitColumns_ = false;
     QVector<int> fieldIndexes_;
     int count_ = 0;
+    // The dataset's position of row r is r + offset_: positions made exact since the rows
+    // were last numbered, until the queued rebase renumbers them.
+    int offset_ = 0;
+    bool rebaseQueued_ = false;
+    int rebaseShift_ = 0;
+    bool resetting_ = false;
     bool insertRow_ = false;
     bool editable_ = false;
     bool indicator_ = false;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -78,7 +79,10 @@ void DBGrid::init()
     // While the model changes shape the view moves its current row by itself; those moves
     // are not the user's and must not move the dataset. Connected before the view's own
     // selection model, so the hold is taken before the view reacts.
-    auto hold = [this] { ++structural_; };
+    auto hold = [this] {
+        ++structural_;
+        scrollBeforeReset_ = verticalScrollBar()->value();
+    };
     auto release = [this] {
         if (structural_ > 0)
             --structural_;
@@ -91,6 +95,13 @@ void DBGrid::init()
         // widths the user set (or a stored layout put back) survive a new range or order
         if (!userWidths_)
             applyWidths();
+        // rows renumbered where the dataset made its positions exact: the same rows stay in
+        // sight, and the scroll bar takes its exact place
+        if (model_->rebaseShift() != 0) {
+            updateGeometries();
+            const int step = verticalScrollMode() == ScrollPerPixel ? verticalHeader()->defaultSectionSize() : 1;
+            verticalScrollBar()->setValue(scrollBeforeReset_ + model_->rebaseShift() * step);
+        }
         release();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
@@ -234,7 +245,7 @@ QVariantList DBGrid::rowKey(int row) const
                 key << fd.value();
                 continue;
             }
-            key << ds->rowValue(row, fd.index());
+            key << model_->rowValue(row, fd.index());
         }
     } catch (const std::exception &) {
         return {};

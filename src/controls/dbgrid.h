@@ -113,6 +113,7 @@ private:
     bool readOnly_ = false;
     bool syncing_ = false;
     int structural_ = 0;
+    int scrollBeforeReset_ = 0;
     int ellipsisColumn_ = -1;
     int lastColumn_ = -1;
     bool applyingWidths_ = false;

@@ -84,8 +84,9 @@ void DBNavigator::updateButtons()
     if (ds_ && ds_->active()) {
         try {
             active = true;
-            const int n = ds_->rowCount();
-            const int r = ds_->recNo();
+            // estimated positions are never those of the first or the last row
+            const int n = ds_->rowCount(engine::Positions::Estimated);
+            const int r = ds_->recNo(engine::Positions::Estimated);
             const bool inserting = ds_->state() == engine::State::Insert;
             atStart = n == 0 || (r <= 0 && !inserting);
             atEnd = n == 0 || (r >= n - 1 && !inserting);

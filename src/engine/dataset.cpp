@@ -255,32 +255,49 @@ bool DataSet::isEmpty()
     return doEmpty();
 }
 
+int DataSet::resolvePositions(Positions p, int near)
+{
+    const int moved = doResolvePositions(p, near);
+    if (moved != 0)
+        emit positionsShifted(moved);
+    return moved;
+}
+
+// Resolves the positions for reading or moving to position i as the caller numbers it;
+// gives back how far i moved: an estimated position given out moves with its row, an
+// exact one names the same place.
+int DataSet::givenOutShift(Positions p, int i)
+{
+    const int moved = resolvePositions(p, i);
+    return p == Positions::Estimated ? moved : 0;
+}
+
 int DataSet::recordCount()
 {
     if (!active())
         return 0;
     doSync();
-    doResolvePositions();
+    resolvePositions(Positions::Exact);
     return doRowCount();
 }
 
-int DataSet::recNo()
+int DataSet::recNo(Positions p)
 {
     if (!active())
         return -1;
     doSync();
     if (doEmpty())
         return -1;
-    doResolvePositions();
+    resolvePositions(p);
     return pos_;
 }
 
-void DataSet::setRecNo(int i)
+void DataSet::setRecNo(int i, Positions p)
 {
     checkActive();
     checkBrowseMode();
     doSync();
-    doResolvePositions();
+    i += givenOutShift(p, i);
     const int n = doRowCount();
     if (n == 0)
         return;
@@ -520,21 +537,21 @@ void DataSet::computeCalc(Row &row)
     calcRow_ = savedRow;
 }
 
-int DataSet::rowCount()
+int DataSet::rowCount(Positions p)
 {
     if (!active())
         return 0;
     doSync();
-    doResolvePositions();
+    resolvePositions(p);
     return doRowCount();
 }
 
-QVariant DataSet::rowValue(int row, int i)
+QVariant DataSet::rowValue(int row, int i, Positions p)
 {
     if (!active() || i < 0 || i >= fields_.size())
         return QVariant();
     doSync();
-    doResolvePositions();
+    row += givenOutShift(p, row);
     if (state_ == State::Edit && row == pos_)
         return valueOf(i);
     Row *r = doRow(row);
@@ -552,12 +569,12 @@ QVariant DataSet::rowValue(int row, int i)
     return r->values.value(i);
 }
 
-QString DataSet::rowDisplayText(int row, int i)
+QString DataSet::rowDisplayText(int row, int i, Positions p)
 {
     if (!active() || i < 0 || i >= fields_.size())
         return QString();
     doSync();
-    doResolvePositions();
+    row += givenOutShift(p, row);
     if (state_ == State::Edit && row == pos_)
         return fields_[i]->displayText();
     // Show through the field's own formatting by standing in the row for a moment.

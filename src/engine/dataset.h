@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace engine {
@@ -24,6 +25,9 @@ struct LookupSource;
 enum class State { Inactive, Browse, Edit, Insert, CalcFields };
 enum class FieldKind { Data, Lookup, Calculated };
 enum class ErrorAction { Fail, Abort, Retry };
+// Positions of rows as given out: counted exactly, or, for a grid's scroll bar, possibly
+// estimated where counting would read far more than is shown (see DataSet::recNo).
+enum class Positions { Exact, Estimated };
 
 // One record as fetched: data fields first, then lookup and calculated fields.
 struct Row {
@@ -125,8 +129,14 @@ public:
     bool eof();
     bool isEmpty();
     int recordCount();
-    int recNo();           // 0-based position of the current record, -1 when none
-    void setRecNo(int i);  // moves to the row at that position
+    // 0-based position of the current record, -1 when none. Estimated positions (for a
+    // grid's scroll bar) are those of the rows around the record, one apart, with the first
+    // row of the view at 0 and the last at the count less one; in a large view after a search they
+    // may stand away from the exact ones by the estimate's error. Whenever the exact ones
+    // are worked out (asked for, or the window reaches an end or leaves the stretch of rows
+    // known to be away from both ends), positionsShifted tells by how much they moved.
+    int recNo(Positions p = Positions::Exact);
+    void setRecNo(int i, Positions p = Positions::Exact); // moves to the row at that position
     void first();
     void last();
     void next();
@@ -149,9 +159,9 @@ public:
     void remove();
 
     // ---- rows for grids and reports (do not move the cursor)
-    int rowCount();
-    QVariant rowValue(int row, int fieldIndex);
-    QString rowDisplayText(int row, int fieldIndex);
+    int rowCount(Positions p = Positions::Exact);
+    QVariant rowValue(int row, int fieldIndex, Positions p = Positions::Exact);
+    QString rowDisplayText(int row, int fieldIndex, Positions p = Positions::Exact);
 
     // ---- controls
     void disableControls();
@@ -179,6 +189,11 @@ signals:
     void recordChanged();             // the current record is another one, or was reloaded
     void fieldChanged(int fieldIndex); // a field of the record being edited changed
     void dataSetChanged();            // rows, order or range changed
+    // Estimated positions given out were made exact: every row's position moved by delta.
+    void positionsShifted(int delta);
+    // The rows were numbered afresh from an estimate: positions given out before no longer
+    // name the rows they named.
+    void positionsRenumbered();
 
 protected:
     // Back end, implemented by Table and Query.
@@ -195,9 +210,15 @@ protected:
     virtual int doFirstPos() { return 0; }
     virtual int doLastPos() { return qMax(0, doRowCount() - 1); }
     // A back end may number its rows from a point of its own while the cursor walks
-    // them; this makes pos_ and savedPos_ the positions counted from the first row. It is
-    // called where positions are given out or taken in.
-    virtual void doResolvePositions() {}
+    // them; this makes pos_ and savedPos_ the positions counted from the first row (or,
+    // when estimates are allowed, near them), position `near` included when it is not
+    // noRow. It is called where positions are given out or taken in, and gives back how
+    // far the estimated positions given out before have moved (0 when none were).
+    static constexpr int noRow = std::numeric_limits<int>::min();
+    virtual int doResolvePositions(Positions, int /*near*/) { return 0; }
+    // The same, telling the controls when estimated positions moved.
+    int resolvePositions(Positions p, int near = noRow);
+    int givenOutShift(Positions p, int i);
     // Gives a field another position (a dataset that rebuilds its data fields).
     static void reindexField(Field &f, int index)
     {

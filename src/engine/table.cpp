@@ -531,6 +531,7 @@ void Table::doClose()
     win_.clear();
     base_ = 0;
     anchored_ = atHead_ = atTail_ = true;
+    estimated_ = false;
     count_ = -1;
     clearCache();
 }

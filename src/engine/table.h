@@ -113,7 +113,7 @@ protected:
     bool doEmpty() override { return win_.isEmpty(); }
     int doFirstPos() override;
     int doLastPos() override;
-    void doResolvePositions() override;
+    int doResolvePositions(Positions p, int near) override;
     void doLoadLarge(Row &row, int fieldIndex) override;
     void doPrefetchLookup(LookupSource *source, const QVector<int> &keyIndexes, int fieldIndex) override;
     void doSync() override;
@@ -179,8 +179,12 @@ private:
     QVector<KeyPart> entryParts(const Entry &e) const;
     int compareEntries(const Entry &a, const Entry &b) const;
     QVector<Entry> seek(const QVector<KeyPart> &parts, Rel rel, int limit, int offset = 0);
-    int countBeside(const Entry &e, Rel side);
+    int countBeside(const Entry &e, Rel side, int limit = -1);
+    double placeInView(const Entry &e);
     bool nearerTheEnd(const Entry &e);
+    void estimatePositions();
+    void shiftPositions(int shift);
+    int forgetEstimate();
     bool findEntry(const QString &cond, const QVariantList &condBinds, Entry *out);
     bool moveOnto(const Entry &found);
     bool fetchEntry(qint64 rid, Entry *out);
@@ -226,9 +230,14 @@ private:
     // position of win_[0]; while anchored_ they are those from the first row of the view,
     // else from a point of the window's own (after a jump into the middle), made real by
     // doResolvePositions. The current record is always in the window unless anchored_.
+    // While estimated_ they are those from an estimated start of the view: the rows from
+    // zoneLo_ to zoneHi_ are known to lie away from both ends, so within that stretch the
+    // positions are one apart and never 0 or the last; beyond it they are counted.
     QVector<Entry> win_;
     int base_ = 0;
     bool anchored_ = true;
+    bool estimated_ = false;
+    int zoneLo_ = 0, zoneHi_ = -1;
     bool atHead_ = true; // win_ starts at the first row of the view
     bool atTail_ = true; // win_ ends at the last row of the view
     int count_ = -1;     // rows in the view, -1 until asked for

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -27,6 +28,10 @@ static constexpr int kFar = 4 * kPage;
 // Where positions are counted from after a jump into the middle of the view, until the
 // real ones are asked for: far enough from 0 that walking back never reaches it.
 static constexpr int kVirtualBase = 1 << 29;
+// Rows counted at most on each side of the window before its positions are estimated
+// rather than counted; the rows within this distance of the window are then known to lie
+// away from both ends of the view.
+static constexpr int kCountedAway = 2048;
 
 // ---------------------------------------------------------------- keys
 
@@ -158,16 +163,22 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
     return out;
 }
 
-// How many rows of the view come before the entry (Rel::Before) or after it (Rel::After).
-int Table::countBeside(const Entry &e, Rel side)
+// How many rows of the view come before the entry (Rel::Before) or after it (Rel::After);
+// with a limit, no more than that many are counted (the count then says "at least").
+int Table::countBeside(const Entry &e, Rel side, int limit)
 {
     int n = 0;
     for (const SeekStep &step : seekSteps(entryParts(e), side)) {
+        if (limit >= 0 && n >= limit)
+            break;
         QVariantList binds;
         const QString where = viewWhere(binds);
         binds += step.binds;
-        QSqlQuery &qq = db_->prepared(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond));
+        const QString rows = QStringLiteral("%1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond);
+        if (limit >= 0)
+            binds << limit - n;
+        QSqlQuery &qq = db_->prepared(limit >= 0 ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT ?) AS \"n\"").arg(rows)
+                                                 : QStringLiteral("SELECT COUNT(*) FROM %1").arg(rows));
         bindAll(qq, binds);
         db_->execRead(qq, def_->sqlName);
         if (qq.next())
@@ -204,6 +215,7 @@ void Table::loadHead()
     win_ = seek({}, Rel::After, kPage);
     base_ = 0;
     anchored_ = true;
+    estimated_ = false;
     atHead_ = true;
     atTail_ = win_.size() < kPage;
     if (atTail_)
@@ -218,6 +230,7 @@ void Table::loadTail()
     if (atHead_)
         count_ = win_.size();
     anchored_ = count_ >= 0;
+    estimated_ = false;
     base_ = anchored_ ? count_ - int(win_.size()) : kVirtualBase - int(win_.size());
 }
 
@@ -312,6 +325,7 @@ void Table::windowAt(const QVector<KeyPart> &parts)
         beforeRows.erase(beforeRows.begin(), beforeRows.begin() + drop);
     }
     win_ = before + after;
+    estimated_ = false;
     atHead_ = head;
     atTail_ = after.size() < wantAfter;
     if (atHead_ && atTail_)
@@ -387,6 +401,7 @@ void Table::reloadAround(const Entry *current, bool sameOrder)
 // removed rows before it, so positions and the count are then worked out again when asked.
 void Table::patchRows(const QSet<qint64> &rids)
 {
+    forgetEstimate();
     Entry current;
     if (!currentEntry(&current)) { // an empty view may have got rows
         reload(true);
@@ -602,48 +617,160 @@ static std::optional<double> keyNumber(const QVariant &v)
     return std::nullopt;
 }
 
-// Whether the entry seems nearer the end of the view than its start, told from the first
-// order field in which the first and the last row differ, when that field holds numbers
-// or dates. Only where positions are counted from depends on it, never what they are:
-// counting the rows after a receipt near the end of a million is far quicker than
-// counting those before it.
-bool Table::nearerTheEnd(const Entry &e)
+// A string as a number in [0, 1) from its characters past the first `skip`, for telling
+// where it stands between two others that share those first characters.
+static double textPlace(const QString &s, int skip)
+{
+    double v = 0, unit = 1;
+    for (int i = skip; i < skip + 4; ++i) {
+        unit /= 65536.0;
+        v += (i < s.size() ? s[i].unicode() : 0) * unit;
+    }
+    return v;
+}
+
+// Where the entry seems to stand in the view, from 0 (the first row) to 1 (the last), told
+// from the first order field in which the first and the last row differ, when that field
+// holds numbers, dates or text; -1 when it cannot be told. Only estimates and where counts
+// start from depend on it, never an exact position.
+double Table::placeInView(const Entry &e)
 {
     const QVector<Entry> head = seek({}, Rel::After, 1), tail = seek({}, Rel::Before, 1);
     if (head.isEmpty() || tail.isEmpty())
-        return false;
+        return -1;
     for (int i = 0; i < head.first().key.size() && i < e.key.size(); ++i) {
         const QVariant &lo = head.first().key[i], &hi = tail.first().key[i];
         if (lo == hi)
             continue;
-        const auto a = keyNumber(lo), b = keyNumber(hi), v = keyNumber(e.key[i]);
-        return a && b && v && *a != *b && (*v - *a) / (*b - *a) > 0.5;
+        const QVariant &v = e.key[i];
+        double a, b, x;
+        if (const auto na = keyNumber(lo), nb = keyNumber(hi), nv = keyNumber(v); na && nb && nv) {
+            a = *na, b = *nb, x = *nv;
+        } else if (lo.typeId() == QMetaType::QString && hi.typeId() == QMetaType::QString
+                   && v.typeId() == QMetaType::QString) {
+            const QString sa = lo.toString(), sb = hi.toString();
+            int common = 0;
+            while (common < sa.size() && common < sb.size() && sa[common] == sb[common])
+                ++common;
+            a = textPlace(sa, common), b = textPlace(sb, common), x = textPlace(v.toString(), common);
+        } else {
+            return -1;
+        }
+        if (a == b)
+            return -1;
+        return qBound(0.0, (x - a) / (b - a), 1.0);
     }
-    return false;
+    return -1;
 }
 
-void Table::doResolvePositions()
+// Whether the entry seems nearer the end of the view than its start. Only where positions
+// are counted from depends on it, never what they are: counting the rows after a receipt
+// near the end of a million is far quicker than counting those before it.
+bool Table::nearerTheEnd(const Entry &e) { return placeInView(e) > 0.5; }
+
+void Table::shiftPositions(int shift)
+{
+    base_ += shift;
+    pos_ += shift;
+    savedPos_ += shift;
+}
+
+// Numbers the window from an estimate when the rows on both sides of it are too many to
+// count cheaply: a few thousand are counted on each side (nearer one first), and when one
+// side holds fewer the positions are exact. Otherwise the window's first row is placed by
+// where its key stands between those of the first and the last row, kept at least that
+// many rows away from both ends.
+void Table::estimatePositions()
+{
+    const int n = doRowCount();
+    const int w = int(win_.size());
+    const double place = placeInView(win_.first());
+    int shift = 0;
+    bool exact = true;
+    if (atTail_) { // the count has just been made
+        shiftPositions(n - w - base_);
+        anchored_ = true;
+        estimated_ = false;
+        return;
+    }
+    const auto fromTheStart = [&]() {
+        const int before = countBeside(win_.first(), Rel::Before, kCountedAway);
+        if (before < kCountedAway)
+            shift = before - base_;
+        return before < kCountedAway;
+    };
+    const auto fromTheEnd = [&]() {
+        const int after = countBeside(win_.last(), Rel::After, kCountedAway);
+        if (after < kCountedAway)
+            shift = n - w - after - base_;
+        return after < kCountedAway;
+    };
+    if (place > 0.5 ? !fromTheEnd() && !fromTheStart() : !fromTheStart() && !fromTheEnd()) {
+        exact = false;
+        const int lo = kCountedAway, hi = qMax(lo, n - w - kCountedAway);
+        const int guess = place >= 0 ? int(std::lround(place * (n - w))) : (n - w) / 2;
+        shift = qBound(lo, guess, hi) - base_;
+    }
+    shiftPositions(shift);
+    anchored_ = exact;
+    estimated_ = !exact;
+    if (exact) {
+        if (atTail_)
+            count_ = base_ + w;
+        return;
+    }
+    // the rows known to stand away from both ends
+    zoneLo_ = base_ - kCountedAway + 1;
+    zoneHi_ = base_ + w + kCountedAway - 2;
+    emit positionsRenumbered();
+}
+
+// Estimated positions are given up before the window is changed in place (a post, a
+// deletion, a refresh): the window is numbered from a point of its own again. Gives back
+// how far the positions moved.
+int Table::forgetEstimate()
+{
+    if (!estimated_)
+        return 0;
+    const int shift = kVirtualBase - base_;
+    shiftPositions(shift);
+    estimated_ = false;
+    return shift;
+}
+
+int Table::doResolvePositions(Positions p, int near)
 {
     if (win_.isEmpty()) {
         base_ = 0;
         anchored_ = true;
-        return;
+        estimated_ = false;
+        return 0;
     }
+    const bool wasEstimated = estimated_;
+    const auto inZone = [this](int i) { return i >= zoneLo_ && i <= zoneHi_; };
     int shift;
-    if (atHead_)
+    if (atHead_) {
         shift = -base_;
-    else if (anchored_)
-        return;
-    else if (count_ >= 0 && nearerTheEnd(win_.first()))
+    } else if (anchored_) {
+        return 0;
+    } else if (atTail_ && count_ >= 0) {
+        shift = count_ - int(win_.size()) - base_;
+    } else if (p == Positions::Estimated && estimated_ && inZone(pos_) && (near == noRow || inZone(near))) {
+        return 0;
+    } else if (p == Positions::Estimated && !estimated_) {
+        estimatePositions();
+        return 0;
+    } else if (count_ >= 0 && nearerTheEnd(win_.first())) {
         shift = count_ - int(win_.size()) - countBeside(win_.last(), Rel::After) - base_;
-    else
+    } else {
         shift = countBeside(win_.first(), Rel::Before) - base_;
-    base_ += shift;
-    pos_ += shift;
-    savedPos_ += shift;
+    }
+    shiftPositions(shift);
     anchored_ = true;
+    estimated_ = false;
     if (atTail_)
         count_ = base_ + win_.size();
+    return wasEstimated ? shift : 0;
 }
 
 int Table::windowIndexOf(qint64 rid) const
@@ -670,6 +797,9 @@ void Table::stepOnto()
 // left the view leaves the cursor where it stood.
 void Table::positionRow(const Row &row, int oldPos)
 {
+    const int shift = forgetEstimate();
+    if (oldPos >= 0)
+        oldPos += shift;
     int at = oldPos >= 0 ? oldPos : savedPos_;
     const int k = oldPos >= 0 ? windowIndexOf(row.rid) : -1;
     Entry old;
@@ -715,6 +845,7 @@ void Table::positionRow(const Row &row, int oldPos)
 // A deleted row leaves the window; the cursor goes to the row now in its place.
 void Table::dropRow(qint64 rid)
 {
+    forgetEstimate();
     cache_.erase(rid);
     const int k = windowIndexOf(rid);
     if (k < 0) {

@@ -53,6 +53,37 @@ protected:
                   .index(QStringLiteral("SERNUM"), {QStringLiteral("Serie"), QStringLiteral("Numero")})
                   .descIndex(QStringLiteral("SERNUMD"), {QStringLiteral("Serie"), QStringLiteral("Numero")},
                              {QStringLiteral("Numero")}));
+        // Codes that rise one by one and then by hundreds: where a code stands between the
+        // first and the last says little of its position.
+        c.add(TableDef(QStringLiteral("saltos.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .flt(QStringLiteral("Stock"))
+                  .key({QStringLiteral("Codigo")}));
+    }
+
+    static constexpr int kSaltos = 20000;
+    static int saltoCode(int i) { return i <= 15000 ? i : 15000 + (i - 15000) * 100; }
+    static bool inStock(int i) { return i % 4 != 0; }
+    void fillSaltos()
+    {
+        QString sqlText = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO \"saltos\" (\"Codigo\", \"Stock\") SELECT "
+                                         "CASE WHEN i <= 15000 THEN i ELSE 15000 + (i - 15000) * 100 END, "
+                                         "CASE WHEN i %% 4 = 0 THEN 0 ELSE 1 END FROM n")
+                              .arg(kSaltos);
+        sqlText.replace(QStringLiteral("%%"), QStringLiteral("%"));
+        db_->startTransaction();
+        db_->execDirect(sqlText, QStringLiteral("saltos"));
+        db_->commit();
+    }
+    // The codes of the view, all rows or those in stock.
+    static QVector<int> saltosOrder(bool stockOnly)
+    {
+        QVector<int> codes;
+        for (int i = 1; i <= kSaltos; ++i)
+            if (!stockOnly || inStock(i))
+                codes << saltoCode(i);
+        return codes;
     }
 
     void SetUp() override
@@ -548,6 +579,126 @@ TEST_P(LargeView, AnIndexOfTwoFieldsWalksAndSeeksAsTheWholeView)
             expectWalk(t, order, expected, 60, true);
         }
     }
+}
+
+// After a search in the middle of a large view the positions given for a grid are
+// estimated: one apart around the record, never those of the ends, and made exact (the
+// move told) when asked for. Near either end they are exact from the start.
+TEST_P(LargeView, EstimatedPositionsAreOneApartAndMadeExactWhenAsked)
+{
+    fillSaltos();
+    for (const bool stockOnly : {false, true}) {
+        SCOPED_TRACE(stockOnly ? "in stock" : "every row");
+        const QVector<int> order = saltosOrder(stockOnly);
+        const int n = int(order.size());
+        Table t(*db_, QStringLiteral("saltos.db"));
+        if (stockOnly)
+            t.setFilter(Filter::gt(QStringLiteral("Stock"), 0));
+        t.open();
+        const int codigo = t.field(QStringLiteral("Codigo")).index();
+        QVector<int> shifts;
+        QObject::connect(&t, &DataSet::positionsShifted, [&](int d) { shifts << d; });
+        int estimatedSomewhere = 0;
+        for (const int p : {0, 5, 1500, 2100, 4000, 9000, 12000, n - 4000, n - 1900, n - 1}) {
+            SCOPED_TRACE(p);
+            shifts.clear();
+            t.findNearest({order[p]});
+            ASSERT_EQ(code(t), order[p]);
+            EXPECT_EQ(t.rowCount(Positions::Estimated), n);
+            const int est = t.recNo(Positions::Estimated);
+            if (p < 1900 || p >= n - 1900)
+                EXPECT_EQ(est, p) << "near an end the rows are counted";
+            else
+                EXPECT_TRUE(est >= 2048 && est <= n - 1 - 2048) << est;
+            estimatedSomewhere += est != p;
+            for (int k = -40; k <= 40; ++k)
+                if (p + k >= 0 && p + k < n)
+                    ASSERT_EQ(t.rowValue(est + k, codigo, Positions::Estimated).toInt(), order[p + k]) << k;
+            EXPECT_EQ(t.recNo(Positions::Estimated), est) << "reading the rows around kept the numbers";
+            EXPECT_TRUE(shifts.isEmpty());
+
+            EXPECT_EQ(t.recNo(), p);
+            EXPECT_EQ(shifts, est == p ? QVector<int>() : QVector<int>{p - est});
+            EXPECT_EQ(t.recNo(Positions::Estimated), p);
+            EXPECT_EQ(t.recordCount(), n);
+        }
+        EXPECT_GT(estimatedSomewhere, 0) << "the codes' jump makes the estimates miss";
+    }
+}
+
+// Estimated positions hold only where the rows are known to lie away from both ends:
+// walking or reading beyond, going to an end, posting and searching again give exact
+// positions or fresh numbers, never a wrong row.
+TEST_P(LargeView, EstimatedPositionsGiveWayToExactOnesBeyondTheRowsKnown)
+{
+    fillSaltos();
+    const QVector<int> order = saltosOrder(true);
+    const int n = int(order.size());
+    Table t(*db_, QStringLiteral("saltos.db"));
+    t.setFilter(Filter::gt(QStringLiteral("Stock"), 0));
+    t.open();
+    const int codigo = t.field(QStringLiteral("Codigo")).index();
+    int shifted = 0, renumbered = 0;
+    QObject::connect(&t, &DataSet::positionsShifted, [&](int d) { shifted += d; });
+    QObject::connect(&t, &DataSet::positionsRenumbered, [&] { ++renumbered; });
+
+    const int p = 7000;
+    t.findNearest({order[p]});
+    const int est = t.recNo(Positions::Estimated);
+    ASSERT_NE(est, p) << "the estimate misses here";
+    EXPECT_EQ(renumbered, 1);
+
+    // walking on: one apart while the rows are known, exact beyond them
+    for (int k = 1; k <= 2500; ++k) {
+        t.next();
+        const int r = t.recNo(Positions::Estimated);
+        ASSERT_EQ(code(t), order[p + k]);
+        ASSERT_EQ(r, shifted == 0 ? est + k : p + k) << k;
+    }
+    EXPECT_EQ(shifted, p - est);
+    EXPECT_EQ(t.recNo(), p + 2500);
+
+    // a row read far from the record: the same row the estimate named, now numbered exactly
+    shifted = 0;
+    t.findNearest({order[p]});
+    const int est2 = t.recNo(Positions::Estimated);
+    EXPECT_EQ(t.rowValue(est2 + 3000, codigo, Positions::Estimated).toInt(), order[p + 3000]);
+    EXPECT_EQ(shifted, p - est2);
+    EXPECT_EQ(t.recNo(Positions::Estimated), p);
+    EXPECT_EQ(code(t), order[p]);
+
+    // the ends are the ends
+    t.findNearest({order[p]});
+    t.first();
+    EXPECT_EQ(t.recNo(Positions::Estimated), 0);
+    t.findNearest({order[p]});
+    t.last();
+    EXPECT_EQ(t.recNo(Positions::Estimated), n - 1);
+    t.findNearest({order[p]});
+    t.setRecNo(0, Positions::Estimated);
+    EXPECT_EQ(code(t), order[t.recNo()]) << "the row moved to is the one at its exact place";
+
+    // a post while the numbers are estimated keeps the record, and its numbers agree
+    t.findNearest({order[p]});
+    const int before = renumbered;
+    t.edit();
+    t[QStringLiteral("Stock")].setValue(5);
+    t.post();
+    EXPECT_EQ(code(t), order[p]);
+    const int r = t.recNo(Positions::Estimated);
+    EXPECT_EQ(t.rowValue(r, codigo, Positions::Estimated).toInt(), order[p]);
+    EXPECT_EQ(t.rowValue(r + 1, codigo, Positions::Estimated).toInt(), order[p + 1]);
+    EXPECT_EQ(t.rowValue(r - 1, codigo, Positions::Estimated).toInt(), order[p - 1]);
+    EXPECT_GT(renumbered, before);
+    EXPECT_EQ(t.recNo(), p);
+
+    // moving to an estimated position walks there
+    t.findNearest({order[p]});
+    const int est3 = t.recNo(Positions::Estimated);
+    t.setRecNo(est3 + 100, Positions::Estimated);
+    EXPECT_EQ(code(t), order[p + 100]);
+    t.setRecNo(est3 - 1000, Positions::Estimated);
+    EXPECT_EQ(code(t), order[p - 1000]);
 }
 
 KESTROVA_ENGINES(LargeView);

@@ -229,7 +229,7 @@ void Tremesadlga::tell(const QString &text)
 std::pair<QColor, QColor> Tremesadlga::coloresFila(int row) const
 {
     const engine::Field *autonum = pd_->findField(QStringLiteral("Autonum"));
-    if (row < 0 || !autonum || !seleccion_.contiene(pd_->rowValue(row, autonum->index()).toLongLong()))
+    if (row < 0 || !autonum || !seleccion_.contiene(DBGrid1->dataModel()->rowValue(row, autonum->index()).toLongLong()))
         return {};
     const bool actual = row == DBGrid1->dataModel()->currentRow();
     return {actual ? QColor(Qt::red) : QColor(Qt::blue), QColor(Qt::white)};

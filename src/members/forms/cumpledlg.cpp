@@ -40,7 +40,7 @@ public:
     {
         engine::DataSet *ds = grid_->dataSet();
         engine::Field *code = ds ? ds->findField(kCodigo) : nullptr;
-        if (code && dlg_->isSelected(engine::valueToDouble(ds->rowValue(index.row(), code->index())))) {
+        if (code && dlg_->isSelected(engine::valueToDouble(grid_->dataModel()->rowValue(index.row(), code->index())))) {
             QStyleOptionViewItem o(option);
             initStyleOption(&o, index);
             const bool current = grid_->currentIndex().row() == index.row();
