@@ -180,9 +180,9 @@ void DataSetModel::rebase()
     rebaseQueued_ = false;
     if (offset_ == 0)
         return;
-    rebaseShift_ = offset_;
+    const int shift = offset_;
     reload();
-    rebaseShift_ = 0;
+    emit rebased(shift);
 }
 
 QVariant DataSetModel::rowValue(int row, int fieldIndex) const

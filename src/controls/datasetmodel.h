@@ -68,9 +68,6 @@ public:
 
     // A value of the row shown at `row` (not moving the cursor).
     QVariant rowValue(int row, int fieldIndex) const;
-    // While the model renumbers its rows after the dataset made its positions exact: how
-    // far every row moved (the view keeps showing the same rows); 0 otherwise.
-    int rebaseShift() const { return rebaseShift_; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -82,6 +79,9 @@ public:
 signals:
     // The dataset's current record is now at this row (-1: none).
     void currentRowChanged(int row);
+    // The rows were renumbered (a reset) where the dataset made its positions exact: every
+    // row's number moved by shift.
+    void rebased(int shift);
 
 private:
     void resolveFields();
@@ -105,7 +105,6 @@ private:
     // were last numbered, until the queued rebase renumbers them.
     int offset_ = 0;
     bool rebaseQueued_ = false;
-    int rebaseShift_ = 0;
     bool resetting_ = false;
     bool insertRow_ = false;
     bool editable_ = false;

@@ -82,6 +82,7 @@ void DBGrid::init()
     auto hold = [this] {
         ++structural_;
         scrollBeforeReset_ = verticalScrollBar()->value();
+        currentInSight_ = currentIndex().isValid() && viewport()->rect().intersects(visualRect(currentIndex()));
     };
     auto release = [this] {
         if (structural_ > 0)
@@ -95,18 +96,19 @@ void DBGrid::init()
         // widths the user set (or a stored layout put back) survive a new range or order
         if (!userWidths_)
             applyWidths();
-        // rows renumbered where the dataset made its positions exact: the same rows stay in
-        // sight, and the scroll bar takes its exact place
-        if (model_->rebaseShift() != 0) {
-            updateGeometries();
-            const int step = verticalScrollMode() == ScrollPerPixel ? verticalHeader()->defaultSectionSize() : 1;
-            verticalScrollBar()->setValue(scrollBeforeReset_ + model_->rebaseShift() * step);
-        }
         release();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!applyingWidths_)
             userWidths_ = true;
+    });
+    // Rows renumbered where the dataset made its positions exact: with the record in sight
+    // the same rows stay in sight and the scroll bar takes their exact place; scrolled away
+    // from it (to an end, say), the bar stays where it was put and shows the rows there.
+    connect(model_, &DataSetModel::rebased, this, [this](int shift) {
+        updateGeometries();
+        const int step = verticalScrollMode() == ScrollPerPixel ? verticalHeader()->defaultSectionSize() : 1;
+        verticalScrollBar()->setValue(scrollBeforeReset_ + (currentInSight_ ? shift * step : 0));
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, release);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, release);

@@ -114,6 +114,7 @@ private:
     bool syncing_ = false;
     int structural_ = 0;
     int scrollBeforeReset_ = 0;
+    bool currentInSight_ = false;
     int ellipsisColumn_ = -1;
     int lastColumn_ = -1;
     bool applyingWidths_ = false;

@@ -265,7 +265,7 @@ QVariantList Table::masterValues() const
 // Empty in browse state; asked of a master that is up to date, so it costs no query.
 bool Table::masterEmpty() const
 {
-    return !master_ || !master_->active() || (master_->state() == State::Browse && master_->rowCount() == 0);
+    return !master_ || !master_->active() || (master_->state() == State::Browse && master_->isEmpty());
 }
 
 // The emptiness of the master and its link values, as the keyset follows them.

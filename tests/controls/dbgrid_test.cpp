@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -138,6 +139,130 @@ TEST_P(DBGridTest, ScrollsALargeTableToTheEndAndBackReadingWhatItShows)
     t.next();
     EXPECT_EQ(grid.currentIndex().row(), 12346);
     EXPECT_EQ(m->data(grid.currentIndex().siblingAtColumn(1)).toString(), QStringLiteral("SOCIO 12347"));
+}
+
+// After a search in the middle of a large view the grid may number its rows from an
+// estimate: it shows the record found and its neighbours, its scroll bar stands between the
+// ends and moves with the record, and when the exact place is worked out the same rows stay
+// in sight. Scrolled to an end (also with a filter on) it shows the end.
+TEST_P(DBGridTest, AfterASearchInALargeViewTheRowsAndTheScrollBarStayRight)
+{
+    // codes rising one by one, then by hundreds: the estimate misses the exact place
+    constexpr int kRows = 20000;
+    db_->execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO \"big\" (\"Codigo\", \"Nombre\") SELECT "
+                                   "CASE WHEN i <= 15000 THEN i ELSE 15000 + (i - 15000) * 100 END, "
+                                   "'SOCIO ' || CAST(i AS VARCHAR(10)) FROM n")
+                        .arg(kRows),
+                    QStringLiteral("big"));
+    auto codeAt = [](int i) { return i <= 15000 ? i : 15000 + (i - 15000) * 100; }; // i from 1
+
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "codes from 50 on" : "every row");
+        const int first = filtered ? 50 : 1; // the first i in the view
+        const int n = kRows - first + 1;
+        Table t(*db_, QStringLiteral("big.db"));
+        if (filtered)
+            t.setFilter(Filter::ge(QStringLiteral("Codigo"), 50));
+        t.open();
+        DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
+        grid.resize(400, 300);
+        grid.setDataSet(&t);
+        grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
+        grid.addColumn(QStringLiteral("Nombre"));
+        grid.show();
+        grid.grab();
+        QAbstractItemModel *m = grid.model();
+        QScrollBar *bar = grid.verticalScrollBar();
+        auto shownName = [&](int row) { return m->data(m->index(row, 1)).toString(); };
+        auto name = [](int i) { return QStringLiteral("SOCIO %1").arg(i); };
+        auto expectAround = [&](int i) { // the current row is i, its neighbours around it
+            const int row = grid.currentIndex().row();
+            ASSERT_GE(row, 0);
+            for (int k = -5; k <= 5; ++k)
+                if (i + k >= first && i + k <= kRows)
+                    EXPECT_EQ(shownName(row + k), name(i + k)) << k;
+            EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), name(i));
+            EXPECT_EQ(t.recNo(Positions::Estimated), row);
+        };
+
+        // a search in the middle
+        const int i = 9000;
+        t.findNearest({codeAt(i)});
+        QApplication::processEvents();
+        grid.grab();
+        expectAround(i);
+        const int row = grid.currentIndex().row();
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_LT(bar->value(), bar->maximum());
+        EXPECT_EQ(m->rowCount(), n);
+
+        // paging down moves the record and the bar down
+        const int v0 = bar->value();
+        QTest::keyClick(&grid, Qt::Key_PageDown);
+        QApplication::processEvents();
+        grid.grab();
+        const int paged = grid.currentIndex().row() - row;
+        EXPECT_GT(paged, 5);
+        expectAround(i + paged);
+        EXPECT_GT(bar->value(), v0);
+
+        // the exact place asked for: the same rows stay in sight, numbered exactly
+        const QVector<QString> before = [&] {
+            QVector<QString> v;
+            for (int y = 5; y < grid.viewport()->height(); y += 20)
+                v << shownName(grid.rowAt(y));
+            return v;
+        }();
+        EXPECT_EQ(t.recNo(), i + paged - first);
+        QApplication::processEvents();
+        grid.grab();
+        EXPECT_EQ(grid.currentIndex().row(), i + paged - first);
+        expectAround(i + paged);
+        QVector<QString> after;
+        for (int y = 5; y < grid.viewport()->height(); y += 20)
+            after << shownName(grid.rowAt(y));
+        EXPECT_EQ(after, before);
+
+        // from a fresh search, scrolled to the top and to the bottom: the ends
+        t.findNearest({codeAt(i)});
+        QApplication::processEvents();
+        grid.scrollToTop();
+        grid.grab();
+        QApplication::processEvents();
+        grid.grab();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(shownName(grid.rowAt(0)), name(first));
+        EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), name(i)) << "scrolling leaves the record";
+        EXPECT_EQ(shownName(grid.currentIndex().row()), name(i));
+
+        t.findNearest({codeAt(i)});
+        QApplication::processEvents();
+        grid.scrollToBottom();
+        grid.grab();
+        QApplication::processEvents();
+        grid.grab();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_EQ(shownName(m->rowCount() - 1), name(kRows));
+        EXPECT_EQ(shownName(grid.rowAt(grid.viewport()->height() - 2)), name(kRows));
+        EXPECT_EQ(shownName(grid.currentIndex().row()), name(i));
+
+        // Ctrl+Home and Ctrl+End from a search go to the ends
+        t.findNearest({codeAt(i)});
+        QApplication::processEvents();
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), name(kRows));
+        EXPECT_EQ(grid.currentIndex().row(), n - 1);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        t.findNearest({codeAt(i)});
+        QApplication::processEvents();
+        QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(t[QStringLiteral("Nombre")].asString(), name(first));
+        EXPECT_EQ(grid.currentIndex().row(), 0);
+        EXPECT_EQ(bar->value(), 0);
+    }
 }
 
 TEST_P(DBGridTest, SelectingARowMovesTheDataSetAndMovingTheDataSetSelectsTheRow)
