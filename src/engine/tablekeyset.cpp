@@ -175,14 +175,20 @@ int Table::countBeside(const Entry &e, Rel side, int limit)
         const QString where = viewWhere(binds);
         binds += step.binds;
         const QString rows = QStringLiteral("%1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond);
-        if (limit >= 0)
-            binds << limit - n;
-        QSqlQuery &qq = db_->prepared(limit >= 0 ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT ?) AS \"n\"").arg(rows)
-                                                 : QStringLiteral("SELECT COUNT(*) FROM %1").arg(rows));
+        // A limited count reads the index from the entry outwards, as a seek does: without
+        // the order PostgreSQL may scan the table from its start for rows far along it. The
+        // limit is written in (a number of ours), so that the plan is made knowing it.
+        QSqlQuery &qq = db_->prepared(
+            limit >= 0 ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 ORDER BY %2 LIMIT %3) AS \"n\"")
+                             .arg(rows, orderBy(side == Rel::Before))
+                             .arg(limit)
+                       : QStringLiteral("SELECT COUNT(*) FROM %1").arg(rows));
         bindAll(qq, binds);
         db_->execRead(qq, def_->sqlName);
         if (qq.next())
             n += qq.value(0).toInt();
+        if (limit >= 0)
+            n = qMin(n, limit);
         qq.finish();
     }
     return n;
