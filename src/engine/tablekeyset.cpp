@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -623,14 +624,41 @@ static std::optional<double> keyNumber(const QVariant &v)
     return std::nullopt;
 }
 
-// A string as a number in [0, 1) from its characters past the first `skip`, for telling
-// where it stands between two others that share those first characters.
-static double textPlace(const QString &s, int skip)
+// The range of characters a character stands in for telling places between texts: the
+// digits, the letters of its case, or itself.
+static std::pair<int, int> charClass(QChar c)
 {
-    double v = 0, unit = 1;
-    for (int i = skip; i < skip + 4; ++i) {
-        unit /= 65536.0;
-        v += (i < s.size() ? s[i].unicode() : 0) * unit;
+    const int u = c.unicode();
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return {'0', '9'};
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        return {'A', 'Z'};
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        return {'a', 'z'};
+    return {u, u};
+}
+
+// Three texts as numbers in the same mixed radix, from their characters past the first
+// `skip` (those of the first and the last row's keys that are the same): each place counts
+// within the range of the characters found there (digits as digits, letters as letters),
+// so the numbers keep the texts' order and spread as they do.
+static std::array<double, 3> textPlaces(const std::array<QString, 3> &texts, int skip)
+{
+    std::array<double, 3> v{0, 0, 0};
+    double unit = 1;
+    for (int i = skip; i < skip + 6; ++i) {
+        int lo = std::numeric_limits<int>::max(), hi = -1;
+        std::array<int, 3> c{};
+        for (int k = 0; k < 3; ++k) {
+            const QChar ch = i < texts[k].size() ? texts[k][i] : QChar(0);
+            c[k] = ch.unicode();
+            const auto [a, b] = charClass(ch);
+            lo = qMin(lo, a);
+            hi = qMax(hi, b);
+        }
+        unit /= hi - lo + 1;
+        for (int k = 0; k < 3; ++k)
+            v[k] += (c[k] - lo) * unit;
     }
     return v;
 }
@@ -658,7 +686,8 @@ double Table::placeInView(const Entry &e)
             int common = 0;
             while (common < sa.size() && common < sb.size() && sa[common] == sb[common])
                 ++common;
-            a = textPlace(sa, common), b = textPlace(sb, common), x = textPlace(v.toString(), common);
+            const auto places = textPlaces({sa, sb, v.toString()}, common);
+            a = places[0], b = places[1], x = places[2];
         } else {
             return -1;
         }

@@ -45,6 +45,17 @@ protected:
                         QStringLiteral("big"));
     }
 
+    // A grid of 400 x 300 showing the codes and names of the table, painted.
+    static void showCodesAndNames(DBGrid &grid, Table &t)
+    {
+        grid.resize(400, 300);
+        grid.setDataSet(&t);
+        grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
+        grid.addColumn(QStringLiteral("Nombre"));
+        grid.show();
+        grid.grab();
+    }
+
     void fillSocios(Table &t, int n)
     {
         for (int i = 1; i <= n; ++i)
@@ -98,12 +109,7 @@ TEST_P(DBGridTest, ScrollsALargeTableToTheEndAndBackReadingWhatItShows)
     CountingTable t(*db_, QStringLiteral("big.db"));
     t.open();
     DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
-    grid.resize(400, 300);
-    grid.setDataSet(&t);
-    grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
-    grid.addColumn(QStringLiteral("Nombre"));
-    grid.show();
-    grid.grab();
+    showCodesAndNames(grid, t);
     QAbstractItemModel *m = grid.model();
     auto shownRows = [&] {
         const int top = grid.rowAt(0), bottom = grid.rowAt(grid.viewport()->height() - 1);
@@ -166,12 +172,7 @@ TEST_P(DBGridTest, AfterASearchInALargeViewTheRowsAndTheScrollBarStayRight)
             t.setFilter(Filter::ge(QStringLiteral("Codigo"), 50));
         t.open();
         DBGrid grid(QStringLiteral("DBGrid1"), nullptr);
-        grid.resize(400, 300);
-        grid.setDataSet(&t);
-        grid.addColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
-        grid.addColumn(QStringLiteral("Nombre"));
-        grid.show();
-        grid.grab();
+        showCodesAndNames(grid, t);
         QAbstractItemModel *m = grid.model();
         QScrollBar *bar = grid.verticalScrollBar();
         auto shownName = [&](int row) { return m->data(m->index(row, 1)).toString(); };

@@ -317,6 +317,15 @@ TEST_P(Forms, TypingInALargeTableLandsTheGridOnTheRecordFound)
         const int row = at == names.end() ? n - 1 : int(at - names.begin());
         QAbstractItemModel *m = w.grid()->model();
         EXPECT_EQ(m->rowCount(), n);
+        // the grid stands on the record found, between its neighbours, its row numbered
+        // from an estimate where counting would read thousands of rows
+        const int shown = w.grid()->currentIndex().row();
+        EXPECT_EQ(m->data(m->index(shown, 1)).toString(), names[row]);
+        EXPECT_EQ(m->data(m->index(shown - 1, 1)).toString(), names[row - 1]);
+        // the exact place asked for renumbers the grid's rows
+        EXPECT_EQ(tipos->recNo(), row);
+        QApplication::processEvents();
+        EXPECT_EQ(m->rowCount(), n);
         EXPECT_EQ(w.grid()->currentIndex().row(), row);
         EXPECT_EQ(m->data(m->index(row, 1)).toString(), names[row]);
         EXPECT_EQ(m->data(m->index(row - 1, 1)).toString(), names[row - 1]);
