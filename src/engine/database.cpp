@@ -332,9 +332,6 @@ void Database::openSession()
         execDirect(QStringLiteral("PRAGMA foreign_keys=OFF"));
         // work tables (a statistic's sums) stay in memory up to 64 MB instead of spilling to disk
         execDirect(QStringLiteral("PRAGMA temp.cache_size=-65536"));
-        // the database's pages read once stay in memory up to 64 MB (SQLite's default keeps
-        // 2 MB), so a filtered view counted or walked again reads memory, not the file
-        execDirect(QStringLiteral("PRAGMA main.cache_size=-65536"));
     } else {
         execDirect(QStringLiteral("SET client_min_messages TO warning"));
         // a wait on another workstation's lock ends in "record locked"
