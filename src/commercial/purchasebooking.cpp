@@ -99,9 +99,13 @@ void sumarBase(engine::DataSet &com, const Nota &nota, double tipo, double impor
 // keeps it.
 void devolverExistencias(engine::Table &art, const Nota &nota, double cantidad, bool pedidosSinNegativos)
 {
-    if (!nota.stock || !esS(art, "Cstock"))
+    if (!nota.stock)
         return;
-    art.edit();
+    art.edit(); // the row read again under its lock
+    if (!esS(art, "Cstock")) {
+        art.cancel();
+        return;
+    }
     put(art, "Stock", num(art, "Stock") - cantidad);
     if (nota.pedidos) {
         const double p = num(art, "Pedipr") + cantidad;
@@ -285,6 +289,28 @@ void salirPrecio(engine::DataSet &lcom, double precioAlEntrar)
 
 AlbaranCompra::AlbaranCompra(engine::Table &com, engine::Table &lcom) : com_(com), lcom_(lcom) {}
 
+AlbaranCompra::~AlbaranCompra() = default;
+
+engine::Table &AlbaranCompra::articulos()
+{
+    if (!art_) {
+        auto t = std::make_unique<engine::Table>(com_.database(), kArticulos);
+        t->open();
+        art_ = std::move(t);
+    }
+    return *art_;
+}
+
+engine::Table &AlbaranCompra::preciosProveedor()
+{
+    if (!artp_) {
+        auto t = std::make_unique<engine::Table>(com_.database(), kArtprov);
+        t->open();
+        artp_ = std::move(t);
+    }
+    return *artp_;
+}
+
 std::optional<PreguntaPvp> AlbaranCompra::preguntaPvp(const LineaAnterior &antes)
 {
     const LineaAnterior linea = lineaActual(lcom_);
@@ -331,9 +357,7 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
     try {
         db.startTransaction();
         try {
-            engine::Table art(db, kArticulos), artp(db, kArtprov);
-            art.open();
-            artp.open();
+            engine::Table &art = articulos(), &artp = preciosProveedor();
             if (mueveExistencias(antes, linea)) {
                 // what the line booked before goes back
                 if (!antes.ref.isEmpty() && art.findKey({antes.ref}))
@@ -355,15 +379,17 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
 
                     // the supplier's price row, unless it holds a later purchase
                     if (artp.findKey({linea.ref, nota.proveedor})) {
+                        artp.edit(); // the row read again under its lock
                         const QDate ultima = artp.field(QStringLiteral("Ultcompra")).asDate();
                         if (!(ultima.isValid() && ultima > nota.fecha)) {
-                            artp.edit();
                             put(artp, "Pventa", linea.precio);
                             put(artp, "Dto", num(lcom_, "Dto"));
                             put(artp, "Pcoste", linea.pcoste);
                             put(artp, "Ultcompra", nota.fecha);
                             put(artp, "Refp", str(lcom_, "Refp"));
                             artp.post();
+                        } else {
+                            artp.cancel();
                         }
                     } else {
                         artp.append();
@@ -391,6 +417,9 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
             throw;
         }
     } catch (const std::exception &e) {
+        // the booking's tables may have been left mid-edit: the next line opens them anew
+        art_.reset();
+        artp_.reset();
         avisar(QStringLiteral("error al grabar linea"), razon(e));
         try {
             if (lcom_.editing())

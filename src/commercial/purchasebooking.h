@@ -13,6 +13,7 @@
 //   note deleted  the same for every line
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace engine {
@@ -76,10 +77,12 @@ void salirPrecio(engine::DataSet &lcom, double precioAlEntrar);
 // The bookings of one purchase note: `com` the headers (standing on the note), `lcom`
 // its lines (a detail of `com`). Articles and supplier prices are read and written
 // through tables of the booking's own, so that no window's cursor moves; the caller
-// refreshes its views of them afterwards.
+// refreshes its views of them afterwards. Those tables stay open from one line to the next:
+// every booking finds its rows by key again and reads each one under its lock.
 class AlbaranCompra {
 public:
     AlbaranCompra(engine::Table &com, engine::Table &lcom);
+    ~AlbaranCompra();
 
     // Whether saving the line being edited in `lcom` asks to change the article's sale
     // price (the line's price differs from it), with the figures to show. Asked before
@@ -106,8 +109,12 @@ public:
     bool borrarAlbaran();
 
 private:
+    engine::Table &articulos();
+    engine::Table &preciosProveedor();
+
     engine::Table &com_;
     engine::Table &lcom_;
+    std::unique_ptr<engine::Table> art_, artp_;
 };
 
 } // namespace commercial

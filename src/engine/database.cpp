@@ -1368,7 +1368,9 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
         q.bindValue(0, advisoryKey(sqlName, rid));
         bool ok = false;
         try {
-            exec(q);
+            // Taking the lock writes nothing and fails only with the connection: inside a
+            // transaction it goes without a savepoint of its own (a round trip fewer).
+            execRead(q);
             ok = q.next() && q.value(0).toBool();
             q.finish();
         } catch (...) {
@@ -1418,6 +1420,7 @@ void Database::releaseAdvisoryLock(const QString &sqlName, qint64 rid)
 void Database::releaseTransactionLocks()
 {
     const auto held = std::exchange(transactionLocks_, {});
+    decltype(transactionLocks_) mine;
     for (const auto &[sqlName, rid] : held) {
         {
             QMutexLocker g(&lockMutex);
@@ -1427,7 +1430,26 @@ void Database::releaseTransactionLocks()
                 continue;
             t.erase(it);
         }
-        releaseAdvisoryLock(sqlName, rid);
+        mine.append({sqlName, rid});
+    }
+    if (params_.dialect != Dialect::PostgreSQL || lost_ || mine.isEmpty())
+        return;
+    if (mine.size() == 1) {
+        releaseAdvisoryLock(mine.front().first, mine.front().second);
+        return;
+    }
+    // the server's locks of the whole transaction go in one round trip
+    QStringList keys;
+    for (const auto &[sqlName, rid] : mine)
+        keys << QString::number(advisoryKey(sqlName, rid));
+    QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(k) FROM unnest(?::bigint[]) AS k"));
+    q.bindValue(0, QStringLiteral("{%1}").arg(keys.join(QLatin1Char(','))));
+    try {
+        exec(q);
+        while (q.next()) {
+        }
+        q.finish();
+    } catch (...) {
     }
 }
 

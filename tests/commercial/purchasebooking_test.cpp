@@ -241,6 +241,70 @@ TEST_P(PurchaseBooking, AFailingStepLeavesEverythingAsItWas)
     EXPECT_EQ(base(1), 33.00);
 }
 
+// One booking kept for the lines of a note, as the bench and a note's dialog book them: what
+// another workstation changes between two lines is what the next line finds.
+TEST_P(PurchaseBooking, ABookingKeptForManyLinesReadsItsRowsAgainEachLine)
+{
+    articulo({"A", 10, 5.00, 0});
+    precioProveedor("A", 5.00, 0, 5.00, QDate(2026, 5, 1), QStringLiteral("P1"));
+    nota(true, false); // dated 10/05/2026
+    engine::Table *l = dm().lcom;
+    AlbaranCompra albaran(*dm().com, *l);
+    int numlin = 0;
+    auto nueva = [&](double cantidad, double pcoste, const char *refp) {
+        l->append();
+        l->field(QStringLiteral("Numlin")).setValue(double(++numlin));
+        linea("A", cantidad, pcoste, 0, pcoste, 21, QString::fromLatin1(refp));
+        return albaran.grabarLinea({});
+    };
+    ASSERT_TRUE(nueva(10, 7.00, "P1"));
+    EXPECT_EQ(art("A", "Stock"), 20);
+    EXPECT_EQ(art("A", "Pcostem"), 6.00);
+
+    auto other = connect();
+    engine::Table a(*other, QStringLiteral("articulo.DB"));
+    a.open();
+    ASSERT_TRUE(a.findKey({QStringLiteral("A")}));
+    a.edit();
+    a.field(QStringLiteral("Stock")).setValue(30.0);
+    a.field(QStringLiteral("Pcostem")).setValue(2.00);
+    a.post();
+    ASSERT_TRUE(nueva(10, 6.00, "P2"));
+    EXPECT_EQ(art("A", "Stock"), 40) << "the other desk's stock plus the line";
+    EXPECT_EQ(art("A", "Pcostem"), 3.00) << "(30 x 2.00 + 60.00) / 40";
+    EXPECT_EQ(artp("A", "Refp").toString(), QStringLiteral("P2"));
+
+    // the other desk books a later purchase on the supplier's row: the next line leaves it
+    engine::Table p(*other, QStringLiteral("artprov"));
+    p.open();
+    ASSERT_TRUE(p.findKey({QStringLiteral("A"), 7.0}));
+    p.edit();
+    p.field(QStringLiteral("Ultcompra")).setValue(QDate(2026, 6, 1));
+    p.post();
+    ASSERT_TRUE(nueva(1, 6.00, "P3"));
+    EXPECT_EQ(artp("A", "Refp").toString(), QStringLiteral("P2"));
+    EXPECT_EQ(art("A", "Stock"), 41);
+
+    // and deletes it: the next line adds the row again
+    ASSERT_TRUE(p.findKey({QStringLiteral("A"), 7.0}));
+    p.remove();
+    ASSERT_TRUE(nueva(1, 4.00, "P4"));
+    EXPECT_EQ(artp("A", "Refp").toString(), QStringLiteral("P4"));
+    EXPECT_EQ(artp("A", "Pcoste").toDouble(), 4.00);
+
+    // a line that fails while the other desk holds the article leaves the booking usable
+    ASSERT_TRUE(a.findKey({QStringLiteral("A")}));
+    a.edit();
+    asker.told.clear();
+    EXPECT_FALSE(nueva(2, 4.00, "P5"));
+    EXPECT_EQ(art("A", "Stock"), 42);
+    a.cancel();
+    ASSERT_TRUE(albaran.grabarLinea({}));
+    EXPECT_EQ(art("A", "Stock"), 44);
+    EXPECT_EQ(artp("A", "Refp").toString(), QStringLiteral("P5"));
+    EXPECT_EQ(lineas(), 5);
+}
+
 // Deleting a line or a whole note by the note's flags and the article's stock control.
 TEST_P(PurchaseBooking, DeletesGiveTheStockBackByTheTable)
 {

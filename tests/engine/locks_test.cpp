@@ -131,6 +131,49 @@ TEST_P(Locks, ALockIsHeldUntilTheBookingEndsAgainstAnotherWorkstation)
     b.cancel();
 }
 
+// A booking that locked several rows frees every one of them when it ends, committed or not.
+TEST_P(Locks, ABookingFreesEveryRowItLockedWhenItEnds)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    Table t(*db_, QStringLiteral("articulos.db"));
+    t.open();
+    for (const int c : {2, 3}) {
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(c);
+        t[QStringLiteral("Stock")].setValue(5);
+        t.post();
+    }
+    auto other = workstation();
+    Table b(*other, QStringLiteral("articulos.db"));
+    b.open();
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        db_->startTransaction();
+        for (const int c : {1, 2, 3}) {
+            ASSERT_TRUE(t.findKey({c}));
+            t.edit();
+            t[QStringLiteral("Stock")].setValue(t[QStringLiteral("Stock")].asFloat() - 1);
+            t.post();
+        }
+        for (const int c : {1, 2, 3}) {
+            ASSERT_TRUE(b.findKey({c}));
+            expectLocked([&] { b.edit(); });
+        }
+        if (commit)
+            db_->commit();
+        else
+            db_->rollback();
+        for (const int c : {1, 2, 3}) {
+            SCOPED_TRACE(c);
+            ASSERT_TRUE(b.findKey({c}));
+            b.edit();
+            EXPECT_EQ(b[QStringLiteral("Stock")].asFloat(), c == 1 ? 9 : 4);
+            b.cancel();
+        }
+    }
+}
+
 // A booking told that a record is locked may go on with other records (or wait and try
 // again): the refused read must not spoil its transaction.
 TEST_P(Locks, ARefusedEditLeavesTheBookingUsable)
