@@ -291,25 +291,24 @@ AlbaranCompra::AlbaranCompra(engine::Table &com, engine::Table &lcom) : com_(com
 
 AlbaranCompra::~AlbaranCompra() = default;
 
-engine::Table &AlbaranCompra::articulos()
+namespace {
+
+// A table of the booking's own, opened when first needed and kept while the booking lasts.
+engine::Table &abierta(std::unique_ptr<engine::Table> &tabla, engine::Database &db, const QString &nombre)
 {
-    if (!art_) {
-        auto t = std::make_unique<engine::Table>(com_.database(), kArticulos);
+    if (!tabla) {
+        auto t = std::make_unique<engine::Table>(db, nombre);
         t->open();
-        art_ = std::move(t);
+        tabla = std::move(t);
     }
-    return *art_;
+    return *tabla;
 }
 
-engine::Table &AlbaranCompra::preciosProveedor()
-{
-    if (!artp_) {
-        auto t = std::make_unique<engine::Table>(com_.database(), kArtprov);
-        t->open();
-        artp_ = std::move(t);
-    }
-    return *artp_;
-}
+} // namespace
+
+engine::Table &AlbaranCompra::articulos() { return abierta(art_, com_.database(), kArticulos); }
+
+engine::Table &AlbaranCompra::preciosProveedor() { return abierta(artp_, com_.database(), kArtprov); }
 
 std::optional<PreguntaPvp> AlbaranCompra::preguntaPvp(const LineaAnterior &antes)
 {
