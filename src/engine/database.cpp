@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -576,13 +577,14 @@ namespace {
 
 // A failure the client library reported, as the Qt driver reports one: its SQL state and
 // the server's text.
-QSqlError libpqError(PGconn *conn, const PGresult *res)
+QSqlError libpqError(PGconn *conn, const PGresult *res, bool reading = false)
 {
     const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const char *text = res ? PQresultErrorMessage(res) : nullptr;
     if (!text || !*text)
         text = PQerrorMessage(conn);
-    return QSqlError(QStringLiteral("No se han podido añadir las filas"), QString::fromUtf8(text).trimmed(),
+    return QSqlError(reading ? QStringLiteral("No se han podido leer las filas") : QStringLiteral("No se han podido añadir las filas"),
+                     QString::fromUtf8(text).trimmed(),
                      QSqlError::StatementError, state ? QString::fromLatin1(state) : QString());
 }
 
@@ -605,23 +607,80 @@ std::optional<QSqlError> drainResults(PGconn *conn)
 
 } // namespace
 
-bool Database::copyIn(const QString &copySql, const std::function<bool(QByteArray &)> &feed, const QString &table)
+PGconn *Database::copyConnection()
 {
     if (params_.dialect != Dialect::PostgreSQL)
-        return false;
+        return nullptr;
     ensureConnected();
     const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
     // the driver names the handle by the client library's type or by the structure behind it
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return false;
+        return nullptr;
     PGconn *conn = *static_cast<PGconn *const *>(h.constData());
     if (!conn || PQstatus(conn) != CONNECTION_OK || PQisnonblocking(conn)
         || qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") != 0)
-        return false;
+        return nullptr;
     // the rows of a result the driver is still reading a row at a time are let go by the
     // driver's next statement, as any statement on the connection lets them go
     if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
         execDirect(QStringLiteral("SELECT 1"));
+    return conn;
+}
+
+bool Database::copyOut(const QString &copySql, const std::function<void(const char *, int)> &take, const QString &table)
+{
+    PGconn *conn = copyConnection();
+    if (!conn)
+        return false;
+    const QString sp = openStatementSavepoint();
+    const auto fail = [&](const QSqlError &err) {
+        const DbError e = toError(err, table);
+        undoStatementSavepoint(sp);
+        return e;
+    };
+    PGresult *started = PQexec(conn, copySql.toUtf8().constData());
+    if (PQresultStatus(started) != PGRES_COPY_OUT) {
+        const QSqlError err = libpqError(conn, started, true);
+        PQclear(started);
+        drainResults(conn);
+        throw fail(err);
+    }
+    PQclear(started);
+    const auto endCopy = [&] { // whatever the server still sends is read and let go
+        char *rest = nullptr;
+        while (PQgetCopyData(conn, &rest, 0) > 0)
+            PQfreemem(std::exchange(rest, nullptr));
+    };
+    try {
+        for (;;) {
+            char *row = nullptr;
+            const int n = PQgetCopyData(conn, &row, 0);
+            if (n < 0)
+                break; // -1: the copy is over; -2: failed, said by the result below
+            const std::unique_ptr<char, decltype(&PQfreemem)> hold(row, &PQfreemem);
+            take(row, n > 0 && row[n - 1] == '\n' ? n - 1 : n);
+        }
+    } catch (...) {
+        // the rest of the copy is read off the connection so that it can go on
+        endCopy();
+        drainResults(conn);
+        undoStatementSavepoint(sp);
+        throw;
+    }
+    if (const std::optional<QSqlError> failure = drainResults(conn))
+        throw fail(*failure);
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw fail(libpqError(conn, nullptr, true));
+    if (!sp.isEmpty())
+        openSavepoint_ = sp;
+    return true;
+}
+
+bool Database::copyIn(const QString &copySql, const std::function<bool(QByteArray &)> &feed, const QString &table)
+{
+    PGconn *conn = copyConnection();
+    if (!conn)
+        return false;
 
     const QString sp = openStatementSavepoint();
     const auto fail = [&](const QSqlError &err) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct pg_conn;
 
 namespace engine {
 
@@ -177,6 +178,12 @@ public:
     // exception thrown by `feed` ends the copy with nothing written. Returns false, having
     // sent nothing, when the connection offers no client library handle in UTF-8 to copy through.
     bool copyIn(const QString &copySql, const std::function<bool(QByteArray &)> &feed, const QString &table = QString());
+    // PostgreSQL only: runs `COPY (<query>) TO STDOUT` (text format) on the connection and
+    // hands each row, as the server sends it (its ending newline left out), to `take`.
+    // Inside a transaction it runs under a savepoint as exec runs a statement; failures
+    // become DbError. Returns false, having read nothing, when the connection offers no
+    // client library handle in UTF-8 to read through.
+    bool copyOut(const QString &copySql, const std::function<void(const char *, int)> &take, const QString &table = QString());
     // A failure as the screens need it: key violation, record locked, or anything else in a
     // Spanish sentence followed by the driver's text. Notices a lost server connection.
     DbError toError(const QSqlError &err, const QString &table);
@@ -201,6 +208,8 @@ signals:
     void rolledBack();
 
 private:
+    // The client library's connection for a copy, or none (SQLite, another driver, not UTF-8).
+    pg_conn *copyConnection();
     void connectDb();
     void disconnectDb();
     void openSession();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -142,6 +143,44 @@ private:
     QStringList cols_;
 };
 
+// The next field of a row of a copy's text after the tab at `at`, its escapes undone, into
+// `out` (empty for a null); `at` moves to the tab after it. False when the row has no more.
+bool copyField(QByteArrayView row, qsizetype &at, QByteArray &out)
+{
+    if (at < 0 || at >= row.size())
+        return false;
+    const qsizetype from = at + 1;
+    qsizetype to = row.indexOf('\t', from);
+    if (to < 0)
+        to = row.size();
+    at = to;
+    const QByteArrayView f = row.sliced(from, to - from);
+    out.resize(0);
+    if (f == QByteArrayView("\\N"))
+        return true;
+    if (!f.contains('\\')) {
+        out.append(f);
+        return true;
+    }
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        char c = f[i];
+        if (c == '\\' && i + 1 < f.size()) {
+            c = f[++i];
+            switch (c) {
+            case 'b': c = '\b'; break;
+            case 'f': c = '\f'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            case 'v': c = '\v'; break;
+            default: break; // a backslash, or a character taken as it stands
+            }
+        }
+        out.append(c);
+    }
+    return true;
+}
+
 } // namespace
 
 TableMaintenance::TableMaintenance(Database &db, const QString &workFolder) : db_(db), workFolder_(workFolder)
@@ -231,7 +270,7 @@ bool TableMaintenance::hasChangeTrigger(const TableDef &d)
     return q.next() && q.value(0).toInt() == triggers.size();
 }
 
-qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progress &progress)
+qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progress &progress, bool wholeRows)
 {
     const QStringList fields = d.sortKeyFields();
     if (fields.isEmpty())
@@ -239,25 +278,94 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
     QStringList cols{db_.quote(QStringLiteral("__rid"))};
     for (const QString &f : fields)
         cols << db_.quote(f) << db_.quote(TableDef::sortKeyColumn(f));
-    QSqlQuery q = run(db_, QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), db_.quote(d.sqlName)),
-                      {}, d.sqlName);
+    if (wholeRows)
+        cols << QStringLiteral("length(t::text)");
+    const QString select = QStringLiteral("SELECT %1 FROM %2 t").arg(cols.join(QStringLiteral(", ")), db_.quote(d.sqlName));
     QList<QPair<qint64, QVariantList>> stale;
     qint64 rows = 0;
-    while (q.next()) {
-        QVariantList keys;
-        bool differs = false;
-        for (int i = 0; i < fields.size(); ++i) {
-            const QString want = nameSortKey(q.value(1 + 2 * i).toString());
-            const QString have = q.value(2 + 2 * i).toString();
-            differs = differs || want != have;
-            keys << (want.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(want));
-        }
-        if (differs)
-            stale.append({q.value(0).toLongLong(), keys});
+    const auto counted = [&] {
         if (++rows % 4096 == 0)
             report(progress, Phase::Data, 50);
+    };
+    const auto staleRow = [&](qint64 rid, const QStringList &names) {
+        QVariantList keys;
+        for (const QString &name : names) {
+            const QString k = nameSortKey(name);
+            keys << (k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
+        }
+        stale.append({rid, keys});
+    };
+
+    // On PostgreSQL the rows come as the server's copy text, compared as bytes without a
+    // value object each; names repeat (a member's in every access and receipt), so the key of
+    // a name is worked out once and kept while the table is read.
+    QHash<QByteArray, QByteArray> keyOf;
+    QByteArray line, name, key;
+    bool badLine = false;
+    const auto onCopy = [&](const char *data, int size) {
+        const QByteArrayView row(data, size);
+        qsizetype at = row.indexOf('\t');
+        bool ok = at > 0;
+        const qint64 rid = ok ? row.first(at).toLongLong(&ok) : 0;
+        if (!ok) {
+            badLine = true;
+            return;
+        }
+        bool differs = false;
+        for (int i = 0; i < fields.size() && !badLine; ++i) {
+            if (!copyField(row, at, name) || !copyField(row, at, key)) {
+                badLine = true;
+                return;
+            }
+            auto it = keyOf.constFind(name);
+            if (it == keyOf.constEnd()) {
+                if (keyOf.size() >= 65536) // a bounded memory: begun again when full
+                    keyOf.clear();
+                it = keyOf.insert(name, nameSortKey(QString::fromUtf8(name)).toUtf8());
+            }
+            differs = differs || *it != key;
+        }
+        if (differs) {
+            QStringList names;
+            qsizetype again = row.indexOf('\t');
+            for (int i = 0; i < fields.size(); ++i) {
+                copyField(row, again, name);
+                copyField(row, again, key);
+                names << QString::fromUtf8(name);
+            }
+            staleRow(rid, names);
+        }
+        counted();
+    };
+    const bool copied = db_.dialect() == Dialect::PostgreSQL
+                        && db_.copyOut(QStringLiteral("COPY (%1) TO STDOUT").arg(select), onCopy, d.sqlName);
+    if (badLine)
+        throw DbError(ErrorKind::Other, QStringLiteral("Fila ilegible al leer las claves de orden de %1").arg(d.fileName));
+    if (!copied) {
+        stale.clear();
+        rows = 0;
+        QSqlQuery q = run(db_, select, {}, d.sqlName);
+        QHash<QString, QString> keyOfName;
+        while (q.next()) {
+            bool differs = false;
+            QStringList names;
+            for (int i = 0; i < fields.size(); ++i) {
+                const QString n = q.value(1 + 2 * i).toString();
+                auto it = keyOfName.constFind(n);
+                if (it == keyOfName.constEnd()) {
+                    if (keyOfName.size() >= 65536)
+                        keyOfName.clear();
+                    it = keyOfName.insert(n, nameSortKey(n));
+                }
+                differs = differs || *it != q.value(2 + 2 * i).toString();
+                names << n;
+            }
+            if (differs)
+                staleRow(q.value(0).toLongLong(), names);
+            counted();
+        }
+        q.finish();
     }
-    q.finish();
     if (fix && !stale.isEmpty()) {
         QStringList sets;
         for (const QString &f : fields)
@@ -369,10 +477,12 @@ VerifyResult TableMaintenance::check(const QString &table, const Progress &progr
         report(progress, Phase::Indexes, 100);
 
         report(progress, Phase::Data, 0);
-        if (pg) // every row read through, large values too
+        // every row read through on PostgreSQL, large values too: with the sort keys when they are read
+        const bool keysRead = sortColumns && thorough && !d.sortKeyFields().isEmpty();
+        if (pg && !keysRead)
             run(db_, QStringLiteral("SELECT sum(length(t::text)) FROM %1 t").arg(db_.quote(d.sqlName)), {}, d.sqlName);
-        if (sortColumns && thorough) { // a rebuild brings them up to date anyway
-            const qint64 stale = staleSortKeys(d, false, progress);
+        if (keysRead) { // a rebuild brings them up to date anyway
+            const qint64 stale = staleSortKeys(d, false, progress, pg);
             if (stale > 0)
                 problem(QStringLiteral("%1 filas con la clave de orden desfasada").arg(stale), StaleSortKey, 1);
         }

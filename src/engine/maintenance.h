@@ -91,7 +91,9 @@ private:
     QStringList uniqueKeys(const TableDef &d, QList<QStringList> *fieldsOut) const;
     QString expectedIndexName(const TableDef &d, const QString &suffix) const;
     QStringList expectedIndexes(const TableDef &d) const;
-    qint64 staleSortKeys(const TableDef &d, bool fix, const Progress &progress);
+    // Rows whose stored sort keys are not their names' keys; mended when `fix`. With
+    // `wholeRows` every row is read whole on the way (the full read of a verification).
+    qint64 staleSortKeys(const TableDef &d, bool fix, const Progress &progress, bool wholeRows = false);
     QString workFile(const QString &sqlName);
 
     Database &db_;

@@ -4,6 +4,7 @@
 
 #include "db_fixture.h"
 #include "engine/maintenance.h"
+#include "engine/sortkey.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,53 @@ TEST_P(Maintenance, StaleSortKeysAreFound)
     EXPECT_TRUE(v.problems[0].message.startsWith(QStringLiteral("2 ")));
     ASSERT_TRUE(maint_->rebuild(QStringLiteral("socios.DB")).ok);
     EXPECT_EQ(maint_->verify(QStringLiteral("socios.DB")).status, 0);
+}
+
+// Among many rows whose names repeat, the few with a key stored wrong behind the program's
+// back are found, also where another row of the same name is sound, and only they are
+// mended; names with quotes, backslashes, tabs and line breaks keep their sound keys.
+TEST_P(Maintenance, AFewStaleKeysAmongRepeatedNamesAreFoundAndMended)
+{
+    const QStringList names{QStringLiteral("Núñez Peña, María José"), QStringLiteral("O'Brien-García"),
+                            QStringLiteral("Çelik Müller"), QStringLiteral("Ruiz\\Barra"), QStringLiteral("Tab\tulador"),
+                            QStringLiteral("Dos\nLíneas"), QStringLiteral("  Espacios  12 "), QString(),
+                            QStringLiteral("\\N"), QStringLiteral("Ávila")};
+    {
+        Table t(*db_, QStringLiteral("socios.DB"));
+        t.open();
+        for (int i = 100; i < 400; ++i) {
+            t.append();
+            t.field(QStringLiteral("Codigo")).setValue(i);
+            t.field(QStringLiteral("Nombre")).setValue(names[i % names.size()]);
+            t.post();
+        }
+    }
+    ASSERT_EQ(maint_->verify(QStringLiteral("socios.DB")).status, 0)
+        << maint_->verify(QStringLiteral("socios.DB")).problems.value(0).message.toStdString();
+
+    // rows 150 and 250 share "Núñez..." with sound rows read before them (110, 120...) and after them;
+    // 333 the backslash name; 201 an empty key for a name; 147 a key for an empty name
+    sql(QStringLiteral("UPDATE \"socios\" SET \"__sk_nombre\" = 'NUNEZ PENA, MARIA JOSE' WHERE \"Codigo\" IN (150, 250)"));
+    sql(QStringLiteral("UPDATE \"socios\" SET \"__sk_nombre\" = 'RUIZBARRA' WHERE \"Codigo\" = 333"));
+    sql(QStringLiteral("UPDATE \"socios\" SET \"__sk_nombre\" = NULL WHERE \"Codigo\" = 201"));
+    sql(QStringLiteral("UPDATE \"socios\" SET \"__sk_nombre\" = 'X' WHERE \"Codigo\" = 147"));
+    const VerifyResult v = maint_->verify(QStringLiteral("socios.DB"));
+    ASSERT_EQ(codes(v), QList<int>{StaleSortKey});
+    EXPECT_TRUE(v.problems[0].message.startsWith(QStringLiteral("5 "))) << v.problems[0].message.toStdString();
+
+    const RebuildResult r = maint_->rebuild(QStringLiteral("socios.DB"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.rowsKept, 306);
+    EXPECT_EQ(maint_->verify(QStringLiteral("socios.DB")).status, 0);
+    QSqlQuery q(db_->sql());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"Codigo\", \"Nombre\", \"__sk_nombre\" FROM \"socios\"")));
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const QString want = nameSortKey(q.value(1).toString());
+        EXPECT_EQ(q.value(2).toString(), want) << q.value(0).toInt();
+    }
+    EXPECT_EQ(rows, 306);
 }
 
 TEST_P(Maintenance, RowsBreakingARemovedKeyAreSetAsideInTheirOwnFiles)
