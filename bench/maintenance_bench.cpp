@@ -1,6 +1,6 @@
 // Table verification and rebuilding against the bare engine commands, same database, same
 // run, on SQLite and, when a server is named (benchdb.h), on PostgreSQL (run by hand:
-// build/bench/maintenance_bench [megabytes], default 1024).
+// build/bench/maintenance_bench [megabytes] [sqlite|postgresql], default 1024 MB on both).
 //   "Verificar todo" (every table) should take at most twice the bare check: SQLite's
 //   PRAGMA integrity_check; on PostgreSQL a full read of every table (what the verification
 //   asks of the server when amcheck is not installed, as on a plain server).
@@ -160,7 +160,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1024;
+    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString(); // sqlite or postgresql: that engine alone
     for (BenchEngine e : benchEngines())
-        runOn(e, megabytes);
+        if (only.isEmpty() || only == QLatin1String(e == BenchEngine::PostgreSQL ? "postgresql" : "sqlite"))
+            runOn(e, megabytes);
     return benchFailed() ? 1 : 0;
 }

@@ -144,7 +144,8 @@ private:
 };
 
 // The next field of a row of a copy's text after the tab at `at`, its escapes undone, into
-// `out` (empty for a null); `at` moves to the tab after it. False when the row has no more.
+// `out` (empty for a null; read in place in `row` when it has no escapes); `at` moves to the
+// tab after it. False when the row has no more.
 bool copyField(QByteArrayView row, qsizetype &at, QByteArray &out)
 {
     if (at < 0 || at >= row.size())
@@ -155,13 +156,14 @@ bool copyField(QByteArrayView row, qsizetype &at, QByteArray &out)
         to = row.size();
     at = to;
     const QByteArrayView f = row.sliced(from, to - from);
-    out.resize(0);
+    out = QByteArray();
     if (f == QByteArrayView("\\N"))
         return true;
-    if (!f.contains('\\')) {
-        out.append(f);
+    if (!f.contains('\\')) { // as it stands, read where it is
+        out = QByteArray::fromRawData(f.data(), f.size());
         return true;
     }
+    out.reserve(f.size());
     for (qsizetype i = 0; i < f.size(); ++i) {
         char c = f[i];
         if (c == '\\' && i + 1 < f.size()) {
@@ -270,7 +272,7 @@ bool TableMaintenance::hasChangeTrigger(const TableDef &d)
     return q.next() && q.value(0).toInt() == triggers.size();
 }
 
-qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progress &progress, bool wholeRows)
+qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progress &progress)
 {
     const QStringList fields = d.sortKeyFields();
     if (fields.isEmpty())
@@ -278,9 +280,7 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
     QStringList cols{db_.quote(QStringLiteral("__rid"))};
     for (const QString &f : fields)
         cols << db_.quote(f) << db_.quote(TableDef::sortKeyColumn(f));
-    if (wholeRows)
-        cols << QStringLiteral("length(t::text)");
-    const QString select = QStringLiteral("SELECT %1 FROM %2 t").arg(cols.join(QStringLiteral(", ")), db_.quote(d.sqlName));
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), db_.quote(d.sqlName));
     QList<QPair<qint64, QVariantList>> stale;
     qint64 rows = 0;
     const auto counted = [&] {
@@ -296,11 +296,9 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
         stale.append({rid, keys});
     };
 
-    // On PostgreSQL the rows come as the server's copy text, compared as bytes without a
-    // value object each; names repeat (a member's in every access and receipt), so the key of
-    // a name is worked out once and kept while the table is read.
-    QHash<QByteArray, QByteArray> keyOf;
-    QByteArray line, name, key;
+    // On PostgreSQL the rows come as the server's copy text, and each name's key is worked
+    // out from its bytes and compared with the stored key's, without a value object each.
+    QByteArray name, key, want;
     bool badLine = false;
     const auto onCopy = [&](const char *data, int size) {
         const QByteArrayView row(data, size);
@@ -317,13 +315,9 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
                 badLine = true;
                 return;
             }
-            auto it = keyOf.constFind(name);
-            if (it == keyOf.constEnd()) {
-                if (keyOf.size() >= 65536) // a bounded memory: begun again when full
-                    keyOf.clear();
-                it = keyOf.insert(name, nameSortKey(QString::fromUtf8(name)).toUtf8());
-            }
-            differs = differs || *it != key;
+            if (!nameSortKeyUtf8(name, want))
+                want = nameSortKey(QString::fromUtf8(name)).toUtf8();
+            differs = differs || want != key;
         }
         if (differs) {
             QStringList names;
@@ -345,6 +339,9 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
         stale.clear();
         rows = 0;
         QSqlQuery q = run(db_, select, {}, d.sqlName);
+        // names repeat (a member's in every access and receipt): their keys are kept, as many
+        // as a centre has members
+        constexpr qsizetype keysKept = 1 << 17;
         QHash<QString, QString> keyOfName;
         while (q.next()) {
             bool differs = false;
@@ -353,7 +350,7 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
                 const QString n = q.value(1 + 2 * i).toString();
                 auto it = keyOfName.constFind(n);
                 if (it == keyOfName.constEnd()) {
-                    if (keyOfName.size() >= 65536)
+                    if (keyOfName.size() >= keysKept)
                         keyOfName.clear();
                     it = keyOfName.insert(n, nameSortKey(n));
                 }
@@ -477,12 +474,12 @@ VerifyResult TableMaintenance::check(const QString &table, const Progress &progr
         report(progress, Phase::Indexes, 100);
 
         report(progress, Phase::Data, 0);
-        // every row read through on PostgreSQL, large values too: with the sort keys when they are read
-        const bool keysRead = sortColumns && thorough && !d.sortKeyFields().isEmpty();
-        if (pg && !keysRead)
+        // every row read through on PostgreSQL, large values too (on its own: a row made whole
+        // for each row read with the keys costs the server more than the two reads apart)
+        if (pg)
             run(db_, QStringLiteral("SELECT sum(length(t::text)) FROM %1 t").arg(db_.quote(d.sqlName)), {}, d.sqlName);
-        if (keysRead) { // a rebuild brings them up to date anyway
-            const qint64 stale = staleSortKeys(d, false, progress, pg);
+        if (sortColumns && thorough) { // a rebuild brings them up to date anyway
+            const qint64 stale = staleSortKeys(d, false, progress);
             if (stale > 0)
                 problem(QStringLiteral("%1 filas con la clave de orden desfasada").arg(stale), StaleSortKey, 1);
         }

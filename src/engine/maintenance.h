@@ -91,9 +91,8 @@ private:
     QStringList uniqueKeys(const TableDef &d, QList<QStringList> *fieldsOut) const;
     QString expectedIndexName(const TableDef &d, const QString &suffix) const;
     QStringList expectedIndexes(const TableDef &d) const;
-    // Rows whose stored sort keys are not their names' keys; mended when `fix`. With
-    // `wholeRows` every row is read whole on the way (the full read of a verification).
-    qint64 staleSortKeys(const TableDef &d, bool fix, const Progress &progress, bool wholeRows = false);
+    // Rows whose stored sort keys are not their names' keys; mended when `fix`.
+    qint64 staleSortKeys(const TableDef &d, bool fix, const Progress &progress);
     QString workFile(const QString &sqlName);
 
     Database &db_;

@@ -201,6 +201,30 @@ TEST_P(Maintenance, AFewStaleKeysAmongRepeatedNamesAreFoundAndMended)
     EXPECT_EQ(rows, 306);
 }
 
+// A copy read that fails part way, by the server or by the reader, throws and leaves the
+// transaction and what it wrote as they were, and the connection reads on.
+TEST_P(Maintenance, ACopyReadCutShortLeavesTheTransactionUsable)
+{
+    if (!pg()) {
+        EXPECT_FALSE(db_->copyOut(QStringLiteral("COPY (SELECT 1) TO STDOUT"), [](const char *, int) {}));
+        return;
+    }
+    db_->startTransaction();
+    sql(QStringLiteral("INSERT INTO \"notas\" (\"Id\", \"Texto\") VALUES (3, 'tres')"));
+    QList<QByteArray> rows;
+    const auto take = [&](const char *d, int n) { rows << QByteArray(d, n); };
+    EXPECT_THROW(db_->copyOut(QStringLiteral("COPY (SELECT 10 / (5 - x) FROM generate_series(1, 100000) x) TO STDOUT"), take),
+                 DbError);
+    EXPECT_THROW(db_->copyOut(QStringLiteral("COPY (SELECT x FROM generate_series(1, 100000) x) TO STDOUT"),
+                              [](const char *, int) { throw DbError(ErrorKind::Other, QStringLiteral("basta")); }),
+                 DbError);
+    rows.clear();
+    ASSERT_TRUE(db_->copyOut(QStringLiteral("COPY (SELECT \"Id\", \"Texto\" FROM \"notas\" ORDER BY \"Id\") TO STDOUT"), take));
+    EXPECT_EQ(rows, (QList<QByteArray>{"1\tuno", "2\tdos", "3\ttres"}));
+    db_->commit();
+    EXPECT_EQ(count(QStringLiteral("notas")), 3);
+}
+
 TEST_P(Maintenance, RowsBreakingARemovedKeyAreSetAsideInTheirOwnFiles)
 {
     sql(QStringLiteral("DROP INDEX \"socios__pk\""));
