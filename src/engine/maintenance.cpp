@@ -277,7 +277,8 @@ qint64 TableMaintenance::staleSortKeys(const TableDef &d, bool fix, const Progre
     const QStringList fields = d.sortKeyFields();
     if (fields.isEmpty())
         return 0;
-    QStringList cols{db_.quote(QStringLiteral("__rid"))};
+    // the row ids only to mend the rows by; a verification counts them
+    QStringList cols{fix ? db_.quote(QStringLiteral("__rid")) : QStringLiteral("0")};
     for (const QString &f : fields)
         cols << db_.quote(f) << db_.quote(TableDef::sortKeyColumn(f));
     const QString select = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), db_.quote(d.sqlName));
