@@ -627,25 +627,34 @@ PGconn *Database::copyConnection()
     return conn;
 }
 
+QString Database::startCopy(PGconn *conn, const QString &copySql, bool reading, const QString &table)
+{
+    const QString sp = openStatementSavepoint();
+    PGresult *started = PQexec(conn, copySql.toUtf8().constData());
+    if (PQresultStatus(started) != (reading ? PGRES_COPY_OUT : PGRES_COPY_IN)) {
+        const QSqlError err = libpqError(conn, started, reading);
+        PQclear(started);
+        drainResults(conn);
+        throw copyFailed(err, table, sp);
+    }
+    PQclear(started);
+    return sp;
+}
+
+DbError Database::copyFailed(const QSqlError &err, const QString &table, const QString &savepoint)
+{
+    const DbError e = toError(err, table);
+    undoStatementSavepoint(savepoint);
+    return e;
+}
+
 bool Database::copyOut(const QString &copySql, const std::function<void(const char *, int)> &take, const QString &table)
 {
     PGconn *conn = copyConnection();
     if (!conn)
         return false;
-    const QString sp = openStatementSavepoint();
-    const auto fail = [&](const QSqlError &err) {
-        const DbError e = toError(err, table);
-        undoStatementSavepoint(sp);
-        return e;
-    };
-    PGresult *started = PQexec(conn, copySql.toUtf8().constData());
-    if (PQresultStatus(started) != PGRES_COPY_OUT) {
-        const QSqlError err = libpqError(conn, started, true);
-        PQclear(started);
-        drainResults(conn);
-        throw fail(err);
-    }
-    PQclear(started);
+    const QString sp = startCopy(conn, copySql, true, table);
+    const auto fail = [&](const QSqlError &err) { return copyFailed(err, table, sp); };
     const auto endCopy = [&] { // whatever the server still sends is read and let go
         char *rest = nullptr;
         while (PQgetCopyData(conn, &rest, 0) > 0)
@@ -681,21 +690,8 @@ bool Database::copyIn(const QString &copySql, const std::function<bool(QByteArra
     PGconn *conn = copyConnection();
     if (!conn)
         return false;
-
-    const QString sp = openStatementSavepoint();
-    const auto fail = [&](const QSqlError &err) {
-        const DbError e = toError(err, table);
-        undoStatementSavepoint(sp);
-        return e;
-    };
-    PGresult *started = PQexec(conn, copySql.toUtf8().constData());
-    if (PQresultStatus(started) != PGRES_COPY_IN) {
-        const QSqlError err = libpqError(conn, started);
-        PQclear(started);
-        drainResults(conn);
-        throw fail(err);
-    }
-    PQclear(started);
+    const QString sp = startCopy(conn, copySql, false, table);
+    const auto fail = [&](const QSqlError &err) { return copyFailed(err, table, sp); };
 
     QByteArray buffer;
     buffer.reserve(512 * 1024);

@@ -210,6 +210,10 @@ signals:
 private:
     // The client library's connection for a copy, or none (SQLite, another driver, not UTF-8).
     pg_conn *copyConnection();
+    // Starts a copy on it under a statement savepoint, returned; throws what the server said.
+    QString startCopy(pg_conn *conn, const QString &copySql, bool reading, const QString &table);
+    // A failed copy's error, its savepoint undone.
+    DbError copyFailed(const QSqlError &err, const QString &table, const QString &savepoint);
     void connectDb();
     void disconnectDb();
     void openSession();
