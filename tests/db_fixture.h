@@ -21,6 +21,25 @@ inline QCoreApplication *ensureApp()
     return QCoreApplication::instance();
 }
 
+// A table with a field of each kind, keyed by its code; `Foto` (a blob) on request.
+inline engine::TableDef tablaDeTipos(bool conFoto = false)
+{
+    engine::TableDef t(QStringLiteral("tipos.db"));
+    t.flt(QStringLiteral("Codigo"))
+        .str(QStringLiteral("Texto"), 10)
+        .flt(QStringLiteral("Importe"))
+        .integer(QStringLiteral("Entero"))
+        .small(QStringLiteral("Corto"))
+        .date(QStringLiteral("Fecha"))
+        .time(QStringLiteral("Hora"))
+        .dateTime(QStringLiteral("Momento"))
+        .boolean(QStringLiteral("Activo"))
+        .memo(QStringLiteral("Notas"));
+    if (conFoto)
+        t.blob(QStringLiteral("Foto"));
+    return t.key({QStringLiteral("Codigo")});
+}
+
 inline QString pgConninfo() { return qEnvironmentVariable("KESTROVA_TEST_PG"); }
 
 class DbFixture : public ::testing::TestWithParam<std::string> {

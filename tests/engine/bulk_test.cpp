@@ -31,19 +31,7 @@ protected:
                   .date(QStringLiteral("Fecha"))
                   .key({QStringLiteral("Cliente"), QStringLiteral("Autonum")})
                   .nameIndex(QStringLiteral("ICONCEPTO"), {QStringLiteral("Concepto")}));
-        c.add(TableDef(QStringLiteral("tipos.db"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Texto"), 10)
-                  .integer(QStringLiteral("Entero"))
-                  .small(QStringLiteral("Corto"))
-                  .date(QStringLiteral("Fecha"))
-                  .time(QStringLiteral("Hora"))
-                  .dateTime(QStringLiteral("Momento"))
-                  .boolean(QStringLiteral("Activo"))
-                  .memo(QStringLiteral("Notas"))
-                  .blob(QStringLiteral("Foto"))
-                  .flt(QStringLiteral("Importe"))
-                  .key({QStringLiteral("Codigo")}));
+        c.add(testutil::tablaDeTipos(true));
         // a work table of the connection, as a statistic's sums are kept in
         c.add(TableDef(QStringLiteral("sumas.db"))
                   .str(QStringLiteral("Ref"), 4)

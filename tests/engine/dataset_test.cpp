@@ -52,18 +52,7 @@ protected:
                   .str(QStringLiteral("Texto"), 10)
                   .key({QStringLiteral("Clave")}));
         c.add(TableDef(QStringLiteral("tmpwork.db")).flt(QStringLiteral("Codigo")).str(QStringLiteral("Texto"), 10).work());
-        c.add(TableDef(QStringLiteral("tipos.db"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Texto"), 10)
-                  .flt(QStringLiteral("Importe"))
-                  .integer(QStringLiteral("Entero"))
-                  .small(QStringLiteral("Corto"))
-                  .date(QStringLiteral("Fecha"))
-                  .time(QStringLiteral("Hora"))
-                  .dateTime(QStringLiteral("Momento"))
-                  .boolean(QStringLiteral("Activo"))
-                  .memo(QStringLiteral("Notas"))
-                  .key({QStringLiteral("Codigo")}));
+        c.add(testutil::tablaDeTipos());
     }
 
     void addSocio(Table &t, double code, const QString &name, const QString &tipo = QString(),

@@ -12,18 +12,7 @@ class Edges : public testutil::DbFixture {
 protected:
     void declare(Catalog &c) override
     {
-        c.add(TableDef(QStringLiteral("tipos.db"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Texto"), 10)
-                  .flt(QStringLiteral("Importe"))
-                  .integer(QStringLiteral("Entero"))
-                  .small(QStringLiteral("Corto"))
-                  .date(QStringLiteral("Fecha"))
-                  .time(QStringLiteral("Hora"))
-                  .dateTime(QStringLiteral("Momento"))
-                  .boolean(QStringLiteral("Activo"))
-                  .memo(QStringLiteral("Notas"))
-                  .key({QStringLiteral("Codigo")}));
+        c.add(testutil::tablaDeTipos());
         c.add(TableDef(QStringLiteral("contador.db"))
                   .autoInc(QStringLiteral("Clave"))
                   .str(QStringLiteral("Texto"), 10)
