@@ -2,9 +2,11 @@
 
 #include "database.h"
 #include "sortkey.h"
+#include "sqlitevalues.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace engine {
 
@@ -809,17 +811,34 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
             binds << (k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
         }
         const QVector<int> &autoFields = insertCounters_;
-        QSqlQuery &qq = db_->prepared(insertSql_);
-        bindAll(qq, binds);
-        db_->exec(qq, def_->sqlName);
-        if (!qq.next()) {
+        if (sqlite3_stmt *st = db_->sqliteStatement(insertSql_)) {
+            // SQLite: the library's own statement, its values bound directly (through the
+            // driver, binding a hundred-odd values cost more than the insert itself)
+            for (int k = 0; k < binds.size(); ++k)
+                if (detail::bindSqliteValue(st, k + 1, binds[k]) != SQLITE_OK)
+                    sqliteFailed(st);
+            if (sqlite3_step(st) != SQLITE_ROW)
+                sqliteFailed(st); // the insert failed: nothing was written
+            buf.rid = sqlite3_column_int64(st, 0);
+            for (int k = 0; k < autoFields.size(); ++k)
+                buf.values[autoFields[k]] = fromSql(FieldType::AutoInc, detail::sqliteColumn(st, 1 + k));
+            if (sqlite3_step(st) != SQLITE_DONE) // outside a transaction, the row's own commit
+                sqliteFailed(st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st); // holds no copy of the row's pictures
+        } else {
+            QSqlQuery &qq = db_->prepared(insertSql_);
+            bindAll(qq, binds);
+            db_->exec(qq, def_->sqlName);
+            if (!qq.next()) {
+                qq.finish();
+                throw DbError(ErrorKind::Other, QStringLiteral("No se ha podido guardar el registro"), def_->sqlName);
+            }
+            buf.rid = qq.value(0).toLongLong();
+            for (int k = 0; k < autoFields.size(); ++k)
+                buf.values[autoFields[k]] = fromSql(FieldType::AutoInc, qq.value(1 + k));
             qq.finish();
-            throw DbError(ErrorKind::Other, QStringLiteral("No se ha podido guardar el registro"), def_->sqlName);
         }
-        buf.rid = qq.value(0).toLongLong();
-        for (int k = 0; k < autoFields.size(); ++k)
-            buf.values[autoFields[k]] = fromSql(FieldType::AutoInc, qq.value(1 + k));
-        qq.finish();
         buf.loaded = QBitArray(def_->fields.size(), true);
     } else {
         QStringList sets;
