@@ -58,22 +58,13 @@ void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &tabl
         throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
 }
 
-// The failure of a statement of the library's own, as the driver's would be told.
-DbError sqliteFailure(Database &db, sqlite3_stmt *st, const QString &table)
-{
-    sqlite3 *conn = sqlite3_db_handle(st);
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
-    return db.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
-                      table);
-}
-
 // Runs a bound statement that returns no rows and leaves it ready for the next.
 void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
 {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
-        throw sqliteFailure(db, st, table);
+        throw db.sqliteError(st, table);
 }
 
 // The lookup of many keys on SQLite: one prepared statement of the library's own, stepped
@@ -124,7 +115,7 @@ QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QV
         }
         sqlite3_reset(st);
         if (rc != SQLITE_DONE)
-            throw sqliteFailure(db, st, def.sqlName);
+            throw db.sqliteError(st, def.sqlName);
         out << (row.isEmpty() ? blank : row);
     }
     return out;

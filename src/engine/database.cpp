@@ -417,6 +417,14 @@ const TableDef &Database::tableDef(const QString &name) const
 
 // ---------------------------------------------------------------- statements and errors
 
+DbError Database::sqliteError(sqlite3_stmt *st, const QString &table)
+{
+    sqlite3 *conn = sqlite3_db_handle(st);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
+    return toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(conn) & 0xff)),
+                   table);
+}
+
 DbError Database::toError(const QSqlError &err, const QString &table)
 {
     if (connectionLost(err)) {

@@ -187,6 +187,8 @@ public:
     // A failure as the screens need it: key violation, record locked, or anything else in a
     // Spanish sentence followed by the driver's text. Notices a lost server connection.
     DbError toError(const QSqlError &err, const QString &table);
+    // The same for the last failure of a statement of the SQLite library's own.
+    DbError sqliteError(sqlite3_stmt *st, const QString &table);
     // The database file, or the server, as messages name it.
     QString place() const;
 

@@ -282,10 +282,7 @@ RowReader::~RowReader()
 
 void RowReader::fail() const
 {
-    sqlite3 *conn = sqlite3_db_handle(st_);
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
-    const int code = sqlite3_extended_errcode(conn) & 0xff;
-    throw db_.toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), QString());
+    throw db_.sqliteError(st_, QString());
 }
 
 bool RowReader::next()

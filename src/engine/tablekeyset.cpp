@@ -1025,11 +1025,9 @@ Row Table::sqlitePageRow(sqlite3_stmt *st, qint64 rid, int firstCol)
 
 void Table::sqliteFailed(sqlite3_stmt *st)
 {
-    sqlite3 *conn = sqlite3_db_handle(st);
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn));
-    const int code = sqlite3_extended_errcode(conn) & 0xff;
+    const DbError e = db_->sqliteError(st, def_->sqlName);
     sqlite3_reset(st);
-    throw db_->toError(QSqlError(msg, msg, QSqlError::StatementError, QString::number(code)), def_->sqlName);
+    throw e;
 }
 
 bool Table::fetchPageSqlite(const QVector<qint64> &ids)
