@@ -1,5 +1,6 @@
 #include "database.h"
 #include "drivertext.h"
+#include "stablehash.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -129,26 +130,6 @@ QString driverText(const DbError &e)
     return QString();
 }
 
-// ---------------------------------------------------------------- locks shared by the process
-
-namespace {
-QMutex lockMutex;
-QHash<QString, const void *> &lockTable()
-{
-    static QHash<QString, const void *> t;
-    return t;
-}
-
-quint32 stableHash(const QString &s)
-{
-    quint32 h = 2166136261u;
-    for (const char c : s.toUtf8()) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-} // namespace
 
 QString Database::nextConnectionName()
 {
@@ -193,6 +174,7 @@ struct ProgramLock {
     int fd = -1; // the database file, open to hold its lock
     int users = 0;
 };
+QMutex programLockMutex;
 QHash<QString, ProgramLock> &programLocks()
 {
     static QHash<QString, ProgramLock> h;
@@ -217,7 +199,7 @@ void Database::takeProgramLock()
         return;
     }
     const QString key = QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
-    QMutexLocker g(&lockMutex);
+    QMutexLocker g(&programLockMutex);
     auto &locks = programLocks();
     auto it = locks.find(key);
     if (it != locks.end()) {
@@ -247,7 +229,7 @@ void Database::releaseProgramLock()
 {
     if (programLockKey_.isEmpty())
         return;
-    QMutexLocker g(&lockMutex);
+    QMutexLocker g(&programLockMutex);
     auto &locks = programLocks();
     auto it = locks.find(programLockKey_);
     programLockKey_.clear();
@@ -390,11 +372,7 @@ bool Database::connectionLost(const QSqlError &err)
         // the server undid the transaction; its record locks went with the session
         inTransaction_ = false;
         durable_ = false;
-        {
-            QMutexLocker g(&lockMutex);
-            for (const auto &[sqlName, rid] : std::exchange(transactionLocks_, {}))
-                lockTable().remove(lockKey(sqlName, rid));
-        }
+        forgetTransactionLocks();
         emit rolledBack();
     }
     return true;
@@ -778,83 +756,6 @@ void Database::notifyWritten(const QString &sqlName)
 {
     invalidateLookups(sqlName);
     emit tableWritten(sqlName);
-}
-
-// ---------------------------------------------------------------- transactions
-
-void Database::startTransaction(bool exclusive)
-{
-    if (inTransaction_)
-        throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
-    execDirect(params_.dialect == Dialect::PostgreSQL ? QStringLiteral("BEGIN")
-               : exclusive                              ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                        : QStringLiteral("BEGIN IMMEDIATE"));
-    inTransaction_ = true;
-}
-
-void Database::startDurableTransaction()
-{
-    if (inTransaction_)
-        throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
-    const bool sqlite = params_.dialect == Dialect::SQLite;
-    // SQLite takes its safety level only outside a transaction
-    if (sqlite)
-        execDirect(QStringLiteral("PRAGMA synchronous=FULL"));
-    durable_ = true;
-    try {
-        startTransaction();
-        if (!sqlite)
-            execDirect(QStringLiteral("SET LOCAL synchronous_commit TO on"));
-    } catch (...) {
-        if (inTransaction_) {
-            try {
-                rollback();
-            } catch (...) {
-            } // the error that stopped the start is the one to tell
-        }
-        endDurable();
-        throw;
-    }
-}
-
-void Database::endDurable()
-{
-    if (!std::exchange(durable_, false) || params_.dialect != Dialect::SQLite)
-        return; // PostgreSQL's setting ended with its transaction
-    try {
-        execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    } catch (const DbError &e) {
-        qWarning("%s", qPrintable(e.message()));
-    }
-}
-
-void Database::commit()
-{
-    if (!inTransaction_)
-        return;
-    openSavepoint_.clear(); // the commit releases it
-    execDirect(QStringLiteral("COMMIT"));
-    inTransaction_ = false;
-    releaseTransactionLocks();
-    endDurable();
-}
-
-void Database::rollback()
-{
-    if (!inTransaction_)
-        return;
-    inTransaction_ = false;
-    openSavepoint_.clear();
-    releaseTransactionLocks();
-    try {
-        execDirect(QStringLiteral("ROLLBACK"));
-    } catch (...) {
-        endDurable();
-        throw;
-    }
-    endDurable();
-    invalidateLookups();
-    emit rolledBack();
 }
 
 // ---------------------------------------------------------------- schema
@@ -1392,153 +1293,6 @@ int Database::pruneChanges(int keepSeconds)
         throw;
     }
     return removed;
-}
-
-// ---------------------------------------------------------------- record locks
-
-QString Database::lockKey(const QString &sqlName, qint64 rid) const
-{
-    return identity() + lockScope_ + QLatin1Char('|') + sqlName + QLatin1Char('|') + QString::number(rid);
-}
-
-qint64 Database::advisoryKey(const QString &sqlName, qint64 rid) const
-{
-    return (static_cast<qint64>(stableHash(params_.schema + QLatin1Char('.') + sqlName)) << 32)
-           | static_cast<qint64>(static_cast<quint32>(rid));
-}
-
-void Database::separateLockRegistry()
-{
-    lockScope_ = QStringLiteral("#%1").arg(connName_);
-}
-
-// A lock is refused to any holder but its own. Inside a transaction a released lock passes
-// to the transaction and is held until commit or rollback: another workstation must not
-// edit a record whose change it cannot see yet. The same transaction may take it again.
-bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
-{
-    const QString key = lockKey(sqlName, rid);
-    {
-        QMutexLocker g(&lockMutex);
-        auto &t = lockTable();
-        auto it = t.find(key);
-        if (it != t.end())
-            return it.value() == owner || (it.value() == this && inTransaction_);
-        t.insert(key, owner);
-    }
-    if (params_.dialect == Dialect::PostgreSQL) {
-        QSqlQuery &q = prepared(QStringLiteral("SELECT pg_try_advisory_lock(?)"));
-        q.bindValue(0, advisoryKey(sqlName, rid));
-        bool ok = false;
-        try {
-            // Taking the lock writes nothing and fails only with the connection: inside a
-            // transaction it goes without a savepoint of its own (a round trip fewer).
-            execRead(q);
-            ok = q.next() && q.value(0).toBool();
-            q.finish();
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) {
-            QMutexLocker g(&lockMutex);
-            lockTable().remove(key);
-            return false;
-        }
-    }
-    return true;
-}
-
-void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owner)
-{
-    const QString key = lockKey(sqlName, rid);
-    {
-        QMutexLocker g(&lockMutex);
-        auto &t = lockTable();
-        auto it = t.find(key);
-        if (it == t.end() || it.value() != owner)
-            return;
-        if (inTransaction_) {
-            it.value() = this;
-            transactionLocks_.append({sqlName, rid});
-            return;
-        }
-        t.erase(it);
-    }
-    releaseAdvisoryLock(sqlName, rid);
-}
-
-void Database::releaseAdvisoryLock(const QString &sqlName, qint64 rid)
-{
-    if (params_.dialect != Dialect::PostgreSQL || lost_)
-        return;
-    QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(?)"));
-    q.bindValue(0, advisoryKey(sqlName, rid));
-    try {
-        exec(q);
-        q.finish();
-    } catch (...) {
-    }
-}
-
-void Database::releaseTransactionLocks()
-{
-    const auto held = std::exchange(transactionLocks_, {});
-    decltype(transactionLocks_) mine;
-    for (const auto &[sqlName, rid] : held) {
-        {
-            QMutexLocker g(&lockMutex);
-            auto &t = lockTable();
-            auto it = t.find(lockKey(sqlName, rid));
-            if (it == t.end() || it.value() != this)
-                continue;
-            t.erase(it);
-        }
-        mine.append({sqlName, rid});
-    }
-    if (params_.dialect != Dialect::PostgreSQL || lost_ || mine.isEmpty())
-        return;
-    if (mine.size() == 1) {
-        releaseAdvisoryLock(mine.front().first, mine.front().second);
-        return;
-    }
-    // the server's locks of the whole transaction go in one round trip
-    QStringList keys;
-    for (const auto &[sqlName, rid] : mine)
-        keys << QString::number(advisoryKey(sqlName, rid));
-    QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(k) FROM unnest(?::bigint[]) AS k"));
-    q.bindValue(0, QStringLiteral("{%1}").arg(keys.join(QLatin1Char(','))));
-    try {
-        exec(q);
-        while (q.next()) {
-        }
-        q.finish();
-    } catch (...) {
-    }
-}
-
-QList<qint64> Database::lockedByOthers(const QString &sqlName)
-{
-    QSet<qint64> rids;
-    QString prefix = lockKey(sqlName, 0);
-    prefix.chop(1); // the key without the row id
-    {
-        QMutexLocker g(&lockMutex);
-        const auto &t = lockTable();
-        for (auto it = t.cbegin(); it != t.cend(); ++it)
-            if (it.value() != this && it.key().startsWith(prefix))
-                rids.insert(it.key().mid(prefix.size()).toLongLong());
-    }
-    if (params_.dialect == Dialect::PostgreSQL) {
-        // An advisory lock on a bigint key shows its high half as classid, its low half as objid.
-        QSqlQuery &q = prepared(QStringLiteral("SELECT objid::bigint FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 "
-                                               "AND granted AND classid::bigint = ? AND pid <> pg_backend_pid()"));
-        q.bindValue(0, static_cast<qint64>(static_cast<quint64>(advisoryKey(sqlName, 0)) >> 32));
-        exec(q);
-        while (q.next())
-            rids.insert(q.value(0).toLongLong());
-        q.finish();
-    }
-    return QList<qint64>(rids.cbegin(), rids.cend());
 }
 
 // ---------------------------------------------------------------- lookups

@@ -238,6 +238,8 @@ private:
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
     void releaseTransactionLocks();
+    // Forgets the record locks of a transaction the server undid with a lost session.
+    void forgetTransactionLocks();
     // A schema object: its name as the database's catalogue lists it, and what creates it;
     // for an index, its shape (unique or not, columns with their order), which an index
     // left by an earlier version is compared with.
