@@ -166,8 +166,9 @@ void TDaxNorma19CSB::IniciarFichero()
 {
     descartar();
     auto file = std::make_unique<QSaveFile>(NomFichero);
-    // names and accounts: for the owner's eyes only, also when it replaces a file anyone could read
-    if (!platform::openPrivately(*file))
+    // names and accounts: for the owner's eyes only, also when it replaces a file anyone could
+    // read; a file system without owners' modes (a memory stick for the bank) takes it all the same
+    if (!platform::openPrivately(*file) && !file->isOpen())
         throw Norma19Error(QStringLiteral("No se puede crear el fichero %1: %2")
                                .arg(QDir::toNativeSeparators(NomFichero), platform::fileFailure(NomFichero, file.get())));
     file_ = std::move(file);

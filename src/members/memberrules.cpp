@@ -402,7 +402,8 @@ QString escribirTarjetas(Table &alumnos, const QString &path)
         }
     }
     QSaveFile file(path);
-    if (!platform::openPrivately(file))
+    // a file system without owners' modes takes it all the same
+    if (!platform::openPrivately(file) && !file.isOpen())
         return QStringLiteral("No se puede crear el fichero %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     if (file.write(content) != content.size() || !file.commit())
         return QStringLiteral("No se puede escribir el fichero %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());

@@ -21,7 +21,8 @@ bool ownerOnly(QFileDevice &file);
 
 // Opens a file to be written anew (`mode` for writing) so that it is its owner's alone from
 // its first byte: the new file takes the mode of the one it replaces, so a file that others
-// could read is left to its owner first. False, with the file's error, when it cannot.
+// could read is left to its owner first. False when it cannot: the file is not open, or it
+// is open but its mode could not be narrowed (a file system without owners' modes).
 bool openPrivately(QSaveFile &file, QIODevice::OpenMode mode = QIODevice::WriteOnly);
 
 // Why the file at `path` cannot be created or written, in Spanish, from what the folder
