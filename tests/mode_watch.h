@@ -14,17 +14,17 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <dirent.h>
 #include <climits>
+#include <mutex>
+#include <thread>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace testutil {
@@ -35,7 +35,8 @@ public:
     {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        root_ = QDir(folder).absolutePath();
+        // as the system names it, so that the names of open files match
+        root_ = QFileInfo(folder).canonicalFilePath();
         before_ = filesUnder(root_);
         watch(root_, false);
         thread_ = std::thread([this] { loop(); });
@@ -84,7 +85,7 @@ public:
     }
 
     // A mode given to a file, by its name or by an open file, as the system is asked for
-    // it: kept by the watch that runs, for a file with a name in its folder.
+    // it: kept by the watch that runs, for a file in its folder.
     static void modeGiven(const char *path, mode_t mode)
     {
         std::lock_guard<std::mutex> g(currentMutex());

@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -161,9 +160,10 @@ const std::vector<Kind> &kinds()
         ASSERT_TRUE(model);
         reports::Report r(*model);
         r.setDataSet(QStringLiteral("tmpeti"), &p.members);
+        const QByteArray home = qgetenv("KESTROVA_HOME");
         qputenv("KESTROVA_HOME", QFile::encodeName(p.folder.path()));
         reports::exportarpdf(r, QStringLiteral("etiquetas.pdf"));
-        qunsetenv("KESTROVA_HOME");
+        qputenv("KESTROVA_HOME", home);
         QString error;
         EXPECT_TRUE(r.run().writePdf(p.file(QStringLiteral("etiquetas impresas.pdf")), &error)) << error.toStdString();
     };
@@ -301,8 +301,8 @@ protected:
         members_ = std::make_unique<engine::Table>(*membersDb_, QStringLiteral("tmpeti.db"));
         members_->open();
         // the watch sees a mode that lasts only a moment
-        const QDir probe(dir_.filePath(QStringLiteral("sonda")));
-        ASSERT_TRUE(probe.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("sonda"))));
+        const QDir probe(QFileInfo(dir_.filePath(QStringLiteral("sonda"))).canonicalFilePath());
         QFile f(probe.filePath(QStringLiteral("f")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         testutil::ModeWatch watch(probe.path());
@@ -321,8 +321,9 @@ protected:
     // that the kind wrote what it writes.
     QMap<QString, int> watchWriting(const Kind &k, const QString &run)
     {
-        const QDir folder(dir_.filePath(run + QLatin1Char('/') + QString::fromUtf8(k.name)));
-        EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const QString made = dir_.filePath(run + QLatin1Char('/') + QString::fromUtf8(k.name));
+        EXPECT_TRUE(QDir().mkpath(made));
+        const QDir folder(QFileInfo(made).canonicalFilePath()); // as the watch names it
         if (!k.replaced.isEmpty()) {
             QFile old(folder.filePath(k.replaced));
             EXPECT_TRUE(old.open(QIODevice::WriteOnly));
@@ -339,6 +340,8 @@ protected:
             k.write(place);
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "the writer raised an error";
         }
         const QMap<QString, int> seen = watch.finish();
         for (const QString &w : k.written)
