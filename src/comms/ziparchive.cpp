@@ -102,13 +102,17 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries, QString *erro
                      .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &file));
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = platform::fileFailure(path, &file);
-        file.close();
+    bool written = file.write(bytes) == bytes.size();
+    QString why = written ? QString() : platform::fileFailure(path, &file);
+    file.close(); // a file system that writes late tells its failure here
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        why = platform::fileFailure(path, &file);
+    }
+    if (!written) {
         file.remove();
         return fail(why);
     }
-    file.close();
     return true;
 }
 
