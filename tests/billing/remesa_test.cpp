@@ -4,15 +4,19 @@
 #include "billing/cobros.h"
 #include "billing/contador.h"
 #include "billing/remesa.h"
+#include "commit_cut.h"
 #include "remesa_fixture.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
 #include "engine/filter.h"
+#include "engine/transaction.h"
 #include "platform/winlatin.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -632,10 +636,120 @@ TEST_P(RemesaFixture, ACommitThatFailsLeavesNoFile)
                                      "INSERT INTO veto_hijo VALUES (1); END")};
     for (const QString &q : sql)
         db.execDirect(q);
-    EXPECT_THROW(billing::remesar(dm(), todas(), datos()), engine::DbError);
-    EXPECT_FALSE(QFile::exists(fichero()));
+    try {
+        billing::remesar(dm(), todas(), datos());
+        ADD_FAILURE() << "booked";
+    } catch (const engine::DbError &e) {
+        EXPECT_FALSE(engine::inDoubt(e)) << "a commit refused is known not to be saved";
+    }
+    // nothing is left, under its name or another
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(tablas(), antes);
     EXPECT_EQ(remesaParams(), 56);
+}
+
+// The answer to the remittance's commit is lost with the server connection. Booked, the file
+// takes its name; not booked, nothing is left; while it is not known, the file stays under
+// its provisional name, and takes its name or goes once the server can tell.
+TEST_P(RemesaFixture, ARemittanceWhoseCommitAnswerIsLostKeepsItsFileUntilItIsKnownWhetherItWasBooked)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    using Cut = testutil::CommitCut::Cut;
+    const QString provisional = QStringLiteral(".GIMNASIO.DAT.sin-confirmar");
+    const auto enCarpeta = [this] {
+        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    };
+    const struct {
+        const char *what;
+        Cut cut;
+        bool reachable; // the server, once the program was cut off
+        bool inDoubt, booked;
+    } cases[] = {
+        {"the server never got the commit", Cut::BeforeCommit, true, false, false},
+        {"the server held the session that never committed", Cut::BeforeCommitHeld, true, true, false},
+        {"the server committed", Cut::AfterCommit, true, false, true},
+        {"committed, the server out of reach", Cut::AfterCommit, false, true, true},
+    };
+    double numero = 56;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto antes = tablas();
+        asker.told.clear();
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        far.ensureSchema(); // its work tables
+        billing::ResultadoRemesa r;
+        {
+            core::Tdm1 puesto(far);
+            road.arm(c.cut);
+            road.setReachable(c.reachable);
+            bool enDuda = false;
+            try {
+                r = billing::remesar(puesto, todas(), datos());
+            } catch (const engine::DbError &e) {
+                enDuda = engine::inDoubt(e);
+                if (enDuda)
+                    EXPECT_EQ(engine::failureReason(e),
+                              QStringLiteral("Se ha perdido la conexión con el servidor de base de datos mientras se "
+                                             "guardaba la remesa %1, y aún no se sabe si se ha guardado. Su fichero "
+                                             "queda como %2 hasta saberlo: cuando vuelva la conexión tomará el nombre %3 "
+                                             "si la remesa se ha guardado, o se borrará si no. Antes de repetirla, mire "
+                                             "en el mantenimiento de remesas si está la remesa %1.")
+                                  .arg(numero + 1)
+                                  .arg(QDir::toNativeSeparators(dir_.filePath(provisional)),
+                                       QDir::toNativeSeparators(fichero())));
+            }
+            EXPECT_EQ(road.cuts(), 1);
+            EXPECT_EQ(enDuda, c.inDoubt);
+            if (c.inDoubt) {
+                // the complete file, under its provisional name only
+                EXPECT_EQ(enCarpeta(), QStringList{provisional});
+                EXPECT_EQ(leer(dir_.filePath(provisional)), golden());
+                road.setReachable(true);
+                road.letHeldGo();
+                // the next bookings connect again and ask
+                QElapsedTimer reloj;
+                reloj.start();
+                while (far.settleInDoubt() > 0 && reloj.elapsed() < 10000) {
+                    engine::Transaction t(far);
+                    QThread::msleep(20);
+                }
+                QCoreApplication::processEvents();
+                ASSERT_EQ(asker.told.size(), 1) << "the outcome is told";
+                EXPECT_EQ(asker.told.front(),
+                          c.booked ? QStringLiteral("La remesa %1 se ha guardado: su fichero es %2.")
+                                         .arg(numero + 1)
+                                         .arg(QDir::toNativeSeparators(fichero()))
+                                   : QStringLiteral("La remesa %1 no se ha guardado y su fichero se ha borrado: se "
+                                                    "perdió la conexión con el servidor antes de guardarla. Vuelva a "
+                                                    "hacerla.")
+                                         .arg(numero + 1));
+            } else {
+                EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+            }
+        }
+        core::dm1 = &dm();
+        if (c.booked) {
+            ++numero;
+            if (!c.inDoubt)
+                EXPECT_EQ(r.numero, numero);
+            EXPECT_EQ(remesaParams(), numero);
+            EXPECT_EQ(enCarpeta(), QStringList{QStringLiteral("GIMNASIO.DAT")});
+            EXPECT_EQ(leer(fichero()), golden());
+            EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("cobrosa.db"),
+                                        engine::Filter::eq(QStringLiteral("Remesa"), numero)),
+                      2);
+            // the entries again, for the next case
+            billing::deshacerRemesa(dm(), numero);
+            QFile::remove(fichero());
+        } else {
+            EXPECT_TRUE(enCarpeta().isEmpty()) << enCarpeta().join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(tablas(), antes);
+            EXPECT_EQ(remesaParams(), numero);
+        }
+    }
 }
 
 TEST_P(RemesaFixture, TheNumberIsTakenWhenBooking)
