@@ -1313,6 +1313,98 @@ TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefu
     }
 }
 
+// The answer to a desk collection's commit is lost with the server connection: saved, it
+// is done; while it is not known, the desk is told so, then the outcome, and trying again
+// never charges the receipt twice.
+TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNeverChargedTwice)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    using Cut = testutil::CommitCut::Cut;
+    const struct {
+        const char *what;
+        Cut cut;
+        bool reachable; // the server, once the program was cut off
+        bool inDoubt, saved;
+    } cases[] = {
+        {"the server committed", Cut::AfterCommit, true, false, true},
+        {"committed, the server out of reach", Cut::AfterCommit, false, true, true},
+        {"the server held the session that never committed", Cut::BeforeCommitHeld, true, true, false},
+    };
+    const auto cobrosDe101 = [this] {
+        return engine::countRows(dm().database(), QStringLiteral("cobrosa.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        asker.told.clear();
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        far.ensureSchema(); // its work tables
+        {
+            core::Tdm1 puesto(far);
+            engine::Table *penda = puesto.penda;
+            ASSERT_TRUE(penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 101.0}));
+            engine::Table *coba = puesto.coba;
+            const auto empezar = [coba] { // the collection typed, unless it is still on the screen
+                if (coba->state() == engine::State::Insert)
+                    return;
+                coba->append();
+                coba->field(QStringLiteral("Importe")).setValue(30.0);
+                coba->field(QStringLiteral("Fecha")).setValue(kHoy);
+                coba->field(QStringLiteral("Fpago")).setValue(1.0);
+            };
+            empezar();
+            const billing::EntradaCobro entrada = billing::entradaCobro(*penda);
+            road.arm(c.cut);
+            road.setReachable(c.reachable);
+            try {
+                billing::cobrarPendiente(puesto, *coba, entrada);
+                EXPECT_FALSE(c.inDoubt);
+            } catch (const engine::DbError &e) {
+                EXPECT_TRUE(c.inDoubt) << e.message().toStdString();
+                EXPECT_TRUE(engine::inDoubt(e));
+                const QString leido = engine::failureText(QStringLiteral("No se ha guardado el cobro."), e);
+                EXPECT_FALSE(leido.contains(QStringLiteral("No se ha guardado"))) << leido.toStdString();
+                EXPECT_TRUE(leido.contains(QStringLiteral("aún no se sabe si se ha guardado"))) << leido.toStdString();
+                road.setReachable(true);
+                road.letHeldGo();
+                QElapsedTimer reloj;
+                reloj.start();
+                while (far.settleInDoubt() > 0 && reloj.elapsed() < 10000)
+                    QThread::msleep(20);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(asker.told,
+                          QStringList{QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA)")
+                                      + (c.saved ? QStringLiteral(" se ha guardado.")
+                                                 : QStringLiteral(" no se ha guardado: se perdió la conexión con el "
+                                                                  "servidor antes de guardarlo. Vuelva a hacerlo."))});
+                // the desk tries again
+                empezar();
+                try {
+                    billing::cobrarPendiente(puesto, *coba, entrada);
+                    EXPECT_FALSE(c.saved) << "charged twice";
+                } catch (const engine::DbError &again) {
+                    EXPECT_TRUE(c.saved) << again.message().toStdString();
+                    EXPECT_TRUE(again.message().contains(QStringLiteral("ya no está pendiente")))
+                        << again.message().toStdString();
+                }
+            }
+            if (coba->state() == engine::State::Insert)
+                coba->cancel();
+        }
+        core::dm1 = &dm();
+        EXPECT_EQ(road.cuts(), 1);
+        EXPECT_EQ(cobrosDe101(), 1) << "collected once";
+        EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                    engine::Filter::eq(QStringLiteral("Factura"), 101.0)),
+                  0);
+        // the entry pending again, for the next case
+        engine::deleteRows(dm().database(), QStringLiteral("cobrosa.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
+        engine::deleteRows(dm().database(), QStringLiteral("recibos.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
+        entrada(101, 7, QStringLiteral("ANA PEÑA"), 30, 30, {QStringLiteral("MUSCULACION MARZO")});
+    }
+}
+
 KESTROVA_ENGINES(RemesaFixture);
 
 } // namespace
