@@ -499,10 +499,13 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
             EXPECT_FALSE(outcome.has_value()) << "told before it was known";
             road.setReachable(true);
             road.letHeldGo();
-            // the next operations connect again and ask
+            // the next operation that connects again asks, and so does each booking's start
             clock.restart();
             while (!outcome && clock.elapsed() < 10000) {
-                Transaction t(db);
+                if (c.reachable)
+                    Transaction t(db);
+                else
+                    rows(db);
                 QThread::msleep(20);
             }
             ASSERT_TRUE(outcome.has_value()) << "never settled";
