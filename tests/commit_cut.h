@@ -9,7 +9,9 @@
 #include "engine/database.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -80,6 +82,21 @@ public:
     void setReachable(bool reachable) { reachable_ = reachable; }
     // Ends the server sessions held by BeforeCommitHeld.
     void letHeldGo() { letGo_ = true; }
+    // The server back, the sessions held let go: waits (10 s at most) until the database
+    // has settled every commit it had in doubt; whether it did.
+    bool settle(engine::Database &db)
+    {
+        setReachable(true);
+        letHeldGo();
+        QElapsedTimer clock;
+        clock.start();
+        while (db.settleInDoubt() > 0) {
+            if (clock.elapsed() > 10000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
 
 private:
     struct Pair {
@@ -252,6 +269,21 @@ private:
     std::mutex mutex_;
     Cut armed_ = Cut::None;
     std::vector<Pair> pairs_;
+};
+
+// The ways the answer to a commit is lost, and what the program must then tell.
+struct LostAnswer {
+    const char *what;
+    CommitCut::Cut cut;
+    bool reachable; // the server, once the program was cut off
+    bool inDoubt;   // told that it is not known yet, until the server can say
+    bool saved;     // what the server did
+};
+inline const LostAnswer kLostAnswers[] = {
+    {"the server never got the commit", CommitCut::Cut::BeforeCommit, true, false, false},
+    {"the server committed", CommitCut::Cut::AfterCommit, true, false, true},
+    {"committed, the server out of reach", CommitCut::Cut::AfterCommit, false, true, true},
+    {"the server held the session that never committed", CommitCut::Cut::BeforeCommitHeld, true, true, false},
 };
 
 } // namespace testutil

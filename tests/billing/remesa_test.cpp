@@ -14,9 +14,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -656,24 +654,12 @@ TEST_P(RemesaFixture, ARemittanceWhoseCommitAnswerIsLostKeepsItsFileUntilItIsKno
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    using Cut = testutil::CommitCut::Cut;
     const QString provisional = QStringLiteral(".GIMNASIO.DAT.sin-confirmar");
     const auto enCarpeta = [this] {
         return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     };
-    const struct {
-        const char *what;
-        Cut cut;
-        bool reachable; // the server, once the program was cut off
-        bool inDoubt, booked;
-    } cases[] = {
-        {"the server never got the commit", Cut::BeforeCommit, true, false, false},
-        {"the server held the session that never committed", Cut::BeforeCommitHeld, true, true, false},
-        {"the server committed", Cut::AfterCommit, true, false, true},
-        {"committed, the server out of reach", Cut::AfterCommit, false, true, true},
-    };
     double numero = 56;
-    for (const auto &c : cases) {
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
         SCOPED_TRACE(c.what);
         const auto antes = tablas();
         asker.told.clear();
@@ -707,19 +693,11 @@ TEST_P(RemesaFixture, ARemittanceWhoseCommitAnswerIsLostKeepsItsFileUntilItIsKno
                 // the complete file, under its provisional name only
                 EXPECT_EQ(enCarpeta(), QStringList{provisional});
                 EXPECT_EQ(leer(dir_.filePath(provisional)), golden());
-                road.setReachable(true);
-                road.letHeldGo();
-                // the next bookings connect again and ask
-                QElapsedTimer reloj;
-                reloj.start();
-                while (far.settleInDoubt() > 0 && reloj.elapsed() < 10000) {
-                    engine::Transaction t(far);
-                    QThread::msleep(20);
-                }
+                ASSERT_TRUE(road.settle(far));
                 QCoreApplication::processEvents();
                 ASSERT_EQ(asker.told.size(), 1) << "the outcome is told";
                 EXPECT_EQ(asker.told.front(),
-                          c.booked ? QStringLiteral("La remesa %1 se ha guardado: su fichero es %2.")
+                          c.saved ? QStringLiteral("La remesa %1 se ha guardado: su fichero es %2.")
                                          .arg(numero + 1)
                                          .arg(QDir::toNativeSeparators(fichero()))
                                    : QStringLiteral("La remesa %1 no se ha guardado y su fichero se ha borrado: se "
@@ -731,7 +709,7 @@ TEST_P(RemesaFixture, ARemittanceWhoseCommitAnswerIsLostKeepsItsFileUntilItIsKno
             }
         }
         core::dm1 = &dm();
-        if (c.booked) {
+        if (c.saved) {
             ++numero;
             if (!c.inDoubt)
                 EXPECT_EQ(r.numero, numero);
@@ -1320,21 +1298,10 @@ TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNever
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    using Cut = testutil::CommitCut::Cut;
-    const struct {
-        const char *what;
-        Cut cut;
-        bool reachable; // the server, once the program was cut off
-        bool inDoubt, saved;
-    } cases[] = {
-        {"the server committed", Cut::AfterCommit, true, false, true},
-        {"committed, the server out of reach", Cut::AfterCommit, false, true, true},
-        {"the server held the session that never committed", Cut::BeforeCommitHeld, true, true, false},
-    };
     const auto cobrosDe101 = [this] {
         return engine::countRows(dm().database(), QStringLiteral("cobrosa.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
     };
-    for (const auto &c : cases) {
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
         SCOPED_TRACE(c.what);
         asker.told.clear();
         testutil::CommitCut road(params_);
@@ -1359,25 +1326,22 @@ TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNever
             road.setReachable(c.reachable);
             try {
                 billing::cobrarPendiente(puesto, *coba, entrada);
-                EXPECT_FALSE(c.inDoubt);
+                EXPECT_TRUE(c.saved && !c.inDoubt);
             } catch (const engine::DbError &e) {
-                EXPECT_TRUE(c.inDoubt) << e.message().toStdString();
-                EXPECT_TRUE(engine::inDoubt(e));
+                EXPECT_FALSE(c.saved && !c.inDoubt) << e.message().toStdString();
+                EXPECT_EQ(engine::inDoubt(e), c.inDoubt);
                 const QString leido = engine::failureText(QStringLiteral("No se ha guardado el cobro."), e);
-                EXPECT_FALSE(leido.contains(QStringLiteral("No se ha guardado"))) << leido.toStdString();
-                EXPECT_TRUE(leido.contains(QStringLiteral("aún no se sabe si se ha guardado"))) << leido.toStdString();
-                road.setReachable(true);
-                road.letHeldGo();
-                QElapsedTimer reloj;
-                reloj.start();
-                while (far.settleInDoubt() > 0 && reloj.elapsed() < 10000)
-                    QThread::msleep(20);
-                QCoreApplication::processEvents();
-                EXPECT_EQ(asker.told,
-                          QStringList{QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA)")
-                                      + (c.saved ? QStringLiteral(" se ha guardado.")
-                                                 : QStringLiteral(" no se ha guardado: se perdió la conexión con el "
-                                                                  "servidor antes de guardarlo. Vuelva a hacerlo."))});
+                EXPECT_EQ(leido.contains(QStringLiteral("No se ha guardado el cobro.")), !c.inDoubt) << leido.toStdString();
+                EXPECT_EQ(leido.contains(QStringLiteral("aún no se sabe si se ha guardado")), c.inDoubt) << leido.toStdString();
+                if (c.inDoubt) {
+                    ASSERT_TRUE(road.settle(far));
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(asker.told,
+                              QStringList{QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA)")
+                                          + (c.saved ? QStringLiteral(" se ha guardado.")
+                                                     : QStringLiteral(" no se ha guardado: se perdió la conexión con el "
+                                                                      "servidor antes de guardarlo. Vuelva a hacerlo."))});
+                }
                 // the desk tries again
                 empezar();
                 try {

@@ -433,21 +433,8 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    using Cut = testutil::CommitCut::Cut;
-    enum class Told { Saved, NotSaved, NotKnownThenSaved, NotKnownThenNotSaved };
-    const struct {
-        const char *what;
-        Cut cut;
-        bool reachable; // the server, once the program was cut off
-        Told told;
-    } cases[] = {
-        {"the server committed", Cut::AfterCommit, true, Told::Saved},
-        {"the server never got the commit", Cut::BeforeCommit, true, Told::NotSaved},
-        {"committed, and the server out of reach", Cut::AfterCommit, false, Told::NotKnownThenSaved},
-        {"the server holding the session that never committed", Cut::BeforeCommitHeld, true, Told::NotKnownThenNotSaved},
-    };
     double code = 100;
-    for (const auto &c : cases) {
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
         SCOPED_TRACE(c.what);
         testutil::CommitCut road(params_);
         Database db(road.params(), &catalog_);
@@ -460,15 +447,14 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
         db.startTransaction();
         addRow(db, mine);
         road.arm(c.cut);
-        if (!c.reachable)
-            road.setReachable(false);
+        road.setReachable(c.reachable);
         std::optional<bool> outcome;
         qint64 transaction = 0;
         try {
             db.commit();
-            EXPECT_EQ(c.told, Told::Saved);
+            EXPECT_TRUE(c.saved && !c.inDoubt);
         } catch (const CommitInDoubt &e) {
-            EXPECT_TRUE(c.told == Told::NotKnownThenSaved || c.told == Told::NotKnownThenNotSaved);
+            EXPECT_TRUE(c.inDoubt);
             EXPECT_TRUE(failureReason(e).contains(QStringLiteral("aún no se sabe si se ha guardado")))
                 << e.message().toStdString();
             EXPECT_TRUE(inDoubt(e));
@@ -479,23 +465,21 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
                 return QStringLiteral("resuelto");
             });
         } catch (const DbError &e) {
-            EXPECT_EQ(c.told, Told::NotSaved);
+            EXPECT_TRUE(!c.saved && !c.inDoubt);
             EXPECT_FALSE(inDoubt(e));
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")))
                 << e.message().toStdString();
         }
         EXPECT_EQ(road.cuts(), 1);
         EXPECT_FALSE(db.inTransaction());
-        const bool saved = c.told == Told::Saved || c.told == Told::NotKnownThenSaved;
-        // what another workstation sees (a commit in doubt is settled on the server already,
-        // or soon after the server let its session go)
+        // what another workstation sees
         QElapsedTimer clock;
         clock.start();
-        while (rows(*db_) != before + (saved ? 1 : 0) && clock.elapsed() < 10000)
+        while (rows(*db_) != before + (c.saved ? 1 : 0) && clock.elapsed() < 10000)
             QThread::msleep(20);
-        EXPECT_EQ(rows(*db_), before + (saved ? 1 : 0));
+        EXPECT_EQ(rows(*db_), before + (c.saved ? 1 : 0));
 
-        if (c.told == Told::NotKnownThenSaved || c.told == Told::NotKnownThenNotSaved) {
+        if (c.inDoubt) {
             EXPECT_FALSE(outcome.has_value()) << "told before it was known";
             road.setReachable(true);
             road.letHeldGo();
@@ -509,9 +493,9 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
                 QThread::msleep(20);
             }
             ASSERT_TRUE(outcome.has_value()) << "never settled";
-            EXPECT_EQ(*outcome, saved);
+            EXPECT_EQ(*outcome, c.saved);
             ASSERT_EQ(settled.size(), 1);
-            EXPECT_EQ(settled.front(), std::make_pair(saved, QStringLiteral("resuelto")));
+            EXPECT_EQ(settled.front(), std::make_pair(c.saved, QStringLiteral("resuelto")));
             EXPECT_EQ(db.settleInDoubt(), 0);
             // settled already: told at once
             std::optional<bool> again;
@@ -519,13 +503,13 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
                 again = committed;
                 return QString();
             });
-            EXPECT_EQ(again, saved);
+            EXPECT_EQ(again, c.saved);
         } else {
             EXPECT_TRUE(settled.isEmpty());
         }
         // the connection goes on
         addRow(db, mine + 1000);
-        EXPECT_EQ(rows(db), before + (saved ? 2 : 1));
+        EXPECT_EQ(rows(db), before + (c.saved ? 2 : 1));
     }
 }
 

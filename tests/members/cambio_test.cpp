@@ -13,10 +13,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -269,18 +267,6 @@ TEST_P(CodeChange, AChangeWhoseCommitAnswerIsLostTellsWhetherTheCodeChanged)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    using Cut = testutil::CommitCut::Cut;
-    const struct {
-        const char *what;
-        Cut cut;
-        bool reachable; // the server, once the program was cut off
-        bool inDoubt, changed;
-    } cases[] = {
-        {"the server never got the commit", Cut::BeforeCommit, true, false, false},
-        {"the server committed", Cut::AfterCommit, true, false, true},
-        {"committed, the server out of reach", Cut::AfterCommit, false, true, true},
-        {"the server held the session that never committed", Cut::BeforeCommitHeld, true, true, false},
-    };
     const QString notKnown = QStringLiteral("Se ha perdido la conexión con el servidor de base de datos mientras se "
                                             "cambiaba el código del socio %1 al %2, y aún no se sabe si se ha cambiado. "
                                             "Cuando vuelva la conexión, busque al socio por el código %2 antes de volver "
@@ -290,7 +276,7 @@ TEST_P(CodeChange, AChangeWhoseCommitAnswerIsLostTellsWhetherTheCodeChanged)
     addHistory(from);
     const QList<qint64> his = history(from);
     const auto photo = [](double code) { return QFile::exists(QDir(core::dirfotosoc).filePath(members::nombreFoto(code))); };
-    for (const auto &c : cases) {
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
         SCOPED_TRACE(c.what);
         const double to = from + 100;
         testutil::CommitCut road(params_);
@@ -305,29 +291,24 @@ TEST_P(CodeChange, AChangeWhoseCommitAnswerIsLostTellsWhetherTheCodeChanged)
         if (c.inDoubt) {
             EXPECT_EQ(why, notKnown.arg(from).arg(to));
             EXPECT_TRUE(photo(from)) << "the photograph waits for the outcome";
-            road.setReachable(true);
-            road.letHeldGo();
-            QElapsedTimer clock;
-            clock.start();
-            while (far.settleInDoubt() > 0 && clock.elapsed() < 10000)
-                QThread::msleep(20);
-            EXPECT_EQ(told, QStringList{c.changed ? QStringLiteral("El código del socio %1 se ha cambiado al %2.").arg(from).arg(to)
+            ASSERT_TRUE(road.settle(far));
+            EXPECT_EQ(told, QStringList{c.saved ? QStringLiteral("El código del socio %1 se ha cambiado al %2.").arg(from).arg(to)
                                                   : QStringLiteral("El código del socio %1 no se ha cambiado al %2: se "
                                                                    "perdió la conexión con el servidor antes de guardarlo.")
                                                         .arg(from)
                                                         .arg(to)});
-        } else if (c.changed) {
+        } else if (c.saved) {
             EXPECT_EQ(why, QString());
         } else {
             EXPECT_TRUE(why.endsWith(QStringLiteral("No se ha cambiado el código."))) << why.toStdString();
             EXPECT_FALSE(why.contains(QStringLiteral("aún no se sabe"))) << why.toStdString();
         }
-        const double now = c.changed ? to : from;
+        const double now = c.saved ? to : from;
         EXPECT_EQ(history(now), his);
         EXPECT_EQ(memberName(now), QStringLiteral("PEREZ"));
-        EXPECT_EQ(memberName(c.changed ? from : to), QString());
+        EXPECT_EQ(memberName(c.saved ? from : to), QString());
         EXPECT_TRUE(photo(now));
-        EXPECT_FALSE(photo(c.changed ? from : to));
+        EXPECT_FALSE(photo(c.saved ? from : to));
         from = now;
     }
 }
