@@ -373,6 +373,7 @@ bool Database::connectionLost(const QSqlError &err)
     if (inTransaction_) {
         // the server undid the transaction; its record locks went with the session
         inTransaction_ = false;
+        transactionLost_ = true;
         durable_ = false;
         forgetTransactionLocks();
         emit rolledBack();

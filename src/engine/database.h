@@ -285,6 +285,9 @@ private:
     bool inTransaction_ = false;
     bool durable_ = false; // the transaction in course commits to the disk
     qint64 transactionId_ = 0; // PostgreSQL: the server's id of the transaction in course
+    // PostgreSQL: the server undid the transaction in course with a lost connection; its
+    // commit must not pass for one that saved it
+    bool transactionLost_ = false;
     struct InDoubt {
         qint64 transaction;
         QVector<Settled> then;

@@ -19,6 +19,7 @@ void Database::startTransaction(bool exclusive)
 {
     if (inTransaction_)
         throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
+    transactionLost_ = false; // the booking that lost it is over
     if (params_.dialect != Dialect::PostgreSQL) {
         execDirect(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
         inTransaction_ = true;
@@ -74,13 +75,22 @@ void Database::endDurable()
 
 void Database::commit()
 {
-    if (!inTransaction_)
+    if (!inTransaction_) {
+        // A booking that went on after a failure of the lost connection (it let the error
+        // pass) has nothing saved: its commit says so instead of passing for one that did.
+        if (std::exchange(transactionLost_, false))
+            throw DbError(ErrorKind::Other,
+                          QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 durante la "
+                                         "operación; no se ha guardado nada de ella")
+                              .arg(place()));
         return;
+    }
     openSavepoint_.clear(); // the commit releases it
     const qint64 transaction = std::exchange(transactionId_, 0);
     try {
         execDirect(QStringLiteral("COMMIT"));
     } catch (const DbError &e) {
+        transactionLost_ = false; // told here, whatever the answer
         if (!lost_)
             throw; // the server refused it: nothing was committed, the caller rolls back
         // The answer went with the connection, which ended the transaction here (its locks
@@ -192,6 +202,7 @@ int Database::settleInDoubt()
 
 void Database::rollback()
 {
+    transactionLost_ = false;
     if (!inTransaction_)
         return;
     inTransaction_ = false;

@@ -283,6 +283,9 @@ TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
     EXPECT_THROW(addRow(*db_, 4), DbError);
     EXPECT_FALSE(db_->inTransaction());
     EXPECT_EQ(rows(*db_), 2);
+    // a booking that let that failure pass is told at its commit that nothing was saved
+    EXPECT_THROW(db_->commit(), DbError);
+    db_->commit(); // told once: no booking is open any more
     db_->startTransaction();
     addRow(*db_, 5);
     db_->commit();
