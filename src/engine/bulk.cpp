@@ -4,6 +4,7 @@
 #include "filter.h"
 #include "sortkey.h"
 #include "sqlitevalues.h"
+#include "transaction.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -34,8 +35,20 @@ qint64 countWhere(Database &db, const TableDef &def, const QString &where, const
 }
 
 // Rows being edited elsewhere keep their edit: nothing is written when the filter takes one.
+// On PostgreSQL the rows are locked first, held by the server in the rows themselves (a
+// booking of any size takes no place a row in its lock table) until the transaction ends: an
+// edit another workstation starts after this meets the row lock, and one open there before
+// holds an advisory lock, looked for after. A row another transaction holds is waited for,
+// for a bounded time that ends in "record locked".
 void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, const QVariantList &whereBinds)
 {
+    if (db.dialect() == Dialect::PostgreSQL) {
+        QSqlQuery &q = db.prepared(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 FOR UPDATE) AS l")
+                                       .arg(db.quote(def.sqlName), whereSql));
+        bindAll(q, whereBinds);
+        db.exec(q, def.sqlName);
+        q.finish();
+    }
     const QList<qint64> locked = db.lockedByOthers(def.sqlName);
     if (locked.isEmpty())
         return;
@@ -49,6 +62,18 @@ void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, co
                    binds)
         > 0)
         throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
+}
+
+// On PostgreSQL the rows a set-based write locks must stay locked until it has written:
+// outside the caller's transaction it runs in one of its own.
+bool needsOwnTransaction(Database &db) { return db.dialect() == Dialect::PostgreSQL && !db.inTransaction(); }
+
+qint64 ownTransaction(Database &db, const std::function<qint64()> &write)
+{
+    Transaction tr(db);
+    const qint64 n = write();
+    tr.commit();
+    return n;
 }
 
 // Binds a value as the SQLite driver would (values already made SQL values by toSql).
@@ -330,6 +355,8 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
     const TableDef &def = db.tableDef(table);
     if (values.isEmpty())
         return 0;
+    if (needsOwnTransaction(db))
+        return ownTransaction(db, [&] { return updateRows(db, table, where, values); });
     const bool pg = db.dialect() == Dialect::PostgreSQL;
     QVariantList whereBinds;
     const QString whereSql = where.toSql(def, pg, whereBinds);
@@ -366,6 +393,8 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
 
 qint64 deleteRows(Database &db, const QString &table, const Filter &where)
 {
+    if (needsOwnTransaction(db))
+        return ownTransaction(db, [&] { return deleteRows(db, table, where); });
     const TableDef &def = db.tableDef(table);
     QVariantList binds;
     const QString whereSql = where.toSql(def, db.dialect() == Dialect::PostgreSQL, binds);

@@ -131,8 +131,9 @@ public:
     // as another program's are.
     void separateLockRegistry();
     // Rows of the table whose record lock another holder has: an edit in course in this
-    // process, or any lock of another workstation. Locks this connection's transaction
-    // holds are its own.
+    // process, or an edit open at another workstation outside a transaction (another
+    // workstation's transaction holds its records as rows locked by the server, which a
+    // write meets). Locks this connection's transaction holds are its own.
     QList<qint64> lockedByOthers(const QString &sqlName);
 
     // Values of another table by exact key match, cached until the table is written.
@@ -257,6 +258,7 @@ private:
     std::optional<bool> transactionStatus(qint64 transaction);
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
+    QString rowLockSql(const QString &sqlName) const;
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
     void releaseTransactionLocks();
     // Forgets the record locks of a transaction the server undid with a lost session.
@@ -301,6 +303,7 @@ private:
     QString lockScope_;
     QString programLockKey_; // SQLite: the identity of the file whose lock this connection shares
     QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts
+    QHash<QString, QPair<QString, qint64>> rowLocks_;  // PostgreSQL: records this transaction holds as locked rows, by key
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QHash<QString, QSqlQuery *> statements_;
     QHash<QString, sqlite3_stmt *> sqliteStatements_;

@@ -1,6 +1,12 @@
 // Record locks: held by an owner until released (inside a transaction: until commit or
-// rollback), refused to any other holder. Within the process a registry keeps them; across
-// workstations on PostgreSQL the server's advisory locks do, freed if a workstation dies.
+// rollback), refused to any other holder. Within the process a registry keeps them. Across
+// workstations on PostgreSQL, an edit outside a transaction holds an advisory lock of the
+// session (freed if a workstation dies); a transaction holds the row itself, locked by the
+// server in the row and not in its lock table, whose few thousand places a booking of
+// thousands of rows would use up for every workstation. Each side looks for the other's
+// lock after taking its own: an edit outside a transaction reads its row FOR UPDATE NOWAIT
+// once it holds the advisory lock (Table's fetch), a transaction looks for another's
+// advisory lock once it holds the row; so of two at once at least one is refused.
 
 #include "database.h"
 #include "stablehash.h"
@@ -53,12 +59,17 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
         t.insert(key, owner);
     }
     if (params_.dialect == Dialect::PostgreSQL) {
-        QSqlQuery &q = prepared(QStringLiteral("SELECT pg_try_advisory_lock(?)"));
-        q.bindValue(0, advisoryKey(sqlName, rid));
+        const qint64 advisory = advisoryKey(sqlName, rid);
+        const bool rowLock = inTransaction_;
+        QSqlQuery &q = prepared(rowLock ? rowLockSql(sqlName) : QStringLiteral("SELECT pg_try_advisory_lock(?)"));
+        const QVariantList binds = rowLock ? QVariantList{advisory, advisory, rid, advisory, advisory, rid} : QVariantList{advisory};
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
         bool ok = false;
         try {
-            // Taking the lock writes nothing and fails only with the connection: inside a
-            // transaction it goes without a savepoint of its own (a round trip fewer).
+            // Taking the lock fails only with the connection (a row locked elsewhere is
+            // skipped, not waited for): inside a transaction it goes without a savepoint of
+            // its own (a round trip fewer).
             execRead(q);
             ok = q.next() && q.value(0).toBool();
             q.finish();
@@ -70,8 +81,23 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
             lockTable().remove(key);
             return false;
         }
+        if (rowLock)
+            rowLocks_.insert(key, {sqlName, rid});
     }
     return true;
+}
+
+// A record lock inside a transaction: true when the row is now locked by the transaction
+// (or is gone, which the edit then tells), false when another transaction holds it or another
+// workstation's edit holds its advisory lock. The advisory lock is looked for after the row
+// is locked, and before as well, so that a refused record is seldom left locked to the end.
+QString Database::rowLockSql(const QString &sqlName) const
+{
+    const QString free = QStringLiteral("(CASE WHEN pg_try_advisory_lock(?) THEN pg_advisory_unlock(?) ELSE false END)");
+    return QStringLiteral("SELECT CASE WHEN NOT %1 THEN false "
+                          "WHEN EXISTS (SELECT 1 FROM (SELECT 1 FROM %2 WHERE \"__rid\" = ? FOR UPDATE SKIP LOCKED) AS l) THEN %1 "
+                          "ELSE NOT EXISTS (SELECT 1 FROM %2 WHERE \"__rid\" = ?) END")
+        .arg(free, quote(sqlName));
 }
 
 void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owner)
@@ -106,22 +132,44 @@ void Database::releaseAdvisoryLock(const QString &sqlName, qint64 rid)
     }
 }
 
+// After the transaction ended on the server (its row locks went with it).
 void Database::releaseTransactionLocks()
 {
     const auto held = std::exchange(transactionLocks_, {});
-    decltype(transactionLocks_) mine;
-    for (const auto &[sqlName, rid] : held) {
-        {
-            QMutexLocker g(&lockMutex);
-            auto &t = lockTable();
-            auto it = t.find(lockKey(sqlName, rid));
+    const auto rows = std::exchange(rowLocks_, {});
+    decltype(transactionLocks_) mine, open;
+    {
+        QMutexLocker g(&lockMutex);
+        auto &t = lockTable();
+        for (const auto &[sqlName, rid] : held) {
+            const QString key = lockKey(sqlName, rid);
+            auto it = t.find(key);
             if (it == t.end() || it.value() != this)
                 continue;
             t.erase(it);
+            if (!rows.contains(key))
+                mine.append({sqlName, rid}); // taken by an edit before the transaction
         }
-        mine.append({sqlName, rid});
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            if (t.contains(it.key()))
+                open.append(it.value());
     }
-    if (params_.dialect != Dialect::PostgreSQL || lost_ || mine.isEmpty())
+    if (params_.dialect != Dialect::PostgreSQL || lost_)
+        return;
+    // An edit begun in the transaction and still open keeps its record past the end: an
+    // advisory lock takes over from the row lock.
+    for (const auto &[sqlName, rid] : open) {
+        QSqlQuery &q = prepared(QStringLiteral("SELECT pg_try_advisory_lock(?)"));
+        q.bindValue(0, advisoryKey(sqlName, rid));
+        try {
+            exec(q);
+            if (!q.next() || !q.value(0).toBool())
+                qWarning("El registro %lld de %s en edición ha quedado sin bloquear", rid, qPrintable(sqlName));
+            q.finish();
+        } catch (...) {
+        }
+    }
+    if (mine.isEmpty())
         return;
     if (mine.size() == 1) {
         releaseAdvisoryLock(mine.front().first, mine.front().second);
@@ -155,7 +203,10 @@ QList<qint64> Database::lockedByOthers(const QString &sqlName)
                 rids.insert(it.key().mid(prefix.size()).toLongLong());
     }
     if (params_.dialect == Dialect::PostgreSQL) {
-        // An advisory lock on a bigint key shows its high half as classid, its low half as objid.
+        // The edits open at other workstations outside a transaction: their advisory locks. (A
+        // transaction's records are rows locked by the server, which a booking meets by locking
+        // its own rows first.) An advisory lock on a bigint key shows its high half as classid,
+        // its low half as objid.
         QSqlQuery &q = prepared(QStringLiteral("SELECT objid::bigint FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 "
                                                "AND granted AND classid::bigint = ? AND pid <> pg_backend_pid()"));
         q.bindValue(0, static_cast<qint64>(static_cast<quint64>(advisoryKey(sqlName, 0)) >> 32));
@@ -172,6 +223,7 @@ QList<qint64> Database::lockedByOthers(const QString &sqlName)
 void Database::forgetTransactionLocks()
 {
     QMutexLocker g(&lockMutex);
+    rowLocks_.clear();
     for (const auto &[sqlName, rid] : std::exchange(transactionLocks_, {}))
         lockTable().remove(lockKey(sqlName, rid));
 }

@@ -208,13 +208,14 @@ void Database::rollback()
     inTransaction_ = false;
     transactionId_ = 0;
     openSavepoint_.clear();
-    releaseTransactionLocks();
     try {
         execDirect(QStringLiteral("ROLLBACK"));
     } catch (...) {
+        releaseTransactionLocks();
         endDurable();
         throw;
     }
+    releaseTransactionLocks(); // once the server let go of the transaction's rows
     endDurable();
     invalidateLookups();
     emit rolledBack();

@@ -2,6 +2,10 @@
 // waits, a start that never waits on another desk's booking.
 
 #include "db_fixture.h"
+#include "engine/bulk.h"
+#include "engine/filter.h"
+
+#include <QSqlQuery>
 
 using namespace engine;
 
@@ -410,6 +414,133 @@ TEST_P(Locks, ASearchStandsOnTheRowItFoundOrAnswersFalse)
             EXPECT_EQ(check[QStringLiteral("Stock")].asFloat(), 10);
         }
     }
+}
+
+// A booking of thousands of rows, by record (edits and deletions) and by set (updates and
+// deletions of many rows a statement): the server keeps its locks in the rows, not in its
+// lock table, whose places are shared by every workstation (by default 64 for each allowed
+// connection). While it is open another workstation connects and works on other rows, and
+// every row of the booking is refused to it, also to a booking of its own, until the end.
+TEST_P(Locks, ABookingOfThousandsOfRowsTakesNoServerLockARowAndHoldsEveryRowToItsEnd)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    constexpr int kPorParte = 500; // rows of each way of booking
+    const QString articulos = QStringLiteral("articulos.db");
+    QList<QVariantList> filas;
+    for (int c = 2; c <= 4 * kPorParte + 1; ++c) // 1 is already there; the last one is not booked
+        filas << QVariantList{c, 10};
+    insertRows(*db_, articulos, {QStringLiteral("Codigo"), QStringLiteral("Stock")}, filas);
+    const auto parte = [&](int k) { return Filter::between(QStringLiteral("Codigo"), k * kPorParte + 1, (k + 1) * kPorParte); };
+    const int libre = 4 * kPorParte + 1;
+
+    db_->startTransaction();
+    Table t(*db_, articulos);
+    t.open();
+    for (int c = 1; c <= kPorParte; ++c) {
+        ASSERT_TRUE(t.findKey({c}));
+        t.edit();
+        t[QStringLiteral("Stock")].setValue(9);
+        t.post();
+    }
+    for (int c = kPorParte + 1; c <= 2 * kPorParte; ++c) {
+        ASSERT_TRUE(t.findKey({c}));
+        t.remove();
+    }
+    ASSERT_EQ(updateRows(*db_, articulos, parte(2), {{QStringLiteral("Stock"), 8}}), kPorParte);
+    ASSERT_EQ(deleteRows(*db_, articulos, parte(3)), kPorParte);
+
+    QSqlQuery pid(db_->sql());
+    ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+    std::unique_ptr<Database> other;
+    ASSERT_NO_THROW(other = workstation()) << "another workstation connects";
+    QSqlQuery held(other->sql());
+    held.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ?"));
+    held.addBindValue(pid.value(0));
+    ASSERT_TRUE(held.exec() && held.next());
+    EXPECT_LT(held.value(0).toInt(), 50) << "server locks held for " << 4 * kPorParte << " rows";
+
+    Table b(*other, articulos);
+    b.open();
+    ASSERT_TRUE(b.findKey({libre}));
+    b.edit();
+    b[QStringLiteral("Stock")].setValue(7);
+    ASSERT_NO_THROW(b.post()) << "another row is free";
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const int c = k * kPorParte + 1 + k; // one row of each part
+        ASSERT_TRUE(b.findKey({c})) << "not committed yet";
+        expectLocked([&] { b.edit(); });
+        expectLocked([&] { b.remove(); });
+        other->startTransaction();
+        expectLocked([&] { b.edit(); });
+        expectLocked([&] { updateRows(*other, articulos, Filter::eq(QStringLiteral("Codigo"), c), {{QStringLiteral("Stock"), 1}}); });
+        other->rollback();
+    }
+    db_->commit();
+
+    for (int k = 0; k < 4; ++k) {
+        const int c = k * kPorParte + 1 + k;
+        if (k % 2) {
+            EXPECT_FALSE(b.findKey({c})) << k;
+            continue;
+        }
+        ASSERT_TRUE(b.findKey({c})) << k;
+        b.edit();
+        EXPECT_EQ(b[QStringLiteral("Stock")].asFloat(), k == 0 ? 9 : 8);
+        b.cancel();
+    }
+    EXPECT_EQ(countRows(*db_, articulos, Filter()), 2 * kPorParte + 1);
+}
+
+// The two sides of a record lock on PostgreSQL: a lock a booking takes (even before it reads
+// or writes the row) keeps another workstation's edit out, also one inside a booking of its
+// own; an edit open at another workstation keeps out a booking's record lock and its
+// updates and deletions of many rows.
+TEST_P(Locks, ABookingsRecordLockAndAnEditElsewhereKeepEachOtherOut)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    const QString articulos = QStringLiteral("articulos.db");
+    auto other = workstation();
+    Table a(*db_, articulos), b(*other, articulos);
+    a.open();
+    b.open();
+    ASSERT_TRUE(a.findKey({1}));
+    ASSERT_TRUE(b.findKey({1}));
+    const qint64 rid = a.currentRid();
+    const int owner = 0;
+
+    db_->startTransaction();
+    ASSERT_TRUE(db_->lockRecord(QStringLiteral("articulos"), rid, &owner));
+    expectLocked([&] { b.edit(); });
+    other->startTransaction();
+    expectLocked([&] { b.edit(); });
+    other->rollback();
+    db_->unlockRecord(QStringLiteral("articulos"), rid, &owner);
+    expectLocked([&] { b.edit(); }); // held to the end of the booking
+    db_->commit();
+    b.edit();
+    b.cancel();
+
+    b.edit();
+    const Filter fila = Filter::eq(QStringLiteral("Codigo"), 1);
+    const std::pair<const char *, std::function<void()>> intentos[] = {
+        {"record lock", [&] { EXPECT_FALSE(db_->lockRecord(QStringLiteral("articulos"), rid, &owner)); }},
+        {"edit", [&] { expectLocked([&] { a.edit(); }); }},
+        {"update", [&] { expectLocked([&] { updateRows(*db_, articulos, fila, {{QStringLiteral("Stock"), 1}}); }); }},
+        {"delete", [&] { expectLocked([&] { deleteRows(*db_, articulos, fila); }); }},
+    };
+    for (const auto &[nombre, intento] : intentos) {
+        SCOPED_TRACE(nombre);
+        db_->startTransaction();
+        intento();
+        db_->rollback();
+        intento(); // outside a booking as well
+    }
+    b[QStringLiteral("Stock")].setValue(4);
+    ASSERT_NO_THROW(b.post()) << "the edit kept its record";
+    EXPECT_EQ(stock(*db_), 4);
 }
 
 KESTROVA_ENGINES(Locks);
