@@ -76,6 +76,29 @@ protected:
         core::dm1 = &dm();
     }
 
+    // Another workstation while a booking of this one is open: it connects, changes a row of
+    // `table` the booking does not hold (found by `fields` equal to `free`) and is refused the
+    // row the booking holds (`held`). PostgreSQL only: on SQLite no other program writes then.
+    void elsewhereDuringBooking(const QString &table, const QStringList &fields, const QVariantList &free,
+                                const QVariantList &held, const QString &changed, const QVariant &value)
+    {
+        std::unique_ptr<engine::Database> other;
+        ASSERT_NO_THROW(other = anotherWorkstation()) << "another workstation connects";
+        engine::Table t(*other, table);
+        t.open();
+        ASSERT_TRUE(t.locate(fields, free));
+        t.edit();
+        t.field(changed).setValue(value);
+        EXPECT_NO_THROW(t.post()) << "a row the booking does not hold";
+        ASSERT_TRUE(t.locate(fields, held));
+        try {
+            t.edit();
+            ADD_FAILURE() << "edited a row the booking holds";
+        } catch (const engine::DbError &e) {
+            EXPECT_EQ(e.kind(), engine::ErrorKind::RecordLocked) << e.message().toStdString();
+        }
+    }
+
     static void addRow(engine::Table *t, Values values)
     {
         t->append();

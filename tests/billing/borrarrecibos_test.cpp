@@ -1,5 +1,7 @@
 #include "billing/borrarrecibos.h"
 #include "billing_fixture.h"
+#include "engine/bulk.h"
+#include "engine/filter.h"
 
 #include <algorithm>
 
@@ -122,6 +124,54 @@ TEST_P(ReceiptDeletion, ALockedRowLeavesEverything)
         otro.cancel();
     }
     EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), 4);
+}
+
+// 10,000 receipts of a series, each with its pending entry, collection and cash-book line,
+// deleted on a server with its default settings (whose lock table has room for 64 locks a
+// connection allowed); while the deletion is open another workstation connects and works,
+// and the receipts it holds are refused to it.
+TEST_P(ReceiptDeletion, TenThousandReceiptsGoWhileOtherDesksWork)
+{
+    constexpr int kMuchos = 10000;
+    const Contenido antes = contenido();
+    QList<QVariantList> recibos, cobros, lineas;
+    for (int n = 1; n <= kMuchos; ++n) {
+        recibos << QVariantList{QStringLiteral("C"), double(n), 1.0, 30.0, 30.0};
+        cobros << QVariantList{QStringLiteral("C"), double(n), 30.0, 0.0};
+        lineas << QVariantList{QStringLiteral("C"), QStringLiteral("C"), double(n), 30.0};
+    }
+    engine::Database &db = dm().database();
+    const QStringList campos{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"),
+                             QStringLiteral("Total"), QStringLiteral("Pendiente")};
+    engine::insertRows(db, QStringLiteral("recibos.db"), campos, recibos);
+    engine::insertRows(db, QStringLiteral("pendientea.DB"), campos, recibos);
+    engine::insertRows(db, QStringLiteral("cobrosa.db"),
+                       {QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Importe"), QStringLiteral("Remesa")},
+                       cobros);
+    engine::insertRows(db, QStringLiteral("caixa"),
+                       {QStringLiteral("Tipo"), QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Debe")}, lineas);
+
+    bool visto = false;
+    QMetaObject::Connection durante;
+    if (pg())
+        durante = QObject::connect(&db, &engine::Database::tableWritten, [&](const QString &tabla) {
+            if (visto || tabla != QLatin1String("caixa"))
+                return;
+            visto = true; // every receipt of the range is deleted, not committed yet
+            elsewhereDuringBooking(QStringLiteral("recibos.db"), {QStringLiteral("Serie"), QStringLiteral("Factura")},
+                                   {QStringLiteral("A"), 10.0}, {QStringLiteral("C"), 5.0}, QStringLiteral("Total"), 31.0);
+        });
+    EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("C"), 1, kMuchos), kMuchos);
+    QObject::disconnect(durante);
+    EXPECT_EQ(visto, pg());
+    EXPECT_EQ(contenido(), antes) << "the series went whole and the others stay";
+    if (pg())
+        EXPECT_EQ(engine::countRows(db, QStringLiteral("recibos.db"),
+                                    engine::Filter::eq(QStringLiteral("Serie"), QStringLiteral("A"))
+                                        && engine::Filter::eq(QStringLiteral("Factura"), 10.0)
+                                        && engine::Filter::eq(QStringLiteral("Total"), 31.0)),
+                  1)
+            << "the other desk's change stays";
 }
 
 KESTROVA_ENGINES(ReceiptDeletion);

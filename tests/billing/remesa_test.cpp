@@ -927,6 +927,55 @@ TEST_P(RemesaFixture, AnUndoThatFailsChangesNothing)
     EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
 }
 
+// A remittance of 10,000 entries is booked and undone on a server with its default settings
+// (whose lock table has room for 64 locks a connection allowed); while the undo is open
+// another workstation connects and works, and the collections it holds are refused to it.
+TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
+{
+    constexpr int kMuchas = 10000;
+    QList<QVariantList> recibos, pendientes;
+    for (int i = 1; i <= kMuchas; ++i) {
+        const double factura = 10000 + i, importe = 20 + i % 7;
+        const QVariantList comun{QStringLiteral("A"), factura, 7.0, QStringLiteral("ANA PEÑA"), kFechafra, kFechafra,
+                                 importe, importe, QStringLiteral("B")};
+        recibos << comun;
+        pendientes << comun + QVariantList{QStringLiteral("N/Recibo: %1").arg(qint64(factura))};
+    }
+    const QStringList campos{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"),
+                             QStringLiteral("Nomcli"), QStringLiteral("Fechafra"), QStringLiteral("Vto"),
+                             QStringLiteral("Total"), QStringLiteral("Pendiente"), QStringLiteral("Eb")};
+    engine::Database &db = dm().database();
+    engine::insertRows(db, QStringLiteral("recibos.db"), campos, recibos);
+    engine::insertRows(db, QStringLiteral("pendientea.DB"), campos + QStringList{QStringLiteral("Descripcion")}, pendientes);
+    addRow(dm().coba, {{"Serie", "A"}, {"Factura", 104.0}, {"Cliente", 10.0}, {"Importe", 5.0}, {"Fecha", kHoy}});
+    const qint64 pendientesAntes = engine::countRows(db, QStringLiteral("pendientea.DB"), {});
+
+    const auto r = billing::remesar(dm(), todas(), datos());
+    ASSERT_EQ(r.recibos, kMuchas + 2); // with 101 and 102 of the fixture
+    ASSERT_EQ(engine::countRows(db, QStringLiteral("pendientea.DB"), {}), pendientesAntes - r.recibos);
+
+    if (pg())
+        billing::entreLeerYReponerRecibos = [&] {
+            elsewhereDuringBooking(QStringLiteral("cobrosa.db"), {QStringLiteral("Factura")}, {104.0}, {10005.0},
+                                   QStringLiteral("Importe"), 6.0);
+        };
+    EXPECT_EQ(billing::deshacerRemesa(dm(), 57), kMuchas + 2);
+    billing::entreLeerYReponerRecibos = nullptr;
+
+    const engine::Filter deLaRemesa = engine::Filter::eq(QStringLiteral("Remesa"), 57.0);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("cobrosa.db"), deLaRemesa), 0);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("caixa"), deLaRemesa), 0);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("recibos.db"), deLaRemesa), 0);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("pendientea.DB"), {}), pendientesAntes);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("recibos.db"),
+                                engine::Filter::gt(QStringLiteral("Factura"), 10000.0)
+                                    && engine::Filter::ge(QStringLiteral("Pendiente"), 20.0)),
+              kMuchas)
+        << "every receipt owes its amount again";
+    if (pg())
+        EXPECT_EQ(fila(QStringLiteral("coba"), 104)["Importe"].toDouble(), 6) << "the other desk's change stays";
+}
+
 // The file takes its name once the remittance is booked: a program stopped before the
 // commit leaves no bank file for a remittance that never was.
 // Between the undo's reading of its receipts and their booking, another workstation takes one
