@@ -543,6 +543,35 @@ TEST_P(Locks, ABookingsRecordLockAndAnEditElsewhereKeepEachOtherOut)
     EXPECT_EQ(stock(*db_), 4);
 }
 
+// An edit begun inside a booking and still open when the booking ends keeps its record
+// against another workstation until it is posted, whether the booking was committed or not.
+TEST_P(Locks, AnEditLeftOpenPastTheEndOfItsBookingKeepsItsRecord)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    auto other = workstation();
+    Table a(*db_, QStringLiteral("articulos.db")), b(*other, QStringLiteral("articulos.db"));
+    a.open();
+    b.open();
+    ASSERT_TRUE(b.findKey({1}));
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        ASSERT_TRUE(a.findKey({1}));
+        db_->startTransaction();
+        a.edit();
+        if (commit)
+            db_->commit();
+        else
+            db_->rollback();
+        expectLocked([&] { b.edit(); });
+        a[QStringLiteral("Stock")].setValue(commit ? 6 : 5);
+        a.post();
+        b.edit();
+        EXPECT_EQ(b[QStringLiteral("Stock")].asFloat(), commit ? 6 : 5);
+        b.cancel();
+    }
+}
+
 KESTROVA_ENGINES(Locks);
 
 } // namespace
