@@ -2,6 +2,7 @@
 
 #include "asker.h"
 #include "fieldtext.h"
+#include "numberkeys.h"
 
 #include "engine/dataset.h"
 #include "engine/table.h"
@@ -389,7 +390,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             bool number = false;
             v = typedNumber(v.toString(), *f, &number);
             if (!number) {
-                Asker::instance().tell(QStringLiteral("Número no válido"), QStringLiteral("Aviso"), Icon::Warning);
+                tellNotANumber(*f);
                 return false;
             }
         } else if (f->type() == engine::FieldType::Date && v.typeId() == QMetaType::QString) {

@@ -1,41 +1,19 @@
 #include "dbedit.h"
 
 #include "fieldtext.h"
+#include "numberkeys.h"
 
 #include "engine/dataset.h"
 
+#include <QApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
+#include <QPointer>
+#include <QTimer>
 #include <QValidator>
 
 namespace controls {
 
 namespace {
-
-// Keeps typed text in the field's form: capitals for upper-case edits, digits with a
-// sign and one decimal comma for numbers.
-class FieldValidator : public QValidator {
-public:
-    FieldValidator(bool upper, bool numeric, bool integer, QObject *parent)
-        : QValidator(parent), upper_(upper), numeric_(numeric), integer_(integer)
-    {
-    }
-
-    State validate(QString &input, int &) const override
-    {
-        if (upper_)
-            input = upperText(input);
-        if (!numeric_)
-            return Acceptable;
-        // Thousands separators are allowed so that the display form is valid text too.
-        static const QRegularExpression dec(QStringLiteral("^-?[0-9.]*(,[0-9]*)?$"));
-        static const QRegularExpression whole(QStringLiteral("^-?[0-9.]*$"));
-        return (integer_ ? whole : dec).match(input).hasMatch() ? Acceptable : Invalid;
-    }
-
-private:
-    bool upper_, numeric_, integer_;
-};
 
 // The width of a text field; 0 for other fields.
 int fieldWidth(const engine::Field *f)
@@ -87,7 +65,7 @@ void DBEdit::configure()
     setMaxLength(width > 0 ? width : 32767);
     setValidator(nullptr);
     if (upper_ || numeric)
-        setValidator(new FieldValidator(upper_, numeric, isIntegerType(type), this));
+        setValidator(fieldValidator(upper_, type, this));
     setAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -101,6 +79,10 @@ void DBEdit::refresh()
     showingEditText_ = hasFocus();
     if (f && link_.active()) {
         try {
+            // a number refused and kept for correcting stays while the field keeps the
+            // value it had then
+            if (!kept_.isEmpty() && this->text() == kept_ && f->value() == keptOver_)
+                return;
             text = showingEditText_ ? editText(*f) : f->displayText();
         } catch (const std::exception &) {
             text.clear();
@@ -114,15 +96,63 @@ void DBEdit::refresh()
     }
 }
 
+bool DBEdit::textIsNumber() const
+{
+    engine::Field *f = link_.field();
+    if (!f || !link_.active() || !isNumericType(f->type()) || !link_.canModify())
+        return true;
+    bool ok = false;
+    typedNumber(text(), *f, &ok);
+    return ok;
+}
+
+bool DBEdit::check()
+{
+    if (textIsNumber())
+        return true;
+    refuse(false);
+    return false;
+}
+
+// Tells that the text is no number and brings the focus back to it, the text as typed.
+void DBEdit::refuse(bool tellAgain)
+{
+    engine::Field *f = link_.field();
+    if (complaining_ || !f)
+        return;
+    // the amount stays the one the field had when the edit was entered
+    if (link_.canModify() && f->value() != entered_)
+        link_.write(entered_);
+    kept_ = text();
+    keptOver_ = f->value();
+    if (tellAgain || told_ != text()) {
+        complaining_ = true;
+        told_ = text();
+        tellNotANumber(*f);
+        complaining_ = false;
+    }
+    // once the move that left the edit is over
+    QPointer<DBEdit> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible() && self->isEnabled() && !self->hasFocus())
+            self->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void DBEdit::onTextEdited(const QString &text)
 {
+    told_.clear();
     engine::Field *f = link_.field();
     if (!f)
         return;
     QVariant value;
     if (isNumericType(f->type())) {
-        // "-" or "," alone reads as blank until a digit follows.
-        value = typedNumber(text, *f);
+        // A text that is no number yet ("-", "1.2.") leaves the field as it was; it is
+        // refused if the edit is left so.
+        bool ok = false;
+        value = typedNumber(text, *f, &ok);
+        if (!ok)
+            return;
     } else {
         value = text;
     }
@@ -141,14 +171,28 @@ void DBEdit::focusInEvent(QFocusEvent *e)
         if (marked)
             selectAll();
     }
+    // (a text refused and back for correcting keeps the value from before it)
+    if (engine::Field *f = link_.field(); f && link_.active() && textIsNumber())
+        entered_ = f->value();
     emit entered();
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason)
-        refresh();
+    if (e->reason() != Qt::PopupFocusReason) {
+        if (textIsNumber()) {
+            refresh();
+        } else {
+            // a text that is no number is not told on the way to Cancelar, nor when another
+            // window takes the keyboard: it is told when the edit is left within its window
+            const QWidget *to = QApplication::focusWidget();
+            const bool quiet = e->reason() == Qt::ActiveWindowFocusReason
+                               || (to && to->objectName() == QLatin1String("cancelar"));
+            if (!quiet)
+                refuse(true);
+        }
+    }
     emit exited();
 }
 
@@ -160,11 +204,8 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    engine::Field *f = link_.field();
-    if (f && isNumericType(f->type()) && e->text() == QLatin1String(".")) {
-        // The decimal separator is a comma, whichever key typed it.
-        QKeyEvent comma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","), e->isAutoRepeat(),
-                        ushort(e->count()));
+    if (engine::Field *f = link_.field(); f && isKeypadDecimal(*this, *e, f->type())) {
+        QKeyEvent comma = decimalComma(*e);
         QLineEdit::keyPressEvent(&comma);
         e->setAccepted(comma.isAccepted());
         return;

@@ -1,8 +1,12 @@
 #pragma once
 // A line edit bound to a field. Text fields stop input at the field's width and may be
-// typed in capitals; numeric fields take digits with a decimal comma (a typed "." becomes
-// ","); the display format is shown while the edit does not have the focus. Every change
-// the user makes is written to the field at once.
+// typed in capitals; numeric fields are typed and read as numberkeys.h says, the same as a
+// grid's cell; the display format is shown while the edit does not have the focus. Every
+// change the user makes is written to the field at once; a number being typed, once it
+// reads as one. A text that is no number is told when the edit is left ("Importe no
+// válido" for an amount), except towards `cancelar`, and stays as typed, with the focus
+// back, for the person to correct it; the field has the value it had when the edit was
+// entered.
 
 #include "datalink.h"
 
@@ -36,6 +40,9 @@ public:
 
     // Shows the field's value again (display form unless the edit has the focus).
     void refresh();
+    // Whether the text is empty or a number (always, for a text field). When it is not,
+    // the person is told (unless already told of this very text) and the focus comes back.
+    bool check();
 
 signals:
     void entered();      // the edit got the focus
@@ -51,10 +58,18 @@ private:
     void configure();
     void updateEditable();
     void onTextEdited(const QString &text);
+    bool textIsNumber() const;
+    void refuse(bool tellAgain);
 
     FieldDataLink link_;
     bool upper_ = false;
     bool showingEditText_ = false;
+    bool complaining_ = false;
+    QString told_; // the text last told as no number
+    QVariant entered_; // the field's value when the edit was entered
+    // a text refused and kept for correcting, and the field's value then
+    QString kept_;
+    QVariant keptOver_;
 };
 
 } // namespace controls

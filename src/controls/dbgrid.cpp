@@ -1,5 +1,7 @@
 #include "dbgrid.h"
 
+#include "numberkeys.h"
+
 #include "engine/dataset.h"
 
 #include <QHeaderView>
@@ -45,14 +47,18 @@ public:
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     }
 
-    // A text cell takes no more characters than its field holds.
+    // A text cell takes no more characters than its field holds; a number is typed as in
+    // an edit box.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            if (const engine::Field *f = grid_->dataModel()->columnField(index.column());
-                f && f->type() == engine::FieldType::String && f->size() > 0)
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        const engine::Field *f = grid_->dataModel()->columnField(index.column());
+        if (line && f) {
+            if (f->type() == engine::FieldType::String && f->size() > 0)
                 line->setMaxLength(f->size());
+            typeNumbersIn(line, f->type());
+        }
         return editor;
     }
 

@@ -65,16 +65,20 @@ QVariant numberFromText(const QString &text, FieldType type, bool *ok)
     if (t.isEmpty())
         return QVariant();
     // The comma is the decimal separator and dots group thousands ("1.234,5"). Without a
-    // comma, dots that do not group thousands ("12.50", as a keypad types it) are the
-    // decimal point, the way the edit box turns a typed "." into ",".
-    static const QRegularExpression thousands(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+$"));
-    if (t.contains(QLatin1Char(',')) || thousands.match(t).hasMatch())
+    // comma, dots that do not group thousands are one decimal point ("12.50"), so that
+    // "12.345" is twelve thousand and "12.50" twelve and a half. Dots anywhere else
+    // ("12.75,5", "1.2.3") make no number.
+    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+(,\\d*)?$"));
+    static const QRegularExpression point(QStringLiteral("^-?\\d*\\.\\d*$"));
+    if (grouped.match(t).hasMatch())
         t.remove(QLatin1Char('.'));
-    else
+    else if (!t.contains(QLatin1Char(',')) && point.match(t).hasMatch())
         t.replace(QLatin1Char('.'), QLatin1Char(','));
+    else if (t.contains(QLatin1Char('.')))
+        t.clear();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool good = false;
-    double d = t.toDouble(&good);
+    double d = t.isEmpty() ? 0 : t.toDouble(&good);
     if (good && isIntegerType(type)) {
         // a whole number that the field's type holds
         d = std::trunc(d);

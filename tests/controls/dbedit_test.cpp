@@ -133,7 +133,9 @@ TEST_P(DBEditTest, NumbersTakeADecimalCommaAndShowTheirFormatOutOfFocus)
     EXPECT_EQ(edit.text(), QStringLiteral("1234,5"));
 
     edit.selectAll();
-    QTest::keyClicks(&edit, QStringLiteral("12.75"));           // "." types a comma
+    QTest::keyClicks(&edit, QStringLiteral("12"));
+    QTest::keyClick(&edit, Qt::Key_Period, Qt::KeypadModifier); // the keypad's "." types a comma
+    QTest::keyClicks(&edit, QStringLiteral("75"));
     EXPECT_EQ(edit.text(), QStringLiteral("12,75"));
     EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 12.75);
     QTest::keyClicks(&edit, QStringLiteral("a,"));              // letters and a second comma are refused
@@ -196,6 +198,105 @@ TEST_P(DBEditTest, MoneyTypedIsStoredToTheCent)
             EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), dinero ? c.dinero : c.otro) << "typed in a cell";
             t.cancel();
         }
+    }
+}
+
+// An amount typed key by key reads the same in an edit box and in a grid's cell: dots
+// group thousands where they can ("12.345" is twelve thousand) and are the decimal point
+// where they cannot ("12.50"); the keypad's decimal key types the decimal comma. Once the
+// field is left it shows what is stored, to the cent; a text that is no amount is told
+// and changes nothing.
+TEST_P(DBEditTest, AnAmountTypedReadsTheSameInAnEditBoxAndInAGridCell)
+{
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    addSocio(t, 1, QStringLiteral("ANA"), 7);
+    t.first();
+    t[QStringLiteral("Cuota")].displayFormat = engine::kMoneyFormat;
+
+    QWidget form;
+    auto *lay = new QVBoxLayout(&form);
+    auto *edit = new DBEdit(QStringLiteral("vcuota"), &form);
+    auto *other = new DBEdit(QStringLiteral("vnombre"), &form);
+    auto *grid = new controls::DBGrid(&form);
+    lay->addWidget(edit);
+    lay->addWidget(other);
+    lay->addWidget(grid);
+    edit->bind(&t, QStringLiteral("Cuota"));
+    other->bind(&t, QStringLiteral("Nombre"));
+    grid->setDataSet(&t);
+    grid->addColumn(QStringLiteral("Cuota"));
+    grid->addColumn(QStringLiteral("Nombre"));
+    grid->setRowSelect(false);
+    form.resize(400, 300);
+    QAbstractItemModel *m = grid->model();
+
+    // Keys as typed; with `keypad` every "." comes from the keypad's decimal key.
+    const auto typeKeys = [](QWidget *w, const char *keys, bool keypad) {
+        for (const char *k = keys; *k; ++k) {
+            if (*k == '.' && keypad)
+                QTest::keyClick(w, Qt::Key_Period, Qt::KeypadModifier);
+            else
+                QTest::keyClick(w, *k);
+        }
+    };
+    const struct {
+        const char *keys;
+        bool keypad;
+        double stored; // unused when refused
+        const char *shown; // nullptr: refused ("Importe no válido"), the amount stays 7
+    } cases[] = {
+        {"1.234,56", false, 1234.56, "1.234,56"}, {"1234,56", false, 1234.56, "1.234,56"},
+        {"12.50", false, 12.5, "12,50"},          {"12.345", false, 12345, "12.345,00"},
+        {"1.234", false, 1234, "1.234,00"},       {"0,005", false, 0.01, "0,01"},
+        {"-3,5", false, -3.5, "-3,50"},           {",5", false, 0.5, "0,50"},
+        {"12.50", true, 12.5, "12,50"},           {"12.345", true, 12.35, "12,35"},
+        {"1234.5", true, 1234.5, "1.234,50"},     {"-0.005", true, -0.01, "-0,01"},
+        {"12.75,5", false, 0, nullptr},           {"1.2.3", false, 0, nullptr},
+        {"12.3456.7", false, 0, nullptr},         {"-", false, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.keypad ? " on the keypad" : ""));
+        const QString shown = c.shown ? QString::fromUtf8(c.shown) : QStringLiteral("7,00");
+        const QStringList told = c.shown ? QStringList() : QStringList{QStringLiteral("Importe no válido")};
+
+        // the edit box, left with Tab
+        asker.told.clear();
+        focus(other);
+        QTest::keyClick(other, Qt::Key_Backtab);
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        typeKeys(edit, c.keys, c.keypad);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(asker.told, told) << "edit box";
+        if (c.shown) {
+            EXPECT_EQ(edit->text(), shown) << "edit box";
+            EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), c.stored) << "edit box";
+        } else {
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.keys)) << "kept for correcting";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); })) << "the focus comes back";
+            EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), 7) << "edit box";
+            edit->selectAll(); // corrected, so that it lets the focus go
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        t.cancel();
+
+        // the grid's cell, left with Tab
+        asker.told.clear();
+        focus(grid);
+        grid->setCurrentIndex(m->index(0, 0));
+        grid->edit(grid->currentIndex());
+        auto *cell = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()));
+        ASSERT_NE(cell, nullptr);
+        cell->selectAll();
+        typeKeys(cell, c.keys, c.keypad);
+        QTest::keyClick(cell, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(asker.told, told) << "grid cell";
+        EXPECT_EQ(m->data(m->index(0, 0)).toString(), shown) << "grid cell";
+        EXPECT_DOUBLE_EQ(t[QStringLiteral("Cuota")].asFloat(), c.shown ? c.stored : 7) << "grid cell";
+        t.cancel();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "forms.h"
 #include "controls/asker.h"
 #include "controls/dbdateedit.h"
+#include "controls/dbedit.h"
 #include "core/datamodule/globals.h"
 #include "core/datamodule/views.h"
 #include "core/routines.h"
@@ -412,10 +413,13 @@ bool TWndDatos::closeRecord(int r) { return terminaedicion(r, *table_); }
 
 void TWndDatos::devolverVistas() { vistas_->reponer(); }
 
-bool TWndDatos::fechasValidas()
+bool TWndDatos::valoresValidos()
 {
     for (controls::DBDateEdit *d : findChildren<controls::DBDateEdit *>())
         if (d->isVisible() && d->isEnabled() && !d->isReadOnly() && !d->check())
+            return false;
+    for (controls::DBEdit *e : findChildren<controls::DBEdit *>())
+        if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && !e->check())
             return false;
     return true;
 }
@@ -427,8 +431,8 @@ void TWndDatos::done(int r)
         QDialog::done(r);
         return;
     }
-    // a date typed wrong is corrected before anything is saved
-    if (r == QDialog::Accepted && !fechasValidas())
+    // a date or a number typed wrong is corrected before anything is saved
+    if (r == QDialog::Accepted && !valoresValidos())
         return;
     // Aceptar checks the key of a new record as leaving its edit does: the click on the
     // button comes before that check would have run.

@@ -97,10 +97,10 @@ protected:
     // Gives every table of the data module back as the dialog found it (done does it; a
     // dialog that closes by its own road calls it).
     void devolverVistas();
-    // Whether every date field the person can type in holds a date or nothing; the first
-    // that does not is told and takes the focus (done checks it before Aceptar saves; a
-    // dialog that saves by its own road calls it).
-    bool fechasValidas();
+    // Whether every date and number field the person can type in holds a date or a number,
+    // or nothing; the first that does not is told and takes the focus (done checks it before
+    // Aceptar saves; a dialog that saves by its own road calls it).
+    bool valoresValidos();
 
 private:
     void leaveLater(QLineEdit *edit);

@@ -772,7 +772,7 @@ void Tdlgalum1::done(int r)
         QDialog::done(r);
         return;
     }
-    if (!fechasValidas() || !checkBank())
+    if (!valoresValidos() || !checkBank())
         return;
     bool photoFailed = false;
     const QString reason = guardarSocio(*core::dm1, groupsBefore_, pendingPhoto_, &photoFailed,
