@@ -118,7 +118,8 @@ FotoGuardada guardarFoto(const QString &elegido, const QString &folder,
         return r;
     }
     QImage img;
-    if (!img.load(elegido)) {
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    if (!chosen.isFile() || !img.load(elegido)) {
         r.error = QStringLiteral("No se puede leer la imagen %1").arg(base);
         return r;
     }

@@ -82,7 +82,8 @@ void DBImage::refresh()
                 // path (absolute, with folders, climbing out) is not followed
                 refused = folder_.isEmpty() || !isBarePictureName(name);
                 const QString full = QDir(folder_).filePath(name);
-                if (!refused && QFileInfo::exists(full) && image_.load(full))
+                // only a file of data: a named pipe or a device would keep the reader waiting
+                if (!refused && QFileInfo(full).isFile() && image_.load(full))
                     path_ = full;
             }
         }
@@ -117,7 +118,7 @@ bool DBImage::setImageFile(const QString &fileName)
         return false;
     if (f->type() == engine::FieldType::Blob) {
         QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
             return false;
         return setImageData(file.readAll());
     }

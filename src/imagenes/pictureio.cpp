@@ -74,6 +74,18 @@ QString noSeLee(const QString &path, const QString &why)
     return QStringLiteral("No se puede leer la imagen %1\r%2").arg(QDir::toNativeSeparators(path), why);
 }
 
+// Whether the path is something to read a picture from: a named pipe or a device would keep
+// the reader waiting, a folder holds none. The message when it is not.
+bool seLee(const QString &path, QString *error)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() || fi.isFile())
+        return true; // a missing file fails in its reader, with the reader's reason
+    if (error)
+        *error = noSeLee(path, QStringLiteral("No es un archivo"));
+    return false;
+}
+
 } // namespace
 
 QList<FormatoArchivo> formatosLectura()
@@ -121,6 +133,8 @@ bool extensionEscribible(const QString &extension)
 
 int cuentaPaginas(const QString &path, QString *error)
 {
+    if (!seLee(path, error))
+        return 0;
     QImageReader reader(path);
     if (!reader.canRead()) {
         if (error)
@@ -132,6 +146,8 @@ int cuentaPaginas(const QString &path, QString *error)
 
 QImage leePagina(const QString &path, int index, QString *error)
 {
+    if (!seLee(path, error))
+        return QImage();
     QImageReader reader(path);
     QImage image;
     if (index > 0 && !reader.jumpToImage(index)) {
@@ -150,6 +166,8 @@ QImage leePagina(const QString &path, int index, QString *error)
 
 QList<Fotograma> leeTodas(const QString &path, QString *error)
 {
+    if (!seLee(path, error))
+        return {};
     QImageReader reader(path);
     const int count = std::max(1, reader.imageCount());
     QList<Fotograma> out;

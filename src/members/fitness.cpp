@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QFileInfo>
 #include <QImageReader>
 #include <memory>
 
@@ -37,6 +38,9 @@ QByteArray bitmapDeImagen(const QImage &image)
 
 QByteArray bitmapDeFichero(const QString &path)
 {
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    if (!QFileInfo(path).isFile())
+        return {};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     return bitmapDeImagen(reader.read());

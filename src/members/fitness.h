@@ -28,7 +28,8 @@ void dosDecimales(engine::DataSet &ds, const QStringList &fields);
 QString filtroFiguras();
 // A picture as the slots store it: a Windows bitmap (empty when there is no picture).
 QByteArray bitmapDeImagen(const QImage &image);
-// The picture of a file as a Windows bitmap; empty when the file is not a picture.
+// The picture of a file as a Windows bitmap; empty when the file is not a picture or no
+// plain file (a folder, a named pipe, a device).
 QByteArray bitmapDeFichero(const QString &path);
 
 // ---- measure names

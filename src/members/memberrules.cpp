@@ -492,7 +492,8 @@ bool bmpCortado(const QString &file)
 
 QString prepararFoto(const QString &sourceFile, const QString &tempFolder)
 {
-    if (bmpCortado(sourceFile))
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    if (!QFileInfo(sourceFile).isFile() || bmpCortado(sourceFile))
         return QString();
     QImageReader reader(sourceFile);
     reader.setAutoTransform(true);

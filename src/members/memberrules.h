@@ -128,7 +128,8 @@ QString nombreFoto(double code);
 // empty for a name with folder parts or no such file.
 QString ficheroFoto(const QString &folder, const QString &photo);
 // Stores a picture file as a temporary JPEG scaled to fit; returns the temporary file's
-// path, or empty when the picture cannot be read or written.
+// path, or empty when the picture cannot be read or written or the file is no plain file
+// (a folder, a named pipe, a device).
 QString prepararFoto(const QString &sourceFile, const QString &tempFolder);
 // Moves the prepared picture into the folder under `name` (replacing an existing one).
 bool colocarFoto(const QString &tempFile, const QString &folder, const QString &name);

@@ -2,6 +2,7 @@
 
 #include "app_fixture.h"
 #include "commercial/pictures.h"
+#include "pipe_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,15 +55,30 @@ TEST_F(Pictures, ALoadedPictureIsFittedAndStoredUnderItsBareName)
     EXPECT_TRUE(cargarFoto(fotoprod, QStringLiteral("nada.jpg")).isNull()) << "a missing file shows nothing";
     EXPECT_TRUE(cargarFoto(fotoprod, QString()).isNull());
 
-    // a file that is not a picture is refused and writes nothing
+    // a file that is not a picture, a named pipe (which would keep the reader waiting for
+    // a writer) or a folder is refused and writes nothing
     QFile bad(QDir(pictures).filePath(QStringLiteral("roto.jpg")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("no soy una imagen");
     bad.close();
-    const FotoGuardada r = guardarFoto(bad.fileName(), fotoprod, {});
-    EXPECT_TRUE(r.nombre.isEmpty());
-    EXPECT_FALSE(r.error.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(QDir(fotoprod).filePath(QStringLiteral("roto.jpg"))));
+    testutil::Fifo pipe(QDir(pictures).filePath(QStringLiteral("tuberia.jpg")));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QDir().mkpath(QDir(pictures).filePath(QStringLiteral("carpeta.jpg"))));
+    for (const QString &name : {QStringLiteral("roto.jpg"), QStringLiteral("tuberia.jpg"), QStringLiteral("carpeta.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        FotoGuardada r;
+        EXPECT_TRUE(pipe.returnsAtOnce([&] { r = guardarFoto(QDir(pictures).filePath(name), fotoprod, {}); }))
+            << "the loader waited on the file";
+        EXPECT_TRUE(r.nombre.isEmpty());
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QDir(fotoprod).filePath(name)));
+    }
+    // nor is a pipe standing under a record's picture name followed
+    testutil::Fifo stored(QDir(fotoprod).filePath(QStringLiteral("puesta.jpg")));
+    ASSERT_TRUE(stored.made());
+    QImage shown;
+    EXPECT_TRUE(stored.returnsAtOnce([&] { shown = cargarFoto(fotoprod, QStringLiteral("puesta.jpg")); }));
+    EXPECT_TRUE(shown.isNull());
 }
 
 TEST_F(Pictures, NamesWithFolderPartsTouchNothing)

@@ -3,6 +3,7 @@
 #include "controls_fixture.h"
 
 #include "controls/dbimage.h"
+#include "pipe_guard.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -70,6 +71,13 @@ TEST_P(DBImageTest, ShowsThePictureNamedByAFieldAndNothingWhenItIsMissing)
     EXPECT_TRUE(image.clearImage());
     EXPECT_TRUE(t[QStringLiteral("Foto")].isNull());
     EXPECT_TRUE(image.image().isNull());
+
+    // a named pipe under the name is not read (the reader would wait for a writer): the
+    // stand-in picture shows
+    testutil::Fifo pipe(pics.filePath(QStringLiteral("tuberia.png")));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { t[QStringLiteral("Foto")].setValue(QStringLiteral("tuberia.png")); }));
+    EXPECT_EQ(image.image().size(), QSize(8, 8));
     t.cancel();
 }
 
@@ -139,6 +147,13 @@ TEST_P(DBImageTest, ABlobPictureIsReadAndWritten)
     image.bind(&t, QStringLiteral("Imagen"));
     EXPECT_TRUE(image.image().isNull());
     EXPECT_FALSE(image.setImageData(QByteArray("not a picture")));
+    // a named pipe chosen is refused without waiting for a writer
+    QTemporaryDir dir;
+    testutil::Fifo pipe(dir.filePath(QStringLiteral("tuberia.png")));
+    ASSERT_TRUE(pipe.made());
+    bool taken = true;
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { taken = image.setImageFile(pipe.path()); }));
+    EXPECT_FALSE(taken);
     EXPECT_TRUE(image.setImageData(png(30, 60)));
     t.post();
     t.refresh();

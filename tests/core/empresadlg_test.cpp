@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "platform/secretstore.h"
 #include "platform/sounds.h"
+#include "pipe_guard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -210,6 +211,14 @@ TEST_P(EmpresaDlg, TemplatePickersSoundsAndLogo)
     bad.write("no es una imagen");
     bad.close();
     dlg.cargarImagen();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al cargar imagen")});
+    EXPECT_TRUE(dm1->params->field(QStringLiteral("LOGO")).value().toByteArray().startsWith("\x89PNG"));
+    // so is a named pipe, without waiting for a writer
+    testutil::Fifo pipe(other.filePath(QStringLiteral("tuberia.png")));
+    ASSERT_TRUE(pipe.made());
+    chosen = pipe.path();
+    asker.told.clear();
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { dlg.cargarImagen(); })) << "the loader waited on the file";
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al cargar imagen")});
     EXPECT_TRUE(dm1->params->field(QStringLiteral("LOGO")).value().toByteArray().startsWith("\x89PNG"));
     dlg.eliminarImagen();

@@ -5,7 +5,9 @@
 #include "imagenes/tiffpages.h"
 #include "imagenes/transforms.h"
 #include "imagenes_fixture.h"
+#include "pipe_guard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -181,6 +183,21 @@ TEST(Documento, PasteScanAndOpenSetTheFlagsAsTheyShould)
     EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede leer la imagen"))) << error.toStdString();
     EXPECT_TRUE(d.modificado()) << "a failed open changes nothing";
     EXPECT_EQ(d.imagen().size(), QSize(6, 6));
+    // nor is a named pipe (which would keep the reader waiting for a writer) or a folder read
+    testutil::Fifo pipe(dir.filePath(QStringLiteral("tuberia.png")));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("carpeta.png"))));
+    for (const QString &other : {pipe.path(), dir.filePath(QStringLiteral("carpeta.png"))}) {
+        SCOPED_TRACE(other.toStdString());
+        error.clear();
+        bool opened = true;
+        EXPECT_TRUE(pipe.returnsAtOnce([&] { opened = d.abre(other, false, &error); }))
+            << "the reader waited on the file";
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede leer la imagen"))) << error.toStdString();
+        EXPECT_TRUE(d.modificado());
+        EXPECT_EQ(d.imagen().size(), QSize(6, 6));
+    }
 
     ASSERT_TRUE(d.abre(path, false, nullptr));
     EXPECT_FALSE(d.modificado());

@@ -4,6 +4,7 @@
 
 #include "members_fixture.h"
 #include "desk.h"
+#include "pipe_guard.h"
 #include "controls/dbradiogroup.h"
 #include "members/forms/alumdlg1.h"
 #include "members/forms/fotobox.h"
@@ -423,9 +424,10 @@ TEST_P(MemberDialog, PhotoIsStoredOnlyWithTheMemberAndNamedByTheCodeSaved)
     EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_28_1.jpg"));
 }
 
-// A picture file cut short is not taken as the member's photo: the person is told and the
-// old photo stays, in the box and in the record.
-TEST_P(MemberDialog, APictureCutShortIsRefusedAndTheOldPhotoStays)
+// A file that is no whole picture is not taken as the member's photo: a picture file cut
+// short, a named pipe (which would keep the program waiting for a writer), a folder. The
+// person is told and the old photo stays, in the box and in the record.
+TEST_P(MemberDialog, AFileThatIsNoWholePictureIsRefusedAndTheOldPhotoStays)
 {
     QImage old(300, 200, QImage::Format_RGB32);
     old.fill(Qt::red);
@@ -436,19 +438,28 @@ TEST_P(MemberDialog, APictureCutShortIsRefusedAndTheOldPhotoStays)
     const QString bmp = QDir(home()).filePath(QStringLiteral("cortada.bmp"));
     ASSERT_TRUE(pic.save(bmp, "BMP"));
     QFile::resize(bmp, QFileInfo(bmp).size() / 3);
-    members::Tdlgalum1::pictureChooser() = [bmp](QWidget *) { return bmp; };
+    testutil::Fifo pipe(QDir(home()).filePath(QStringLiteral("tuberia.jpg")));
+    ASSERT_TRUE(pipe.made());
+    const QString folder = QDir(home()).filePath(QStringLiteral("carpeta.jpg"));
+    ASSERT_TRUE(QDir().mkpath(folder));
 
-    auto d = editMember(5);
-    ASSERT_EQ(d->foto1()->picture().size(), QSize(300, 200));
-    child<QPushButton>(d.get(), "babrir")->click();
-    EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al cargar foto")});
-    EXPECT_EQ(d->foto1()->picture().size(), QSize(300, 200)) << "the old photo is still shown";
-    EXPECT_TRUE(d->pendingPhoto().isEmpty());
-    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_5_1.jpg"));
-    d->accept();
-    ASSERT_TRUE(dm().alumnos->findKey({5.0}));
-    EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_5_1.jpg"));
-    EXPECT_EQ(QImage(QDir(core::dirfotosoc).filePath(QStringLiteral("V_5_1.jpg"))).size(), QSize(300, 200));
+    for (const QString &chosen : {bmp, pipe.path(), folder}) {
+        SCOPED_TRACE(chosen.toStdString());
+        asker.told.clear();
+        members::Tdlgalum1::pictureChooser() = [chosen](QWidget *) { return chosen; };
+        auto d = editMember(5);
+        ASSERT_EQ(d->foto1()->picture().size(), QSize(300, 200));
+        EXPECT_TRUE(pipe.returnsAtOnce([&] { child<QPushButton>(d.get(), "babrir")->click(); }))
+            << "the loader waited on the file";
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al cargar foto")});
+        EXPECT_EQ(d->foto1()->picture().size(), QSize(300, 200)) << "the old photo is still shown";
+        EXPECT_TRUE(d->pendingPhoto().isEmpty());
+        EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_5_1.jpg"));
+        d->accept();
+        ASSERT_TRUE(dm().alumnos->findKey({5.0}));
+        EXPECT_EQ(dm().alumnos->field(QStringLiteral("Photo")).asString(), QStringLiteral("V_5_1.jpg"));
+        EXPECT_EQ(QImage(QDir(core::dirfotosoc).filePath(QStringLiteral("V_5_1.jpg"))).size(), QSize(300, 200));
+    }
 }
 
 TEST_P(MemberDialog, StoredPhotoIsFoundWhateverItsCaseOrStandsInWhenMissing)

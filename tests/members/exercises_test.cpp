@@ -4,6 +4,7 @@
 #include "fitness_fixture.h"
 #include "members/fitness.h"
 #include "members/forms/exercises.h"
+#include "pipe_guard.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -115,12 +116,16 @@ TEST_P(Exercises, AFileThatIsNoPictureLeavesTheSlotAsItWas)
     });
     const QByteArray before = stored(1, 1);
     ASSERT_FALSE(before.isEmpty());
+    // a named pipe would keep the reader waiting for a writer
+    testutil::Fifo pipe(QDir(files.path()).filePath(QStringLiteral("tuberia.bmp")));
+    ASSERT_TRUE(pipe.made());
     for (const QString &bad : {writeFile(QStringLiteral("roto.gif"), "no es una imagen"),
-                               QDir(files.path()).filePath(QStringLiteral("no-existe.bmp"))}) {
+                               QDir(files.path()).filePath(QStringLiteral("no-existe.bmp")), pipe.path()}) {
+        SCOPED_TRACE(bad.toStdString());
         chosen = bad;
         asker.told.clear();
-        editExercise(1, [](members::Tdlgejer *d) {
-            d->cargarClick(1);
+        editExercise(1, [&](members::Tdlgejer *d) {
+            EXPECT_TRUE(pipe.returnsAtOnce([d] { d->cargarClick(1); })) << "the loader waited on the file";
             d->accept();
         });
         EXPECT_EQ(asker.told, QStringList{QStringLiteral("Error al cargar imagen")});

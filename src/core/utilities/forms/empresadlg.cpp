@@ -475,9 +475,10 @@ void Tempresadlg1::cargarImagen()
                                            QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.ico)"));
     if (file.isEmpty())
         return;
-    // stored as PNG whatever the file was
+    // stored as PNG whatever the file was; only a file of data is read (a named pipe or a
+    // device would keep the reader waiting)
     QImageReader reader(file);
-    const QImage img = reader.read();
+    const QImage img = QFileInfo(file).isFile() ? reader.read() : QImage();
     QByteArray png;
     QBuffer buf(&png);
     if (img.isNull() || !buf.open(QIODevice::WriteOnly) || !img.save(&buf, "PNG") || !logo_->setImageData(png)) {
