@@ -4,8 +4,11 @@
 #include "core/forms/forms.h"
 #include "dm_fixture.h"
 #include "reports/predefined/listdlg.h"
+#include "settle.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 using namespace reports;
@@ -69,7 +72,6 @@ TEST_P(ListDialog, AlphabeticRangeRunsByNameWithLetterGroups)
     EXPECT_EQ(dlg.nprimero()->text(), QStringLiteral("ana pérez"));
     EXPECT_EQ(dlg.cprimero()->text(), QStringLiteral("2"));
     EXPECT_EQ(dlg.nultimo()->text(), QStringLiteral("ZOE VIDAL"));
-    EXPECT_TRUE(dlg.cprimero()->isReadOnly());
     // up to the name of the end: both members of that name are listed
     dlg.cultimo()->setText(QStringLiteral("3"));
     dlg.nultimo()->setText(QStringLiteral("LUIS MUÑOZ"));
@@ -107,6 +109,53 @@ TEST_P(ListDialog, LetterHeadingsGroupNamesAsTheNameOrderComparesThem)
     for (const char *name : {"álamo", "ALONSO", "ÁLVAREZ", "ana pérez", "AZNAR"}) {
         const int at = text.indexOf(QString::fromUtf8(name));
         EXPECT_TRUE(at > a && at < e) << name << " under A";
+    }
+}
+
+// A code typed into a code box shows its member's name once the box is left, and the range
+// runs to it in either order; a code that is no member's is told, the focus back, and
+// nothing is printed with it.
+TEST_P(ListDialog, ACodeTypedShowsItsNameAndAnUnknownOneIsTold)
+{
+    for (const bool alphabetic : {true, false}) {
+        SCOPED_TRACE(alphabetic ? "by name" : "by code");
+        outputs.clear();
+        asker.told.clear();
+        Tdlgreport dlg(members("Socios"));
+        dlg.setOrder(alphabetic);
+        dlg.show();
+        ASSERT_TRUE(testutil::settle(&dlg));
+        QLineEdit *hasta = dlg.cultimo();
+        hasta->setFocus();
+        ASSERT_TRUE(hasta->hasFocus());
+        QTest::keyClick(hasta, Qt::Key_End);
+        QTest::keyClick(hasta, Qt::Key_Backspace);
+        QTest::keyClicks(hasta, QStringLiteral("3"));
+        EXPECT_EQ(hasta->text(), QStringLiteral("3"));
+        QTest::keyClick(hasta, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(asker.told.isEmpty());
+        EXPECT_EQ(dlg.nultimo()->text(), QStringLiteral("LUIS MUÑOZ"));
+        ASSERT_TRUE(dlg.imprimirClick());
+        const QString text = printed();
+        EXPECT_TRUE(text.contains(QStringLiteral("LUIS MUÑOZ")));
+        EXPECT_FALSE(text.contains(QStringLiteral("MARTA GIL")));
+
+        ASSERT_TRUE(testutil::settle(&dlg));
+        hasta->setFocus();
+        ASSERT_TRUE(hasta->hasFocus());
+        hasta->selectAll();
+        QTest::keyClicks(hasta, QStringLiteral("99"));
+        QTest::keyClick(hasta, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Socio inexistente")});
+        EXPECT_TRUE(dlg.nultimo()->text().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hasta->hasFocus(); })) << "the focus comes back";
+        outputs.clear();
+        asker.told.clear();
+        EXPECT_FALSE(dlg.imprimirClick());
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Socio inexistente")});
+        EXPECT_TRUE(outputs.isEmpty());
     }
 }
 

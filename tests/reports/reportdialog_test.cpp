@@ -8,8 +8,12 @@
 #include "platform/inifile.h"
 #include "platform/settingsfiles.h"
 #include "reports/dialogs/reportdialog.h"
+#include "settle.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace reports;
 using namespace reporttest;
@@ -447,6 +451,40 @@ TEST_P(ReportDialogs, TheWaitWindowStaysUntilThePreviewEndsWhereTheDialogSaysSo)
         EXPECT_FALSE(visibleWindow([](QWidget *w) { return qobject_cast<Tmsgaviso *>(w) != nullptr; }));
     }
     EXPECT_EQ(waiting, (QList<bool>{true, false}));
+}
+
+// A period's date takes every digit typed after a click anywhere in it: past what is typed
+// (the right half of an empty field, say) the digits fill the first blank places; over
+// digits already typed they replace them.
+TEST(DateFieldTyping, DigitsTypedAfterAClickAnywhereAreTaken)
+{
+    testutil::ensureGuiApp();
+    const struct {
+        const char *before; // the field's text
+        double clickAt;     // across the field's width
+        const char *typed;
+        const char *after;
+    } cases[] = {
+        {"", 0.75, "01022026", "01/02/2026"}, {"", 0.5, "01022026", "01/02/2026"},
+        {"", 0.98, "01022026", "01/02/2026"}, {"", 0.02, "01022026", "01/02/2026"},
+        {"15/0", 0.98, "62026", "15/06/2026"}, {"15/06/2026", 0.02, "2", "25/06/2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " clicked at " + std::to_string(c.clickAt));
+        QWidget form;
+        auto *lay = new QVBoxLayout(&form);
+        auto *fecha = new DateField(QStringLiteral("desdefecha"), &form);
+        lay->addWidget(fecha);
+        lay->addWidget(new QLineEdit(&form));
+        form.resize(300, 80);
+        fecha->setText(QString::fromLatin1(c.before));
+        form.show();
+        ASSERT_TRUE(testutil::settle(&form));
+        QTest::mouseClick(fecha, Qt::LeftButton, {}, QPoint(int(fecha->width() * c.clickAt), fecha->height() / 2));
+        ASSERT_TRUE(fecha->hasFocus());
+        QTest::keyClicks(fecha, QString::fromLatin1(c.typed));
+        EXPECT_EQ(fecha->text(), QString::fromLatin1(c.after));
+    }
 }
 
 } // namespace

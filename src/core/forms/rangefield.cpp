@@ -85,20 +85,8 @@ bool RangeField::check()
 {
     if (!src_.table)
         return true;
-    const QVariant c = code();
-    QVariantList found;
-    if (c.isValid()) {
-        try {
-            // a table of its own, so the shared table keeps its index, range and record
-            engine::Table t(src_.table->database(), src_.table->tableFileName());
-            t.open();
-            found = t.lookup({src_.codeField}, {c}, {src_.codeField, src_.nameField});
-        } catch (const engine::DbError &) {
-            found.clear();
-        }
-    }
-    if (!found.isEmpty() && found.value(0).isValid() && !found.value(0).isNull()) {
-        label_->setText(found.value(1).toString());
+    if (const std::optional<QString> name = nameOfCode(*src_.table, src_.codeField, code(), src_.nameField)) {
+        label_->setText(*name);
         return true;
     }
     label_->clear();
@@ -149,6 +137,24 @@ bool RangeField::eventFilter(QObject *o, QEvent *e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+std::optional<QString> nameOfCode(const engine::Table &table, const QString &codeField, const QVariant &code,
+                                  const QString &nameField)
+{
+    if (!code.isValid())
+        return std::nullopt;
+    QVariantList found;
+    try {
+        engine::Table t(table.database(), table.tableFileName());
+        t.open();
+        found = t.lookup({codeField}, {code}, {codeField, nameField});
+    } catch (const engine::DbError &) {
+        return std::nullopt;
+    }
+    if (found.isEmpty() || !found.value(0).isValid() || found.value(0).isNull())
+        return std::nullopt;
+    return found.value(1).toString();
 }
 
 void nameRangeControls(RangeField *f, const QString &button, const QString &label)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -67,6 +68,11 @@ private:
     QLabel *label_;
     bool checking_ = false;
 };
+
+// The name of the row of that code in the table (read through a table of its own, so the
+// shared one keeps its index, range and record); nullopt when there is none.
+std::optional<QString> nameOfCode(const engine::Table &table, const QString &codeField, const QVariant &code,
+                                  const QString &nameField);
 
 // Names the picker button and the name label of a range field as a dialog's own controls.
 void nameRangeControls(RangeField *f, const QString &button, const QString &label);

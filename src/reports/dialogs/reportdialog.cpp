@@ -98,6 +98,16 @@ std::optional<QDate> DateField::date() const
     return d;
 }
 
+void DateField::keyPressEvent(QKeyEvent *e)
+{
+    if (e->text().size() == 1 && e->text().at(0).isDigit() && !hasSelectedText()) {
+        const int blank = displayText().indexOf(QLatin1Char('_'));
+        if (blank >= 0 && cursorPosition() > blank)
+            setCursorPosition(blank);
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
 // ================================================================ dialog
 
 TReportDialog::TReportDialog(const QString &caption, const ReportDialogRules &rules, QWidget *parent)

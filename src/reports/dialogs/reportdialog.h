@@ -54,7 +54,8 @@ private:
 };
 
 // ---- a date edit of the period: dd/mm/yyyy; an empty field is 30/12/1899, which
-// excludes nothing.
+// excludes nothing. A digit typed with the caret past the first blank place goes into that
+// place, so that the digits typed after a click anywhere in the field are all taken.
 class DateField : public QLineEdit {
     Q_OBJECT
 public:
@@ -64,6 +65,9 @@ public:
     // not a date.
     std::optional<QDate> date() const;
     static QDate dayZero() { return QDate(1899, 12, 30); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 // ---- the code fields of a from/to range live in the core forms.

@@ -14,7 +14,10 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QToolButton>
 
@@ -135,6 +138,22 @@ Picker pickerOf(const QString &table)
     return {};
 }
 
+// What a code that is not in the table is told as.
+QString notFoundOf(const QString &table)
+{
+    if (table == QLatin1String("cli"))
+        return QStringLiteral("Cliente inexistente");
+    if (table == QLatin1String("alumnos"))
+        return QStringLiteral("Socio inexistente");
+    if (table == QLatin1String("prof"))
+        return QStringLiteral("Profesor inexistente");
+    if (table == QLatin1String("pro"))
+        return QStringLiteral("Proveedor inexistente");
+    if (table == QLatin1String("art"))
+        return QStringLiteral("Artículo inexistente");
+    return QStringLiteral("Código inexistente");
+}
+
 } // namespace
 
 ReportModel listForm(const QString &title, bool alphabetic)
@@ -230,9 +249,9 @@ Tdlgreport::Tdlgreport(const ListArgs &args, QWidget *parent)
     auto row = [&](int r, const QString &caption, const QString &code, const QString &button, const QString &name,
                    const QString &hint, QLineEdit *&c, QToolButton *&b, QLineEdit *&n) {
         g->addWidget(new QLabel(caption), r, 0);
+        // a code is picked or typed; a code typed shows its name once the box is left
         c = new QLineEdit(box);
         c->setObjectName(code);
-        c->setReadOnly(true);
         c->setToolTip(hint);
         c->setMaximumWidth(110);
         c->installEventFilter(this);
@@ -321,7 +340,33 @@ bool Tdlgreport::eventFilter(QObject *o, QEvent *e)
         pick(o == cprimero_);
         return true;
     }
+    if ((o == cprimero_ || o == cultimo_) && e->type() == QEvent::FocusOut) {
+        // a message box or a picker taking the focus is not the person leaving the box
+        const auto reason = static_cast<QFocusEvent *>(e)->reason();
+        auto *code = static_cast<QLineEdit *>(o);
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && code->isModified())
+            checkCode(code);
+    }
     return TReportDialog::eventFilter(o, e);
+}
+
+bool Tdlgreport::checkCode(QLineEdit *code)
+{
+    QLineEdit *name = code == cprimero_ ? nprimero_ : nultimo_;
+    if (const std::optional<QString> found = core::nameOfCode(*table_, args_.codeField, codeOf(code), args_.nameField)) {
+        name->setText(*found);
+        code->setModified(false);
+        return true;
+    }
+    // (still to be looked up: printing asks again)
+    name->clear();
+    controls::Asker::instance().tell(notFoundOf(args_.table), QStringLiteral("Aviso"), controls::Icon::Warning);
+    QPointer<QLineEdit> back(code);
+    QTimer::singleShot(0, code, [back] {
+        if (back)
+            back->setFocus();
+    });
+    return false;
 }
 
 QVariant Tdlgreport::codeOf(const QLineEdit *e) const
@@ -336,6 +381,10 @@ QVariant Tdlgreport::codeOf(const QLineEdit *e) const
 
 engine::DataSet *Tdlgreport::prepareData()
 {
+    // a code typed and not yet looked up (the toolbar takes no focus from it)
+    for (QLineEdit *code : {cprimero_, cultimo_})
+        if (code->isModified() && !checkCode(code))
+            return nullptr;
     if (alphabetic())
         table_->setRange({nprimero_->text()}, {nultimo_->text()});
     else

@@ -1,7 +1,7 @@
 #pragma once
 // The generic list dialog of the reports tree: the customers, members, teachers,
-// suppliers and articles, in name or code order between two picked rows, printed through
-// the list form that the title selects, or exported.
+// suppliers and articles, in name or code order between two rows picked or typed by code,
+// printed through the list form that the title selects, or exported.
 
 #include "reports/dialogs/reportdialog.h"
 #include "reports/forms/informesdlg.h"
@@ -46,6 +46,9 @@ protected:
 private:
     void fillRange();
     QVariant codeOf(const QLineEdit *e) const;
+    // Looks the code typed in a code box up: its name in the name box beside it, or the
+    // message and the focus back in the box. True when found.
+    bool checkCode(QLineEdit *code);
 
     ListArgs args_;
     std::unique_ptr<engine::Table> table_;
