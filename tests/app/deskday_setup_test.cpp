@@ -587,6 +587,49 @@ TEST_P(DeskDaySetup, TheCentreIsSetUpAndItsFirstMonthCharged)
     }
 }
 
+// Prices typed at the desk with the dots a Spanish receptionist writes: "1.234,56" and
+// "12.345" (dots grouping thousands), "12.50" (a dot that cannot group thousands is the
+// decimal point). A text that is no amount is told when its field is left, the focus back
+// in it, and the price table is saved only once it is put right.
+TEST_P(DeskDaySetup, PricesTypedWithThousandsDotsAreStoredAsShown)
+{
+    ASSERT_TRUE(desk().keys(QStringLiteral("Precios actividades")));
+    auto *precios = qobject_cast<core::Twndbrowers *>(desk().window().mdiArea()->activeSubWindow()->widget());
+    nuevo(precios, [&](QDialog *d) {
+        AT("vcodigo", "p1", Qt::Key_Tab);
+        AT("vnombre", "MUSCULACION", Qt::Key_Tab);
+        AT("vpe1", "1.234,56", Qt::Key_Tab);
+        EXPECT_EQ(named<QLineEdit>(d, "vpe1")->text(), QStringLiteral("1.234,56"));
+        AT("vpe2", "12.345", Qt::Key_Tab);
+        EXPECT_EQ(named<QLineEdit>(d, "vpe2")->text(), QStringLiteral("12.345,00"));
+        auto *vpd1 = named<QLineEdit>(d, "vpd1");
+        QTest::mouseClick(vpd1, Qt::LeftButton); // the bank row
+        AT("vpd1", "1.2.3", Qt::Key_Tab);
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("Importe no válido")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return vpd1->hasFocus(); })) << "the focus comes back";
+        EXPECT_EQ(vpd1->text(), QStringLiteral("1.2.3")) << "kept for correcting";
+        // Aceptar with it still wrong saves nothing
+        clickOn(qobject_cast<core::TWndDatos *>(d)->aceptar());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(rows(QStringLiteral("precacti.db")).isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vpd1->hasFocus(); })) << "the focus comes back";
+        asker.told.clear();
+        vpd1->selectAll();
+        AT("vpd1", "12.50", Qt::Key_Tab);
+        clickOn(qobject_cast<core::TWndDatos *>(d)->aceptar());
+        EXPECT_FALSE(d->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    const QList<QVariantMap> prea = rows(QStringLiteral("precacti.db"));
+    ASSERT_EQ(prea.size(), 1);
+    EXPECT_EQ(prea[0]["Pe1"].toDouble(), 1234.56);
+    EXPECT_EQ(prea[0]["Pe2"].toDouble(), 12345);
+    EXPECT_EQ(prea[0]["Pd1"].toDouble(), 12.5);
+    const QStringList shown = gridLines(precios);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("P1|MUSCULACION|1.234,56|12.345,00"))) << shown[0].toStdString();
+}
+
 } // namespace
 
 KESTROVA_ENGINES(DeskDaySetup);
