@@ -22,7 +22,9 @@ QString editText(const engine::Field &f);
 QString editText(engine::FieldType type, const QVariant &value);
 
 // A number typed in Spanish form ("1.234,5", "-12,50", "7"); blank text is a blank value.
-// Without a comma, dots that do not group thousands are the decimal point ("12.50").
+// Dots group thousands where they can ("1.234", "12.345" is twelve thousand three hundred
+// and forty-five); without a comma, one dot that cannot group thousands is the decimal
+// point ("12.50"); dots anywhere else make no number ("12.75,5", "1.2.3").
 // `ok` is false for text that is not a number, or a whole number the field's integer type
 // cannot hold (SmallInt ±32767, Integer 32 bits).
 QVariant numberFromText(const QString &text, engine::FieldType type, bool *ok = nullptr);
