@@ -21,7 +21,12 @@ struct VentaACobrar {
     QString serie;
     double albaran = 0;
     double coste = 0;
+    bool cobrada = false; // the payment booked it
 };
+
+// What the cashier is told of a sale that another desk deleted (`borrada`) or invoiced
+// before it was charged: which sale, and that nothing was charged.
+QString ventaPerdida(const QString &serie, double albaran, bool borrada);
 
 // The cost of the sale: the lines' cost amounts.
 double costeVenta(engine::DataSet &lineas);

@@ -225,7 +225,7 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
         alb->post();
         d.show();
         d.reject();
-        EXPECT_EQ(asker.told, QStringList{QStringLiteral("La venta ya no existe o está facturada en otro puesto; no hay nada que anular.")});
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("La venta C 1 ya no existe o está facturada en otro puesto; no hay nada que anular.")});
         EXPECT_FALSE(d.isVisible()) << "nothing left to discard: the screen closes";
         EXPECT_EQ(notas(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1 facturado")}));
         EXPECT_EQ(stock(QStringLiteral("A1")), 7) << "an invoiced sale keeps what it sold";

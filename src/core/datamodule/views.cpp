@@ -241,6 +241,23 @@ void FilaElegida::exigir()
                               t_.tableName());
 }
 
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave)
+{
+    if (ds.editing())
+        return;
+    QVariantList antes;
+    for (const QString &f : clave)
+        antes << ds.field(f).value();
+    ds.edit();
+    for (int i = 0; i < clave.size(); ++i)
+        if (ds.field(clave[i]).value() != antes[i]) {
+            ds.cancel();
+            throw engine::DbError(engine::ErrorKind::Other,
+                                  QStringLiteral("El registro ha sido borrado o cambiado por otro usuario"),
+                                  ds.tableFileName());
+        }
+}
+
 bool borraFilaConfirmada(engine::Table &t)
 {
     if (t.isEmpty())
@@ -249,6 +266,7 @@ bool borraFilaConfirmada(engine::Table &t)
     if (!confirmaborrar())
         return false;
     fila.exigir();
+    editaMismaFila(t, t.def().primaryKey);
     t.remove();
     return true;
 }
