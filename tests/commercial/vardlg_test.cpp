@@ -101,6 +101,19 @@ protected:
         dm().fcli->field(QStringLiteral("Fpago1")).setValue(1.0);
         p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
     }
+    // The notes as stored: series and number, and the invoice of an invoiced one ("C1 A9").
+    QStringList notas()
+    {
+        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << QString(t.field(QStringLiteral("Serie")).asString() + t.field(QStringLiteral("Albaran")).asString()
+                           + QLatin1Char(' ') + t.field(QStringLiteral("Serief")).asString()
+                           + t.field(QStringLiteral("Factura")).asString())
+                       .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
+        return out;
+    }
     // Desk 2: another connection with a data module of its own, which the screens opened in
     // `act` work on; desk 1's module is back afterwards.
     void enOtroPuesto(const std::function<void()> &act)
@@ -259,6 +272,52 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
     }
 }
 
+// Closing a sale without lines deletes its own note, and neither another desk's sale its
+// header was moved onto nor its own note once another desk has invoiced it, whether the header
+// has read that change yet or not.
+TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne)
+{
+    enum class Otra { Nada, Factura, FacturaYRelee, OtraVenta };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList notas;
+    } cases[] = {
+        {"nothing elsewhere", Otra::Nada, {}},
+        {"invoiced at another desk", Otra::Factura, {QStringLiteral("C1 A9")}},
+        {"invoiced at another desk, the header read again", Otra::FacturaYRelee, {QStringLiteral("C1 A9")}},
+        {"the header moved onto another desk's sale", Otra::OtraVenta, {QStringLiteral("C2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        asker.told.clear();
+        commercial::ventacontado = true;
+        {
+            commercial::Tdlgvar d;
+            d.DBGrid1Enter();
+            ASSERT_EQ(notas(), QStringList{QStringLiteral("C1")}) << "the sale's note is stored";
+            engine::Table &alb = commercial::cabeceraVenta(dm());
+            if (d.lineas()->editing())
+                d.lineas()->cancel();
+            alb.post();
+            if (c.otra == Otra::Factura || c.otra == Otra::FacturaYRelee)
+                ventaFacturadaFuera(1);
+            if (c.otra == Otra::OtraVenta)
+                otraVentaEnCurso(2);
+            if (c.otra != Otra::Factura)
+                alb.refresh();
+            if (c.otra == Otra::OtraVenta)
+                ASSERT_TRUE(alb.findKey({QStringLiteral("C"), 2.0}));
+            d.show();
+            d.reject();
+            EXPECT_FALSE(d.isVisible()) << "the screen closes";
+        }
+        EXPECT_EQ(notas(), c.notas);
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // Cancelar with the sale's header moved off its note (by a refresh or a refused attempt) onto
 // another sale of the counter without lines: the sale's own lines are the ones discarded, their
 // stock back, and the other sale stays.
@@ -378,17 +437,6 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
         {"invoiced", Otra::Factura,
          {QStringLiteral("La venta C 1 ya está facturada en otro puesto. No se ha cobrado.")},
          {QStringLiteral("C1 A9"), QStringLiteral("C2")}},
-    };
-    auto notas = [&] {
-        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
-        t.open();
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << QString(t.field(QStringLiteral("Serie")).asString() + t.field(QStringLiteral("Albaran")).asString()
-                           + QLatin1Char(' ') + t.field(QStringLiteral("Serief")).asString()
-                           + t.field(QStringLiteral("Factura")).asString())
-                       .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
-        return out;
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

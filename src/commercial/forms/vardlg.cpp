@@ -638,8 +638,15 @@ bool Tdlgvar::cierraVenta(int r)
             }
             if (alb->editing())
                 alb->cancel();
-            if (!alb->isEmpty() && enLaVenta())
-                alb->remove();
+            if (alb->isEmpty() || !enLaVenta())
+                return;
+            // read again under its lock: a note invoiced elsewhere meanwhile stays
+            core::editaMismaFila(*alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")});
+            if (albaranFacturado(*alb)) {
+                alb->cancel();
+                return;
+            }
+            alb->remove();
         });
     }
     const bool facturada = alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F");
