@@ -273,7 +273,7 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
 }
 
 // Closing a sale without lines deletes its own note, and neither another desk's sale its
-// header was moved onto nor its own note once another desk has invoiced it, whether the header
+// header was moved onto (and is editing) nor its own note once another desk has invoiced it, whether the header
 // has read that change yet or not.
 TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne)
 {
@@ -307,8 +307,10 @@ TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne
                 otraVentaEnCurso(2);
             if (c.otra != Otra::Factura)
                 alb.refresh();
-            if (c.otra == Otra::OtraVenta)
+            if (c.otra == Otra::OtraVenta) {
                 ASSERT_TRUE(alb.findKey({QStringLiteral("C"), 2.0}));
+                d.DBGrid1Enter(); // entering the grid again edits the note the header stands on
+            }
             d.show();
             d.reject();
             EXPECT_FALSE(d.isVisible()) << "the screen closes";
