@@ -325,7 +325,8 @@ TEST_P(SalesNotes, TheNoteDialogSavesTheNoteBeforeItsLinesAndDeletesLinesWithThe
 
 // "-" on line 1 of a note with lines 1 (A1 x 2) and 2 (A3 x 1), with another window or desk
 // acting while the question is on screen: line 1 goes, its stock back once as it stands now,
-// never line 2; a line gone meanwhile is refused with the reason.
+// never line 2; a line gone or renumbered meanwhile, or whose row id another line took, is
+// refused with the reason.
 TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
 {
     using Otra = MientrasBorra;
@@ -342,6 +343,12 @@ TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
         {"line 1 deleted elsewhere", Otra::Borra,
          {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado por otro usuario")}, 10},
         {"line 1 raised to 5 elsewhere", Otra::Cambia, {}, 10},
+        {"line 1 renumbered elsewhere, the lines read again", Otra::RenumeraYRelee,
+         {QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")}, 8},
+        {"line 1 renumbered elsewhere", Otra::Renumera,
+         {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado o cambiado por otro usuario")}, 8},
+        {"line 1 deleted elsewhere and its row id given to a new line", Otra::Reemplaza,
+         {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado o cambiado por otro usuario")}, 8},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,7 +375,7 @@ TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
             a.answers << controls::Button::Yes;
             a.mientras = [&] {
                 mientrasBorra(c.otra, *dm().lalb, {QStringLiteral("A"), nota, 1.0}, QStringLiteral("A1"),
-                              c.otra == Otra::Cambia ? 5 : 10);
+                              c.otra == Otra::Cambia ? 5 : c.a1);
             };
             d.menosClick();
             EXPECT_EQ(a.asked.size(), 1);
