@@ -143,8 +143,7 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
             // read again under its lock: still this receipt's entry (another workstation may
             // have given it to another receipt, or deleted it and, on SQLite, appended another
             // that takes its row id)
-            core::editaMismaFila(*penda, {QStringLiteral("Cliente"), QStringLiteral("Autonum"), QStringLiteral("Serie"),
-                                          QStringLiteral("Factura")});
+            core::editaMismaFila(*penda, kClaveEntrada, {serie, factura, cliente});
         }
         auto caixa = dm.ownTable(QStringLiteral("caixa"));
         caixa->setIndexName(QStringLiteral("sernum"));

@@ -248,9 +248,16 @@ void editaMismaFila(engine::DataSet &ds, const QStringList &clave)
     QVariantList antes;
     for (const QString &f : clave)
         antes << ds.field(f).value();
+    editaMismaFila(ds, clave, antes);
+}
+
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave, const QVariantList &valores)
+{
+    if (ds.editing())
+        return;
     ds.edit();
     for (int i = 0; i < clave.size(); ++i)
-        if (ds.field(clave[i]).value() != antes[i]) {
+        if (ds.field(clave[i]).value() != valores.value(i)) {
             ds.cancel();
             throw engine::DbError(engine::ErrorKind::Other,
                                   QStringLiteral("El registro ha sido borrado o cambiado por otro usuario"),

@@ -160,6 +160,9 @@ private:
 // id. Otherwise nothing is left in edit and a DbError says "El registro ha sido borrado o
 // cambiado por otro usuario". A dataset already in edit stays as it is.
 void editaMismaFila(engine::DataSet &ds, const QStringList &clave);
+// The same when the row must have these values of the `clave` fields (those it was looked
+// up by).
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave, const QVariantList &valores);
 
 // Deletes the row the table stands on once the person confirms it (`confirmaborrar`). The
 // row is named before the question and read again under its lock: when it is gone or its
