@@ -694,6 +694,75 @@ TEST_P(SalesNotes, DeletingANoteGivesItsStockBackPassLinesExceptAndNeverOnceInvo
     w.close();
 }
 
+// "Borrar" in the notes' browser on note A 1 while another desk renumbers it, or deletes it and
+// appends note A 2 with a line in its row id (as SQLite gives the id of the highest row deleted
+// again), and the browser has not read the change: nothing is deleted, A 2 and the stock of its
+// line least of all, and the person is told.
+TEST_P(SalesNotes, DeletingANoteConfirmedAfterItChangedElsewhereDeletesNothing)
+{
+    enum class Otra { Renumera, Reemplaza };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList notas;
+    } cases[] = {
+        {"renumbered 5", Otra::Renumera, {QStringLiteral("A5")}},
+        {"deleted and its row id given to note A 2", Otra::Reemplaza, {QStringLiteral("A2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+        addRow(dm().lalb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", 1.0}, {"Ref", "A3"}, {"Cantidad", 1.0}});
+        const double a1 = stock("A1"), a3 = stock("A3");
+        Tbrwalb w;
+        w.show();
+        dm().alb->first();
+        ASSERT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+        {
+            testutil::AskerMientras a;
+            a.answers << controls::Button::Yes;
+            a.mientras = [&] {
+                auto db2 = anotherWorkstation();
+                engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+                t.open();
+                ASSERT_TRUE(t.findKey({QStringLiteral("A"), 1.0}));
+                if (c.otra == Otra::Renumera) {
+                    t.edit();
+                    t.field(QStringLiteral("Albaran")).setValue(5.0);
+                    t.post();
+                    return;
+                }
+                const qint64 rid = t.currentRid();
+                t.remove();
+                addRow(&t, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 8.0}, {"Nombre", "LUIS GIL"}});
+                engine::Table l(*db2, QStringLiteral("linalb.DB"));
+                l.open();
+                addRow(&l, {{"Serie", "A"}, {"Albaran", 2.0}, {"Numlin", 1.0}, {"Ref", "A1"}, {"Cantidad", 2.0}});
+                db2->execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
+                                    .arg(t.tableName())
+                                    .arg(rid)
+                                    .arg(t.currentRid()));
+            };
+            w.borrarClick();
+            EXPECT_EQ(a.asked.size(), 1);
+            EXPECT_EQ(a.told, QStringList{QStringLiteral("No se ha podido borrar el albarán: El registro ha sido borrado o "
+                                                         "cambiado por otro usuario")});
+        }
+        controls::Asker::setInstance(&asker);
+        engine::Table notas(*db_, QStringLiteral("cabalb.DB"));
+        notas.open();
+        QStringList quedan;
+        for (notas.first(); !notas.eof(); notas.next())
+            quedan << notas.field(QStringLiteral("Serie")).asString().trimmed() + notas.field(QStringLiteral("Albaran")).asString();
+        EXPECT_EQ(quedan, c.notas);
+        EXPECT_EQ(filas("linalb.DB"), c.otra == Otra::Reemplaza ? 2 : 1);
+        EXPECT_EQ(stock("A1"), a1);
+        EXPECT_EQ(stock("A3"), a3);
+        w.close();
+    }
+}
+
 TEST_P(SalesNotes, NuevoStartsTheShownSeriesNextNoteForEveryCustomer)
 {
     addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 4.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
