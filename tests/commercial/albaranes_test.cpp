@@ -694,19 +694,20 @@ TEST_P(SalesNotes, DeletingANoteGivesItsStockBackPassLinesExceptAndNeverOnceInvo
     w.close();
 }
 
-// "Borrar" in the notes' browser on note A 1 while another desk renumbers it, or deletes it and
-// appends note A 2 with a line in its row id (as SQLite gives the id of the highest row deleted
-// again), and the browser has not read the change: nothing is deleted, A 2 and the stock of its
+// "Borrar" in the notes' browser on note A 1 while another desk renumbers it (the browser reading
+// the change or not), or deletes it and appends note A 2 with a line in its row id (as SQLite
+// gives the id of the highest row deleted again): nothing is deleted, A 2 and the stock of its
 // line least of all, and the person is told.
 TEST_P(SalesNotes, DeletingANoteConfirmedAfterItChangedElsewhereDeletesNothing)
 {
-    enum class Otra { Renumera, Reemplaza };
+    enum class Otra { Renumera, RenumeraYRelee, Reemplaza };
     const struct {
         const char *what;
         Otra otra;
         QStringList notas;
     } cases[] = {
         {"renumbered 5", Otra::Renumera, {QStringLiteral("A5")}},
+        {"renumbered 5, the browser read again", Otra::RenumeraYRelee, {QStringLiteral("A5")}},
         {"deleted and its row id given to note A 2", Otra::Reemplaza, {QStringLiteral("A2")}},
     };
     for (const auto &c : cases) {
@@ -727,10 +728,12 @@ TEST_P(SalesNotes, DeletingANoteConfirmedAfterItChangedElsewhereDeletesNothing)
                 engine::Table t(*db2, QStringLiteral("cabalb.DB"));
                 t.open();
                 ASSERT_TRUE(t.findKey({QStringLiteral("A"), 1.0}));
-                if (c.otra == Otra::Renumera) {
+                if (c.otra != Otra::Reemplaza) {
                     t.edit();
                     t.field(QStringLiteral("Albaran")).setValue(5.0);
                     t.post();
+                    if (c.otra == Otra::RenumeraYRelee)
+                        dm().alb->refresh();
                     return;
                 }
                 const qint64 rid = t.currentRid();
