@@ -357,21 +357,7 @@ TEST_P(CashBook, ADeletionConfirmedAfterTheLineChangedElsewhereDeletesNothing)
                     t.post();
                     return;
                 }
-                const qint64 rid = t.currentRid();
-                QVariantList valores;
-                for (int i = 0; i < t.dataFieldCount(); ++i)
-                    valores << t.field(i).value();
-                t.remove();
-                t.append();
-                for (int i = 0; i < t.dataFieldCount(); ++i)
-                    if (t.field(i).type() != engine::FieldType::AutoInc)
-                        t.field(i).setValue(valores[i]);
-                t.field(QStringLiteral("Concept")).setValue(QStringLiteral("NUEVA"));
-                t.field(QStringLiteral("Fecha")).setValue(hoy.addDays(1));
-                t.post();
-                db2->execDirect(QStringLiteral("UPDATE \"caixa\" SET \"__rid\" = %1 WHERE \"__rid\" = %2")
-                                    .arg(rid)
-                                    .arg(t.currentRid()));
+                replaceInItsRowId(t, {{"Concept", QStringLiteral("NUEVA")}, {"Fecha", hoy.addDays(1)}});
             };
             w->borrarClick();
             EXPECT_EQ(a.asked.size(), 1);

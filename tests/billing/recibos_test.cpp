@@ -234,21 +234,7 @@ TEST_P(ReceiptSave, AnEntryChangedBetweenItsSearchAndItsLockIsNotWritten)
             e->open();
             ASSERT_TRUE(e->locate(QStringLiteral("Factura"), factura));
             if (c.otra == Otra::Reemplaza) {
-                const qint64 rid = e->currentRid();
-                QVariantList valores;
-                for (int i = 0; i < e->dataFieldCount(); ++i)
-                    valores << e->field(i).value();
-                e->remove();
-                e->append();
-                for (int i = 0; i < e->dataFieldCount(); ++i)
-                    if (e->field(i).type() != engine::FieldType::AutoInc)
-                        e->field(i).setValue(valores[i]);
-                e->field(QStringLiteral("Factura")).setValue(otro);
-                e->post();
-                db_->execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
-                                    .arg(e->tableName())
-                                    .arg(rid)
-                                    .arg(e->currentRid()));
+                replaceInItsRowId(*e, {{"Factura", otro}});
             } else if (c.otra != Otra::Nada) {
                 e->edit();
                 if (c.otra == Otra::OtroRecibo)

@@ -736,16 +736,10 @@ TEST_P(SalesNotes, DeletingANoteConfirmedAfterItChangedElsewhereDeletesNothing)
                         dm().alb->refresh();
                     return;
                 }
-                const qint64 rid = t.currentRid();
-                t.remove();
-                addRow(&t, {{"Serie", "A"}, {"Albaran", 2.0}, {"Cliente", 8.0}, {"Nombre", "LUIS GIL"}});
+                replaceInItsRowId(t, {{"Albaran", 2.0}, {"Cliente", 8.0}, {"Nombre", QStringLiteral("LUIS GIL")}});
                 engine::Table l(*db2, QStringLiteral("linalb.DB"));
                 l.open();
                 addRow(&l, {{"Serie", "A"}, {"Albaran", 2.0}, {"Numlin", 1.0}, {"Ref", "A1"}, {"Cantidad", 2.0}});
-                db2->execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
-                                    .arg(t.tableName())
-                                    .arg(rid)
-                                    .arg(t.currentRid()));
             };
             w.borrarClick();
             EXPECT_EQ(a.asked.size(), 1);

@@ -108,20 +108,7 @@ protected:
                 l.field(numlin).setValue(9.0);
             l.post();
         } else if (otra == M::Reemplaza) {
-            const qint64 rid = l.currentRid();
-            QVariantList valores;
-            for (int i = 0; i < l.dataFieldCount(); ++i)
-                valores << l.field(i).value();
-            l.remove();
-            l.append();
-            for (int i = 0; i < l.dataFieldCount(); ++i)
-                l.field(i).setValue(valores[i]);
-            l.field(numlin).setValue(9.0);
-            l.post();
-            db2->execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
-                                .arg(l.tableName())
-                                .arg(rid)
-                                .arg(l.currentRid()));
+            replaceInItsRowId(l, {{"Numlin", 9.0}});
         } else {
             l.remove();
         }

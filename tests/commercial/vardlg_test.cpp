@@ -114,6 +114,27 @@ protected:
                        .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
         return out;
     }
+    // On the sale screen the menu opened: three A1 on a line typed by the keyboard, with
+    // another desk's sale C 2 in hand. The screen; nullptr, the failure recorded, when the
+    // line could not be typed.
+    commercial::Tdlgvar *tresCamisetas(QDialog *d)
+    {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        EXPECT_NE(v, nullptr);
+        if (!v)
+            return nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), v->grid());
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        keys(QStringLiteral("3"));
+        press(Qt::Key_Return, 4);
+        EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+        if (stock(QStringLiteral("A1")) != 7)
+            return nullptr;
+        otraVentaEnCurso(2);
+        return v;
+    }
     // Desk 2: another connection with a data module of its own, which the screens opened in
     // `act` work on; desk 1's module is back afterwards.
     void enOtroPuesto(const std::function<void()> &act)
@@ -447,16 +468,8 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
         commercial::ventacontado = true;
         testutil::MainWindowDriver desk;
         ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            commercial::Tdlgvar *v = tresCamisetas(d);
             ASSERT_NE(v, nullptr);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), v->grid());
-            keys(QStringLiteral("A1"));
-            press(Qt::Key_Return);
-            keys(QStringLiteral("3"));
-            press(Qt::Key_Return, 4);
-            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
-            otraVentaEnCurso(2);
             bool shown = false;
             onPayment([&](commercial::Tdlgvar1 *p) {
                 shown = true;
@@ -525,16 +538,8 @@ TEST_P(CounterSale, ASaleOnScreenIsHeldFromTheOtherDesks)
         commercial::ventacontado = true;
         testutil::MainWindowDriver desk;
         ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            commercial::Tdlgvar *v = tresCamisetas(d);
             ASSERT_NE(v, nullptr);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), v->grid());
-            keys(QStringLiteral("A1"));
-            press(Qt::Key_Return);
-            keys(QStringLiteral("3"));
-            press(Qt::Key_Return, 4);
-            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
-            otraVentaEnCurso(2);
             QStringList toldOtra;
             onPayment([&](commercial::Tdlgvar1 *p) {
                 if (c.otra == Otra::BorraSinPantalla)
