@@ -114,26 +114,32 @@ protected:
                        .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
         return out;
     }
-    // On the sale screen the menu opened: three A1 on a line typed by the keyboard, with
-    // another desk's sale C 2 in hand. The screen; nullptr, the failure recorded, when the
-    // line could not be typed.
-    commercial::Tdlgvar *tresCamisetas(QDialog *d)
+    // A fresh database, nothing told, and the next sale screen a counter sale.
+    void deNuevo()
     {
-        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
-        EXPECT_NE(v, nullptr);
-        if (!v)
-            return nullptr;
-        QCoreApplication::processEvents();
-        EXPECT_EQ(QApplication::focusWidget(), v->grid());
-        keys(QStringLiteral("A1"));
-        press(Qt::Key_Return);
-        keys(QStringLiteral("3"));
-        press(Qt::Key_Return, 4);
-        EXPECT_EQ(stock(QStringLiteral("A1")), 7);
-        if (stock(QStringLiteral("A1")) != 7)
-            return nullptr;
-        otraVentaEnCurso(2);
-        return v;
+        restart();
+        asker.told.clear();
+        commercial::ventacontado = true;
+    }
+    // A fresh database and the sale screen opened from the menu, three A1 typed on a line by
+    // the keyboard and another desk's sale C 2 in hand; then `act` on the screen.
+    void conTresCamisetas(const std::function<void(commercial::Tdlgvar *)> &act)
+    {
+        deNuevo();
+        testutil::MainWindowDriver desk;
+        ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            ASSERT_NE(v, nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), v->grid());
+            keys(QStringLiteral("A1"));
+            press(Qt::Key_Return);
+            keys(QStringLiteral("3"));
+            press(Qt::Key_Return, 4);
+            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
+            otraVentaEnCurso(2);
+            act(v);
+        }));
     }
     // Desk 2: another connection with a data module of its own, which the screens opened in
     // `act` work on; desk 1's module is back afterwards.
@@ -311,9 +317,7 @@ TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        asker.told.clear();
-        commercial::ventacontado = true;
+        deNuevo();
         {
             commercial::Tdlgvar d;
             d.DBGrid1Enter();
@@ -463,13 +467,7 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        asker.told.clear();
-        commercial::ventacontado = true;
-        testutil::MainWindowDriver desk;
-        ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            commercial::Tdlgvar *v = tresCamisetas(d);
-            ASSERT_NE(v, nullptr);
+        conTresCamisetas([&](commercial::Tdlgvar *v) {
             bool shown = false;
             onPayment([&](commercial::Tdlgvar1 *p) {
                 shown = true;
@@ -505,7 +503,7 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
             EXPECT_EQ(num(&venta, "Albaran"), 3);
             EXPECT_EQ(venta.state(), engine::State::Insert);
             EXPECT_EQ(v->lineas()->isEmpty(), true);
-        }));
+        });
         EXPECT_EQ(notas(), c.notas) << "closing the next, empty sale discards nothing else";
     }
 }
@@ -533,13 +531,7 @@ TEST_P(CounterSale, ASaleOnScreenIsHeldFromTheOtherDesks)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        asker.told.clear();
-        commercial::ventacontado = true;
-        testutil::MainWindowDriver desk;
-        ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            commercial::Tdlgvar *v = tresCamisetas(d);
-            ASSERT_NE(v, nullptr);
+        conTresCamisetas([&](commercial::Tdlgvar *v) {
             QStringList toldOtra;
             onPayment([&](commercial::Tdlgvar1 *p) {
                 if (c.otra == Otra::BorraSinPantalla)
@@ -604,7 +596,7 @@ TEST_P(CounterSale, ASaleOnScreenIsHeldFromTheOtherDesks)
             EXPECT_EQ(num(&venta, "Albaran"), 3);
             EXPECT_TRUE(libreFuera(1));
             EXPECT_FALSE(libreFuera(3));
-        }));
+        });
         EXPECT_TRUE(libreFuera(3)) << "the screen closed lets its sale go";
     }
 }
@@ -629,9 +621,7 @@ TEST_P(CounterSale, MoneyTakenNeedsAPaymentMethod)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        asker.told.clear();
-        commercial::ventacontado = true;
+        deNuevo();
         commercial::Tdlgvar d;
         d.DBGrid1Enter();
         typeLine(d, QStringLiteral("A1"), 2);
