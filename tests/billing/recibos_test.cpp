@@ -215,8 +215,10 @@ TEST_P(ReceiptSave, AnEntryChangedBetweenItsSearchAndItsLockIsNotWritten)
     const struct {
         const char *what;
         Otra otra;
+        const char *serie = "A";
     } cases[] = {
         {"nothing meanwhile", Otra::Nada},
+        {"nothing meanwhile, a receipt without series", Otra::Nada, ""},
         {"the entry given to another receipt", Otra::OtroRecibo},
         {"the entry moved to member 3", Otra::OtroSocio},
         {"the entry deleted and its row id given to another receipt's entry", Otra::Reemplaza},
@@ -226,6 +228,7 @@ TEST_P(ReceiptSave, AnEntryChangedBetweenItsSearchAndItsLockIsNotWritten)
         SCOPED_TRACE(c.what);
         ++otro;
         nuevo(12.5);
+        pena->field(QStringLiteral("Serie")).setValue(QString::fromLatin1(c.serie));
         billing::guardarRecibo(dm(), *pena, false);
         const double factura = pena->field(QStringLiteral("Factura")).asFloat();
         editar(factura, 20);

@@ -251,13 +251,35 @@ void editaMismaFila(engine::DataSet &ds, const QStringList &clave)
     editaMismaFila(ds, clave, antes);
 }
 
+namespace {
+
+// A field holds the value: a blank field is the empty text, 0 or no date.
+bool tieneValor(const engine::Field &f, const QVariant &v)
+{
+    switch (f.type()) {
+    case engine::FieldType::String:
+        return f.asString() == v.toString();
+    case engine::FieldType::Date:
+        return f.asDate() == v.toDate();
+    case engine::FieldType::Float:
+    case engine::FieldType::Integer:
+    case engine::FieldType::SmallInt:
+    case engine::FieldType::AutoInc:
+        return f.asFloat() == v.toDouble();
+    default:
+        return f.value() == v;
+    }
+}
+
+} // namespace
+
 void editaMismaFila(engine::DataSet &ds, const QStringList &clave, const QVariantList &valores)
 {
     if (ds.editing())
         return;
     ds.edit();
     for (int i = 0; i < clave.size(); ++i)
-        if (ds.field(clave[i]).value() != valores.value(i)) {
+        if (!tieneValor(ds.field(clave[i]), valores.value(i))) {
             ds.cancel();
             throw engine::DbError(engine::ErrorKind::Other,
                                   QStringLiteral("El registro ha sido borrado o cambiado por otro usuario"),
