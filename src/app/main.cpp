@@ -24,6 +24,7 @@
 #include "platform/folders.h"
 #include "platform/inifile.h"
 #include "platform/lockkeys.h"
+#include "platform/privatefile.h"
 #include "platform/programs.h"
 #include "platform/secretstore.h"
 #include "platform/settingsfiles.h"
@@ -66,6 +67,8 @@ void loadPrintSettings(const platform::SettingsFiles &settings)
 
 int main(int argc, char **argv)
 {
+    // members' and customers' data in every file the program writes
+    platform::makeFilesPrivate();
     core::KestrovaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     controls::useSpanish();

@@ -8,6 +8,7 @@
 #include "engine/query.h"
 #include "engine/values.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <cmath>
 
@@ -169,7 +170,22 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
             restaurar(coba, valores);
         } catch (...) {
         }
-        throw;
+        try {
+            throw;
+        } catch (const engine::CommitInDoubt &e) {
+            // Saved or not, the server cannot tell yet: the collection stays on the screen (a
+            // second try meets the entry as the server has it, and is refused if this one
+            // was saved), and the desk is told once it is known.
+            const QString cobro = QStringLiteral("El cobro del recibo %1 %2 del socio %3 (%4)")
+                                      .arg(entrada.serie.trimmed(), QString::number(qint64(entrada.factura)),
+                                           QString::number(qint64(entrada.cliente)), entrada.nomcli.trimmed());
+            db.whenSettled(e.transaction(), [cobro](bool guardado) {
+                return cobro + (guardado ? QStringLiteral(" se ha guardado.")
+                                         : QStringLiteral(" no se ha guardado: se perdió la conexión con el servidor "
+                                                          "antes de guardarlo. Vuelva a hacerlo."));
+            });
+            throw;
+        }
     }
     // the desk's list shows what the collection left of the entry
     try {

@@ -166,11 +166,11 @@ void TDaxNorma19CSB::IniciarFichero()
 {
     descartar();
     auto file = std::make_unique<QSaveFile>(NomFichero);
-    if (!file->open(QIODevice::WriteOnly))
+    // names and accounts: for the owner's eyes only, also when it replaces a file anyone could
+    // read; a file system without owners' modes (a memory stick for the bank) takes it all the same
+    if (!platform::openPrivately(*file) && !file->isOpen())
         throw Norma19Error(QStringLiteral("No se puede crear el fichero %1: %2")
                                .arg(QDir::toNativeSeparators(NomFichero), platform::fileFailure(NomFichero, file.get())));
-    // names and accounts: for the owner's eyes only, also when it replaces a file anyone could read
-    platform::ownerOnly(*file);
     file_ = std::move(file);
     CodigoError = 0;
     ordenantes_ = 0;

@@ -325,6 +325,14 @@ QString darNombre(const QString &provisional, const QString &fichero)
     return platform::fileFailure(fichero);
 }
 
+// A remittance booked whose file could not take its name, and why.
+QString sinFichero(double remesa, const QString &fichero, const QString &motivo)
+{
+    return QStringLiteral("La remesa %1 se ha guardado, pero no se ha podido crear el fichero %2: %3.\n"
+                          "Vuelva a crearlo desde el mantenimiento de remesas (Crear fichero remesa).")
+        .arg(entero(remesa), QDir::toNativeSeparators(fichero), motivo);
+}
+
 // The cash account of the settings, whose width the members' sub-accounts take.
 QString cuentaCaja(core::Tdm1 &dm)
 {
@@ -628,15 +636,37 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
         if (antesDeConfirmarRemesa)
             antesDeConfirmarRemesa();
         tr.commit();
+    } catch (const engine::CommitInDoubt &e) {
+        // The answer to the commit was lost, and the server cannot tell yet whether it took
+        // effect: the file stays under its provisional name until it can, and then takes its
+        // name or goes.
+        const QString provisional = enFichero.fichero, fichero = d.fichero;
+        db.whenSettled(e.transaction(), [n, provisional, fichero](bool guardada) {
+            if (!guardada) {
+                QFile::remove(provisional);
+                return QStringLiteral("La remesa %1 no se ha guardado y su fichero se ha borrado: se perdió la conexión "
+                                      "con el servidor antes de guardarla. Vuelva a hacerla.")
+                    .arg(entero(n));
+            }
+            const QString motivo = darNombre(provisional, fichero);
+            return motivo.isEmpty() ? QStringLiteral("La remesa %1 se ha guardado: su fichero es %2.")
+                                          .arg(entero(n), QDir::toNativeSeparators(fichero))
+                                    : sinFichero(n, fichero, motivo);
+        });
+        throw engine::CommitInDoubt(
+            QStringLiteral("Se ha perdido la conexión con el servidor de base de datos mientras se guardaba la remesa %1, "
+                           "y aún no se sabe si se ha guardado. Su fichero queda como %2 hasta saberlo: cuando vuelva "
+                           "la conexión tomará el nombre %3 si la remesa se ha guardado, o se borrará si no. Antes de "
+                           "repetirla, mire en el mantenimiento de remesas si está la remesa %1.")
+                .arg(entero(n), QDir::toNativeSeparators(provisional), QDir::toNativeSeparators(fichero)),
+            e.transaction());
     } catch (...) {
         QFile::remove(enFichero.fichero);
         throw;
     }
     const QString motivo = darNombre(enFichero.fichero, d.fichero);
     if (!motivo.isEmpty())
-        r.errorFichero = QStringLiteral("La remesa %1 se ha guardado, pero no se ha podido crear el fichero %2: %3.\n"
-                                        "Vuelva a crearlo desde el mantenimiento de remesas (Crear fichero remesa).")
-                             .arg(entero(n), QDir::toNativeSeparators(d.fichero), motivo);
+        r.errorFichero = sinFichero(n, d.fichero, motivo);
     return r;
 }
 

@@ -33,9 +33,10 @@ void aparte(F &&f)
     }
 }
 
-void avisar(const QString &texto, const QString &porque)
+// What was not done and why; for a commit in doubt, that it is not known yet.
+void avisar(const QString &texto, const std::exception &e)
 {
-    warn(porque.isEmpty() ? texto : texto + QLatin1Char('\n') + porque);
+    warn(engine::failureText(texto, e));
 }
 
 double num(const engine::DataSet &t, const char *field) { return t.field(QString::fromLatin1(field)).asFloat(); }
@@ -420,21 +421,21 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
         // the booking's tables may have been left mid-edit: the next line opens them anew
         art_.reset();
         artp_.reset();
-        avisar(QStringLiteral("error al grabar linea"), razon(e));
+        avisar(QStringLiteral("error al grabar linea"), e);
         try {
             if (lcom_.editing())
                 lcom_.cancel(); // the line first, so that moving the note does not post it
             reponer(com_, notaAntes);
             reponer(lcom_, lineaTecleada);
         } catch (const std::exception &again) {
-            avisar(QStringLiteral("error al grabar linea"), razon(again));
+            avisar(QStringLiteral("error al grabar linea"), again);
         }
         return false;
     }
     try {
         com_.edit();
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("El albarán no ha quedado en edición"), razon(e));
+        avisar(QStringLiteral("El albarán no ha quedado en edición"), e);
     }
     return true;
 }
@@ -472,7 +473,7 @@ bool AlbaranCompra::borrarLinea()
             throw;
         }
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("No se ha borrado la línea"), razon(e));
+        avisar(QStringLiteral("No se ha borrado la línea"), e);
         aparte([&] {
             reponer(com_, notaAntes);
             lcom_.refresh();
@@ -518,7 +519,7 @@ bool AlbaranCompra::borrarAlbaran()
             throw;
         }
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("No se ha borrado el albarán"), razon(e));
+        avisar(QStringLiteral("No se ha borrado el albarán"), e);
         aparte([&] {
             com_.refresh();
             lcom_.refresh();

@@ -3,10 +3,6 @@
 #include "mailmerge.h"
 #include "ziparchive.h"
 
-#include "platform/privatefile.h"
-
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace comms {
@@ -320,15 +316,9 @@ void fillTemplate(const QString &templatePath, const QStringList &columns, const
             }
         }
     }
+    // the letters carry names and addresses: the file is the owner's alone from its first byte
     if (!writeZip(outPath, entries, &error))
         throw MailMergeError(error);
-    // the letters carry names and addresses: for the owner's eyes only
-    QFile letters(outPath);
-    if (!platform::ownerOnly(letters)) {
-        letters.remove();
-        throw MailMergeError(QStringLiteral("No se puede reservar el fichero %1 a su propietario")
-                                 .arg(QDir::toNativeSeparators(outPath)));
-    }
 }
 
 } // namespace comms

@@ -31,7 +31,7 @@ void writeOrFail(const QString &path, const QByteArray &bytes)
 {
     // names and addresses: for the owner's eyes only
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!platform::openPrivately(f) || f.write(bytes) != bytes.size() || !f.commit())
         throw MailMergeError(QStringLiteral("No se puede crear el fichero %1: %2")
                                  .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f)));
 }

@@ -349,6 +349,8 @@ void Database::ensureConnected()
     }
     lost_ = false;
     openSession();
+    // a commit whose answer went with the connection before can be asked about now
+    settleInDoubt();
 }
 
 // After a failed statement on PostgreSQL: whether the connection itself is gone. A

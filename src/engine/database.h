@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -92,9 +93,21 @@ public:
     // PostgreSQL waits for its log): for a booking that something outside the database
     // follows, such as a file that may leave the program only for what was committed.
     void startDurableTransaction();
+    // A commit whose answer is lost with the server connection (PostgreSQL) is in doubt, not
+    // failed: commit() connects again and asks the server whether the transaction took
+    // effect. Committed, it returns as any commit; not, it throws the lost connection's
+    // failure; while the server cannot tell (it cannot be reached), it throws CommitInDoubt,
+    // and the database asks again on each reconnection and transaction start.
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // What a booking whose commit was in doubt does once its outcome is known (at once when
+    // it is known already): it is given whether the transaction committed, and returns what
+    // to tell the person (empty: nothing), which goes with `settled`.
+    using Settled = std::function<QString(bool committed)>;
+    void whenSettled(qint64 transaction, Settled then);
+    // Asks the server about the transactions still in doubt; how many are left so.
+    int settleInDoubt();
 
     // Change feed: triggers append (table, row id, sequence) to a change log in the writer's
     // transaction; the log takes no lock that lasts to the writer's commit.
@@ -208,6 +221,8 @@ public:
 signals:
     void tableWritten(const QString &sqlName);
     void rolledBack();
+    // A commit in doubt was settled; `told` is what its booking has to tell the person.
+    void settled(qint64 transaction, bool committed, const QString &told);
 
 private:
     // The client library's connection for a copy, or none (SQLite, another driver, not UTF-8).
@@ -234,6 +249,12 @@ private:
     void undoStatementSavepoint(const QString &sp);
     // Back to every day's syncing once a durable transaction ended.
     void endDurable();
+    // PostgreSQL: whether a transaction whose commit's answer was lost took effect, asked
+    // after connecting again, for a few seconds at most; nullopt while it cannot be told.
+    std::optional<bool> commitOutcome(qint64 transaction);
+    // The server's word on a transaction: committed, not, or nullopt (not finished, or not
+    // asked: the connection failed).
+    std::optional<bool> transactionStatus(qint64 transaction);
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
@@ -263,6 +284,14 @@ private:
     QSqlDatabase db_;
     bool inTransaction_ = false;
     bool durable_ = false; // the transaction in course commits to the disk
+    qint64 transactionId_ = 0; // PostgreSQL: the server's id of the transaction in course
+    struct InDoubt {
+        qint64 transaction;
+        QVector<Settled> then;
+    };
+    QVector<InDoubt> inDoubt_;       // commits whose outcome is not known yet
+    QHash<qint64, bool> settledOf_;  // and those settled since, with their outcome
+    bool settling_ = false;
     int savepointSeq_ = 0;
     QString openSavepoint_; // PostgreSQL: the last statement's savepoint, not released yet
     QElapsedTimer lastPrune_;

@@ -32,6 +32,22 @@ private:
     QStringList keyFields_;
 };
 
+// A commit whose answer was lost with the server connection, while the server could not yet
+// be asked whether the transaction took effect: the booking may be saved or not. The
+// database asks again once it can (Database::whenSettled).
+class CommitInDoubt : public DbError {
+public:
+    CommitInDoubt(const QString &message, qint64 transaction)
+        : DbError(ErrorKind::Other, message), transaction_(transaction)
+    {
+    }
+    // The transaction's id on the server (0: none known, it cannot be asked about).
+    qint64 transaction() const { return transaction_; }
+
+private:
+    qint64 transaction_;
+};
+
 // A silent abort: the operation stops without a message (the handler already spoke, or
 // there was nothing to say). The dataset keeps its state.
 class Abort : public std::exception {

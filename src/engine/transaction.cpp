@@ -7,7 +7,10 @@
 #include "engine/drivertext.h"
 #include "engine/errors.h"
 
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <utility>
 
 namespace engine {
@@ -16,10 +19,21 @@ void Database::startTransaction(bool exclusive)
 {
     if (inTransaction_)
         throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
-    execDirect(params_.dialect == Dialect::PostgreSQL ? QStringLiteral("BEGIN")
-               : exclusive                              ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                        : QStringLiteral("BEGIN IMMEDIATE"));
+    if (params_.dialect != Dialect::PostgreSQL) {
+        execDirect(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+        inTransaction_ = true;
+        return;
+    }
+    ensureConnected();
+    if (!inDoubt_.isEmpty())
+        settleInDoubt();
+    // The transaction's id, in the same round trip: should the answer to its commit be lost,
+    // the server is asked about it by this id.
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN; SELECT pg_current_xact_id()")))
+        throw toError(q.lastError(), QString());
     inTransaction_ = true;
+    transactionId_ = q.nextResult() && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 void Database::startDurableTransaction()
@@ -63,10 +77,117 @@ void Database::commit()
     if (!inTransaction_)
         return;
     openSavepoint_.clear(); // the commit releases it
-    execDirect(QStringLiteral("COMMIT"));
+    const qint64 transaction = std::exchange(transactionId_, 0);
+    try {
+        execDirect(QStringLiteral("COMMIT"));
+    } catch (const DbError &e) {
+        if (!lost_)
+            throw; // the server refused it: nothing was committed, the caller rolls back
+        // The answer went with the connection, which ended the transaction here (its locks
+        // went with the session): the server tells whether the commit took effect.
+        endDurable();
+        const std::optional<bool> committed = transaction ? commitOutcome(transaction) : std::nullopt;
+        if (committed == true) {
+            qWarning("%s", qPrintable(e.message()));
+            return;
+        }
+        if (committed == false)
+            throw;
+        qWarning("%s", qPrintable(e.message()));
+        if (transaction)
+            inDoubt_.append(InDoubt{transaction, {}});
+        throw CommitInDoubt(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 mientras se "
+                                           "guardaba, y aún no se sabe si se ha guardado. Cuando vuelva la conexión, "
+                                           "compruebe si está guardado antes de volver a hacerlo")
+                                .arg(place()),
+                            transaction);
+    }
     inTransaction_ = false;
     releaseTransactionLocks();
     endDurable();
+}
+
+std::optional<bool> Database::transactionStatus(qint64 transaction)
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT pg_xact_status('%1'::xid8)").arg(transaction)) || !q.next()) {
+        connectionLost(q.lastError());
+        return std::nullopt;
+    }
+    const QString status = q.value(0).toString();
+    if (status == QLatin1String("committed"))
+        return true;
+    if (status == QLatin1String("aborted"))
+        return false;
+    return std::nullopt; // in progress: the server is not done with the session that lost it
+}
+
+std::optional<bool> Database::commitOutcome(qint64 transaction)
+{
+    // A server that restarts, or a session the server has not yet seen go, is waited for
+    // a little; no longer, the person is told that it is not known yet.
+    constexpr int kWaitMs = 3000, kPauseMs = 100;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        try {
+            ensureConnected();
+            if (const std::optional<bool> committed = transactionStatus(transaction))
+                return committed;
+        } catch (const DbError &e) {
+            qWarning("%s", qPrintable(e.message())); // not connected yet
+        }
+        if (clock.elapsed() >= kWaitMs)
+            return std::nullopt;
+        QThread::msleep(kPauseMs);
+    }
+}
+
+void Database::whenSettled(qint64 transaction, Settled then)
+{
+    for (InDoubt &d : inDoubt_)
+        if (d.transaction == transaction) {
+            d.then.append(std::move(then));
+            return;
+        }
+    const auto known = settledOf_.constFind(transaction);
+    if (known != settledOf_.constEnd()) {
+        const QString told = then(known.value());
+        emit settled(transaction, known.value(), told);
+    }
+}
+
+int Database::settleInDoubt()
+{
+    if (settling_ || inDoubt_.isEmpty())
+        return int(inDoubt_.size());
+    settling_ = true;
+    QVector<std::pair<InDoubt, bool>> done;
+    try {
+        ensureConnected();
+        for (qsizetype i = 0; i < inDoubt_.size();) {
+            const std::optional<bool> committed = transactionStatus(inDoubt_[i].transaction);
+            if (!committed) {
+                if (lost_)
+                    break;
+                ++i;
+                continue;
+            }
+            done.append({inDoubt_.takeAt(i), *committed});
+        }
+    } catch (const DbError &e) {
+        qWarning("%s", qPrintable(e.message())); // asked again on the next reconnection
+    }
+    settling_ = false;
+    for (auto &[d, committed] : done) {
+        settledOf_.insert(d.transaction, committed);
+        QStringList told;
+        for (const Settled &then : std::as_const(d.then))
+            if (const QString t = then(committed); !t.isEmpty())
+                told << t;
+        emit settled(d.transaction, committed, told.join(QLatin1Char('\n')));
+    }
+    return int(inDoubt_.size());
 }
 
 void Database::rollback()
@@ -74,6 +195,7 @@ void Database::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    transactionId_ = 0;
     openSavepoint_.clear();
     releaseTransactionLocks();
     try {
@@ -135,6 +257,16 @@ QString failureReason(const std::exception &e)
         }
     }
     return QString::fromUtf8(e.what());
+}
+
+bool inDoubt(const std::exception &e) { return dynamic_cast<const CommitInDoubt *>(&e) != nullptr; }
+
+QString failureText(const QString &notDone, const std::exception &e, const QString &separator)
+{
+    const QString reason = failureReason(e);
+    if (inDoubt(e))
+        return reason;
+    return reason.isEmpty() ? notDone : notDone + separator + reason;
 }
 
 } // namespace engine

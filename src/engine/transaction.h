@@ -30,4 +30,12 @@ private:
 // handler already spoke).
 QString failureReason(const std::exception &e);
 
+// Whether the failure is a commit in doubt: the booking may have been saved.
+bool inDoubt(const std::exception &e);
+
+// What the person reads when a booking failed: what was not done ("No se ha guardado el
+// cobro.") and, after the separator, why; for a commit in doubt only why, which says that it
+// is not known yet whether it was done.
+QString failureText(const QString &notDone, const std::exception &e, const QString &separator = QStringLiteral("\n"));
+
 } // namespace engine

@@ -4,11 +4,14 @@
 #include "controls/spanishdialogs.h"
 #include "imagenes/forms/mainform.h"
 #include "platform/folders.h"
+#include "platform/privatefile.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // scanned documents and members' photographs
+    platform::makeFilesPrivate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova-imagenes"));
     controls::useSpanish();

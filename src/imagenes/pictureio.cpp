@@ -2,6 +2,7 @@
 
 #include "picture.h"
 #include "tiffpages.h"
+#include "platform/privatefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,7 +184,9 @@ bool guardaImagen(const QImage &image, const QString &path, QString *error)
     if (!extensionEscribible(ext))
         return fail(QStringLiteral("El formato \"%1\" no se puede escribir").arg(ext));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // photographs and documents of people: their owner's alone, also over a file others could
+    // read; a file system without owners' modes (a memory stick) takes them all the same
+    if (!platform::openPrivately(file) && !file.isOpen())
         return fail(file.errorString());
     QImageWriter writer(&file, (ext == QLatin1String("dib") ? QByteArray("bmp") : ext.toLatin1()));
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jfif"))

@@ -84,6 +84,7 @@ EscritorTiff::EscritorTiff(const QString &path) : path_(path)
 {
     instalaManejadores();
     const QFileInfo fi(path);
+    // made its owner's alone, as it stays once in place: scanned pages are people's documents
     QTemporaryFile temp(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -235,7 +236,6 @@ bool EscritorTiff::cierra()
             error_ = QStringLiteral("No se ha escrito ninguna página en %1").arg(QDir::toNativeSeparators(path_));
         return false;
     }
-    QFile::setPermissions(temp_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(path_).constData()) != 0) {
         QFile::remove(temp_);
         temp_.clear();

@@ -35,6 +35,20 @@ bool nameOf(engine::Database &db, const QString &table, double code, QString *na
     return true;
 }
 
+// The member's photograph, named after his old code, takes the name of the new one; false
+// when it could not.
+bool moverFoto(const QString &photoFolder, const QString &oldPhoto, const QString &newPhoto)
+{
+    const QString file = ficheroFoto(photoFolder, oldPhoto);
+    if (file.isEmpty())
+        return true; // no photograph to move
+    const QString target = QDir(photoFolder).filePath(newPhoto);
+    // a picture left by a deleted member under the new code is not this member's
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    return QFile::rename(file, target);
+}
+
 } // namespace
 
 const QList<RastroSocio> &rastrosSocio()
@@ -121,6 +135,23 @@ QString cambiarCodigoSocio(engine::Database &db, double from, double to, const Q
             engine::updateRows(db, QString::fromLatin1(r.file), Filter::eq(field, from), {{field, to}});
         }
         db.commit();
+    } catch (const engine::CommitInDoubt &e) {
+        // The answer to the commit was lost, and the server cannot tell yet whether it took
+        // effect: the photograph follows the code once it can.
+        db.whenSettled(e.transaction(), [=](bool changed) {
+            if (!changed)
+                return QStringLiteral("El código del socio %1 no se ha cambiado al %2: se perdió la conexión con el "
+                                      "servidor antes de guardarlo.")
+                    .arg(codeText(from), codeText(to));
+            QString told = QStringLiteral("El código del socio %1 se ha cambiado al %2.").arg(codeText(from), codeText(to));
+            if (!oldPhoto.isEmpty() && !moverFoto(photoFolder, oldPhoto, newPhoto))
+                told += QStringLiteral(" La fotografía no se ha podido renombrar a %1.").arg(newPhoto);
+            return told;
+        });
+        return QStringLiteral("Se ha perdido la conexión con el servidor de base de datos mientras se cambiaba el código "
+                              "del socio %1 al %2, y aún no se sabe si se ha cambiado. Cuando vuelva la conexión, busque "
+                              "al socio por el código %2 antes de volver a cambiarlo.")
+            .arg(codeText(from), codeText(to));
     } catch (const engine::DbError &e) {
         db.rollback();
         if (e.kind() == engine::ErrorKind::RecordLocked)
@@ -133,17 +164,8 @@ QString cambiarCodigoSocio(engine::Database &db, double from, double to, const Q
         db.rollback();
         return QStringLiteral("-");
     }
-    if (!oldPhoto.isEmpty()) {
-        const QString file = ficheroFoto(photoFolder, oldPhoto);
-        if (!file.isEmpty()) {
-            const QString target = QDir(photoFolder).filePath(newPhoto);
-            // a picture left by a deleted member under the new code is not this member's
-            if (QFileInfo::exists(target))
-                QFile::remove(target);
-            if (!QFile::rename(file, target) && photoFailed)
-                *photoFailed = true;
-        }
-    }
+    if (!oldPhoto.isEmpty() && !moverFoto(photoFolder, oldPhoto, newPhoto) && photoFailed)
+        *photoFailed = true;
     return QString();
 }
 

@@ -29,8 +29,10 @@ QString codigoOcupado(engine::Database &db, double code);
 // Gives member `from` the code `to` in one transaction; the photograph named after the
 // old code is renamed after the commit and `Photo` (with its copies in the group lists)
 // follows. Returns why nothing was changed (empty on success): the member is gone, the new
-// code is taken, a row is being edited elsewhere, or the database refused. When only the
-// photograph file could not be renamed, the change stands and *photoFailed is set.
+// code is taken, a row is being edited elsewhere, or the database refused; or, when the
+// answer to its commit was lost and the server cannot tell yet, that it is not known whether
+// the code changed (the photograph follows once it is known). When only the photograph file
+// could not be renamed, the change stands and *photoFailed is set.
 QString cambiarCodigoSocio(engine::Database &db, double from, double to, const QString &photoFolder,
                            bool *photoFailed = nullptr);
 

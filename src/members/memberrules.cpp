@@ -9,6 +9,7 @@
 #include "engine/query.h"
 #include "engine/sortkey.h"
 #include "engine/table.h"
+#include "platform/privatefile.h"
 #include "reports/engine/exportarpdf.h" // isBareFileName
 #include "reports/layouts/storedlayouts.h"
 
@@ -400,14 +401,12 @@ QString escribirTarjetas(Table &alumnos, const QString &path)
             return e.message();
         }
     }
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // a file system without owners' modes takes it all the same
+    if (!platform::openPrivately(file) && !file.isOpen())
         return QStringLiteral("No se puede crear el fichero %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    file.setPermissions(ownerOnly);
     if (file.write(content) != content.size() || !file.commit())
         return QStringLiteral("No se puede escribir el fichero %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    QFile::setPermissions(path, ownerOnly);
     alumnos.first();
     return QString();
 }

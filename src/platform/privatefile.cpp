@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSaveFile>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -11,6 +13,10 @@ namespace {
 Q_LOGGING_CATEGORY(lcFiles, "kestrova.files")
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// What the owner may do with a file, in both of the ways the permissions name him.
+constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
 
 // What the path itself tells: a folder in the way, a missing folder, no right to write.
 QString pathFailure(const QString &path)
@@ -42,10 +48,21 @@ QString pathFailure(const QString &path)
 
 } // namespace
 
+void makeFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
+
 bool ownerOnly(QFileDevice &file)
 {
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                | QFileDevice::WriteUser);
+}
+
+bool openPrivately(QSaveFile &file, QIODevice::OpenMode mode)
+{
+    // the new file takes the mode of the one it replaces: that one is left to its owner first
+    const QFileInfo old(file.fileName());
+    if (old.isFile() && (old.permissions() & ~kOwner))
+        QFile::setPermissions(old.absoluteFilePath(), old.permissions() & kOwner);
+    return file.open(mode) && ownerOnly(file);
 }
 
 QString fileFailure(const QString &path, const QFileDevice *file)

@@ -4,10 +4,12 @@
 #include "billing/cobros.h"
 #include "billing/contador.h"
 #include "billing/remesa.h"
+#include "commit_cut.h"
 #include "remesa_fixture.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
 #include "engine/filter.h"
+#include "engine/transaction.h"
 #include "platform/winlatin.h"
 
 #include <QDir>
@@ -632,10 +634,100 @@ TEST_P(RemesaFixture, ACommitThatFailsLeavesNoFile)
                                      "INSERT INTO veto_hijo VALUES (1); END")};
     for (const QString &q : sql)
         db.execDirect(q);
-    EXPECT_THROW(billing::remesar(dm(), todas(), datos()), engine::DbError);
-    EXPECT_FALSE(QFile::exists(fichero()));
+    try {
+        billing::remesar(dm(), todas(), datos());
+        ADD_FAILURE() << "booked";
+    } catch (const engine::DbError &e) {
+        EXPECT_FALSE(engine::inDoubt(e)) << "a commit refused is known not to be saved";
+    }
+    // nothing is left, under its name or another
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(tablas(), antes);
     EXPECT_EQ(remesaParams(), 56);
+}
+
+// The answer to the remittance's commit is lost with the server connection. Booked, the file
+// takes its name; not booked, nothing is left; while it is not known, the file stays under
+// its provisional name, and takes its name or goes once the server can tell.
+TEST_P(RemesaFixture, ARemittanceWhoseCommitAnswerIsLostKeepsItsFileUntilItIsKnownWhetherItWasBooked)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    const QString provisional = QStringLiteral(".GIMNASIO.DAT.sin-confirmar");
+    const auto enCarpeta = [this] {
+        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    };
+    double numero = 56;
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
+        SCOPED_TRACE(c.what);
+        const auto antes = tablas();
+        asker.told.clear();
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        far.ensureSchema(); // its work tables
+        billing::ResultadoRemesa r;
+        {
+            core::Tdm1 puesto(far);
+            road.arm(c.cut);
+            road.setReachable(c.reachable);
+            bool enDuda = false;
+            try {
+                r = billing::remesar(puesto, todas(), datos());
+            } catch (const engine::DbError &e) {
+                enDuda = engine::inDoubt(e);
+                if (enDuda)
+                    EXPECT_EQ(engine::failureReason(e),
+                              QStringLiteral("Se ha perdido la conexión con el servidor de base de datos mientras se "
+                                             "guardaba la remesa %1, y aún no se sabe si se ha guardado. Su fichero "
+                                             "queda como %2 hasta saberlo: cuando vuelva la conexión tomará el nombre %3 "
+                                             "si la remesa se ha guardado, o se borrará si no. Antes de repetirla, mire "
+                                             "en el mantenimiento de remesas si está la remesa %1.")
+                                  .arg(numero + 1)
+                                  .arg(QDir::toNativeSeparators(dir_.filePath(provisional)),
+                                       QDir::toNativeSeparators(fichero())));
+            }
+            EXPECT_EQ(road.cuts(), 1);
+            EXPECT_EQ(enDuda, c.inDoubt);
+            if (c.inDoubt) {
+                // the complete file, under its provisional name only
+                EXPECT_EQ(enCarpeta(), QStringList{provisional});
+                EXPECT_EQ(leer(dir_.filePath(provisional)), golden());
+                ASSERT_TRUE(road.settle(far));
+                QCoreApplication::processEvents();
+                ASSERT_EQ(asker.told.size(), 1) << "the outcome is told";
+                EXPECT_EQ(asker.told.front(),
+                          c.saved ? QStringLiteral("La remesa %1 se ha guardado: su fichero es %2.")
+                                         .arg(numero + 1)
+                                         .arg(QDir::toNativeSeparators(fichero()))
+                                   : QStringLiteral("La remesa %1 no se ha guardado y su fichero se ha borrado: se "
+                                                    "perdió la conexión con el servidor antes de guardarla. Vuelva a "
+                                                    "hacerla.")
+                                         .arg(numero + 1));
+            } else {
+                EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+            }
+        }
+        core::dm1 = &dm();
+        if (c.saved) {
+            ++numero;
+            if (!c.inDoubt)
+                EXPECT_EQ(r.numero, numero);
+            EXPECT_EQ(remesaParams(), numero);
+            EXPECT_EQ(enCarpeta(), QStringList{QStringLiteral("GIMNASIO.DAT")});
+            EXPECT_EQ(leer(fichero()), golden());
+            EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("cobrosa.db"),
+                                        engine::Filter::eq(QStringLiteral("Remesa"), numero)),
+                      2);
+            // the entries again, for the next case
+            billing::deshacerRemesa(dm(), numero);
+            QFile::remove(fichero());
+        } else {
+            EXPECT_TRUE(enCarpeta().isEmpty()) << enCarpeta().join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(tablas(), antes);
+            EXPECT_EQ(remesaParams(), numero);
+        }
+    }
 }
 
 TEST_P(RemesaFixture, TheNumberIsTakenWhenBooking)
@@ -1196,6 +1288,84 @@ TEST_P(RemesaFixture, ADeskCollectionOfAnEntryRemittedOrCollectedElsewhereIsRefu
         entrada(101, 7, QStringLiteral("ANA PEÑA"), 30, 30, {QStringLiteral("MUSCULACION MARZO")});
         for (engine::Table *t : {dm().penda, dm().pena, dm().coba, dm().caixa})
             t->refresh();
+    }
+}
+
+// The answer to a desk collection's commit is lost with the server connection: saved, it
+// is done; while it is not known, the desk is told so, then the outcome, and trying again
+// never charges the receipt twice.
+TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNeverChargedTwice)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    const auto cobrosDe101 = [this] {
+        return engine::countRows(dm().database(), QStringLiteral("cobrosa.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
+    };
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
+        SCOPED_TRACE(c.what);
+        asker.told.clear();
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        far.ensureSchema(); // its work tables
+        {
+            core::Tdm1 puesto(far);
+            engine::Table *penda = puesto.penda;
+            ASSERT_TRUE(penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 101.0}));
+            engine::Table *coba = puesto.coba;
+            const auto empezar = [coba] { // the collection typed, unless it is still on the screen
+                if (coba->state() == engine::State::Insert)
+                    return;
+                coba->append();
+                coba->field(QStringLiteral("Importe")).setValue(30.0);
+                coba->field(QStringLiteral("Fecha")).setValue(kHoy);
+                coba->field(QStringLiteral("Fpago")).setValue(1.0);
+            };
+            empezar();
+            const billing::EntradaCobro entrada = billing::entradaCobro(*penda);
+            road.arm(c.cut);
+            road.setReachable(c.reachable);
+            try {
+                billing::cobrarPendiente(puesto, *coba, entrada);
+                EXPECT_TRUE(c.saved && !c.inDoubt);
+            } catch (const engine::DbError &e) {
+                EXPECT_FALSE(c.saved && !c.inDoubt) << e.message().toStdString();
+                EXPECT_EQ(engine::inDoubt(e), c.inDoubt);
+                const QString leido = engine::failureText(QStringLiteral("No se ha guardado el cobro."), e);
+                EXPECT_EQ(leido.contains(QStringLiteral("No se ha guardado el cobro.")), !c.inDoubt) << leido.toStdString();
+                EXPECT_EQ(leido.contains(QStringLiteral("aún no se sabe si se ha guardado")), c.inDoubt) << leido.toStdString();
+                if (c.inDoubt) {
+                    ASSERT_TRUE(road.settle(far));
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(asker.told,
+                              QStringList{QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA)")
+                                          + (c.saved ? QStringLiteral(" se ha guardado.")
+                                                     : QStringLiteral(" no se ha guardado: se perdió la conexión con el "
+                                                                      "servidor antes de guardarlo. Vuelva a hacerlo."))});
+                }
+                // the desk tries again
+                empezar();
+                try {
+                    billing::cobrarPendiente(puesto, *coba, entrada);
+                    EXPECT_FALSE(c.saved) << "charged twice";
+                } catch (const engine::DbError &again) {
+                    EXPECT_TRUE(c.saved) << again.message().toStdString();
+                    EXPECT_TRUE(again.message().contains(QStringLiteral("ya no está pendiente")))
+                        << again.message().toStdString();
+                }
+            }
+            if (coba->state() == engine::State::Insert)
+                coba->cancel();
+        }
+        core::dm1 = &dm();
+        EXPECT_EQ(road.cuts(), 1);
+        EXPECT_EQ(cobrosDe101(), 1) << "collected once";
+        EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                    engine::Filter::eq(QStringLiteral("Factura"), 101.0)),
+                  0);
+        // the entry pending again, for the next case
+        engine::deleteRows(dm().database(), QStringLiteral("cobrosa.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
+        engine::deleteRows(dm().database(), QStringLiteral("recibos.db"), engine::Filter::eq(QStringLiteral("Factura"), 101.0));
+        entrada(101, 7, QStringLiteral("ANA PEÑA"), 30, 30, {QStringLiteral("MUSCULACION MARZO")});
     }
 }
 

@@ -1,6 +1,7 @@
 // Opening the database and losing it: one program per embedded file, a server that never
 // answers, a server connection that goes away, failures told in Spanish.
 
+#include "commit_cut.h"
 #include "db_fixture.h"
 #include "engine/bulk.h"
 #include "engine/drivertext.h"
@@ -423,6 +424,124 @@ TEST_P(ServerLoss, WhileTheServerCannotBeReachedEachOperationTriesAgain)
     EXPECT_EQ(t.recordCount(), 1) << "the next operation connected again";
     addRow(db, 2);
     EXPECT_EQ(rows(*db_), 2);
+}
+
+// A commit whose answer is lost tells what really happened: saved, not saved, or, while
+// the server cannot say, that it is not known yet; that last is settled once the server
+// can be asked, and the booking is told the outcome.
+TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    double code = 100;
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
+        SCOPED_TRACE(c.what);
+        testutil::CommitCut road(params_);
+        Database db(road.params(), &catalog_);
+        QList<std::pair<bool, QString>> settled;
+        QObject::connect(&db, &Database::settled, [&](qint64, bool committed, const QString &told) {
+            settled.append({committed, told});
+        });
+        const double mine = ++code;
+        const int before = rows(*db_);
+        db.startTransaction();
+        addRow(db, mine);
+        road.arm(c.cut);
+        road.setReachable(c.reachable);
+        std::optional<bool> outcome;
+        qint64 transaction = 0;
+        try {
+            db.commit();
+            EXPECT_TRUE(c.saved && !c.inDoubt);
+        } catch (const CommitInDoubt &e) {
+            EXPECT_TRUE(c.inDoubt);
+            EXPECT_TRUE(failureReason(e).contains(QStringLiteral("aún no se sabe si se ha guardado")))
+                << e.message().toStdString();
+            EXPECT_TRUE(inDoubt(e));
+            transaction = e.transaction();
+            EXPECT_NE(transaction, 0);
+            db.whenSettled(transaction, [&](bool committed) {
+                outcome = committed;
+                return QStringLiteral("resuelto");
+            });
+        } catch (const DbError &e) {
+            EXPECT_TRUE(!c.saved && !c.inDoubt);
+            EXPECT_FALSE(inDoubt(e));
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(road.cuts(), 1);
+        EXPECT_FALSE(db.inTransaction());
+        // what another workstation sees
+        QElapsedTimer clock;
+        clock.start();
+        while (rows(*db_) != before + (c.saved ? 1 : 0) && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        EXPECT_EQ(rows(*db_), before + (c.saved ? 1 : 0));
+
+        if (c.inDoubt) {
+            EXPECT_FALSE(outcome.has_value()) << "told before it was known";
+            road.setReachable(true);
+            road.letHeldGo();
+            // the next operation that connects again asks, and so does each booking's start
+            clock.restart();
+            while (!outcome && clock.elapsed() < 10000) {
+                if (c.reachable)
+                    Transaction t(db);
+                else
+                    rows(db);
+                QThread::msleep(20);
+            }
+            ASSERT_TRUE(outcome.has_value()) << "never settled";
+            EXPECT_EQ(*outcome, c.saved);
+            ASSERT_EQ(settled.size(), 1);
+            EXPECT_EQ(settled.front(), std::make_pair(c.saved, QStringLiteral("resuelto")));
+            EXPECT_EQ(db.settleInDoubt(), 0);
+            // settled already: told at once
+            std::optional<bool> again;
+            db.whenSettled(transaction, [&](bool committed) {
+                again = committed;
+                return QString();
+            });
+            EXPECT_EQ(again, c.saved);
+        } else {
+            EXPECT_TRUE(settled.isEmpty());
+        }
+        // the connection goes on
+        addRow(db, mine + 1000);
+        EXPECT_EQ(rows(db), before + (c.saved ? 2 : 1));
+    }
+}
+
+// A commit the server refuses (a deferred check) is not saved, on either engine: a refusal
+// is no lost answer.
+TEST_P(ServerLoss, ACommitTheServerRefusesIsNotSaved)
+{
+    const QStringList sql = pg()
+        ? QStringList{QStringLiteral("CREATE TABLE veto_padre (id integer PRIMARY KEY)"),
+                      QStringLiteral("CREATE TABLE veto_hijo (p integer REFERENCES veto_padre (id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)")}
+        : QStringList{QStringLiteral("PRAGMA foreign_keys = ON"),
+                      QStringLiteral("CREATE TABLE veto_padre (id integer PRIMARY KEY)"),
+                      QStringLiteral("CREATE TABLE veto_hijo (p integer REFERENCES veto_padre (id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)")};
+    for (const QString &q : sql)
+        db_->execDirect(q);
+    {
+        Transaction t(*db_);
+        addRow(*db_, 1);
+        db_->execDirect(QStringLiteral("INSERT INTO veto_hijo VALUES (1)"));
+        try {
+            t.commit();
+            ADD_FAILURE() << "committed";
+        } catch (const DbError &e) {
+            EXPECT_FALSE(inDoubt(e)) << e.message().toStdString();
+            EXPECT_EQ(failureText(QStringLiteral("No se ha guardado."), e),
+                      QStringLiteral("No se ha guardado.\n") + failureReason(e));
+        }
+    }
+    EXPECT_FALSE(db_->inTransaction());
+    EXPECT_EQ(rows(*db_), 0);
 }
 
 KESTROVA_ENGINES(ServerLoss);

@@ -1,6 +1,7 @@
 // Member code change: the member and every row naming him move together in one
 // transaction; a taken, missing or locked code changes nothing.
 
+#include "commit_cut.h"
 #include "members_fixture.h"
 #include "core/forms/browse.h"
 #include "core/mainwindow/screens.h"
@@ -10,6 +11,7 @@
 #include "members/forms/cambiodlg.h"
 #include "members/memberrules.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -256,6 +258,59 @@ TEST_P(CodeChange, ARecordEditedOnAnotherConnectionStopsTheWholeChange)
     // once the other edit ends the change goes through
     EXPECT_EQ(members::cambiarCodigoSocio(*db_, 15, 300, core::dirfotosoc), QString());
     EXPECT_EQ(history(300), QList<qint64>(kNaming.size(), 1));
+}
+
+// The answer to the change's commit is lost with the server connection: the person is told
+// what happened (changed, not changed, or not known yet), and the photograph follows the
+// code once it is known.
+TEST_P(CodeChange, AChangeWhoseCommitAnswerIsLostTellsWhetherTheCodeChanged)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    const QString notKnown = QStringLiteral("Se ha perdido la conexión con el servidor de base de datos mientras se "
+                                            "cambiaba el código del socio %1 al %2, y aún no se sabe si se ha cambiado. "
+                                            "Cuando vuelva la conexión, busque al socio por el código %2 antes de volver "
+                                            "a cambiarlo.");
+    double from = 15;
+    addMemberWithPhoto(from, QStringLiteral("PEREZ"));
+    addHistory(from);
+    const QList<qint64> his = history(from);
+    const auto photo = [](double code) { return QFile::exists(QDir(core::dirfotosoc).filePath(members::nombreFoto(code))); };
+    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
+        SCOPED_TRACE(c.what);
+        const double to = from + 100;
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        QStringList told;
+        QObject::connect(&far, &engine::Database::settled,
+                         [&](qint64, bool, const QString &what) { told << what; });
+        road.arm(c.cut);
+        road.setReachable(c.reachable);
+        const QString why = members::cambiarCodigoSocio(far, from, to, core::dirfotosoc);
+        EXPECT_EQ(road.cuts(), 1);
+        if (c.inDoubt) {
+            EXPECT_EQ(why, notKnown.arg(from).arg(to));
+            EXPECT_TRUE(photo(from)) << "the photograph waits for the outcome";
+            ASSERT_TRUE(road.settle(far));
+            EXPECT_EQ(told, QStringList{c.saved ? QStringLiteral("El código del socio %1 se ha cambiado al %2.").arg(from).arg(to)
+                                                  : QStringLiteral("El código del socio %1 no se ha cambiado al %2: se "
+                                                                   "perdió la conexión con el servidor antes de guardarlo.")
+                                                        .arg(from)
+                                                        .arg(to)});
+        } else if (c.saved) {
+            EXPECT_EQ(why, QString());
+        } else {
+            EXPECT_TRUE(why.endsWith(QStringLiteral("No se ha cambiado el código."))) << why.toStdString();
+            EXPECT_FALSE(why.contains(QStringLiteral("aún no se sabe"))) << why.toStdString();
+        }
+        const double now = c.saved ? to : from;
+        EXPECT_EQ(history(now), his);
+        EXPECT_EQ(memberName(now), QStringLiteral("PEREZ"));
+        EXPECT_EQ(memberName(c.saved ? from : to), QString());
+        EXPECT_TRUE(photo(now));
+        EXPECT_FALSE(photo(c.saved ? from : to));
+        from = now;
+    }
 }
 
 TEST_P(CodeChange, TheDialogChecksItsCodesAndOpensFromTheMenu)

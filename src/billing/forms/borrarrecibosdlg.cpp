@@ -4,6 +4,7 @@
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -90,7 +91,7 @@ void Tdlgborrarrecibos::Button1Click()
             return;
         borrarRecibos(dm, kSerie, desde, hasta);
     } catch (const engine::DbError &e) {
-        asker.tell(QStringLiteral("No se ha borrado ningún recibo.\n") + e.message(), QStringLiteral("Error"),
+        asker.tell(engine::failureText(QStringLiteral("No se ha borrado ningún recibo."), e), QStringLiteral("Error"),
                    controls::Icon::Critical);
         return;
     }

@@ -156,7 +156,7 @@ bool TdlgGeneracion::mgenerarClick()
         resultado_ = generarRecibos(*core::dm1, g, progreso);
         hecho = true;
     } catch (const std::exception &e) {
-        asker.tell(QStringLiteral("No se ha generado ningún recibo.\r") + engine::failureReason(e),
+        asker.tell(engine::failureText(QStringLiteral("No se ha generado ningún recibo."), e, QStringLiteral("\r")),
                    QStringLiteral("Aviso"), controls::Icon::Critical);
     }
     setEnabled(true);

@@ -244,7 +244,7 @@ bool Tdlgpenda::closeRecord(int r)
         return true;
     } catch (const engine::Abort &) {
     } catch (const engine::DbError &e) {
-        controls::Asker::instance().tell(QStringLiteral("No se ha guardado el cobro.\n") + engine::failureReason(e),
+        controls::Asker::instance().tell(engine::failureText(QStringLiteral("No se ha guardado el cobro."), e),
                                          QStringLiteral("Aviso"), controls::Icon::Critical);
     }
     vfechacob->setFocus();

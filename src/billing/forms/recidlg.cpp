@@ -11,6 +11,7 @@
 #include "core/forms/forms.h"
 #include "core/routines.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,7 +259,7 @@ void Tdlgreci::done(int r)
     try {
         guardarRecibo(*core::dm1, *t, vpagado->isChecked());
     } catch (const engine::DbError &e) {
-        controls::Asker::instance().tell(QStringLiteral("No se ha guardado el recibo.\r") + e.message(),
+        controls::Asker::instance().tell(engine::failureText(QStringLiteral("No se ha guardado el recibo."), e, QStringLiteral("\r")),
                                          QStringLiteral("Aviso"), controls::Icon::Critical);
         (t->state() == engine::State::Insert ? static_cast<QWidget *>(valumno) : vfecha)->setFocus();
         return;

@@ -345,6 +345,15 @@ Tdm1::Tdm1(engine::Database &db, QObject *parent) : QObject(parent), db_(&db)
     openAll();
     dm1Create();
     dm1 = this;
+    // What a booking whose commit was in doubt has to say once its outcome is known, told
+    // once the work that asked the server is done.
+    connect(
+        db_, &engine::Database::settled, this,
+        [](qint64, bool, const QString &told) {
+            if (!told.isEmpty())
+                controls::Asker::instance().tell(told, QStringLiteral("Aviso"), controls::Icon::Information);
+        },
+        Qt::QueuedConnection);
 }
 
 Tdm1::~Tdm1()

@@ -187,7 +187,7 @@ bool PdfFile::open()
 {
     out_ = std::make_unique<Output>(path_);
     // a report names members and customers: for the owner's eyes only
-    if (!out_->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !platform::ownerOnly(out_->file)) {
+    if (!platform::openPrivately(out_->file, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error_ = writeFailure();
         return false;
     }

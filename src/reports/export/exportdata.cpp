@@ -187,7 +187,7 @@ bool saveBytes(const QString &path, const QByteArray &bytes, QString *error)
     QSaveFile f(path);
     // unbuffered: a short write shows here, before the new file replaces the old one;
     // members' data: for the owner's eyes only
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size()
+    if (!platform::openPrivately(f, QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size()
         || !f.commit()) {
         if (error)
             *error = QStringLiteral("No se puede escribir «%1»: %2")

@@ -152,7 +152,7 @@ QString sylk(const Table &t)
 bool save(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !platform::ownerOnly(f) || f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!platform::openPrivately(f) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = QStringLiteral("No se puede escribir el archivo «%1»: %2")
                          .arg(QDir::toNativeSeparators(path), platform::fileFailure(path, &f));
