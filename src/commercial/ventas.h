@@ -116,9 +116,10 @@ public:
     // Holds the note (the one held before is let go); false when it is held elsewhere.
     bool sujeta(const QString &serie, double albaran);
     void suelta();
-    bool sujetaLa(const QString &serie, double albaran) const;
 
 private:
+    bool sujetaLa(const QString &serie, double albaran) const;
+
     engine::Database &db_;
     QString serie_;
     double albaran_ = 0;

@@ -387,8 +387,8 @@ void Tdlgvar::DBGrid1Enter()
         return;
     }
     anterior_ = colventa::Ref;
-    if (!abierta_->sujetaLa(venta_.value(0).toString(), venta_.value(1).toDouble()))
-        abierta_->sujeta(venta_.value(0).toString(), venta_.value(1).toDouble());
+    // held now if another desk had its number when the sale started
+    abierta_->sujeta(venta_.value(0).toString(), venta_.value(1).toDouble());
     if (ventacontado && lalb2_->state() != engine::State::Insert)
         seguro([this] { lalb2_->append(); });
 }
