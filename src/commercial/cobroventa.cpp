@@ -107,7 +107,7 @@ QString ventaPerdida(const QString &serie, double albaran, bool borrada)
                       : QStringLiteral(" ya está facturada en otro puesto. No se ha cobrado."));
 }
 
-QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
+QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
 {
     engine::Table &fcli = *dm.fcli;
     engine::Table &alb = cabeceraVenta(dm);
@@ -127,6 +127,7 @@ QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
             return QStringLiteral("Forma de pago no existe");
     }
     const auto borrada = [&] {
+        venta.perdida = true;
         return engine::DbError(engine::ErrorKind::Other, ventaPerdida(venta.serie, venta.albaran, true),
                                QStringLiteral("cabalb"));
     };
@@ -149,9 +150,11 @@ QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
         nota->edit();
         if (str(*nota, "Serie") != venta.serie || num(*nota, "Albaran") != venta.albaran)
             throw borrada();
-        if (albaranFacturado(*nota))
+        if (albaranFacturado(*nota)) {
+            venta.perdida = true;
             throw engine::DbError(engine::ErrorKind::Other, ventaPerdida(venta.serie, venta.albaran, false),
                                   QStringLiteral("cabalb"));
+        }
         put(*nota, "Cliente", cliente);
         put(*nota, "Nombre", str(fcli, "Nombre"));
         put(*nota, "Serief", serie);

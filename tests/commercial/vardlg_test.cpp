@@ -492,6 +492,7 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
             QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
             QCoreApplication::processEvents();
             EXPECT_TRUE(shown);
+            EXPECT_EQ(asker.told, c.told + c.told) << "the payment told it: not told again once it is cancelled";
             EXPECT_EQ(count("factucli.DB"), 0);
             EXPECT_EQ(count("caixa"), 0);
             EXPECT_EQ(count("pendientea.DB"), 0);

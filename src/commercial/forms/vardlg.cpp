@@ -668,8 +668,8 @@ bool Tdlgvar::cierraVenta(int r)
             });
             if (listo)
                 core::abrirdialogo(QStringLiteral("Tdlgvar1"));
-            if (listo && ventaacobrar.cobrada)
-                avisada = true; // booked here: nothing went
+            if (listo && (ventaacobrar.cobrada || ventaacobrar.perdida))
+                avisada = true; // booked here, or the payment told why not
             seguro([&] {
                 if (dm->fcli->editing())
                     dm->fcli->cancel();
