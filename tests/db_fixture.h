@@ -95,6 +95,31 @@ protected:
         return db;
     }
 
+    // Deletes the row `t` stands on and appends in its row id a copy of it with these fields
+    // changed (an own counter field gets a new value), as SQLite gives the id of the highest
+    // row deleted to the next row appended; `t` stands on the copy.
+    static void replaceInItsRowId(engine::Table &t, std::initializer_list<std::pair<const char *, QVariant>> changes)
+    {
+        const qint64 rid = t.currentRid();
+        QVariantList values;
+        for (int i = 0; i < t.dataFieldCount(); ++i)
+            values << t.field(i).value();
+        t.remove();
+        t.append();
+        for (int i = 0; i < t.dataFieldCount(); ++i)
+            if (t.field(i).type() != engine::FieldType::AutoInc)
+                t.field(i).setValue(values[i]);
+        for (const auto &[f, v] : changes)
+            t.field(QString::fromLatin1(f)).setValue(v);
+        t.post();
+        t.database().execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
+                                    .arg(t.tableName())
+                                    .arg(rid)
+                                    .arg(t.currentRid()));
+        t.refresh();
+        ASSERT_TRUE(t.findRow(rid));
+    }
+
     // Another workstation deletes the row of `table` whose fields equal the values.
     void deleteElsewhere(const QString &table, const QStringList &fields, const QVariantList &values)
     {

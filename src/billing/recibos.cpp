@@ -3,6 +3,7 @@
 #include "billing/contador.h"
 #include "billing/letras.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/table.h"
 
@@ -136,8 +137,14 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         auto penda = dm.ownTable(QStringLiteral("penda"));
         penda->open();
         const bool habia = penda->locate(kClaveEntrada, {serie, factura, cliente});
-        if (habia)
-            penda->edit();
+        if (habia) {
+            if (entreBuscarYBloquearEntrada)
+                entreBuscarYBloquearEntrada();
+            // read again under its lock: still this receipt's entry (another workstation may
+            // have given it to another receipt, or deleted it and, on SQLite, appended another
+            // that takes its row id)
+            core::editaMismaFila(*penda, kClaveEntrada, {serie, factura, cliente});
+        }
         auto caixa = dm.ownTable(QStringLiteral("caixa"));
         caixa->setIndexName(QStringLiteral("sernum"));
         caixa->open();

@@ -4,6 +4,7 @@
 // transaction.
 
 #include <QString>
+#include <functional>
 
 namespace core {
 class Tdm1;
@@ -28,6 +29,9 @@ namespace billing {
 // On any error the transaction is rolled back, `pena` is back in its editing state with
 // the values it had, and the error is raised again.
 void guardarRecibo(core::Tdm1 &dm, engine::Table &pena, bool pagado);
+// For tests: runs once the save has found the receipt's pending entry and before it takes
+// the entry's lock, where another workstation may change it.
+inline std::function<void()> entreBuscarYBloquearEntrada;
 
 // What the collections (cobrosa.db) of the member's receipt of that series and number hold.
 double cobradoRecibo(core::Tdm1 &dm, const QString &serie, double factura, double cliente);

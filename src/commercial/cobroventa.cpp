@@ -100,7 +100,14 @@ QString descripcionTicket(const QString &serie, double factura)
     return QStringLiteral("TICKET Nº:") + s + numeroTexto(factura);
 }
 
-QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
+QString ventaPerdida(const QString &serie, double albaran, bool borrada)
+{
+    return QStringLiteral("La venta %1 %2").arg(serie.trimmed(), numeroTexto(albaran))
+           + (borrada ? QStringLiteral(" ya no existe: se ha borrado en otro puesto. No se ha cobrado.")
+                      : QStringLiteral(" ya está facturada en otro puesto. No se ha cobrado."));
+}
+
+QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
 {
     engine::Table &fcli = *dm.fcli;
     engine::Table &alb = cabeceraVenta(dm);
@@ -119,10 +126,9 @@ QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
                     .isValid())
             return QStringLiteral("Forma de pago no existe");
     }
-    const QString laVenta = QStringLiteral("La venta %1 %2").arg(venta.serie.trimmed(), numeroTexto(venta.albaran));
     const auto borrada = [&] {
-        return engine::DbError(engine::ErrorKind::Other,
-                               laVenta + QStringLiteral(" ya no existe: se ha borrado en otro puesto. No se ha cobrado."),
+        venta.perdida = true;
+        return engine::DbError(engine::ErrorKind::Other, ventaPerdida(venta.serie, venta.albaran, true),
                                QStringLiteral("cabalb"));
     };
     QString resultado;
@@ -144,10 +150,11 @@ QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta)
         nota->edit();
         if (str(*nota, "Serie") != venta.serie || num(*nota, "Albaran") != venta.albaran)
             throw borrada();
-        if (albaranFacturado(*nota))
-            throw engine::DbError(engine::ErrorKind::Other,
-                                  laVenta + QStringLiteral(" ya está facturada en otro puesto. No se ha cobrado."),
+        if (albaranFacturado(*nota)) {
+            venta.perdida = true;
+            throw engine::DbError(engine::ErrorKind::Other, ventaPerdida(venta.serie, venta.albaran, false),
                                   QStringLiteral("cabalb"));
+        }
         put(*nota, "Cliente", cliente);
         put(*nota, "Nombre", str(fcli, "Nombre"));
         put(*nota, "Serief", serie);

@@ -21,7 +21,13 @@ struct VentaACobrar {
     QString serie;
     double albaran = 0;
     double coste = 0;
+    bool cobrada = false; // the payment booked it
+    bool perdida = false; // the payment found it deleted or invoiced elsewhere (ventaPerdida)
 };
+
+// What the cashier is told of a sale that another desk deleted (`borrada`) or invoiced
+// before it was charged: which sale, and that nothing was charged.
+QString ventaPerdida(const QString &serie, double albaran, bool borrada);
 
 // The cost of the sale: the lines' cost amounts.
 double costeVenta(engine::DataSet &lineas);
@@ -40,11 +46,11 @@ QString compruebaCobro(const engine::DataSet &fcli);
 // needs a payment method that exists ("Forma de pago no existe" otherwise, nothing
 // written). The sale's note is read again by its key under its lock inside the booking,
 // wherever the sale's header (`cabeceraVenta`) stands: a note another workstation deleted or
-// invoiced meanwhile is refused and nothing is written. The invoice's customer reaches the
+// invoiced meanwhile is refused (`perdida`) and nothing is written. The invoice's customer reaches the
 // note here. Empty when booked; otherwise the reason (blank when a handler has told it),
 // everything rolled back, the invoice record still in insert. The settings, the sale header
 // and the cash book are read again in both cases; once booked, the header stands on the note.
-QString registrarVenta(core::Tdm1 &dm, const VentaACobrar &venta);
+QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta);
 
 // A document number as text: 57 gives "57".
 QString numeroTexto(double n);

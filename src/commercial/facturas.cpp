@@ -78,6 +78,8 @@ double marcaAlbaranes(core::Tdm1 &dm, const QStringList &albaranes, const QStrin
         double n = 0;
         if (!leeEntrada(entrada, &s, &n))
             falla(QStringLiteral("Albarán no válido: ") + entrada);
+        // a sale still on a counter-sale screen is that screen's to book
+        exigeVentaCerrada(db, s, n);
         const Filter nota = Filter::eq(QStringLiteral("Serie"), s) && Filter::eq(QStringLiteral("Albaran"), n);
         // only a note still not invoiced takes the invoice, in the same statement that marks it
         const Filter libre = nota && sinFacturar() && Filter::eq(QStringLiteral("Cliente"), cliente);

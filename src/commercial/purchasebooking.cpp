@@ -3,6 +3,7 @@
 
 #include "commercial/rules.h"
 #include "controls/asker.h"
+#include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/database.h"
 #include "engine/table.h"
@@ -450,8 +451,8 @@ bool AlbaranCompra::borrarLinea()
         db.startTransaction();
         try {
             // the line read again under its lock: what it holds now goes back, once; a line
-            // deleted at another workstation stops the deletion
-            lcom_.edit();
+            // deleted at another workstation, or one whose key changed, stops the deletion
+            core::editaMismaFila(lcom_, {QStringLiteral("Proveedor"), QStringLiteral("Albaran"), QStringLiteral("Numlin")});
             const LineaAnterior linea = lineaActual(lcom_);
             engine::Table art(db, kArticulos);
             art.open();

@@ -3,6 +3,7 @@
 #include "commercial/albaranes.h"
 #include "commercial/rules.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/database.h"
 #include "engine/errors.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace commercial {
 
@@ -193,8 +195,8 @@ QString borrarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet 
 {
     return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
         // the line read again under its lock: what it holds now goes back, once; a line
-        // deleted at another workstation stops the deletion
-        lineas.edit();
+        // deleted at another workstation, or one whose key changed, stops the deletion
+        core::editaMismaFila(lineas, {kSerie, kAlbaran, QStringLiteral("Numlin")});
         const LineaVenta l = LineaVenta::de(lineas);
         if (!cab.editing())
             cab.edit();
@@ -245,11 +247,75 @@ QString borrarAlbaran(RegistroLineas &r, engine::Table &lineas, engine::DataSet 
     return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
         if (cab.editing())
             cab.cancel();
-        cab.edit(); // read again under its lock, held until the transaction ends
+        exigeVentaCerrada(lineas.database(), cab.field(kSerie).asString(), cab.field(kAlbaran).asFloat());
+        // read again under its lock, held until the transaction ends
+        core::editaMismaFila(cab, {kSerie, kAlbaran});
         if (albaranFacturado(cab))
             throw std::runtime_error("Albaran ya está facturado");
         borraDocumento(r, lineas, cab);
     });
+}
+
+// ---------------------------------------------------------------- a counter sale on screen
+
+namespace {
+
+// The hold of a sale is a record lock of its own, apart from the note row's: the sale's
+// own bookings lock the row as every booking does, and meet nothing of it.
+QString nombreVenta(const QString &serie) { return QStringLiteral("cabalb venta ") + serie.trimmed(); }
+qint64 numeroVenta(double albaran) { return albaran > 0 && albaran < 4294967296.0 ? qint64(albaran) : 0; }
+
+} // namespace
+
+VentaAbierta::VentaAbierta(engine::Database &db) : db_(db) {}
+
+VentaAbierta::~VentaAbierta()
+{
+    try {
+        suelta();
+    } catch (...) {
+    }
+}
+
+bool VentaAbierta::sujetaLa(const QString &serie, double albaran) const
+{
+    return sujeta_ && serie_ == serie.trimmed() && albaran_ == albaran;
+}
+
+bool VentaAbierta::sujeta(const QString &serie, double albaran)
+{
+    if (sujetaLa(serie, albaran))
+        return true;
+    suelta();
+    const qint64 n = numeroVenta(albaran);
+    if (n == 0 || !db_.lockRecord(nombreVenta(serie), n, this))
+        return false;
+    serie_ = serie.trimmed();
+    albaran_ = albaran;
+    sujeta_ = true;
+    return true;
+}
+
+void VentaAbierta::suelta()
+{
+    if (!std::exchange(sujeta_, false))
+        return;
+    db_.unlockRecord(nombreVenta(serie_), numeroVenta(albaran_), this);
+}
+
+void exigeVentaCerrada(engine::Database &db, const QString &serie, double albaran)
+{
+    const qint64 n = numeroVenta(albaran);
+    if (n == 0)
+        return;
+    const char propio = 0;
+    if (!db.lockRecord(nombreVenta(serie), n, &propio))
+        throw engine::DbError(engine::ErrorKind::Other,
+                              QStringLiteral("Registro bloqueado: la venta %1 %2 está en curso en un puesto de venta")
+                                  .arg(serie.trimmed(), QString::number(n)),
+                              QStringLiteral("cabalb"));
+    // inside the transaction the hold passes to it until commit or rollback
+    db.unlockRecord(nombreVenta(serie), n, &propio);
 }
 
 // ---------------------------------------------------------------- the counter sale

@@ -98,9 +98,37 @@ QString anularVenta(RegistroLineas &r, engine::Table &lineas, engine::DataSet &c
 // True when the note is invoiced: marked "F", or naming an invoice.
 bool albaranFacturado(const engine::DataSet &cab);
 // Deletes the current delivery note as anularVenta does (pass lines take no stock back),
-// after reading the header again under its lock: a note invoiced meanwhile is refused
-// with "Albaran ya está facturado" and nothing changes.
+// after reading the header again under its lock: a note on a counter-sale screen
+// (exigeVentaCerrada), a note whose key changed or one invoiced meanwhile ("Albaran ya
+// está facturado") is refused and nothing changes.
 QString borrarAlbaran(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab);
+
+// A counter sale on screen: the screen holds its note, by series and number, from the
+// moment the sale starts until it is booked, discarded or the screen closes; the server
+// frees it when the workstation stops. Deleting or invoicing the note meanwhile, at this
+// desk or another one, meets it.
+class VentaAbierta {
+public:
+    explicit VentaAbierta(engine::Database &db);
+    ~VentaAbierta();
+    VentaAbierta(const VentaAbierta &) = delete;
+    VentaAbierta &operator=(const VentaAbierta &) = delete;
+    // Holds the note (the one held before is let go); false when it is held elsewhere.
+    bool sujeta(const QString &serie, double albaran);
+    void suelta();
+
+private:
+    bool sujetaLa(const QString &serie, double albaran) const;
+
+    engine::Database &db_;
+    QString serie_;
+    double albaran_ = 0;
+    bool sujeta_ = false;
+};
+// Inside the transaction of a deletion or an invoicing of a note: refused with "Registro
+// bloqueado" (a DbError naming the sale) while a counter-sale screen holds it; otherwise
+// no screen can take it until the transaction ends.
+void exigeVentaCerrada(engine::Database &db, const QString &serie, double albaran);
 
 // ---- the counter sale
 

@@ -313,6 +313,65 @@ TEST_P(CashBook, ADeletionConfirmedAfterTheWindowMovedDeletesNoOtherLine)
     EXPECT_EQ(quedan[0]["Concept"].toString(), QStringLiteral("SEGUNDA"));
 }
 
+// The person confirms deleting the second line of the day while another workstation moves it
+// to the next day, or deletes it and appends a line of the next day that takes its row id (as
+// SQLite gives the id of the highest row deleted again), and the window has not read the change yet: nothing is
+// deleted, and the person is told.
+TEST_P(CashBook, ADeletionConfirmedAfterTheLineChangedElsewhereDeletesNothing)
+{
+    enum class Otra { Fecha, Reemplaza };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList quedan;
+    } cases[] = {
+        {"moved to the next day", Otra::Fecha, {QStringLiteral("PRIMERA"), QStringLiteral("SEGUNDA")}},
+        {"deleted and its row id given to a new line", Otra::Reemplaza, {QStringLiteral("NUEVA"), QStringLiteral("PRIMERA")}},
+    };
+    const QDate hoy = QDate::currentDate();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto t = dm().ownTable(QStringLiteral("caixa"));
+            t->open();
+            for (t->first(); !t->isEmpty(); t->first())
+                t->remove();
+        }
+        addLinea(hoy, QStringLiteral("PRIMERA"), 10);
+        addLinea(hoy, QStringLiteral("SEGUNDA"), 20);
+        Tbrwcaixa *w = abrir();
+        ASSERT_NE(w, nullptr);
+        dm().caixa->last();
+        ASSERT_EQ(campo("Concept"), QStringLiteral("SEGUNDA"));
+        {
+            testutil::AskerMientras a;
+            a.answers << controls::Button::Yes;
+            a.mientras = [&] {
+                auto db2 = anotherWorkstation();
+                engine::Table t(*db2, QStringLiteral("caixa"));
+                t.open();
+                ASSERT_TRUE(t.locate(QStringLiteral("Concept"), QStringLiteral("SEGUNDA")));
+                if (c.otra == Otra::Fecha) {
+                    t.edit();
+                    t.field(QStringLiteral("Fecha")).setValue(hoy.addDays(1));
+                    t.post();
+                    return;
+                }
+                replaceInItsRowId(t, {{"Concept", QStringLiteral("NUEVA")}, {"Fecha", hoy.addDays(1)}});
+            };
+            w->borrarClick();
+            EXPECT_EQ(a.asked.size(), 1);
+            EXPECT_EQ(a.told, QStringList{QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")});
+        }
+        controls::Asker::setInstance(&asker);
+        QStringList quedan;
+        for (const QVariantMap &l : rows(QStringLiteral("caixa")))
+            quedan << l["Concept"].toString();
+        quedan.sort();
+        EXPECT_EQ(quedan, c.quedan);
+    }
+}
+
 TEST_P(CashBook, GridColoursAndColumnsAreKeptBetweenRuns)
 {
     Tbrwcaixa *w = abrir();

@@ -204,6 +204,77 @@ TEST_P(ReceiptSave, AFailureUndoesTheSaveAndKeepsTheValues)
     billing::ContadorRecibos::esperaBloqueoMs = 3000;
 }
 
+// The receipt's pending entry changes between the save finding it and taking its lock: it goes
+// to another receipt or member, or is deleted and its row id given to another receipt's entry.
+// The save writes nothing and says why; the receipt stays in its dialog as typed. (The change
+// is made on the save's own connection, the only one SQLite lets write then, so it goes with
+// the save's rollback.)
+TEST_P(ReceiptSave, AnEntryChangedBetweenItsSearchAndItsLockIsNotWritten)
+{
+    enum class Otra { Nada, OtroRecibo, OtroSocio, Reemplaza };
+    const struct {
+        const char *what;
+        Otra otra;
+        const char *serie = "A";
+    } cases[] = {
+        {"nothing meanwhile", Otra::Nada},
+        {"nothing meanwhile, a receipt without series", Otra::Nada, ""},
+        {"the entry given to another receipt", Otra::OtroRecibo},
+        {"the entry moved to member 3", Otra::OtroSocio},
+        {"the entry deleted and its row id given to another receipt's entry", Otra::Reemplaza},
+    };
+    double otro = 900;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++otro;
+        nuevo(12.5);
+        pena->field(QStringLiteral("Serie")).setValue(QString::fromLatin1(c.serie));
+        billing::guardarRecibo(dm(), *pena, false);
+        const double factura = pena->field(QStringLiteral("Factura")).asFloat();
+        editar(factura, 20);
+        billing::entreBuscarYBloquearEntrada = [&] {
+            auto e = dm().ownTable(QStringLiteral("penda"));
+            e->open();
+            ASSERT_TRUE(e->locate(QStringLiteral("Factura"), factura));
+            if (c.otra == Otra::Reemplaza) {
+                replaceInItsRowId(*e, {{"Factura", otro}});
+            } else if (c.otra != Otra::Nada) {
+                e->edit();
+                if (c.otra == Otra::OtroRecibo)
+                    e->field(QStringLiteral("Factura")).setValue(otro);
+                else
+                    e->field(QStringLiteral("Cliente")).setValue(3.0);
+                e->post();
+            }
+        };
+        if (c.otra == Otra::Nada) {
+            billing::guardarRecibo(dm(), *pena, false);
+            billing::entreBuscarYBloquearEntrada = nullptr;
+            EXPECT_EQ(entradas(factura), (QList<std::pair<double, double>>{{20, 20}}));
+            continue;
+        }
+        try {
+            billing::guardarRecibo(dm(), *pena, false);
+            ADD_FAILURE() << "saved over an entry changed meanwhile";
+        } catch (const engine::DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("El registro ha sido borrado o cambiado por otro usuario"));
+        }
+        billing::entreBuscarYBloquearEntrada = nullptr;
+        EXPECT_EQ(pena->state(), engine::State::Edit);
+        EXPECT_EQ(pena->field(QStringLiteral("Total")).asFloat(), 20);
+        pena->cancel();
+        // rolled back with the save, the change made meanwhile included: as before the save
+        EXPECT_EQ(entradas(factura), (QList<std::pair<double, double>>{{12.5, 12.5}}));
+        EXPECT_TRUE(entradas(otro).isEmpty());
+        for (const QVariantMap &e : rows(QStringLiteral("penda")))
+            if (e["Factura"].toDouble() == factura)
+                EXPECT_EQ(e["Cliente"].toDouble(), 2);
+        for (const QVariantMap &r : rows(QStringLiteral("pena")))
+            if (r["Factura"].toDouble() == factura)
+                EXPECT_EQ(r["Total"].toDouble(), 12.5) << "the receipt's own post undone";
+    }
+}
+
 TEST_P(ReceiptSave, AReceiptOfZeroHasNoAmountInWords)
 {
     nuevo(0);

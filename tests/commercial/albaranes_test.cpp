@@ -325,7 +325,8 @@ TEST_P(SalesNotes, TheNoteDialogSavesTheNoteBeforeItsLinesAndDeletesLinesWithThe
 
 // "-" on line 1 of a note with lines 1 (A1 x 2) and 2 (A3 x 1), with another window or desk
 // acting while the question is on screen: line 1 goes, its stock back once as it stands now,
-// never line 2; a line gone meanwhile is refused with the reason.
+// never line 2; a line gone or renumbered meanwhile, or whose row id another line took, is
+// refused with the reason.
 TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
 {
     using Otra = MientrasBorra;
@@ -342,6 +343,12 @@ TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
         {"line 1 deleted elsewhere", Otra::Borra,
          {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado por otro usuario")}, 10},
         {"line 1 raised to 5 elsewhere", Otra::Cambia, {}, 10},
+        {"line 1 renumbered elsewhere, the lines read again", Otra::RenumeraYRelee,
+         {QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")}, 8},
+        {"line 1 renumbered elsewhere", Otra::Renumera,
+         {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado o cambiado por otro usuario")}, 8},
+        {"line 1 deleted elsewhere and its row id given to a new line", Otra::Reemplaza,
+         {QStringLiteral("No se ha podido borrar la línea: El registro ha sido borrado o cambiado por otro usuario")}, 8},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,7 +375,7 @@ TEST_P(SalesNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
             a.answers << controls::Button::Yes;
             a.mientras = [&] {
                 mientrasBorra(c.otra, *dm().lalb, {QStringLiteral("A"), nota, 1.0}, QStringLiteral("A1"),
-                              c.otra == Otra::Cambia ? 5 : 10);
+                              c.otra == Otra::Cambia ? 5 : c.a1);
             };
             d.menosClick();
             EXPECT_EQ(a.asked.size(), 1);
@@ -685,6 +692,72 @@ TEST_P(SalesNotes, DeletingANoteGivesItsStockBackPassLinesExceptAndNeverOnceInvo
     EXPECT_EQ(asker.told.value(0), QStringLiteral("Albaran ya está facturado"));
     EXPECT_EQ(filas("cabalb.DB"), 1);
     w.close();
+}
+
+// "Borrar" in the notes' browser on note A 1 while another desk renumbers it (the browser reading
+// the change or not), or deletes it and appends note A 2 with a line in its row id (as SQLite
+// gives the id of the highest row deleted again): nothing is deleted, A 2 and the stock of its
+// line least of all, and the person is told.
+TEST_P(SalesNotes, DeletingANoteConfirmedAfterItChangedElsewhereDeletesNothing)
+{
+    enum class Otra { Renumera, RenumeraYRelee, Reemplaza };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList notas;
+    } cases[] = {
+        {"renumbered 5", Otra::Renumera, {QStringLiteral("A5")}},
+        {"renumbered 5, the browser read again", Otra::RenumeraYRelee, {QStringLiteral("A5")}},
+        {"deleted and its row id given to note A 2", Otra::Reemplaza, {QStringLiteral("A2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        addRow(dm().alb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Cliente", 7.0}, {"Nombre", "ANA PEREZ"}});
+        addRow(dm().lalb, {{"Serie", "A"}, {"Albaran", 1.0}, {"Numlin", 1.0}, {"Ref", "A3"}, {"Cantidad", 1.0}});
+        const double a1 = stock("A1"), a3 = stock("A3");
+        Tbrwalb w;
+        w.show();
+        dm().alb->first();
+        ASSERT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+        {
+            testutil::AskerMientras a;
+            a.answers << controls::Button::Yes;
+            a.mientras = [&] {
+                auto db2 = anotherWorkstation();
+                engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+                t.open();
+                ASSERT_TRUE(t.findKey({QStringLiteral("A"), 1.0}));
+                if (c.otra != Otra::Reemplaza) {
+                    t.edit();
+                    t.field(QStringLiteral("Albaran")).setValue(5.0);
+                    t.post();
+                    if (c.otra == Otra::RenumeraYRelee)
+                        dm().alb->refresh();
+                    return;
+                }
+                replaceInItsRowId(t, {{"Albaran", 2.0}, {"Cliente", 8.0}, {"Nombre", QStringLiteral("LUIS GIL")}});
+                engine::Table l(*db2, QStringLiteral("linalb.DB"));
+                l.open();
+                addRow(&l, {{"Serie", "A"}, {"Albaran", 2.0}, {"Numlin", 1.0}, {"Ref", "A1"}, {"Cantidad", 2.0}});
+            };
+            w.borrarClick();
+            EXPECT_EQ(a.asked.size(), 1);
+            EXPECT_EQ(a.told, QStringList{QStringLiteral("No se ha podido borrar el albarán: El registro ha sido borrado o "
+                                                         "cambiado por otro usuario")});
+        }
+        controls::Asker::setInstance(&asker);
+        engine::Table notas(*db_, QStringLiteral("cabalb.DB"));
+        notas.open();
+        QStringList quedan;
+        for (notas.first(); !notas.eof(); notas.next())
+            quedan << notas.field(QStringLiteral("Serie")).asString().trimmed() + notas.field(QStringLiteral("Albaran")).asString();
+        EXPECT_EQ(quedan, c.notas);
+        EXPECT_EQ(filas("linalb.DB"), c.otra == Otra::Reemplaza ? 2 : 1);
+        EXPECT_EQ(stock("A1"), a1);
+        EXPECT_EQ(stock("A3"), a3);
+        w.close();
+    }
 }
 
 TEST_P(SalesNotes, NuevoStartsTheShownSeriesNextNoteForEveryCustomer)

@@ -297,7 +297,8 @@ TEST_P(PurchaseNotes, TheNoteIsSavedBeforeItsFirstLineAndItsFlagsFreeze)
 
 // "-" on line 1 of a note with lines 1 (CAM x 2) and 2 (PES x 3), with another window or desk
 // acting while the question is on screen: line 1 goes, the stock it brought taken back once
-// as it stands now, never line 2; a line gone meanwhile is refused with the reason.
+// as it stands now, never line 2; a line gone or renumbered meanwhile, or whose row id another
+// line took, is refused with the reason.
 TEST_P(PurchaseNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
 {
     using Otra = MientrasBorra;
@@ -313,6 +314,12 @@ TEST_P(PurchaseNotes, DeletingALineDeletesTheLineChosenOnceOrNothing)
         {"line 1 deleted elsewhere", Otra::Borra,
          {QStringLiteral("No se ha borrado la línea\nEl registro ha sido borrado por otro usuario")}},
         {"line 1 raised to 5 elsewhere", Otra::Cambia, {}},
+        {"line 1 renumbered elsewhere, the lines read again", Otra::RenumeraYRelee,
+         {QStringLiteral("El registro ha sido borrado o cambiado por otro usuario")}},
+        {"line 1 renumbered elsewhere", Otra::Renumera,
+         {QStringLiteral("No se ha borrado la línea\nEl registro ha sido borrado o cambiado por otro usuario")}},
+        {"line 1 deleted elsewhere and its row id given to a new line", Otra::Reemplaza,
+         {QStringLiteral("No se ha borrado la línea\nEl registro ha sido borrado o cambiado por otro usuario")}},
     };
     const QVariantList linea1{7.0, QStringLiteral("A1"), 1.0}, linea2{7.0, QStringLiteral("A1"), 2.0};
     for (const auto &c : cases) {

@@ -80,15 +80,18 @@ protected:
     }
     // What another window or workstation does to line `clave` of a note's lines while the
     // question of its deletion is on screen: the lines moved on to the next line, the line
-    // deleted elsewhere (the lines read again or not), or its quantity raised to 5 elsewhere;
-    // another workstation leaves the article `ref` with `stock`.
-    enum class MientrasBorra { Nada, MueveLineas, BorraYRelee, Borra, Cambia };
+    // deleted elsewhere (the lines read again or not), its quantity raised to 5 elsewhere,
+    // the line renumbered 9 elsewhere (read again or not), or the line deleted elsewhere and
+    // a line 9 appended in its row id (as SQLite gives the id of the highest row deleted
+    // again); another workstation leaves the article `ref` with `stock`.
+    enum class MientrasBorra { Nada, MueveLineas, BorraYRelee, Borra, Cambia, Renumera, RenumeraYRelee, Reemplaza };
     void mientrasBorra(MientrasBorra otra, engine::Table &lineas, const QVariantList &clave, const QString &ref,
                        double stock)
     {
-        if (otra == MientrasBorra::Nada)
+        using M = MientrasBorra;
+        if (otra == M::Nada)
             return;
-        if (otra == MientrasBorra::MueveLineas) {
+        if (otra == M::MueveLineas) {
             lineas.next();
             return;
         }
@@ -96,10 +99,16 @@ protected:
         engine::Table l(*db2, lineas.tableFileName());
         l.open();
         ASSERT_TRUE(l.findKey(clave));
-        if (otra == MientrasBorra::Cambia) {
+        const QString numlin = QStringLiteral("Numlin");
+        if (otra == M::Cambia || otra == M::Renumera || otra == M::RenumeraYRelee) {
             l.edit();
-            l.field(QStringLiteral("Cantidad")).setValue(5.0);
+            if (otra == M::Cambia)
+                l.field(QStringLiteral("Cantidad")).setValue(5.0);
+            else
+                l.field(numlin).setValue(9.0);
             l.post();
+        } else if (otra == M::Reemplaza) {
+            replaceInItsRowId(l, {{"Numlin", 9.0}});
         } else {
             l.remove();
         }
@@ -109,7 +118,7 @@ protected:
         art.edit();
         art.field(QStringLiteral("Stock")).setValue(stock);
         art.post();
-        if (otra == MientrasBorra::BorraYRelee)
+        if (otra == M::BorraYRelee || otra == M::RenumeraYRelee)
             lineas.refresh();
     }
 

@@ -6,6 +6,8 @@
 #include "desk_driver.h"
 
 #include "commercial/cobroventa.h"
+#include "commercial/forms/albbrw.h"
+#include "commercial/forms/facturadlg.h"
 #include "commercial/forms/fclibrw.h"
 #include "commercial/forms/vardlg.h"
 #include "commercial/ventas.h"
@@ -19,6 +21,7 @@
 #include "core/datamodule/views.h"
 #include "core/forms/forms.h"
 #include "core/mainwindow/screens.h"
+#include "engine/transaction.h"
 
 #include <QProcess>
 
@@ -97,6 +100,70 @@ protected:
     {
         dm().fcli->field(QStringLiteral("Fpago1")).setValue(1.0);
         p->findChild<QPushButton *>(QStringLiteral("aceptar"))->click();
+    }
+    // The notes as stored: series and number, and the invoice of an invoiced one ("C1 A9").
+    QStringList notas()
+    {
+        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << QString(t.field(QStringLiteral("Serie")).asString() + t.field(QStringLiteral("Albaran")).asString()
+                           + QLatin1Char(' ') + t.field(QStringLiteral("Serief")).asString()
+                           + t.field(QStringLiteral("Factura")).asString())
+                       .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
+        return out;
+    }
+    // A fresh database, nothing told, and the next sale screen a counter sale.
+    void deNuevo()
+    {
+        restart();
+        asker.told.clear();
+        commercial::ventacontado = true;
+    }
+    // A fresh database and the sale screen opened from the menu, three A1 typed on a line by
+    // the keyboard and another desk's sale C 2 in hand; then `act` on the screen.
+    void conTresCamisetas(const std::function<void(commercial::Tdlgvar *)> &act)
+    {
+        deNuevo();
+        testutil::MainWindowDriver desk;
+        ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            ASSERT_NE(v, nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), v->grid());
+            keys(QStringLiteral("A1"));
+            press(Qt::Key_Return);
+            keys(QStringLiteral("3"));
+            press(Qt::Key_Return, 4);
+            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
+            otraVentaEnCurso(2);
+            act(v);
+        }));
+    }
+    // Desk 2: another connection with a data module of its own, which the screens opened in
+    // `act` work on; desk 1's module is back afterwards.
+    void enOtroPuesto(const std::function<void()> &act)
+    {
+        core::Tdm1 *propio = core::dm1;
+        {
+            auto db2 = anotherWorkstation();
+            core::Tdm1 otra(*db2);
+            act();
+        }
+        core::dm1 = propio;
+    }
+    // Whether another desk may delete or invoice the counter sale C `albaran` now.
+    bool libreFuera(double albaran)
+    {
+        auto db2 = anotherWorkstation();
+        engine::Transaction t(*db2);
+        try {
+            commercial::exigeVentaCerrada(*db2, QStringLiteral("C"), albaran);
+            return true;
+        } catch (const engine::DbError &) {
+            return false;
+        }
     }
     // Runs `act` on the payment dialog once it is shown modally.
     void onPayment(std::function<void(commercial::Tdlgvar1 *)> act)
@@ -225,10 +292,56 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
         alb->post();
         d.show();
         d.reject();
-        EXPECT_EQ(asker.told, QStringList{QStringLiteral("La venta ya no existe o está facturada en otro puesto; no hay nada que anular.")});
+        EXPECT_EQ(asker.told, QStringList{QStringLiteral("La venta C 1 ya no existe o está facturada en otro puesto; no hay nada que anular.")});
         EXPECT_FALSE(d.isVisible()) << "nothing left to discard: the screen closes";
         EXPECT_EQ(notas(), (QStringList{QStringLiteral("A1"), QStringLiteral("C1 facturado")}));
         EXPECT_EQ(stock(QStringLiteral("A1")), 7) << "an invoiced sale keeps what it sold";
+    }
+}
+
+// Closing a sale without lines deletes its own note, and neither another desk's sale its
+// header was moved onto (and is editing) nor its own note once another desk has invoiced it, whether the header
+// has read that change yet or not.
+TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne)
+{
+    enum class Otra { Nada, Factura, FacturaYRelee, OtraVenta };
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList notas;
+    } cases[] = {
+        {"nothing elsewhere", Otra::Nada, {}},
+        {"invoiced at another desk", Otra::Factura, {QStringLiteral("C1 A9")}},
+        {"invoiced at another desk, the header read again", Otra::FacturaYRelee, {QStringLiteral("C1 A9")}},
+        {"the header moved onto another desk's sale", Otra::OtraVenta, {QStringLiteral("C2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        deNuevo();
+        {
+            commercial::Tdlgvar d;
+            d.DBGrid1Enter();
+            ASSERT_EQ(notas(), QStringList{QStringLiteral("C1")}) << "the sale's note is stored";
+            engine::Table &alb = commercial::cabeceraVenta(dm());
+            if (d.lineas()->editing())
+                d.lineas()->cancel();
+            alb.post();
+            if (c.otra == Otra::Factura || c.otra == Otra::FacturaYRelee)
+                ventaFacturadaFuera(1);
+            if (c.otra == Otra::OtraVenta)
+                otraVentaEnCurso(2);
+            if (c.otra != Otra::Factura)
+                alb.refresh();
+            if (c.otra == Otra::OtraVenta) {
+                ASSERT_TRUE(alb.findKey({QStringLiteral("C"), 2.0}));
+                d.DBGrid1Enter(); // entering the grid again edits the note the header stands on
+            }
+            d.show();
+            d.reject();
+            EXPECT_FALSE(d.isVisible()) << "the screen closes";
+        }
+        EXPECT_EQ(notas(), c.notas);
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -352,34 +465,9 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
          {QStringLiteral("La venta C 1 ya está facturada en otro puesto. No se ha cobrado.")},
          {QStringLiteral("C1 A9"), QStringLiteral("C2")}},
     };
-    auto notas = [&] {
-        engine::Table t(*db_, QStringLiteral("cabalb.DB"));
-        t.open();
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << QString(t.field(QStringLiteral("Serie")).asString() + t.field(QStringLiteral("Albaran")).asString()
-                           + QLatin1Char(' ') + t.field(QStringLiteral("Serief")).asString()
-                           + t.field(QStringLiteral("Factura")).asString())
-                       .remove(QRegularExpression(QStringLiteral("\\s*0?$")));
-        return out;
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        asker.told.clear();
-        commercial::ventacontado = true;
-        testutil::MainWindowDriver desk;
-        ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
-            ASSERT_NE(v, nullptr);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), v->grid());
-            keys(QStringLiteral("A1"));
-            press(Qt::Key_Return);
-            keys(QStringLiteral("3"));
-            press(Qt::Key_Return, 4);
-            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
-            otraVentaEnCurso(2);
+        conTresCamisetas([&](commercial::Tdlgvar *v) {
             bool shown = false;
             onPayment([&](commercial::Tdlgvar1 *p) {
                 shown = true;
@@ -404,6 +492,7 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
             QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
             QCoreApplication::processEvents();
             EXPECT_TRUE(shown);
+            EXPECT_EQ(asker.told, c.told + c.told) << "the payment told it: not told again once it is cancelled";
             EXPECT_EQ(count("factucli.DB"), 0);
             EXPECT_EQ(count("caixa"), 0);
             EXPECT_EQ(count("pendientea.DB"), 0);
@@ -415,8 +504,101 @@ TEST_P(CounterSale, ASaleDeletedOrInvoicedAtAnotherDeskWhileItIsPaidBooksNothing
             EXPECT_EQ(num(&venta, "Albaran"), 3);
             EXPECT_EQ(venta.state(), engine::State::Insert);
             EXPECT_EQ(v->lineas()->isEmpty(), true);
-        }));
+        });
         EXPECT_EQ(notas(), c.notas) << "closing the next, empty sale discards nothing else";
+    }
+}
+
+// Desk 1 has a sale on its counter-sale screen, from the menu, with its payment open. Desk 2,
+// in "Albaranes de Venta" on the counter sales, can neither delete its note nor invoice it:
+// both are refused as blocked and change nothing, and the payment cancelled, the same sale is
+// in hand; charged then, it books once, and its note is free while the next sale is held. A
+// note deleted past that hold (by a plain table deletion elsewhere) is named to the cashier
+// when the payment is cancelled, with nothing charged.
+TEST_P(CounterSale, ASaleOnScreenIsHeldFromTheOtherDesks)
+{
+    enum class Otra { Borra, Factura, BorraSinPantalla };
+    const QString bloqueada = QStringLiteral("Registro bloqueado: la venta C 1 está en curso en un puesto de venta");
+    const struct {
+        const char *what;
+        Otra otra;
+        QStringList toldOtra;  // what desk 2 is told
+        QStringList toldCaja;  // what the cashier is told once the payment is cancelled
+    } cases[] = {
+        {"deleted in the notes' browser", Otra::Borra, {QStringLiteral("No se ha podido borrar el albarán: ") + bloqueada}, {}},
+        {"invoiced from the notes' browser", Otra::Factura, {bloqueada}, {}},
+        {"deleted past the screens", Otra::BorraSinPantalla, {},
+         {QStringLiteral("La venta C 1 ya no existe: se ha borrado en otro puesto. No se ha cobrado.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        conTresCamisetas([&](commercial::Tdlgvar *v) {
+            QStringList toldOtra;
+            onPayment([&](commercial::Tdlgvar1 *p) {
+                if (c.otra == Otra::BorraSinPantalla)
+                    ventaBorradaFuera(1);
+                else
+                    enOtroPuesto([&] {
+                        commercial::Tbrwalb w;
+                        w.show();
+                        w.tipo()->setCurrentIndex(1); // "Ventas Contado"
+                        w.indiceClick();
+                        core::dm1->alb->first();
+                        ASSERT_EQ(core::dm1->alb->field(QStringLiteral("Albaran")).asFloat(), 1);
+                        if (c.otra == Otra::Borra) {
+                            asker.answers << controls::Button::Yes;
+                            w.borrarClick();
+                        } else {
+                            QTimer::singleShot(0, [&] {
+                                auto *f = qobject_cast<commercial::Tdlgfactura *>(QApplication::activeModalWidget());
+                                ASSERT_NE(f, nullptr);
+                                ASSERT_TRUE(testutil::settle(f));
+                                core::dm1->fcli->field(QStringLiteral("Fpago1")).setValue(1.0);
+                                QTest::mouseClick(f->aceptar(), Qt::LeftButton);
+                                EXPECT_FALSE(f->reservada());
+                                f->reject();
+                            });
+                            w.facturarClick();
+                        }
+                        w.close();
+                    });
+                toldOtra = std::exchange(asker.told, {});
+                QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+            });
+            QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(toldOtra, c.toldOtra);
+            EXPECT_EQ(asker.told, c.toldCaja);
+            EXPECT_EQ(count("factucli.DB"), 0);
+            EXPECT_EQ(count("caixa"), 0);
+            EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+            engine::Table &venta = commercial::cabeceraVenta(dm());
+            if (c.otra == Otra::BorraSinPantalla) {
+                EXPECT_EQ(num(&venta, "Albaran"), 3) << "the next sale is in hand";
+                EXPECT_TRUE(v->lineas()->isEmpty());
+                return;
+            }
+            EXPECT_EQ(num(&venta, "Albaran"), 1) << "the same sale is still in hand";
+            EXPECT_FALSE(commercial::albaranFacturado(venta));
+            EXPECT_EQ(count("linalb.DB"), 1);
+            EXPECT_FALSE(libreFuera(1)) << "still held once the payment is cancelled";
+            // charged now: booked once; its note is free, the next sale held
+            bool cobrada = false;
+            onPayment([&](commercial::Tdlgvar1 *p) {
+                acceptCash(p);
+                cobrada = p->reservada();
+                QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+            });
+            QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(cobrada) << asker.told.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(count("factucli.DB"), 1);
+            EXPECT_EQ(count("caixa"), 1);
+            EXPECT_EQ(num(&venta, "Albaran"), 3);
+            EXPECT_TRUE(libreFuera(1));
+            EXPECT_FALSE(libreFuera(3));
+        });
+        EXPECT_TRUE(libreFuera(3)) << "the screen closed lets its sale go";
     }
 }
 
@@ -440,9 +622,7 @@ TEST_P(CounterSale, MoneyTakenNeedsAPaymentMethod)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        asker.told.clear();
-        commercial::ventacontado = true;
+        deNuevo();
         commercial::Tdlgvar d;
         d.DBGrid1Enter();
         typeLine(d, QStringLiteral("A1"), 2);

@@ -290,10 +290,14 @@ void Tbrwalb::borrarClick()
         warn(QStringLiteral("Albaran ya está facturado"));
         return;
     }
+    // the note chosen, whatever the table does while the question is on screen
+    core::FilaElegida elegida(*t);
     if (!core::confirmaborrar())
         return;
     QString error;
-    {
+    if (!elegida.volver()) {
+        error = QStringLiteral("El registro ha sido borrado o cambiado por otro usuario");
+    } else {
         RegistroLineas registro(t->database());
         std::unique_ptr<engine::Table> lineas;
         if (runSafely([&] { lineas = lineasVenta(*core::dm1, *t); }))

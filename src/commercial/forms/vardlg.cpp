@@ -97,6 +97,7 @@ Tdlgvar::Tdlgvar(QWidget *parent) : core::TWndDatos(cabeceraPropia(), parent)
         alb->setRange({QStringLiteral("C")}, {QStringLiteral("C")});
     });
     registro_ = std::make_unique<RegistroLineas>(dm->database());
+    abierta_ = std::make_unique<VentaAbierta>(dm->database());
     lalb2_ = lineasVenta(*dm, *alb);
     lalb2_->onNewRecord = [this](engine::DataSet &) { lalb2NewRecord(); };
     lalb2_->beforeEdit = [this](engine::DataSet &) { lalb2BeforeEdit(); };
@@ -200,6 +201,8 @@ void Tdlgvar::recuerdaVenta()
 {
     engine::Table *alb = table();
     venta_ = {alb->field(QStringLiteral("Serie")).asString(), alb->field(QStringLiteral("Albaran")).asFloat()};
+    // held from its start: no other desk deletes or invoices it while it is on screen
+    abierta_->sujeta(venta_.value(0).toString(), venta_.value(1).toDouble());
 }
 
 // Whether the notes table stands on this window's own note, not invoiced; it is looked for
@@ -220,13 +223,15 @@ bool Tdlgvar::enLaVenta()
 
 // Whether this window's own note is still in the database and not invoiced, as it stands
 // there now, wherever the header stands.
-bool Tdlgvar::sigueLaVenta()
+Tdlgvar::Nota Tdlgvar::comoSigueLaVenta()
 {
     if (venta_.size() != 2 || venta_.value(1).toDouble() == 0)
-        return false;
+        return Nota::Borrada;
     auto nota = core::dm1->ownTable(QStringLiteral("alb"));
     nota->open();
-    return nota->findKey(venta_) && !albaranFacturado(*nota);
+    if (!nota->findKey(venta_))
+        return Nota::Borrada;
+    return albaranFacturado(*nota) ? Nota::Facturada : Nota::Sigue;
 }
 
 Tdlgvar::~Tdlgvar()
@@ -382,6 +387,8 @@ void Tdlgvar::DBGrid1Enter()
         return;
     }
     anterior_ = colventa::Ref;
+    // held now if another desk had its number when the sale started
+    abierta_->sujeta(venta_.value(0).toString(), venta_.value(1).toDouble());
     if (ventacontado && lalb2_->state() != engine::State::Insert)
         seguro([this] { lalb2_->append(); });
 }
@@ -631,25 +638,38 @@ bool Tdlgvar::cierraVenta(int r)
             }
             if (alb->editing())
                 alb->cancel();
-            if (!alb->isEmpty() && enLaVenta())
-                alb->remove();
+            if (alb->isEmpty() || !enLaVenta())
+                return;
+            // read again under its lock: a note invoiced elsewhere meanwhile stays
+            core::editaMismaFila(*alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")});
+            if (albaranFacturado(*alb)) {
+                alb->cancel();
+                return;
+            }
+            alb->remove();
         });
     }
     const bool facturada = alb->field(QStringLiteral("Marca")).asString() == QLatin1String("F");
     if (r == QDialog::Accepted && !facturada) {
+        bool avisada = false; // the cashier was told that the sale went
         {
             // the booking gives the invoice table back as the other windows had it
             core::VistaGuardada facturas(dm->fcli);
             const bool listo = seguro([&] {
                 alb->post();
                 // the payment is of this window's own note, wherever its header was moved
-                if (!enLaVenta())
+                if (!enLaVenta()) {
+                    avisada = true;
                     throw engine::DbError(engine::ErrorKind::Other,
-                                          QStringLiteral("La venta ya no existe o está facturada"));
+                                          ventaPerdida(venta_.value(0).toString(), venta_.value(1).toDouble(),
+                                                       comoSigueLaVenta() == Nota::Borrada));
+                }
                 ventaacobrar = preparaFactura(*dm, costeVenta(*lalb2_));
             });
             if (listo)
                 core::abrirdialogo(QStringLiteral("Tdlgvar1"));
+            if (listo && (ventaacobrar.cobrada || ventaacobrar.perdida))
+                avisada = true; // booked here, or the payment told why not
             seguro([&] {
                 if (dm->fcli->editing())
                     dm->fcli->cancel();
@@ -657,8 +677,12 @@ bool Tdlgvar::cierraVenta(int r)
         }
         seguro([&] {
             // booked here, or deleted or invoiced at another desk meanwhile: nothing of this sale
-            // is left to book, and the next one starts
-            if (!sigueLaVenta()) {
+            // is left to book, and the next one starts; the cashier is told which sale went
+            // uncharged
+            const Nota nota = comoSigueLaVenta();
+            if (nota != Nota::Sigue) {
+                if (!avisada)
+                    tell(ventaPerdida(venta_.value(0).toString(), venta_.value(1).toDouble(), nota == Nota::Borrada));
                 if (alb->editing())
                     alb->cancel();
                 proxlinea_ = 0;
@@ -680,7 +704,8 @@ bool Tdlgvar::cierraVenta(int r)
     if (!enLaVenta()) {
         // deleted or invoiced at another desk: nothing of it is this window's to discard, and
         // the cashier is not kept on a screen that cannot be left
-        tell(QStringLiteral("La venta ya no existe o está facturada en otro puesto; no hay nada que anular."));
+        tell(QStringLiteral("La venta %1 %2 ya no existe o está facturada en otro puesto; no hay nada que anular.")
+                 .arg(venta_.value(0).toString().trimmed(), numeroTexto(venta_.value(1).toDouble())));
         return true;
     }
     const QString error = anularVenta(*registro_, *lalb2_, *alb);
@@ -702,6 +727,7 @@ void Tdlgvar::done(int r)
 {
     if (!cierraVenta(r))
         return;
+    abierta_->suelta(); // the sale is over: its note is free for the other desks
     // the notes table goes back to what the other windows had (not to a series of its own),
     // read again for the sales made here
     devolverVistas();
@@ -871,6 +897,7 @@ bool Tdlgvar1::closeRecord(int r)
         return false;
     }
     reservada_ = true;
+    ventaacobrar.cobrada = true;
     aceptar()->hide();
     cancelar()->setText(QStringLiteral("Cerrar"));
     cancelar()->setFocus();

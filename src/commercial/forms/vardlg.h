@@ -70,12 +70,14 @@ private:
     bool cierraVenta(int r);
     void recuerdaVenta();
     bool enLaVenta();
-    bool sigueLaVenta();
+    enum class Nota { Sigue, Borrada, Facturada };
+    Nota comoSigueLaVenta();
     EstadoLinea estado() const;
 
     std::unique_ptr<engine::Table> alb_; // the sale's header (the dialog's table)
     std::unique_ptr<engine::Table> lalb2_;
     std::unique_ptr<RegistroLineas> registro_;
+    std::unique_ptr<VentaAbierta> abierta_; // the sale held while it is on screen
     controls::DBGrid *grid_ = nullptr;
     QLabel *stock_ = nullptr;
     QLineEdit *vcliente_ = nullptr;

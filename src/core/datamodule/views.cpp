@@ -241,6 +241,52 @@ void FilaElegida::exigir()
                               t_.tableName());
 }
 
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave)
+{
+    if (ds.editing())
+        return;
+    QVariantList antes;
+    for (const QString &f : clave)
+        antes << ds.field(f).value();
+    editaMismaFila(ds, clave, antes);
+}
+
+namespace {
+
+// A field holds the value: a blank field is the empty text, 0 or no date.
+bool tieneValor(const engine::Field &f, const QVariant &v)
+{
+    switch (f.type()) {
+    case engine::FieldType::String:
+        return f.asString() == v.toString();
+    case engine::FieldType::Date:
+        return f.asDate() == v.toDate();
+    case engine::FieldType::Float:
+    case engine::FieldType::Integer:
+    case engine::FieldType::SmallInt:
+    case engine::FieldType::AutoInc:
+        return f.asFloat() == v.toDouble();
+    default:
+        return f.value() == v;
+    }
+}
+
+} // namespace
+
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave, const QVariantList &valores)
+{
+    if (ds.editing())
+        return;
+    ds.edit();
+    for (int i = 0; i < clave.size(); ++i)
+        if (!tieneValor(ds.field(clave[i]), valores.value(i))) {
+            ds.cancel();
+            throw engine::DbError(engine::ErrorKind::Other,
+                                  QStringLiteral("El registro ha sido borrado o cambiado por otro usuario"),
+                                  ds.tableFileName());
+        }
+}
+
 bool borraFilaConfirmada(engine::Table &t)
 {
     if (t.isEmpty())
@@ -249,6 +295,7 @@ bool borraFilaConfirmada(engine::Table &t)
     if (!confirmaborrar())
         return false;
     fila.exigir();
+    editaMismaFila(t, t.def().primaryKey);
     t.remove();
     return true;
 }

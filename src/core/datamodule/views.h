@@ -154,10 +154,20 @@ private:
     QVariantList claveActual() const;
 };
 
+// Puts the row the dataset stands on in edit (its lock taken, the row read again) when it
+// still has the values of the `clave` fields it was shown with: another workstation may
+// have changed its key, or deleted it and, on SQLite, appended a row that takes its row
+// id. Otherwise nothing is left in edit and a DbError says "El registro ha sido borrado o
+// cambiado por otro usuario". A dataset already in edit stays as it is.
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave);
+// The same when the row must have these values of the `clave` fields (those it was looked
+// up by).
+void editaMismaFila(engine::DataSet &ds, const QStringList &clave, const QVariantList &valores);
+
 // Deletes the row the table stands on once the person confirms it (`confirmaborrar`). The
-// row is named before the question: when it is gone or its key changed meanwhile, nothing
-// is deleted (neither it nor the row now in its place) and a DbError tells why. False when
-// the table is empty or the person said no.
+// row is named before the question and read again under its lock: when it is gone or its
+// key changed meanwhile, nothing is deleted (neither it nor the row now in its place) and
+// a DbError tells why. False when the table is empty or the person said no.
 bool borraFilaConfirmada(engine::Table &t);
 
 } // namespace core
