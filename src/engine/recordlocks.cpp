@@ -60,7 +60,9 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
     }
     if (params_.dialect == Dialect::PostgreSQL) {
         const qint64 advisory = advisoryKey(sqlName, rid);
-        const bool rowLock = inTransaction_;
+        // A lock on a name of no table (a sale held on a counter-sale screen) has no row to
+        // lock: the advisory lock holds it, in a transaction too.
+        const bool rowLock = inTransaction_ && catalog_ && catalog_->find(sqlName);
         QSqlQuery &q = prepared(rowLock ? rowLockSql(sqlName) : QStringLiteral("SELECT pg_try_advisory_lock(?)"));
         const QVariantList binds = rowLock ? QVariantList{advisory, advisory, rid, advisory, advisory, rid} : QVariantList{advisory};
         for (int i = 0; i < binds.size(); ++i)
