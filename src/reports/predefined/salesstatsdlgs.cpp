@@ -503,15 +503,17 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
                              "join cabalb fa on fa.\"Serie\" = f.\"Serie\" and fa.\"Albaran\" = f.\"Albaran\" order by s.ref")
                   .arg(tmpven, columns, kServerAmount, lines);
     } else {
-        // as many sums as lines, nearly: the lines sorted by their sums' keys, then by their
-        // place, in the server's memory rather than on disk
+        // as many sums as lines, or far fewer: the sums by hash, each with the place of its
+        // first line (date, series, note, line number) and that line's row id, by which its
+        // description is then looked up; sorting the lines by their sums' keys instead took
+        // twice the grouped SELECT's time where the sums were few
         db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
         sql = QStringLiteral("insert into %1 %2 "
-                             "select left(x.ref, 13), nullif(left(x.concepto, 50), ''), x.cliente, x.precio, x.dto, x.unidades, x.importe::float8 "
-                             "from (select l.\"Ref\" as ref, l.\"Concepto\" as concepto, %3 as cliente, %4 as precio, %5 as dto, "
-                             "row_number() over w as n, sum(coalesce(l.\"Cantidad\", 0)) over p as unidades, sum(%6) over p as importe %7 "
-                             "window p as (partition by %8), w as (p order by a.\"Fecha\", l.\"Serie\" collate \"C\", "
-                             "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0))) x where x.n = 1")
+                             "select left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), s.cliente, s.precio, s.dto, s.unidades, s.importe::float8 "
+                             "from (select l.\"Ref\" as ref, %3 as cliente, %4 as precio, %5 as dto, sum(coalesce(l.\"Cantidad\", 0)) as unidades, "
+                             "sum(%6) as importe, min(array[(a.\"Fecha\" - date '2000-01-01')::float8, ascii(l.\"Serie\")::float8, "
+                             "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0), l.\"__rid\"::float8]) as k %7 group by %8) s "
+                             "join linalb f on f.\"__rid\" = s.k[5]::bigint")
                   .arg(tmpven, columns, cliente, byMember ? precio : QStringLiteral("0"), byMember ? dto : QStringLiteral("0"), kServerAmount,
                        lines, keys);
     }
