@@ -103,6 +103,8 @@ struct Fixture {
                 llenarRepartidos();
             else
                 llenarRepetidos();
+            if (e == BenchEngine::PostgreSQL)
+                db->execDirect(QStringLiteral("VACUUM ANALYZE")); // as autovacuum leaves the tables after a bulk load
         }
         dm = std::make_unique<core::Tdm1>(*db);
     }
