@@ -178,12 +178,16 @@ int Table::countBeside(const Entry &e, Rel side, int limit, bool withFilter)
         binds += step.binds;
         const QString rows = QStringLiteral("%1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond);
         // A limited count reads the index from the entry outwards, as a seek does: without
-        // the order PostgreSQL may scan the table from its start for rows far along it. The
-        // limit is written in (a number of ours), so that the plan is made knowing it.
+        // the order PostgreSQL may scan the table from its start for rows far along it. On
+        // PostgreSQL the limit is written in (a number of ours), so that the plan is made
+        // knowing it; SQLite plans alike with it bound, and one statement serves every limit
+        // (they follow the size of the view).
+        const bool bound = db_->dialect() == Dialect::SQLite;
+        if (limit >= 0 && bound)
+            binds << limit;
         QSqlQuery &qq = db_->prepared(
             limit >= 0 ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 ORDER BY %2 LIMIT %3) AS \"n\"")
-                             .arg(rows, orderBy(side == Rel::Before))
-                             .arg(limit)
+                             .arg(rows, orderBy(side == Rel::Before), bound ? QStringLiteral("?") : QString::number(limit))
                        : QStringLiteral("SELECT COUNT(*) FROM %1").arg(rows));
         bindAll(qq, binds);
         db_->execRead(qq, def_->sqlName);
