@@ -322,12 +322,14 @@ private:
     std::vector<quint32> slots_; // record number + 1; 0 free
 };
 
-// The lines' amount as netoVenta and importeVenta work it out, in the server's numbers:
-// products in doubles, each rounding half away from zero on the value's decimal reading
-// to 15 digits (what a double's cast to numeric takes).
-const QString kServerAmount = QStringLiteral(
+// The lines' amount in cents as netoVenta and importeVenta work it out, in the server's
+// numbers: products in doubles, each rounding half away from zero on the value's decimal
+// reading to 15 digits (what a double's cast to numeric takes). Summed as whole numbers
+// (the server keeps the sum of bigints in 128 bits) and divided by 100 in doubles, as the
+// program does.
+const QString kServerCents = QStringLiteral(
     "round(((coalesce(l.\"Precio\", 0) - round((coalesce(l.\"Dto\", 0) * coalesce(l.\"Precio\", 0) / 100.0::float8)::numeric, 2)::float8) "
-    "* coalesce(l.\"Cantidad\", 0))::numeric, 2)");
+    "* coalesce(l.\"Cantidad\", 0))::numeric * 100)::bigint");
 
 // SQLite's own functions for the statement that groups the lines there, so that it works
 // a line's amount out as the program does and finds each sum's first line as it does.
@@ -494,14 +496,14 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
         // up by the lines' key
         sql = QStringLiteral("insert into %1 %2 "
                              "select distinct on (s.ref) left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), coalesce(fa.\"Cliente\", 0), 0, 0, "
-                             "s.unidades, s.importe::float8 "
+                             "s.unidades, s.importe::float8 / 100 "
                              "from (select l.\"Ref\" as ref, sum(coalesce(l.\"Cantidad\", 0)) as unidades, sum(%3) as importe, "
                              "min(array[(a.\"Fecha\" - date '2000-01-01')::float8, ascii(l.\"Serie\")::float8, coalesce(l.\"Albaran\", 0), "
                              "coalesce(l.\"Numlin\", 0)]) as k %4 group by l.\"Ref\") s "
                              "join linalb f on f.\"Serie\" = chr(s.k[2]::int) and f.\"Albaran\" = s.k[3] "
                              "and coalesce(f.\"Numlin\", 0) = s.k[4] and f.\"Ref\" = s.ref "
                              "join cabalb fa on fa.\"Serie\" = f.\"Serie\" and fa.\"Albaran\" = f.\"Albaran\" order by s.ref")
-                  .arg(tmpven, columns, kServerAmount, lines);
+                  .arg(tmpven, columns, kServerCents, lines);
     } else {
         // as many sums as lines, or far fewer: the sums by hash, each with the place of its
         // first line (date, series, note, line number) and that line's row id, by which its
@@ -509,12 +511,12 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
         // twice the grouped SELECT's time where the sums were few
         db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
         sql = QStringLiteral("insert into %1 %2 "
-                             "select left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), s.cliente, s.precio, s.dto, s.unidades, s.importe::float8 "
+                             "select left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), s.cliente, s.precio, s.dto, s.unidades, s.importe::float8 / 100 "
                              "from (select l.\"Ref\" as ref, %3 as cliente, %4 as precio, %5 as dto, sum(coalesce(l.\"Cantidad\", 0)) as unidades, "
                              "sum(%6) as importe, min(array[(a.\"Fecha\" - date '2000-01-01')::float8, ascii(l.\"Serie\")::float8, "
                              "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0), l.\"__rid\"::float8]) as k %7 group by %8) s "
                              "join linalb f on f.\"__rid\" = s.k[5]::bigint")
-                  .arg(tmpven, columns, cliente, byMember ? precio : QStringLiteral("0"), byMember ? dto : QStringLiteral("0"), kServerAmount,
+                  .arg(tmpven, columns, cliente, byMember ? precio : QStringLiteral("0"), byMember ? dto : QStringLiteral("0"), kServerCents,
                        lines, keys);
     }
     QSqlQuery &q = db.prepared(sql);
@@ -549,7 +551,13 @@ int fill(engine::Database &db, engine::Table &tmpven, const SalesRange &r, Group
     db.startTransaction();
     try {
         engine::fillWithoutIndexes(db, def.sqlName, {index}, [&] {
-            db.execDirect(QStringLiteral("delete from %1").arg(db.quote(def.sqlName)), def.sqlName);
+            // PostgreSQL empties this connection's own table at once: deleted, its rows would
+            // stay in it (no vacuum reaches a temporary table) and each fill would pass over
+            // those of every fill before
+            db.execDirect(QStringLiteral("%1 %2")
+                              .arg(db.dialect() == engine::Dialect::PostgreSQL ? QStringLiteral("truncate") : QStringLiteral("delete from"),
+                                   db.quote(def.sqlName)),
+                          def.sqlName);
             db.notifyWritten(def.sqlName);
             if (server) {
                 n = fillOnServer(db, r, g);
