@@ -509,7 +509,10 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
         // first line (date, series, note, line number) and that line's row id, by which its
         // description is then looked up; sorting the lines by their sums' keys instead took
         // twice the grouped SELECT's time where the sums were few
+        // the sums' hash table in the server's memory for a year of a large shop (256 MB at
+        // most, for this statement): written out to disk in parts it took twice the plain SQL
         db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
+        db.execDirect(QStringLiteral("set local hash_mem_multiplier = 4"));
         sql = QStringLiteral("insert into %1 %2 "
                              "select left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), s.cliente, s.precio, s.dto, s.unidades, s.importe::float8 / 100 "
                              "from (select l.\"Ref\" as ref, %3 as cliente, %4 as precio, %5 as dto, sum(coalesce(l.\"Cantidad\", 0)) as unidades, "
