@@ -508,9 +508,9 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
         // as many sums as lines, or far fewer: the sums by hash, each with the place of its
         // first line (date, series, note, line number) and that line's row id, by which its
         // description is then looked up; sorting the lines by their sums' keys instead took
-        // twice the grouped SELECT's time where the sums were few
-        // the sums' hash table in the server's memory for a year of a large shop (256 MB at
-        // most, for this statement): written out to disk in parts it took twice the plain SQL
+        // twice the grouped SELECT's time where the sums were few. The hash table stays in
+        // the server's memory for a year of a large shop (256 MB at most, for this statement
+        // alone): written out to disk in parts it took twice the grouped SELECT's time too.
         db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
         db.execDirect(QStringLiteral("set local hash_mem_multiplier = 4"));
         sql = QStringLiteral("insert into %1 %2 "
