@@ -10,10 +10,18 @@
 //   popularity, tickets of one to eight lines, prices raised in summer, some discounts and
 //   some units sold by halves (about a million sums per article and member).
 //
+// The plain SQL runs in two plans: the one the database picks by itself (on SQLite it reads
+// the lines through the references' index, each line looked up at random) and the faster
+// one for a year of lines (BM_PlainRapido...: SQLite reads the lines straight through, NOT
+// INDEXED, and looks each one's note up; PostgreSQL is given the memory the program gives
+// its own statement, work_mem 64 MB, so that it hashes and sorts in memory).
+//
 // Every run checks its row count against a count of the groups made beforehand, and fails
 // on 0 or on another number. Each statistic reports the peak of resident memory over its
-// run (peak_MB) beside what the process held when it started (held_MB).
-// Goal: each statistic within 2x of its plain SQL on both engines, the process under 200 MB.
+// run (peak_MB) beside what the process held when it started (held_MB). At the end the
+// medians are printed with each statistic's ratio to the faster plain plan of the run.
+// Goal: each statistic within 2x of the faster plain plan on both engines, the process
+// under 200 MB.
 // SALES_BENCH_DB names a SQLite file to keep the big databases between runs (the spread
 // data in the same name ending in "-repartidos").
 
@@ -30,6 +38,7 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
@@ -94,6 +103,8 @@ struct Fixture {
                 llenarRepartidos();
             else
                 llenarRepetidos();
+            if (e == BenchEngine::PostgreSQL)
+                db->execDirect(QStringLiteral("VACUUM ANALYZE")); // as autovacuum leaves the tables after a bulk load
         }
         dm = std::make_unique<core::Tdm1>(*db);
     }
@@ -221,21 +232,29 @@ struct Fixture {
     }
 
     // The same sums through plain SQL: one grouped SELECT inserted into a plain table of the
-    // work table's columns. Returns the rows inserted, -1 on a failure.
-    int plain(int g)
+    // work table's columns, in the plan the database picks or in the faster one (see the
+    // top). Returns the rows inserted, -1 on a failure.
+    int plain(int g, bool fast)
     {
         // a line's amount rounded as the program rounds it: half away from zero, on the
         // decimal value (PostgreSQL's numeric does that; SQLite's ROUND on its reals)
         const QString amount =
             pg() ? QStringLiteral("ROUND(((l.\"Precio\" - ROUND((l.\"Dto\" * l.\"Precio\" / 100.0)::numeric, 2)::float8) * l.\"Cantidad\")::numeric, 2)")
                  : QStringLiteral("ROUND((l.\"Precio\" - ROUND(l.\"Dto\" * l.\"Precio\" / 100.0, 2)) * l.\"Cantidad\", 2)");
+        QString where = kWhere;
+        if (fast && !pg())
+            where.replace(QStringLiteral("\"linalb\" l"), QStringLiteral("\"linalb\" l NOT INDEXED"));
         QSqlQuery q(db->sql());
-        if (!q.exec(QStringLiteral("INSERT INTO plain_sums SELECT %1, SUM(l.\"Cantidad\"), SUM(%2) %3 GROUP BY %4")
-                        .arg(QLatin1String(kPlain[g].columns), amount, kWhere, QLatin1String(kPlain[g].groups)))) {
+        if (fast && pg())
+            q.exec(QStringLiteral("SET work_mem = '64MB'"));
+        const bool done = q.exec(QStringLiteral("INSERT INTO plain_sums SELECT %1, SUM(l.\"Cantidad\"), SUM(%2) %3 GROUP BY %4")
+                                     .arg(QLatin1String(kPlain[g].columns), amount, where, QLatin1String(kPlain[g].groups)));
+        const int rows = done ? q.numRowsAffected() : -1;
+        if (!done)
             std::fprintf(stderr, "plain: %s\n", qPrintable(q.lastError().text()));
-            return -1;
-        }
-        return q.numRowsAffected();
+        if (fast && pg())
+            q.exec(QStringLiteral("RESET work_mem"));
+        return rows;
     }
 
     void emptyPlain()
@@ -278,11 +297,21 @@ void notePeak(benchmark::State &state, double held)
     state.counters["held_MB"] = held;
 }
 
+// The seconds of each run: per shape, grouping and way (the program, plain SQL in the plan
+// the database picks, plain SQL in the faster plan).
+enum Way { Program, PlainPicked, PlainFast, kWays };
+BenchTimes times[2][kGroupings][kWays];
+
+double seconds(const std::chrono::steady_clock::time_point &start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void checkRows(benchmark::State &state, int rows, int want)
 {
     state.counters["rows"] = rows;
     if (want <= 0 || rows != want)
-        state.SkipWithError(QStringLiteral("%1 rows, %2 groups").arg(rows).arg(want).toStdString().c_str());
+        failBench(state, QStringLiteral("%1 rows, %2 groups").arg(rows).arg(want).toStdString());
 }
 
 void statistic(benchmark::State &state, BenchEngine e, Shape s, int g)
@@ -292,14 +321,16 @@ void statistic(benchmark::State &state, BenchEngine e, Shape s, int g)
     engine::Table t(*f.db, QStringLiteral("tmpven.db"));
     for (auto _ : state) {
         const double held = startPeak();
+        const auto start = std::chrono::steady_clock::now();
         const int rows = g == MemberArticlePrice ? reports::fillSalesByMember(*f.db, t, year())
                                                  : reports::fillSalesByArticle(*f.db, t, year(), g == Summary);
+        times[int(s)][g][Program].add(e, seconds(start));
         notePeak(state, held);
         checkRows(state, rows, want);
     }
 }
 
-void plain(benchmark::State &state, BenchEngine e, Shape s, int g)
+void plain(benchmark::State &state, BenchEngine e, Shape s, int g, bool fast)
 {
     Fixture &f = fixture(e, s);
     const int want = f.groupCount(g);
@@ -308,7 +339,9 @@ void plain(benchmark::State &state, BenchEngine e, Shape s, int g)
         f.emptyPlain();
         state.ResumeTiming();
         const double held = startPeak();
-        const int rows = f.plain(g);
+        const auto start = std::chrono::steady_clock::now();
+        const int rows = f.plain(g, fast);
+        times[int(s)][g][fast ? PlainFast : PlainPicked].add(e, seconds(start));
         notePeak(state, held);
         checkRows(state, rows, want);
     }
@@ -320,20 +353,33 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const char *names[kGroupings][2] = {{"BM_PorArticuloResumen", "BM_PlainPorArticulo"},
-                                        {"BM_PorArticuloYSocio", "BM_PlainPorArticuloYSocio"},
-                                        {"BM_PorSocioArticuloPrecioDto", "BM_PlainPorSocioArticuloPrecioDto"}};
+    const char *names[kGroupings][kWays] = {{"BM_PorArticuloResumen", "BM_PlainPorArticulo", "BM_PlainRapidoPorArticulo"},
+                                            {"BM_PorArticuloYSocio", "BM_PlainPorArticuloYSocio", "BM_PlainRapidoPorArticuloYSocio"},
+                                            {"BM_PorSocioArticuloPrecioDto", "BM_PlainPorSocioArticuloPrecioDto",
+                                             "BM_PlainRapidoPorSocioArticuloPrecioDto"}};
     for (Shape s : {Shape::Repeating, Shape::Spread})
         for (int g = 0; g < kGroupings; ++g)
-            for (int plainSql = 0; plainSql < 2; ++plainSql) {
-                const std::string name = std::string(names[g][plainSql]) + "/" + shapeName(s);
-                for (auto *b : registerOnEngines(name, [s, g, plainSql](benchmark::State &st, BenchEngine e) {
-                         plainSql ? plain(st, e, s, g) : statistic(st, e, s, g);
+            for (int way = 0; way < kWays; ++way) {
+                const std::string name = std::string(names[g][way]) + "/" + shapeName(s);
+                for (auto *b : registerOnEngines(name, [s, g, way](benchmark::State &st, BenchEngine e) {
+                         way == Program ? statistic(st, e, s, g) : plain(st, e, s, g, way == PlainFast);
                      }))
                     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
             }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
-    return 0;
+    const char *statNames[kGroupings] = {"by article, summary", "by article and member", "by member, article, price and discount"};
+    for (BenchEngine e : benchEngines())
+        for (Shape s : {Shape::Repeating, Shape::Spread})
+            for (int g = 0; g < kGroupings; ++g) {
+                const auto &t = times[int(s)][g];
+                const double program = t[Program].median(e), picked = t[PlainPicked].median(e), fast = t[PlainFast].median(e);
+                if (program <= 0)
+                    continue;
+                const double best = picked > 0 && fast > 0 ? std::min(picked, fast) : std::max(picked, fast);
+                std::printf("%s, %s, %s: %.2f s; plain SQL %.2f s picked, %.2f s faster plan; %.2fx the faster; medians (goal within 2x)\n",
+                            benchEngineName(e), shapeName(s), statNames[g], program, picked, fast, best > 0 ? program / best : 0.0);
+            }
+    return benchFailed() ? 1 : 0;
 }

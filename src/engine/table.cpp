@@ -283,7 +283,8 @@ QVariantList Table::currentLink() const
 
 bool Table::hasViewConds() const { return hasRange_ || !filter_.isEmpty() || master_; }
 
-QString Table::viewWhere(QVariantList &binds) const
+// The conditions of the view; without its filter, those of the rows the filter chooses from.
+QString Table::viewWhere(QVariantList &binds, bool withFilter) const
 {
     QStringList conds;
     if (master_) {
@@ -319,7 +320,7 @@ QString Table::viewWhere(QVariantList &binds) const
             }
         }
     }
-    if (!filter_.isEmpty())
+    if (withFilter && !filter_.isEmpty())
         conds << QLatin1Char('(') + filter_.toSql(*def_, db_->dialect() == Dialect::PostgreSQL, binds) + QLatin1Char(')');
     if (conds.isEmpty())
         return QStringLiteral("1=1");

@@ -153,7 +153,7 @@ private:
     QString relSql(const KeyPart &p, Rel rel, QVariantList &binds) const;
     QString lexSql(const QVector<KeyPart> &parts, Rel finalRel, QVariantList &binds) const;
     QVector<KeyPart> keyParts(const QVariantList &values) const;
-    QString viewWhere(QVariantList &binds) const;
+    QString viewWhere(QVariantList &binds, bool withFilter = true) const;
     bool hasViewConds() const;
     QVariantList masterValues() const;
     bool masterEmpty() const;
@@ -179,7 +179,8 @@ private:
     QVector<KeyPart> entryParts(const Entry &e) const;
     int compareEntries(const Entry &a, const Entry &b) const;
     QVector<Entry> seek(const QVector<KeyPart> &parts, Rel rel, int limit, int offset = 0);
-    int countBeside(const Entry &e, Rel side, int limit = -1);
+    int countBeside(const Entry &e, Rel side, int limit = -1, bool withFilter = true);
+    bool farFromTheEnd(Rel side, int viewRows);
     double placeInView(const Entry &e);
     bool nearerTheEnd(const Entry &e);
     void estimatePositions();

@@ -166,23 +166,28 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
 
 // How many rows of the view come before the entry (Rel::Before) or after it (Rel::After);
 // with a limit, no more than that many are counted (the count then says "at least").
-int Table::countBeside(const Entry &e, Rel side, int limit)
+// Without the filter, the rows the filter chooses from are counted.
+int Table::countBeside(const Entry &e, Rel side, int limit, bool withFilter)
 {
     int n = 0;
     for (const SeekStep &step : seekSteps(entryParts(e), side)) {
         if (limit >= 0 && n >= limit)
             break;
         QVariantList binds;
-        const QString where = viewWhere(binds);
+        const QString where = viewWhere(binds, withFilter);
         binds += step.binds;
         const QString rows = QStringLiteral("%1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond);
         // A limited count reads the index from the entry outwards, as a seek does: without
-        // the order PostgreSQL may scan the table from its start for rows far along it. The
-        // limit is written in (a number of ours), so that the plan is made knowing it.
+        // the order PostgreSQL may scan the table from its start for rows far along it. On
+        // PostgreSQL the limit is written in (a number of ours), so that the plan is made
+        // knowing it; SQLite plans alike with it bound, and one statement serves every limit
+        // (they follow the size of the view).
+        const bool bound = db_->dialect() == Dialect::SQLite;
+        if (limit >= 0 && bound)
+            binds << limit;
         QSqlQuery &qq = db_->prepared(
             limit >= 0 ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 ORDER BY %2 LIMIT %3) AS \"n\"")
-                             .arg(rows, orderBy(side == Rel::Before))
-                             .arg(limit)
+                             .arg(rows, orderBy(side == Rel::Before), bound ? QStringLiteral("?") : QString::number(limit))
                        : QStringLiteral("SELECT COUNT(*) FROM %1").arg(rows));
         bindAll(qq, binds);
         db_->execRead(qq, def_->sqlName);
@@ -710,6 +715,25 @@ void Table::shiftPositions(int shift)
     savedPos_ += shift;
 }
 
+// Whether the view surely holds at least kCountedAway rows before the window (side Before) or
+// after it, told without reading a row of the table: the view's `viewRows` rows are those of
+// the window and those on either side, and the rows on the other side are at most as many as
+// the rows there that the filter chooses from, which the index alone counts. On SQLite,
+// under a filter the index cannot answer (the articles in stock in barcode order), counting
+// kCountedAway rows of the view reads each of them from the table, a page at random for each;
+// an index entry costs a small part of that, so up to 32 times as many entries are counted
+// instead. (A server reads the rows from its own memory: there the rows are counted.)
+// False when it cannot tell: without a filter, when the other side is too long to count, or
+// when the filter leaves out too many rows for the bound to reach.
+bool Table::farFromTheEnd(Rel side, int viewRows)
+{
+    const int limit = viewRows - int(win_.size()) - kCountedAway + 1;
+    if (filter_.isEmpty() || db_->dialect() != Dialect::SQLite || limit <= 0 || limit > 32 * kCountedAway)
+        return false;
+    const bool before = side == Rel::Before;
+    return countBeside(before ? win_.last() : win_.first(), before ? Rel::After : Rel::Before, limit, false) < limit;
+}
+
 // Numbers the window from an estimate when the rows on both sides of it are too many to
 // count cheaply: a few thousand are counted on each side (nearer one first), and when one
 // side holds fewer the positions are exact. Otherwise the window's first row is placed by
@@ -729,12 +753,16 @@ void Table::estimatePositions()
         return;
     }
     const auto fromTheStart = [&]() {
+        if (farFromTheEnd(Rel::Before, n))
+            return false;
         const int before = countBeside(win_.first(), Rel::Before, kCountedAway);
         if (before < kCountedAway)
             shift = before - base_;
         return before < kCountedAway;
     };
     const auto fromTheEnd = [&]() {
+        if (farFromTheEnd(Rel::After, n))
+            return false;
         const int after = countBeside(win_.last(), Rel::After, kCountedAway);
         if (after < kCountedAway)
             shift = n - w - after - base_;

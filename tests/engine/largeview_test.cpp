@@ -583,17 +583,25 @@ TEST_P(LargeView, AnIndexOfTwoFieldsWalksAndSeeksAsTheWholeView)
 
 // After a search in the middle of a large view the positions given for a grid are
 // estimated: one apart around the record, never those of the ends, and made exact (the
-// move told) when asked for. Near either end they are exact from the start.
+// move told) when asked for. Near either end they are exact from the start: also under a
+// filter every row meets, where the rows the filter chooses from are as many as the view's.
 TEST_P(LargeView, EstimatedPositionsAreOneApartAndMadeExactWhenAsked)
 {
     fillSaltos();
-    for (const bool stockOnly : {false, true}) {
-        SCOPED_TRACE(stockOnly ? "in stock" : "every row");
-        const QVector<int> order = saltosOrder(stockOnly);
+    const struct {
+        const char *name;
+        bool stockOnly;
+        Filter filter;
+    } views[] = {{"every row", false, Filter()},
+                 {"in stock", true, Filter::gt(QStringLiteral("Stock"), 0)},
+                 {"every row through a filter", false, Filter::ge(QStringLiteral("Stock"), 0)}};
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        const QVector<int> order = saltosOrder(view.stockOnly);
         const int n = int(order.size());
         Table t(*db_, QStringLiteral("saltos.db"));
-        if (stockOnly)
-            t.setFilter(Filter::gt(QStringLiteral("Stock"), 0));
+        if (!view.filter.isEmpty())
+            t.setFilter(view.filter);
         t.open();
         const int codigo = t.field(QStringLiteral("Codigo")).index();
         QVector<int> shifts;

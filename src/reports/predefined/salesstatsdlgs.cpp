@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <sqlite3.h>
 #include <tuple>
 #include <vector>
 
@@ -61,6 +63,24 @@ Line lineOf(const engine::RowReader &row, const QDate &fecha, double cliente)
     return l;
 }
 
+// Whether the period (and members) holds a good part of the notes, as a month or a year of
+// a shop's sales does: then the lines are read straight through rather than note by note.
+bool mostOfTheNotes(engine::Database &db, const SalesRange &r, bool byMember)
+{
+    QList<QPair<QString, QVariant>> params{{QStringLiteral(":d1"), r.from}, {QStringLiteral(":d2"), r.to}};
+    if (byMember)
+        params << qMakePair(QStringLiteral(":c1"), QVariant(r.memberFrom)) << qMakePair(QStringLiteral(":c2"), QVariant(r.memberTo));
+    const auto count = [&](const QString &sql, const QList<QPair<QString, QVariant>> &p) {
+        engine::RowReader c(db, sql, p);
+        return c.next() ? c.number(0) : 0.0;
+    };
+    return count(QStringLiteral("select count(*) from cabalb a where a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2%1")
+                     .arg(byMember ? QStringLiteral(" and a.\"Cliente\" >= :c1 and a.\"Cliente\" <= :c2") : QString()),
+                 params)
+               * 4
+           >= count(QStringLiteral("select count(*) from cabalb"), {});
+}
+
 // Hands every line of the notes of the period within the references (and members) to f,
 // in the order the database reads them fastest (the sums do not depend on it). When the
 // period holds a good part of the notes, as a month or a year of a shop's sales does, the
@@ -77,14 +97,8 @@ void forEachPeriodLine(engine::Database &db, const SalesRange &r, bool byMember,
     if (byMember)
         params << qMakePair(QStringLiteral(":c1"), QVariant(r.memberFrom)) << qMakePair(QStringLiteral(":c2"), QVariant(r.memberTo));
     const QList<QPair<QString, QVariant>> refs{{QStringLiteral(":r1"), r.refFrom}, {QStringLiteral(":r2"), r.refTo}};
-    const auto count = [&](const QString &sql, const QList<QPair<QString, QVariant>> &p) {
-        engine::RowReader c(db, sql, p);
-        return c.next() ? c.number(0) : 0.0;
-    };
 
-    if (db.dialect() == engine::Dialect::SQLite
-        && count(QStringLiteral("select count(*) from cabalb a where a.\"Fecha\" >= :d1 and a.\"Fecha\" <= :d2%1").arg(members(QString())), params) * 4
-               >= count(QStringLiteral("select count(*) from cabalb"), {})) {
+    if (db.dialect() == engine::Dialect::SQLite && mostOfTheNotes(db, r, byMember)) {
         struct Note {
             QDate fecha;
             double cliente;
@@ -308,15 +322,149 @@ private:
     std::vector<quint32> slots_; // record number + 1; 0 free
 };
 
-// The lines' amount as netoVenta and importeVenta work it out, in the server's numbers:
-// products in doubles, each rounding half away from zero on the value's decimal reading
-// to 15 digits (what a double's cast to numeric takes).
-const QString kServerAmount = QStringLiteral(
+// The lines' amount in cents as netoVenta and importeVenta work it out, in the server's
+// numbers: products in doubles, each rounding half away from zero on the value's decimal
+// reading to 15 digits (what a double's cast to numeric takes). Summed as whole numbers
+// (the server keeps the sum of bigints in 128 bits) and divided by 100 in doubles, as the
+// program does.
+const QString kServerCents = QStringLiteral(
     "round(((coalesce(l.\"Precio\", 0) - round((coalesce(l.\"Dto\", 0) * coalesce(l.\"Precio\", 0) / 100.0::float8)::numeric, 2)::float8) "
-    "* coalesce(l.\"Cantidad\", 0))::numeric, 2)");
+    "* coalesce(l.\"Cantidad\", 0))::numeric * 100)::bigint");
+
+// SQLite's own functions for the statement that groups the lines there, so that it works
+// a line's amount out as the program does and finds each sum's first line as it does.
+namespace lite {
+
+double number(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL ? 0.0 : sqlite3_value_double(v); }
+
+// kestrova_cents(precio, dto, cantidad): the line's amount in cents, by netoVenta and importeVenta.
+void cents(sqlite3_context *c, int, sqlite3_value **v)
+{
+    sqlite3_result_int64(c, std::llround(core::importeVenta(core::netoVenta(number(v[0]), number(v[1])), number(v[2])) * 100.0));
+}
+
+// A number as eight bytes that compare as the numbers do (0 and -0 alike).
+void putOrdered(QByteArray &out, double d)
+{
+    if (d == 0)
+        d = 0; // -0
+    quint64 b;
+    std::memcpy(&b, &d, sizeof b);
+    b = (b >> 63) ? ~b : b | (quint64(1) << 63);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char(b >> shift));
+}
+
+// kestrova_place(fecha, serie, albaran, numlin, cliente, concepto): the line's place as bytes
+// that compare as the program compares places (the date, the series' characters, the note
+// and the line number), followed by the member and the description, which min() then takes
+// from the first line of each sum.
+void place(sqlite3_context *c, int, sqlite3_value **v)
+{
+    QByteArray out;
+    out.reserve(64);
+    const char *fecha = reinterpret_cast<const char *>(sqlite3_value_text(v[0]));
+    const QByteArray day = QByteArray(fecha ? fecha : "").left(10);
+    out.append(day).append(QByteArray(10 - day.size(), '\0'));
+    // the series as UTF-16 code units, high byte first, then a zero unit: in the order of
+    // the program's texts, a series before any longer one it begins
+    const auto *serie = static_cast<const uchar *>(sqlite3_value_text16be(v[1]));
+    out.append(reinterpret_cast<const char *>(serie), serie ? sqlite3_value_bytes16(v[1]) : 0).append(2, '\0');
+    putOrdered(out, number(v[2]));
+    putOrdered(out, number(v[3]));
+    const double cliente = number(v[4]);
+    out.append(reinterpret_cast<const char *>(&cliente), sizeof cliente);
+    const char *concepto = reinterpret_cast<const char *>(sqlite3_value_text(v[5]));
+    out.append(concepto ? concepto : "", concepto ? sqlite3_value_bytes(v[5]) : 0);
+    sqlite3_result_blob(c, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// Where the member stands in a place: past the date, the series and its end, the note and
+// the line number.
+int memberAt(const uchar *p, int n)
+{
+    int i = 10;
+    while (i + 1 < n && (p[i] || p[i + 1]))
+        i += 2;
+    return i + 2 + 16;
+}
+
+// kestrova_place_cliente(place) and kestrova_place_concepto(place): the member and the
+// description a place carries.
+void placeCliente(sqlite3_context *c, int, sqlite3_value **v)
+{
+    const auto *p = static_cast<const uchar *>(sqlite3_value_blob(v[0]));
+    const int n = sqlite3_value_bytes(v[0]), at = memberAt(p, n);
+    double cliente = 0;
+    if (p && at + int(sizeof cliente) <= n)
+        std::memcpy(&cliente, p + at, sizeof cliente);
+    sqlite3_result_double(c, cliente);
+}
+
+void placeConcepto(sqlite3_context *c, int, sqlite3_value **v)
+{
+    const auto *p = static_cast<const uchar *>(sqlite3_value_blob(v[0]));
+    const int n = sqlite3_value_bytes(v[0]), at = memberAt(p, n) + int(sizeof(double));
+    if (p && at <= n)
+        sqlite3_result_text(c, reinterpret_cast<const char *>(p + at), n - at, SQLITE_TRANSIENT);
+    else
+        sqlite3_result_null(c);
+}
+
+// The functions on the database's connection (made again each time: a reconnection starts
+// without them).
+void addFunctions(engine::Database &db)
+{
+    const QVariant h = db.sql().driver() ? db.sql().driver()->handle() : QVariant();
+    sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+    if (!conn)
+        throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("No se ha podido preparar la estadística"));
+    const struct {
+        const char *name;
+        int args;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    } fns[] = {{"kestrova_cents", 3, cents},
+               {"kestrova_place", 6, place},
+               {"kestrova_place_cliente", 1, placeCliente},
+               {"kestrova_place_concepto", 1, placeConcepto}};
+    for (const auto &f : fns)
+        if (sqlite3_create_function_v2(conn, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            throw engine::DbError(engine::ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(conn)));
+}
+
+} // namespace lite
+
+// SQLite: one statement groups the period's lines and writes the sums, each line's amount
+// and place worked out by the program's own functions; each sum's description (and, per
+// article, member) is that of its first line. The lines are read as forEachPeriodLine reads
+// them: straight through for most of the notes, else note by note.
+QString sqliteGrouping(engine::Database &db, const SalesRange &r, Grouping g, const QString &into)
+{
+    lite::addFunctions(db);
+    const bool byMember = g == Grouping::MemberArticlePrice;
+    const QString cliente = QStringLiteral("coalesce(a.\"Cliente\", 0)");
+    const QString precio = byMember ? QStringLiteral("coalesce(l.\"Precio\", 0)") : QStringLiteral("0");
+    const QString dto = byMember ? QStringLiteral("coalesce(l.\"Dto\", 0)") : QStringLiteral("0");
+    const QString keys = g == Grouping::Article ? QStringLiteral("l.\"Ref\"")
+                         : byMember             ? QStringLiteral("%1, l.\"Ref\", %2, %3").arg(cliente, precio, dto)
+                                                : QStringLiteral("l.\"Ref\", ") + cliente;
+    const QString from = mostOfTheNotes(db, r, byMember)
+                             ? QStringLiteral("from linalb l not indexed join cabalb a on a.\"Serie\" = l.\"Serie\" and a.\"Albaran\" = l.\"Albaran\"")
+                             : QStringLiteral("from cabalb a cross join linalb l on a.\"Serie\" = l.\"Serie\" and a.\"Albaran\" = l.\"Albaran\"");
+    return QStringLiteral("insert into %1 select substr(x.ref, 1, 13), nullif(substr(kestrova_place_concepto(x.first), 1, 50), ''), %2, "
+                          "x.precio, x.dto, x.unidades, x.cents / 100.0 "
+                          "from (select l.\"Ref\" as ref, %3 as cliente, %4 as precio, %5 as dto, sum(coalesce(l.\"Cantidad\", 0)) as unidades, "
+                          "sum(kestrova_cents(l.\"Precio\", l.\"Dto\", l.\"Cantidad\")) as cents, "
+                          "min(kestrova_place(a.\"Fecha\", l.\"Serie\", l.\"Albaran\", l.\"Numlin\", %3, l.\"Concepto\")) as first "
+                          "%6 where a.\"Fecha\" >= ? and a.\"Fecha\" <= ? and l.\"Ref\" >= ? and l.\"Ref\" <= ?%7 group by %8) x")
+        .arg(into, g == Grouping::Article ? QStringLiteral("kestrova_place_cliente(x.first)") : QStringLiteral("x.cliente"), cliente, precio,
+             dto, from, byMember ? QStringLiteral(" and a.\"Cliente\" >= ? and a.\"Cliente\" <= ?") : QString(), keys);
+}
 
 // PostgreSQL: the server groups the period's lines and writes the sums itself; each sum's
 // description (and, per article, member) is that of its first line by date, note and line.
+// SQLite does the same through sqliteGrouping.
 qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
 {
     const QString cliente = QStringLiteral("coalesce(a.\"Cliente\", 0)");
@@ -340,35 +488,45 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
                               .arg(byMember ? QStringLiteral(" and a.\"Cliente\" >= ? and a.\"Cliente\" <= ?") : QString());
     const QString columns = QStringLiteral("(\"Ref\", \"Concepto\", \"Cliente\", \"Precio\", \"Dto1\", \"Unidades\", \"Importe\")");
     QString sql;
-    if (g == Grouping::Article) {
+    if (db.dialect() == engine::Dialect::SQLite) {
+        sql = sqliteGrouping(db, r, g, tmpven + QLatin1Char(' ') + columns);
+    } else if (g == Grouping::Article) {
         // a few thousand articles: the sums by hash, each with the place of its first line
         // (date, series, note, line number), whose description and member are then looked
         // up by the lines' key
         sql = QStringLiteral("insert into %1 %2 "
                              "select distinct on (s.ref) left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), coalesce(fa.\"Cliente\", 0), 0, 0, "
-                             "s.unidades, s.importe::float8 "
+                             "s.unidades, s.importe::float8 / 100 "
                              "from (select l.\"Ref\" as ref, sum(coalesce(l.\"Cantidad\", 0)) as unidades, sum(%3) as importe, "
                              "min(array[(a.\"Fecha\" - date '2000-01-01')::float8, ascii(l.\"Serie\")::float8, coalesce(l.\"Albaran\", 0), "
                              "coalesce(l.\"Numlin\", 0)]) as k %4 group by l.\"Ref\") s "
                              "join linalb f on f.\"Serie\" = chr(s.k[2]::int) and f.\"Albaran\" = s.k[3] "
                              "and coalesce(f.\"Numlin\", 0) = s.k[4] and f.\"Ref\" = s.ref "
                              "join cabalb fa on fa.\"Serie\" = f.\"Serie\" and fa.\"Albaran\" = f.\"Albaran\" order by s.ref")
-                  .arg(tmpven, columns, kServerAmount, lines);
+                  .arg(tmpven, columns, kServerCents, lines);
     } else {
-        // as many sums as lines, nearly: the lines sorted by their sums' keys, then by their
-        // place, in the server's memory rather than on disk
+        // as many sums as lines, or far fewer: the sums by hash, each with the place of its
+        // first line (date, series, note, line number) and that line's row id, by which its
+        // description is then looked up; sorting the lines by their sums' keys instead took
+        // twice the grouped SELECT's time where the sums were few. The hash table stays in
+        // the server's memory for a year of a large shop (256 MB at most, for this statement
+        // alone): written out to disk in parts it took twice the grouped SELECT's time too.
         db.execDirect(QStringLiteral("set local work_mem = '64MB'"));
+        db.execDirect(QStringLiteral("set local hash_mem_multiplier = 4"));
         sql = QStringLiteral("insert into %1 %2 "
-                             "select left(x.ref, 13), nullif(left(x.concepto, 50), ''), x.cliente, x.precio, x.dto, x.unidades, x.importe::float8 "
-                             "from (select l.\"Ref\" as ref, l.\"Concepto\" as concepto, %3 as cliente, %4 as precio, %5 as dto, "
-                             "row_number() over w as n, sum(coalesce(l.\"Cantidad\", 0)) over p as unidades, sum(%6) over p as importe %7 "
-                             "window p as (partition by %8), w as (p order by a.\"Fecha\", l.\"Serie\" collate \"C\", "
-                             "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0))) x where x.n = 1")
-                  .arg(tmpven, columns, cliente, byMember ? precio : QStringLiteral("0"), byMember ? dto : QStringLiteral("0"), kServerAmount,
+                             "select left(s.ref, 13), nullif(left(f.\"Concepto\", 50), ''), s.cliente, s.precio, s.dto, s.unidades, s.importe::float8 / 100 "
+                             "from (select l.\"Ref\" as ref, %3 as cliente, %4 as precio, %5 as dto, sum(coalesce(l.\"Cantidad\", 0)) as unidades, "
+                             "sum(%6) as importe, min(array[(a.\"Fecha\" - date '2000-01-01')::float8, ascii(l.\"Serie\")::float8, "
+                             "coalesce(l.\"Albaran\", 0), coalesce(l.\"Numlin\", 0), l.\"__rid\"::float8]) as k %7 group by %8) s "
+                             "join linalb f on f.\"__rid\" = s.k[5]::bigint")
+                  .arg(tmpven, columns, cliente, byMember ? precio : QStringLiteral("0"), byMember ? dto : QStringLiteral("0"), kServerCents,
                        lines, keys);
     }
     QSqlQuery &q = db.prepared(sql);
-    QVariantList binds{r.from, r.to, r.refFrom, r.refTo};
+    // SQLite's dates are the texts it keeps
+    const bool lite = db.dialect() == engine::Dialect::SQLite;
+    QVariantList binds{lite ? QVariant(r.from.toString(Qt::ISODate)) : QVariant(r.from), lite ? QVariant(r.to.toString(Qt::ISODate)) : QVariant(r.to),
+                       r.refFrom, r.refTo};
     if (byMember)
         binds << r.memberFrom << r.memberTo;
     for (int i = 0; i < binds.size(); ++i)
@@ -382,7 +540,7 @@ qint64 fillOnServer(engine::Database &db, const SalesRange &r, Grouping g)
 
 int fill(engine::Database &db, engine::Table &tmpven, const SalesRange &r, Grouping g, SalesGathering how)
 {
-    const bool server = db.dialect() == engine::Dialect::PostgreSQL && how == SalesGathering::Best;
+    const bool server = how == SalesGathering::Best;
     std::optional<Sums> sums;
     if (!server) {
         sums.emplace(g);
@@ -396,7 +554,13 @@ int fill(engine::Database &db, engine::Table &tmpven, const SalesRange &r, Group
     db.startTransaction();
     try {
         engine::fillWithoutIndexes(db, def.sqlName, {index}, [&] {
-            db.execDirect(QStringLiteral("delete from %1").arg(db.quote(def.sqlName)), def.sqlName);
+            // PostgreSQL empties this connection's own table at once: deleted, its rows would
+            // stay in it (no vacuum reaches a temporary table) and each fill would pass over
+            // those of every fill before
+            db.execDirect(QStringLiteral("%1 %2")
+                              .arg(db.dialect() == engine::Dialect::PostgreSQL ? QStringLiteral("truncate") : QStringLiteral("delete from"),
+                                   db.quote(def.sqlName)),
+                          def.sqlName);
             db.notifyWritten(def.sqlName);
             if (server) {
                 n = fillOnServer(db, r, g);

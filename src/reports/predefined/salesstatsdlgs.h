@@ -21,9 +21,10 @@ struct SalesRange {
     double memberFrom = 0, memberTo = 0; // by member only
 };
 
-// Where the sums are gathered. On PostgreSQL the server groups the period's lines and
-// writes the sums itself (Best); the program can read the lines and gather the sums as it
-// does on SQLite (InProgram), to the same table.
+// Where the sums are gathered. The database groups the period's lines and writes the sums
+// itself (Best; SQLite through functions the program gives its connection, which work each
+// line out as the program does); the program can read the lines and gather the sums
+// itself (InProgram), to the same table.
 enum class SalesGathering { Best, InProgram };
 
 // The sums of the period's lines (amounts summed in cents) written to the emptied work
