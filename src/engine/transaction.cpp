@@ -15,6 +15,11 @@
 
 namespace engine {
 
+namespace {
+// What the message of a commit in doubt says, and what tells it apart from a failure.
+const QString kNoSeSabe = QStringLiteral("aún no se sabe si se ha guardado");
+} // namespace
+
 void Database::startTransaction(bool exclusive)
 {
     if (inTransaction_)
@@ -107,9 +112,9 @@ void Database::commit()
         if (transaction)
             inDoubt_.append(InDoubt{transaction, {}});
         throw CommitInDoubt(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 mientras se "
-                                           "guardaba, y aún no se sabe si se ha guardado. Cuando vuelva la conexión, "
-                                           "compruebe si está guardado antes de volver a hacerlo")
-                                .arg(place()),
+                                           "guardaba, y %2. Cuando vuelva la conexión, compruebe si está guardado antes "
+                                           "de volver a hacerlo")
+                                .arg(place(), kNoSeSabe),
                             transaction);
     }
     inTransaction_ = false;
@@ -279,6 +284,14 @@ QString failureText(const QString &notDone, const std::exception &e, const QStri
     if (inDoubt(e))
         return reason;
     return reason.isEmpty() ? notDone : notDone + separator + reason;
+}
+
+QString failureText(const QString &notDone, const QString &reason, const QString &separator)
+{
+    const QString why = reason.trimmed();
+    if (why.contains(kNoSeSabe))
+        return why;
+    return why.isEmpty() ? notDone : notDone + separator + why;
 }
 
 } // namespace engine

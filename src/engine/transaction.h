@@ -37,5 +37,7 @@ bool inDoubt(const std::exception &e);
 // cobro.") and, after the separator, why; for a commit in doubt only why, which says that it
 // is not known yet whether it was done.
 QString failureText(const QString &notDone, const std::exception &e, const QString &separator = QStringLiteral("\n"));
+// The same for a reason already told by failureReason (a blank one: only what was not done).
+QString failureText(const QString &notDone, const QString &reason, const QString &separator);
 
 } // namespace engine

@@ -461,6 +461,9 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
             EXPECT_TRUE(failureReason(e).contains(QStringLiteral("aún no se sabe si se ha guardado")))
                 << e.message().toStdString();
             EXPECT_TRUE(inDoubt(e));
+            // a screen that adds what was not done to a reason says only that it is not known
+            EXPECT_EQ(failureText(QStringLiteral("No se ha podido borrar"), failureReason(e), QStringLiteral(": ")),
+                      failureReason(e));
             transaction = e.transaction();
             EXPECT_NE(transaction, 0);
             db.whenSettled(transaction, [&](bool committed) {
@@ -548,6 +551,31 @@ TEST_P(ServerLoss, ACommitTheServerRefusesIsNotSaved)
 }
 
 KESTROVA_ENGINES(ServerLoss);
+
+// A step that failed is told with why; a commit in doubt only with why, since it may have been
+// saved after all.
+TEST(FailureText, AStepThatFailedIsToldWithWhyAndACommitInDoubtWithWhyAlone)
+{
+    const CommitInDoubt dudosa(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos s:5432/k "
+                                              "mientras se guardaba, y aún no se sabe si se ha guardado. Cuando vuelva "
+                                              "la conexión, compruebe si está guardado antes de volver a hacerlo"),
+                               7);
+    const QString enDuda = failureReason(dudosa);
+    struct Case {
+        QString reason;
+        QString told;
+    } cases[] = {
+        {QStringLiteral("Registro bloqueado"), QStringLiteral("No se ha podido borrar la línea: Registro bloqueado")},
+        {QStringLiteral(" "), QStringLiteral("No se ha podido borrar la línea")}, // the handler has spoken
+        {QString(), QStringLiteral("No se ha podido borrar la línea")},
+        {enDuda, enDuda},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(failureText(QStringLiteral("No se ha podido borrar la línea"), c.reason, QStringLiteral(": ")), c.told)
+            << c.reason.toStdString();
+    // the commit's own message is the one recognised
+    EXPECT_TRUE(inDoubt(dudosa));
+}
 
 class Durability : public testutil::DbFixture {
 protected:

@@ -14,6 +14,7 @@
 #include "core/forms/windowlayout.h"
 #include "core/routines.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 #include "reports/layouts/storedlayouts.h"
 #include "core/datamodule/views.h"
 
@@ -304,8 +305,9 @@ void Tbrwalb::borrarClick()
             error = borrarAlbaran(registro, *lineas, *t);
     }
     if (!error.trimmed().isEmpty())
-        warn(error == QStringLiteral("Albaran ya está facturado") ? error
-                                                                  : QStringLiteral("No se ha podido borrar el albarán: ") + error);
+        warn(error == QStringLiteral("Albaran ya está facturado")
+                 ? error
+                 : engine::failureText(QStringLiteral("No se ha podido borrar el albarán"), error, QStringLiteral(": ")));
     refrescar();
 }
 

@@ -11,6 +11,7 @@
 #include "core/forms/forms.h"
 #include "core/routines.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 #include "engine/values.h"
 #include "core/datamodule/views.h"
 
@@ -44,11 +45,11 @@ controls::DBText *texto(QWidget *parent, engine::DataSet *ds, const QString &nam
     return t;
 }
 
-// The reason of a failed step for the user: the step's own words, then why.
+// The reason of a failed step for the user: the step's own words, then why (only why when
+// it is not known yet whether the step was saved).
 QString conMotivo(const QString &que, const QString &motivo)
 {
-    const QString m = motivo.trimmed();
-    return m.isEmpty() ? que : que + QStringLiteral(": ") + m;
+    return engine::failureText(que, motivo, QStringLiteral(": "));
 }
 
 } // namespace
