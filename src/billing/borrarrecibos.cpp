@@ -76,34 +76,37 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
     db.startTransaction();
     try {
         const QVariantList lo{serie, desde}, hi{serie, hasta};
-        // Every row is read, then deleted named by what was read, a batch a statement: one
-        // deleted at another desk meanwhile stops the deletion.
+        // Every row is read first, then deleted named by what was read, a batch a statement:
+        // one deleted or changed at another desk meanwhile stops the deletion.
+        const QStringList serfac{QStringLiteral("Serie"), QStringLiteral("Factura")};
+        const QStringList claveRecibo = QStringList{QStringLiteral("Autonum")} + serfac;
+        const QStringList claveEntrada = QStringList{QStringLiteral("Cliente"), QStringLiteral("Autonum")} + serfac;
+        const QStringList claveCobro = QStringList{QStringLiteral("Clave")} + serfac;
+        const QStringList claveLinea{QStringLiteral("Fecha"), QStringLiteral("Autonum"), QStringLiteral("Tipo"),
+                                     QStringLiteral("Numero"), QStringLiteral("Serie")};
+        QSet<qint64> rids;
+        const QList<QVariantList> susRecibos =
+            leer(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi), claveRecibo, &rids);
+        const QList<QVariantList> entradas =
+            leer(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi), claveEntrada);
+        const QList<QVariantList> cobros =
+            leer(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi), claveCobro);
+        // The cash-book index runs type, number, series: the number range holds the lines of
+        // every series, and only this series' lines go.
+        auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
+                           {QStringLiteral("C"), hasta});
+        const QList<QVariantList> lineas = leer(*caixa, claveLinea, nullptr, [&] {
+            return caixa->field(QStringLiteral("Serie")).asString() == serie;
+        });
         const auto borrar = [&db](const QString &tabla, const QStringList &campos, const QList<QVariantList> &filas) {
             if (!borrarLeidas(db, tabla, campos, filas))
                 throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario"),
                                       db.tableDef(tabla).sqlName);
         };
-        const QStringList serfac{QStringLiteral("Serie"), QStringLiteral("Factura")};
-        QSet<qint64> rids;
-        const QStringList claveRecibo = QStringList{QStringLiteral("Autonum")} + serfac;
-        const QList<QVariantList> susRecibos =
-            leer(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi), claveRecibo, &rids);
         borrar(QStringLiteral("recibos.db"), claveRecibo, susRecibos);
-        const QStringList claveEntrada = QStringList{QStringLiteral("Cliente"), QStringLiteral("Autonum")} + serfac;
-        borrar(QStringLiteral("pendientea.DB"), claveEntrada,
-               leer(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi), claveEntrada));
-        const QStringList claveCobro = QStringList{QStringLiteral("Clave")} + serfac;
-        borrar(QStringLiteral("cobrosa.db"), claveCobro,
-               leer(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi), claveCobro));
-        // The cash-book index runs type, number, series: the number range holds the lines of
-        // every series, and only this series' lines go.
-        auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
-                           {QStringLiteral("C"), hasta});
-        const QStringList claveLinea{QStringLiteral("Fecha"), QStringLiteral("Autonum"), QStringLiteral("Tipo"),
-                                     QStringLiteral("Numero"), QStringLiteral("Serie")};
-        borrar(QStringLiteral("caixa"), claveLinea, leer(*caixa, claveLinea, nullptr, [&] {
-                   return caixa->field(QStringLiteral("Serie")).asString() == serie;
-               }));
+        borrar(QStringLiteral("pendientea.DB"), claveEntrada, entradas);
+        borrar(QStringLiteral("cobrosa.db"), claveCobro, cobros);
+        borrar(QStringLiteral("caixa"), claveLinea, lineas);
         const int borrados = int(susRecibos.size());
         db.commit();
         if (recibos)
