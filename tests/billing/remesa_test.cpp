@@ -1016,15 +1016,9 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
     billing::remesar(dm(), todas(), datos());
     for (const Caso &c : casos)
         ASSERT_EQ(fila(QStringLiteral("pena"), c.factura)["Remesa"].toDouble(), 57) << c.factura;
-    auto sin = [](QList<QVariantMap> filas, double factura) {
-        filas.removeIf([factura](const QVariantMap &f) { return f["Factura"].toDouble() == factura; });
-        return volcado(filas);
-    };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        QStringList antes;
-        for (const char *t : {"penda", "coba", "caixa"})
-            antes << volcado(rows(QString::fromLatin1(t)));
+        const QStringList antes = volcados({"penda", "coba", "caixa"});
         const QList<QVariantMap> recibos = rows(QStringLiteral("pena"));
         const QVariantMap suyo = fila(QStringLiteral("pena"), c.factura);
         bool cambiado = false;
@@ -1045,11 +1039,9 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
         }
         billing::entreLeerYReponerRecibos = nullptr;
         EXPECT_TRUE(cambiado);
-        QStringList despues;
-        for (const char *t : {"penda", "coba", "caixa"})
-            despues << volcado(rows(QString::fromLatin1(t)));
+        const QStringList despues = volcados({"penda", "coba", "caixa"});
         EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
-        EXPECT_EQ(sin(rows(QStringLiteral("pena")), c.factura), sin(recibos, c.factura)) << "the other receipts stay";
+        EXPECT_EQ(volcadoSin(rows(QStringLiteral("pena")), c.factura), volcadoSin(recibos, c.factura)) << "the other receipts stay";
         if (pg())
             c.queda(fila(QStringLiteral("pena"), c.factura));
         else
@@ -1081,15 +1073,9 @@ TEST_P(RemesaFixture, ACollectionChangedElsewhereWhileTheUndoRunsStopsIt)
         {"deleted", 101, [](engine::Table &c) { c.remove(); }},
     };
     billing::remesar(dm(), todas(), datos());
-    auto sin = [](QList<QVariantMap> filas, double factura) {
-        filas.removeIf([factura](const QVariantMap &f) { return f["Factura"].toDouble() == factura; });
-        return volcado(filas);
-    };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        QStringList antes;
-        for (const char *t : {"penda", "pena", "caixa"})
-            antes << volcado(rows(QString::fromLatin1(t)));
+        const QStringList antes = volcados({"penda", "pena", "caixa"});
         const QList<QVariantMap> cobros = rows(QStringLiteral("coba"));
         bool cambiado = false;
         // the entries pending again are written before the collections go
@@ -1112,12 +1098,10 @@ TEST_P(RemesaFixture, ACollectionChangedElsewhereWhileTheUndoRunsStopsIt)
         }
         QObject::disconnect(durante);
         EXPECT_TRUE(cambiado);
-        QStringList despues;
-        for (const char *t : {"penda", "pena", "caixa"})
-            despues << volcado(rows(QString::fromLatin1(t)));
+        const QStringList despues = volcados({"penda", "pena", "caixa"});
         EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
         if (pg())
-            EXPECT_EQ(sin(rows(QStringLiteral("coba")), c.factura), sin(cobros, c.factura)) << "the other collections stay";
+            EXPECT_EQ(volcadoSin(rows(QStringLiteral("coba")), c.factura), volcadoSin(cobros, c.factura)) << "the other collections stay";
         else
             EXPECT_EQ(volcado(rows(QStringLiteral("coba"))), volcado(cobros)) << "the change went back with the undo";
     }
