@@ -1,7 +1,10 @@
 #include "billing/borrarrecibos.h"
+#include "billing/filasleidas.h"
 
 #include "core/datamodule/datamodule.h"
 #include "engine/table.h"
+
+#include <functional>
 
 namespace billing {
 
@@ -19,16 +22,20 @@ std::unique_ptr<engine::Table> rango(core::Tdm1 &dm, const QString &dataset, con
     return t;
 }
 
-// Deletes every row of the range; returns how many. Their row ids go to `rids` when given.
-int borrarTodo(engine::Table &t, QSet<qint64> *rids = nullptr)
+// The values of `campos` of every row of the range that `tambien` takes (every one when not
+// given); the row ids to `rids` when given.
+QList<QVariantList> leer(engine::Table &t, const QStringList &campos, QSet<qint64> *rids = nullptr,
+                         const std::function<bool()> &tambien = {})
 {
-    int n = 0;
-    for (t.first(); !t.eof(); ++n) {
+    QList<QVariantList> filas;
+    for (t.first(); !t.eof(); t.next()) {
+        if (tambien && !tambien())
+            continue;
+        filas << valoresLeidos(t, campos);
         if (rids)
             rids->insert(t.currentRid());
-        t.remove();
     }
-    return n;
+    return filas;
 }
 
 } // namespace
@@ -69,23 +76,38 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
     db.startTransaction();
     try {
         const QVariantList lo{serie, desde}, hi{serie, hasta};
-        auto pena = rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi);
+        // Every row is read first, then deleted named by what was read, a batch a statement:
+        // one deleted or changed at another desk meanwhile stops the deletion.
+        const QStringList serfac{QStringLiteral("Serie"), QStringLiteral("Factura")};
+        const QStringList claveRecibo = QStringList{QStringLiteral("Autonum")} + serfac;
+        const QStringList claveEntrada = QStringList{QStringLiteral("Cliente"), QStringLiteral("Autonum")} + serfac;
+        const QStringList claveCobro = QStringList{QStringLiteral("Clave")} + serfac;
+        const QStringList claveLinea{QStringLiteral("Fecha"), QStringLiteral("Autonum"), QStringLiteral("Tipo"),
+                                     QStringLiteral("Numero"), QStringLiteral("Serie")};
         QSet<qint64> rids;
-        const int borrados = borrarTodo(*pena, &rids);
-        auto penda = rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi);
-        borrarTodo(*penda);
-        auto coba = rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi);
-        borrarTodo(*coba);
+        const QList<QVariantList> susRecibos =
+            leer(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi), claveRecibo, &rids);
+        const QList<QVariantList> entradas =
+            leer(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi), claveEntrada);
+        const QList<QVariantList> cobros =
+            leer(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi), claveCobro);
         // The cash-book index runs type, number, series: the number range holds the lines of
         // every series, and only this series' lines go.
         auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
                            {QStringLiteral("C"), hasta});
-        for (caixa->first(); !caixa->eof();) {
-            if (caixa->field(QStringLiteral("Serie")).asString() == serie)
-                caixa->remove();
-            else
-                caixa->next();
-        }
+        const QList<QVariantList> lineas = leer(*caixa, claveLinea, nullptr, [&] {
+            return caixa->field(QStringLiteral("Serie")).asString() == serie;
+        });
+        const auto borrar = [&db](const QString &tabla, const QStringList &campos, const QList<QVariantList> &filas) {
+            if (!borrarLeidas(db, tabla, campos, filas))
+                throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario"),
+                                      db.tableDef(tabla).sqlName);
+        };
+        borrar(QStringLiteral("recibos.db"), claveRecibo, susRecibos);
+        borrar(QStringLiteral("pendientea.DB"), claveEntrada, entradas);
+        borrar(QStringLiteral("cobrosa.db"), claveCobro, cobros);
+        borrar(QStringLiteral("caixa"), claveLinea, lineas);
+        const int borrados = int(susRecibos.size());
         db.commit();
         if (recibos)
             *recibos = rids;

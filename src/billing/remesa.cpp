@@ -1,6 +1,7 @@
 #include "billing/remesa.h"
 
 #include "billing/contador.h"
+#include "billing/filasleidas.h"
 #include "billing/lineacaja.h"
 #include "billing/norma19csb.h"
 #include "core/datamodule/datamodule.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -29,7 +31,6 @@ namespace billing {
 namespace {
 
 const QString kAlumnos = QStringLiteral("alumnos.db");
-constexpr qsizetype kTanda = 500; // rows named in one set-based statement
 
 qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
 QString entero(double n) { return QString::number(qint64(n)); }
@@ -739,79 +740,103 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
         return 0;
     engine::Database &db = dm.database();
     engine::Transaction tr(db);
-    auto coba = dm.ownTable(QStringLiteral("coba"));
-    coba->setIndexName(QStringLiteral("iremesa"));
-    auto penda = dm.ownTable(QStringLiteral("penda"));
-    auto pena = dm.ownTable(QStringLiteral("pena"));
-    pena->setFilter(engine::Filter::eq(QStringLiteral("Remesa"), remesa));
-    auto caixa = dm.ownTable(QStringLiteral("caixa"));
-    caixa->setIndexName(QStringLiteral("iremesa"));
-    for (Table *t : {coba.get(), penda.get(), pena.get(), caixa.get()})
-        t->open();
-    coba->setRange({remesa}, {remesa});
-    caixa->setRange({remesa}, {remesa});
+    const auto cambiada = [remesa] {
+        return engine::DbError(engine::ErrorKind::Other,
+                               QStringLiteral("La remesa %1 ha cambiado en otro puesto; vuelva a intentarlo").arg(entero(remesa)),
+                               QStringLiteral("cobrosa"));
+    };
 
-    int n = 0;
-    for (coba->first(); !coba->eof(); ++n) {
-        // each collection read again under its lock: still of this remittance, with the
-        // amount it holds now
-        coba->edit();
-        if (numero(*coba, "Remesa") != remesa)
-            throw engine::DbError(engine::ErrorKind::Other,
-                                  QStringLiteral("La remesa %1 ha cambiado en otro puesto; vuelva a intentarlo").arg(entero(remesa)),
-                                  QStringLiteral("cobrosa"));
-        const QString serie = texto(*coba, "Serie");
-        const double factura = numero(*coba, "Factura");
-        const double cliente = numero(*coba, "Cliente");
-        const QDate fecha = coba->field(QStringLiteral("Fecha")).asDate();
-        const double importe = numero(*coba, "Importe");
-        penda->append();
-        poner(*penda, "Serie", serie);
-        poner(*penda, "Cliente", cliente);
-        poner(*penda, "Factura", factura);
-        poner(*penda, "Nomcli", texto(*coba, "nomcli"));
-        poner(*penda, "Fechafra", fecha);
-        poner(*penda, "Vto", fecha);
-        for (int k = 0; k < 4; ++k)
-            poner(*penda, kDescripciones[k], texto(*coba, kConceptos[k]));
-        poner(*penda, "Total", importe);
-        poner(*penda, "Pendiente", importe);
-        poner(*penda, "Eb", texto(*coba, "Eb"));
-        penda->post();
-
-        coba->remove();
+    // Each collection becomes a pending entry again, for what was debited, dated the day of
+    // the remittance; the collections go only as they were read, so that one changed or
+    // taken out of the remittance at another desk meanwhile stops the undoing.
+    static const QStringList camposCobro{
+        QStringLiteral("Clave"),     QStringLiteral("Remesa"),    QStringLiteral("Serie"),     QStringLiteral("Factura"),
+        QStringLiteral("Cliente"),   QStringLiteral("Fecha"),     QStringLiteral("Importe"),   QStringLiteral("Eb"),
+        QStringLiteral("Concepto"),  QStringLiteral("Concepto1"), QStringLiteral("Concepto2"), QStringLiteral("Concepto3")};
+    static const QStringList camposEntrada{
+        QStringLiteral("Serie"),        QStringLiteral("Cliente"),      QStringLiteral("Factura"),
+        QStringLiteral("Nomcli"),       QStringLiteral("Fechafra"),     QStringLiteral("Vto"),
+        QStringLiteral("Descripcion"),  QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"),
+        QStringLiteral("Descripcion3"), QStringLiteral("Total"),        QStringLiteral("Pendiente"),
+        QStringLiteral("Eb")};
+    QList<QVariantList> cobros, entradas;
+    {
+        auto coba = dm.ownTable(QStringLiteral("coba"));
+        coba->setIndexName(QStringLiteral("iremesa"));
+        coba->open();
+        coba->setRange({remesa}, {remesa});
+        for (coba->first(); !coba->eof(); coba->next()) {
+            cobros << valoresLeidos(*coba, camposCobro);
+            const QDate fecha = coba->field(QStringLiteral("Fecha")).asDate();
+            const double importe = numero(*coba, "Importe");
+            entradas << QVariantList{texto(*coba, "Serie"),     numero(*coba, "Cliente"),   numero(*coba, "Factura"),
+                                     texto(*coba, "nomcli"),    fecha,                      fecha,
+                                     texto(*coba, "Concepto"),  texto(*coba, "Concepto1"), texto(*coba, "Concepto2"),
+                                     texto(*coba, "Concepto3"), importe,                    importe,
+                                     texto(*coba, "Eb")};
+        }
     }
-    for (caixa->first(); !caixa->eof();)
-        caixa->remove();
+    engine::insertRows(db, QStringLiteral("pendientea.DB"), camposEntrada, entradas);
+    if (!borrarLeidas(db, QStringLiteral("cobrosa.db"), camposCobro, cobros))
+        throw cambiada();
+    engine::deleteRows(db, QStringLiteral("caixa"), engine::Filter::eq(QStringLiteral("Remesa"), remesa));
+
     // Its receipts are pending again: a receipt is paid only as a whole, so what it has
     // pending is its amount.
+    static const QStringList claveRecibo{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Autonum")};
     QList<QVariantList> claves;
-    for (pena->first(); !pena->eof(); pena->next())
-        claves << QVariantList{texto(*pena, "Serie"), numero(*pena, "Factura"), numero(*pena, "Autonum")};
+    QVariantList totales;
+    {
+        auto pena = dm.ownTable(QStringLiteral("pena"));
+        pena->setFilter(engine::Filter::eq(QStringLiteral("Remesa"), remesa));
+        pena->open();
+        for (pena->first(); !pena->eof(); pena->next()) {
+            claves << valoresLeidos(*pena, claveRecibo);
+            totales << pena->field(QStringLiteral("Total")).value();
+        }
+    }
     if (entreLeerYReponerRecibos)
         entreLeerYReponerRecibos();
-    auto recibo = dm.ownTable(QStringLiteral("pena"));
-    recibo->open();
-    for (const QVariantList &k : claves) {
-        // each receipt read again under its lock: one deleted or taken out of the remittance
-        // meanwhile stops the undoing, which would leave its collection as a second debt
-        const auto cambiado = [&] {
-            return engine::DbError(engine::ErrorKind::Other,
-                                   QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
-                                       .arg(k.value(0).toString().trimmed(), entero(k.value(1).toDouble()), entero(remesa)),
-                                   QStringLiteral("recibos"));
-        };
-        if (!recibo->findKey(k))
-            throw cambiado();
-        recibo->edit();
-        if (numero(*recibo, "Remesa") != remesa)
-            throw cambiado();
-        poner(*recibo, "Pendiente", numero(*recibo, "Total"));
-        poner(*recibo, "Remesa", QVariant()); // as before it was remitted
-        recibo->post();
+    // Each receipt read again: one deleted or taken out of the remittance meanwhile stops
+    // the undoing, which would leave its collection as a second debt. What it holds now is
+    // what it owes again.
+    for (qsizetype i = 0; i < claves.size(); i += kTanda) {
+        const QList<QVariantList> tanda = claves.mid(i, kTanda);
+        const QList<QVariantList> ahora = engine::lookupRows(db, QStringLiteral("recibos.db"), claveRecibo, tanda,
+                                                             {QStringLiteral("Remesa"), QStringLiteral("Total")});
+        for (qsizetype k = 0; k < tanda.size(); ++k) {
+            const QVariantList &clave = tanda[k];
+            if (std::any_of(clave.cbegin(), clave.cend(), [](const QVariant &v) { return v.isNull(); }))
+                continue; // not found by its key: the booking below names it by what was read
+            if (ahora[k].value(0).isNull() || ahora[k].value(0).toDouble() != remesa)
+                throw engine::DbError(engine::ErrorKind::Other,
+                                      QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
+                                          .arg(clave.value(0).toString().trimmed(), entero(clave.value(1).toDouble()), entero(remesa)),
+                                      QStringLiteral("recibos"));
+            totales[i + k] = ahora[k].value(1);
+        }
+    }
+    // One statement writes the receipts of one amount (a batch of them): each named by its
+    // key, still of the remittance and with the amount found.
+    QMap<QString, QList<QVariantList>> porImporte;
+    for (qsizetype i = 0; i < claves.size(); ++i) {
+        const QString importe = totales[i].isNull() ? QString() : QString::number(totales[i].toDouble(), 'g', 17);
+        porImporte[importe] << claves[i] + QVariantList{remesa, totales[i]};
+    }
+    static const QStringList camposRecibo = claveRecibo + QStringList{QStringLiteral("Remesa"), QStringLiteral("Total")};
+    for (auto g = porImporte.cbegin(); g != porImporte.cend(); ++g) {
+        const double total = g.value().first().value(4).toDouble(); // a blank amount owes nothing
+        for (qsizetype i = 0; i < g.value().size(); i += kTanda) {
+            const QList<QVariantList> tanda = g.value().mid(i, kTanda);
+            const qint64 escritos = engine::updateRows(
+                db, QStringLiteral("recibos.db"), talComoSeLeyeron(camposRecibo, tanda),
+                {{QStringLiteral("Pendiente"), total}, {QStringLiteral("Remesa"), QVariant()}}); // as before it was remitted
+            if (escritos != tanda.size())
+                throw cambiada();
+        }
     }
     tr.commit();
-    return n;
+    return int(cobros.size());
 }
 
 } // namespace billing

@@ -143,7 +143,8 @@ ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa
 // Returns how many collections were undone. A database error undoes nothing.
 // A receipt of the remittance deleted or taken out of it at another workstation meanwhile
 // stops the undoing (its collection would become a second debt): nothing changes, and the
-// DbError names the receipt.
+// DbError names the receipt. So does a collection of it changed, deleted or taken out of it
+// at another workstation after the undoing read it, the DbError naming the remittance.
 int deshacerRemesa(core::Tdm1 &dm, double remesa);
 // For tests: runs once the undoing has read which receipts the remittance holds and before
 // it books them, where another workstation may change one.

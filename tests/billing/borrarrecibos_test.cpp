@@ -126,6 +126,68 @@ TEST_P(ReceiptDeletion, ALockedRowLeavesEverything)
     EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), 4);
 }
 
+// Between the deletion's reading of the rows and their deletion, another workstation deletes
+// a pending entry, moves a collection to a number outside the range or deletes a cash-book
+// line: the deletion stops, nothing of it is stored and the other workstation's change stays.
+// (On SQLite the change is made on the same connection, and goes back with the deletion.)
+TEST_P(ReceiptDeletion, ARowChangedElsewhereWhileTheDeletionRunsStopsIt)
+{
+    struct Caso {
+        const char *tabla;
+        QStringList campos;
+        QVariantList valores;
+        std::function<void(engine::Table &fila)> cambio;
+        std::function<void(Contenido &)> queda; // what the change leaves, on PostgreSQL
+    };
+    const auto sin = [](QStringList &claves, const char *clave) { claves.removeOne(QString::fromLatin1(clave)); };
+    const Caso casos[] = {
+        {"pendientea.DB", {QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 12.0},
+         [](engine::Table &f) { f.remove(); }, [&](Contenido &c) { sin(c.penda, "A12"); }},
+        {"cobrosa.db", {QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 12.0},
+         [](engine::Table &f) {
+             f.edit();
+             f.field(QStringLiteral("Factura")).setValue(20.0);
+             f.post();
+         },
+         [&](Contenido &c) {
+             sin(c.coba, "A12");
+             c.coba << QStringLiteral("A20");
+             std::sort(c.coba.begin(), c.coba.end());
+         }},
+        {"caixa", {QStringLiteral("Tipo"), QStringLiteral("Serie"), QStringLiteral("Numero")},
+         {QStringLiteral("C"), QStringLiteral("A"), 11.0}, [](engine::Table &f) { f.remove(); },
+         [&](Contenido &c) { sin(c.caixa, "C A11"); }},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.tabla);
+        Contenido esperado = contenido();
+        bool cambiado = false;
+        // the receipts are deleted first
+        const QMetaObject::Connection durante =
+            QObject::connect(&dm().database(), &engine::Database::tableWritten, [&](const QString &tabla) {
+                if (cambiado || tabla != QLatin1String("recibos"))
+                    return;
+                cambiado = true;
+                std::unique_ptr<engine::Database> otro = pg() ? anotherWorkstation() : nullptr;
+                engine::Table t(otro ? *otro : *db_, QString::fromLatin1(k.tabla));
+                t.open();
+                ASSERT_TRUE(t.locate(k.campos, k.valores));
+                k.cambio(t);
+            });
+        try {
+            billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13);
+            ADD_FAILURE() << "deleted over a row changed elsewhere";
+        } catch (const engine::DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("El registro ha sido borrado por otro usuario"));
+        }
+        QObject::disconnect(durante);
+        EXPECT_TRUE(cambiado);
+        if (pg())
+            k.queda(esperado);
+        EXPECT_EQ(contenido(), esperado);
+    }
+}
+
 // 10,000 receipts of a series, each with its pending entry, collection and cash-book line,
 // deleted on a server with its default settings (whose lock table has room for 64 locks a
 // connection allowed); while the deletion is open another workstation connects and works,

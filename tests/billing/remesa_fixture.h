@@ -177,6 +177,20 @@ protected:
         }
         return out.join(QLatin1Char('\n'));
     }
+    // The rows of a table but those of one receipt, as text.
+    static QString volcadoSin(QList<QVariantMap> filas, double factura)
+    {
+        filas.removeIf([factura](const QVariantMap &f) { return f["Factura"].toDouble() == factura; });
+        return volcado(filas);
+    }
+    // Some tables as text, one after another.
+    QStringList volcados(std::initializer_list<const char *> tablas)
+    {
+        QStringList out;
+        for (const char *t : tablas)
+            out << volcado(rows(QString::fromLatin1(t)));
+        return out;
+    }
     // The tables the remittance writes, to compare before and after.
     QString tablas()
     {

@@ -1016,15 +1016,9 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
     billing::remesar(dm(), todas(), datos());
     for (const Caso &c : casos)
         ASSERT_EQ(fila(QStringLiteral("pena"), c.factura)["Remesa"].toDouble(), 57) << c.factura;
-    auto sin = [](QList<QVariantMap> filas, double factura) {
-        filas.removeIf([factura](const QVariantMap &f) { return f["Factura"].toDouble() == factura; });
-        return volcado(filas);
-    };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        QStringList antes;
-        for (const char *t : {"penda", "coba", "caixa"})
-            antes << volcado(rows(QString::fromLatin1(t)));
+        const QStringList antes = volcados({"penda", "coba", "caixa"});
         const QList<QVariantMap> recibos = rows(QStringLiteral("pena"));
         const QVariantMap suyo = fila(QStringLiteral("pena"), c.factura);
         bool cambiado = false;
@@ -1045,15 +1039,75 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
         }
         billing::entreLeerYReponerRecibos = nullptr;
         EXPECT_TRUE(cambiado);
-        QStringList despues;
-        for (const char *t : {"penda", "coba", "caixa"})
-            despues << volcado(rows(QString::fromLatin1(t)));
+        const QStringList despues = volcados({"penda", "coba", "caixa"});
         EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
-        EXPECT_EQ(sin(rows(QStringLiteral("pena")), c.factura), sin(recibos, c.factura)) << "the other receipts stay";
+        EXPECT_EQ(volcadoSin(rows(QStringLiteral("pena")), c.factura), volcadoSin(recibos, c.factura)) << "the other receipts stay";
         if (pg())
             c.queda(fila(QStringLiteral("pena"), c.factura));
         else
             EXPECT_EQ(volcado({fila(QStringLiteral("pena"), c.factura)}), volcado({suyo}));
+    }
+}
+
+// Between the undo's reading of the collections and their deletion, another workstation
+// changes the amount of one, takes it out of the remittance or deletes it: the undo stops,
+// nothing of it is stored and the other workstation's change stays. (On SQLite the change is
+// made on the same connection, and goes back with the undo.)
+TEST_P(RemesaFixture, ACollectionChangedElsewhereWhileTheUndoRunsStopsIt)
+{
+    struct Caso {
+        const char *nombre;
+        double factura;
+        std::function<void(engine::Table &cobro)> cambio;
+    };
+    const auto poner = [](const char *campo, const QVariant &valor) {
+        return [campo, valor](engine::Table &c) {
+            c.edit();
+            c.field(QString::fromLatin1(campo)).setValue(valor);
+            c.post();
+        };
+    };
+    const Caso casos[] = {
+        {"amount changed", 101, poner("Importe", 25.0)},
+        {"taken out of the remittance", 102, poner("Remesa", QVariant())},
+        {"deleted", 101, [](engine::Table &c) { c.remove(); }},
+    };
+    billing::remesar(dm(), todas(), datos());
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QStringList antes = volcados({"penda", "pena", "caixa"});
+        const QList<QVariantMap> cobros = rows(QStringLiteral("coba"));
+        bool cambiado = false;
+        // the entries pending again are written before the collections go
+        const QMetaObject::Connection durante =
+            QObject::connect(&dm().database(), &engine::Database::tableWritten, [&](const QString &tabla) {
+                if (cambiado || tabla != QLatin1String("pendientea"))
+                    return;
+                cambiado = true;
+                std::unique_ptr<engine::Database> otro = pg() ? anotherWorkstation() : nullptr;
+                engine::Table t(otro ? *otro : *db_, QStringLiteral("cobrosa.db"));
+                t.open();
+                ASSERT_TRUE(t.locate({QStringLiteral("Factura")}, {c.factura}));
+                c.cambio(t);
+            });
+        try {
+            billing::deshacerRemesa(dm(), 57);
+            ADD_FAILURE() << "undone over a collection changed elsewhere";
+        } catch (const engine::DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("La remesa 57 ha cambiado en otro puesto; vuelva a intentarlo"));
+        }
+        QObject::disconnect(durante);
+        EXPECT_TRUE(cambiado);
+        const QStringList despues = volcados({"penda", "pena", "caixa"});
+        EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
+        if (pg())
+            EXPECT_EQ(volcadoSin(rows(QStringLiteral("coba")), c.factura), volcadoSin(cobros, c.factura)) << "the other collections stay";
+        else
+            EXPECT_EQ(volcado(rows(QStringLiteral("coba"))), volcado(cobros)) << "the change went back with the undo";
+    }
+    if (pg()) {
+        EXPECT_TRUE(rows(QStringLiteral("coba")).size() == 1 && fila(QStringLiteral("coba"), 102)["Remesa"].toDouble() == 0)
+            << "the other workstation's changes stay";
     }
 }
 
