@@ -111,11 +111,12 @@ bool seLee(const QString &path, QString *error)
 }
 
 // Why a picture cannot be written, in Spanish; Qt's own words go to the log.
-QString noSeEscribe(const QString &path, const QString &qtText, bool device)
+QString noSeEscribe(const QString &path, QSaveFile &file, const QImageWriter &writer)
 {
-    qWarning("%s: %s", qPrintable(path), qPrintable(qtText));
-    return device ? QStringLiteral("No se puede escribir el archivo; compruebe la carpeta, los permisos y el sitio en el disco")
-                  : QStringLiteral("La imagen no se puede escribir en ese formato");
+    if (writer.error() == QImageWriter::DeviceError)
+        return platform::fileFailure(path, &file);
+    qWarning("%s: %s", qPrintable(path), qPrintable(writer.errorString()));
+    return QStringLiteral("la imagen no se puede escribir en ese formato");
 }
 
 } // namespace
@@ -237,16 +238,16 @@ bool guardaImagen(const QImage &image, const QString &path, QString *error)
     // photographs and documents of people: their owner's alone, also over a file others could
     // read; a file system without owners' modes (a memory stick) takes them all the same
     if (!platform::openPrivately(file) && !file.isOpen())
-        return fail(noSeEscribe(path, file.errorString(), true));
+        return fail(platform::fileFailure(path, &file));
     QImageWriter writer(&file, (ext == QLatin1String("dib") ? QByteArray("bmp") : ext.toLatin1()));
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jfif"))
         writer.setQuality(90);
     if (!writer.write(image)) {
         file.cancelWriting();
-        return fail(noSeEscribe(path, writer.errorString(), writer.error() == QImageWriter::DeviceError));
+        return fail(noSeEscribe(path, file, writer));
     }
     if (!file.commit())
-        return fail(noSeEscribe(path, file.errorString(), true));
+        return fail(platform::fileFailure(path, &file));
     return true;
 }
 
