@@ -19,6 +19,20 @@
 
 namespace testutil {
 
+// A local TCP port free now.
+inline quint16 freeLocalPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
 class OwnServer {
 public:
     OwnServer()
@@ -31,7 +45,7 @@ public:
             return;
         }
         bin_ = versions.filePath(found.last() + QStringLiteral("/bin"));
-        port_ = freePort();
+        port_ = freeLocalPort();
         const QString data = root_.filePath(QStringLiteral("data"));
         const QString sock = root_.filePath(QStringLiteral("s"));
         QDir().mkpath(data);
@@ -96,18 +110,6 @@ public:
     }
 
 private:
-    static quint16 freePort()
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
-        ::close(s);
-        return ntohs(addr.sin_port);
-    }
     bool run(const QString &program, const QStringList &args)
     {
         QProcess p;

@@ -14,8 +14,8 @@
 #include "members/forms/etisocdlg.h"
 #include "members/members.h"
 #include "own_server.h"
+#include "predefined_reports.h"
 #include "reports/engine/preview.h"
-#include "reports/forms/informesdlg.h"
 #include "reports/layouts/storedlayouts.h"
 #include "reports/predefined/actiprodlg.h"
 #include "reports/predefined/salesstatsdlgs.h"
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <memory>
 #include <optional>
 
@@ -129,32 +128,20 @@ protected:
     {
         QString text;
         const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        EXPECT_TRUE(driver_->keys(QStringLiteral("Informes Predefinidos"), [&](QDialog *d) {
-            auto *informes = qobject_cast<reports::Tdlginformes *>(d);
-            ASSERT_NE(informes, nullptr) << (d ? d->metaObject()->className() : "no modal window");
-            QTreeWidget *tree = informes->arbol();
-            QTreeWidgetItem *item = nullptr;
-            for (QTreeWidgetItem *i : tree->findItems(node, Qt::MatchExactly | Qt::MatchRecursive))
-                if (i->parent())
-                    item = i;
-            ASSERT_NE(item, nullptr) << node.toStdString();
-            onNextModal<reports::TReportDialog>([&](reports::TReportDialog *r) {
-                typeInto(r->desdefecha(), today);
-                typeInto(r->hastafecha(), today);
-                onNextModal<reports::PreviewDialog>([&](reports::PreviewDialog *p) {
-                    const QString pdf = QDir(exports_.path()).filePath(QStringLiteral("informe.pdf"));
-                    EXPECT_TRUE(p->document().writePdf(pdf));
-                    text = reporttest::pdfPages(pdf).join(QLatin1Char('\f'));
-                    p->reject();
-                });
-                clickOn(r->imprimir());
-                r->reject();
+        testutil::openPredefinedReport(*driver_, node, [&](QDialog *d) {
+            auto *r = qobject_cast<reports::TReportDialog *>(d);
+            ASSERT_NE(r, nullptr) << d->metaObject()->className();
+            typeInto(r->desdefecha(), today);
+            typeInto(r->hastafecha(), today);
+            onNextModal<reports::PreviewDialog>([&](reports::PreviewDialog *p) {
+                const QString pdf = QDir(exports_.path()).filePath(QStringLiteral("informe.pdf"));
+                EXPECT_TRUE(p->document().writePdf(pdf));
+                text = reporttest::pdfPages(pdf).join(QLatin1Char('\f'));
+                p->reject();
             });
-            tree->setFocus();
-            tree->setCurrentItem(item);
-            QTest::keyClick(tree, Qt::Key_Return);
-            d->reject();
-        }));
+            clickOn(r->imprimir());
+            r->reject();
+        });
         return text;
     }
 

@@ -6,6 +6,7 @@
 #include "engine/bulk.h"
 #include "engine/drivertext.h"
 #include "engine/transaction.h"
+#include "own_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -451,18 +452,7 @@ TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsInABookingAndTheNextCon
 // connection it carries.
 class CuttableRoad {
 public:
-    explicit CuttableRoad(const ConnectionParams &server) : server_(server)
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::close(s);
-    }
+    explicit CuttableRoad(const ConnectionParams &server) : server_(server), port_(testutil::freeLocalPort()) {}
     ~CuttableRoad() { cut(); }
     int port() const { return port_; }
     bool lay()
