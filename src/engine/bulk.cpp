@@ -1,4 +1,5 @@
 #include "bulk.h"
+#include "drivertext.h"
 
 #include "database.h"
 #include "filter.h"
@@ -80,7 +81,8 @@ qint64 ownTransaction(Database &db, const std::function<qint64()> &write)
 void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &table)
 {
     if (detail::bindSqliteValue(st, at, v) != SQLITE_OK)
-        throw DbError(ErrorKind::Other, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
+        throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(table),
+                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
 }
 
 // Runs a bound statement that returns no rows and leaves it ready for the next.

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,36 +101,15 @@ QString ConnectionParams::identity() const
 
 // ---------------------------------------------------------------- driver texts
 
-namespace {
-QMutex driverTextsMutex;
-// The driver's text of the last failures told, by the message that carries it.
-QList<QPair<QString, QString>> &driverTexts()
-{
-    static QList<QPair<QString, QString>> t;
-    return t;
-}
-} // namespace
-
 DbError driverError(const QString &sentence, const QString &text, const QString &table)
 {
-    const QString message = sentence + QStringLiteral(": ") + text;
-    QMutexLocker g(&driverTextsMutex);
-    auto &t = driverTexts();
-    t.append({message, text});
-    if (t.size() > 32)
-        t.removeFirst();
-    return DbError(ErrorKind::Other, message, table);
+    qWarning("%s: %s", qPrintable(sentence), qPrintable(text));
+    DbError e(ErrorKind::Other, sentence, table);
+    e.setDetail(text);
+    return e;
 }
 
-QString driverText(const DbError &e)
-{
-    QMutexLocker g(&driverTextsMutex);
-    for (const auto &[message, text] : std::as_const(driverTexts()))
-        if (message == e.message())
-            return text;
-    return QString();
-}
-
+QString driverText(const DbError &e) { return e.detail(); }
 
 QString Database::nextConnectionName()
 {
@@ -295,7 +275,7 @@ DbError Database::openError() const
                                .arg(place())
                                .arg(connectTimeout()),
                            text);
-    const QString sentence = knownFailure(text);
+    const QString sentence = knownFailure(text, err.nativeErrorCode(), QString());
     return driverError(sentence.isEmpty() ? QStringLiteral("No se puede abrir la base de datos %1").arg(place()) : sentence,
                        text);
 }
@@ -330,10 +310,11 @@ void Database::openSession()
     }
 }
 
-// A workstation whose server went away reconnects on its next operation.
+// A workstation whose server went away reconnects on its next operation, and its session
+// gets back what it had: its settings and its work tables (made again, empty).
 void Database::ensureConnected()
 {
-    if (!lost_)
+    if (!lost_ && !goneWhileIdle())
         return;
     qDeleteAll(statements_);
     statements_.clear();
@@ -349,8 +330,60 @@ void Database::ensureConnected()
     }
     lost_ = false;
     openSession();
+    remakeWorkTables();
     // a commit whose answer went with the connection before can be asked about now
     settleInDoubt();
+}
+
+// PostgreSQL, between transactions: whether the server has let this session go since its
+// last statement (a restart or a stop ends every session; the server says so and closes the
+// connection). A session found gone is reconnected before anything is sent on it, so the
+// operation goes on instead of failing.
+bool Database::goneWhileIdle()
+{
+    if (params_.dialect != Dialect::PostgreSQL || inTransaction_ || !db_.isOpen())
+        return false;
+    const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    if (!conn)
+        return false;
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return lost_ = true;
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false; // a result still being read, or a transaction of a statement's own
+    // An idle session is sent nothing unasked but the server's farewell (which ends it) or a
+    // rare notice; what there is to read is read, without waiting, and then a round trip
+    // tells which.
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0)
+        return false;
+    if (PQconsumeInput(conn) && PQstatus(conn) == CONNECTION_OK) {
+        PGresult *probe = PQexec(conn, "SELECT 1");
+        const bool answered = PQresultStatus(probe) == PGRES_TUPLES_OK;
+        PQclear(probe);
+        if (answered)
+            return false;
+    }
+    return lost_ = true;
+}
+
+// The work tables this connection made, made again on a new session of the server (the
+// old session's went with it).
+void Database::remakeWorkTables()
+{
+    if (!catalog_)
+        return;
+    for (const QString &name : std::as_const(workTables_)) {
+        const TableDef *def = catalog_->find(name);
+        if (!def)
+            continue;
+        QStringList sql;
+        for (const SchemaObject &o : tableObjects(*def))
+            sql << o.sql;
+        runSchemaStatements(sql, false);
+    }
 }
 
 // After a failed statement on PostgreSQL: whether the connection itself is gone. A
@@ -408,15 +441,16 @@ DbError Database::sqliteError(sqlite3_stmt *st, const QString &table)
 
 DbError Database::toError(const QSqlError &err, const QString &table)
 {
-    if (connectionLost(err)) {
-        const QString text = (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed();
+    const QString text = (err.databaseText().isEmpty() ? err.text() : err.databaseText()).trimmed();
+    if (connectionLost(err))
         return driverError(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1; lo que no se "
                                           "había guardado no se ha guardado, y la próxima operación volverá a conectar")
                                .arg(place()),
                            text, table);
-    }
-    const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
     const QString code = err.nativeErrorCode();
+    // what was saved: a failed statement wrote nothing, and a booking stops and is undone
+    const QString unsaved = inTransaction_ ? QStringLiteral("No se ha guardado nada de la operación.")
+                                           : QStringLiteral("No se ha guardado nada.");
     if (params_.dialect == Dialect::SQLite) {
         static const QRegularExpression uniq(QStringLiteral("UNIQUE constraint failed: (.*)$"));
         const auto m = uniq.match(text);
@@ -433,11 +467,11 @@ DbError Database::toError(const QSqlError &err, const QString &table)
                 }
                 fields.append(col);
             }
-            return DbError(ErrorKind::KeyViolation, QStringLiteral("Key violation"), table, fields);
+            return DbError(ErrorKind::KeyViolation, keyViolation(table, unsaved), table, fields);
         }
         if (text.contains(QLatin1String("database is locked")) || code == QLatin1String("5")
             || code == QLatin1String("6"))
-            return DbError(ErrorKind::RecordLocked, QStringLiteral("Record locked"), table);
+            return DbError(ErrorKind::RecordLocked, recordLocked(unsaved), table);
     } else {
         if (code == QLatin1String("23505")) {
             QStringList fields;
@@ -453,27 +487,52 @@ DbError Database::toError(const QSqlError &err, const QString &table)
                             fields = i.fields;
                 }
             }
-            return DbError(ErrorKind::KeyViolation, QStringLiteral("Key violation"), table, fields);
+            return DbError(ErrorKind::KeyViolation, keyViolation(table, unsaved), table, fields);
         }
         if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
-            return DbError(ErrorKind::RecordLocked, QStringLiteral("Record locked"), table);
+            return DbError(ErrorKind::RecordLocked, recordLocked(unsaved), table);
     }
-    QString sentence = knownFailure(text);
+    QString sentence = knownFailure(text, code, table);
     if (sentence.isEmpty())
         sentence = table.isEmpty() ? QStringLiteral("Error de la base de datos %1").arg(place())
                                    : QStringLiteral("Error de la base de datos %1 en la tabla %2").arg(place(), table);
-    return driverError(sentence, text.trimmed(), table);
+    return driverError(sentence + QStringLiteral(". ") + unsaved, text, table);
 }
 
-// Driver and SQLite failures in a Spanish sentence naming what failed; the caller adds the
-// driver's own text after it. Empty when the text is none of them.
-QString Database::knownFailure(const QString &driverText) const
+QString Database::keyViolation(const QString &table, const QString &unsaved) const
+{
+    return (table.isEmpty() ? QStringLiteral("Ya existe un registro con la misma clave")
+                            : QStringLiteral("Ya existe un registro con la misma clave en la tabla %1").arg(table))
+           + QStringLiteral(". ") + unsaved;
+}
+
+QString Database::recordLocked(const QString &unsaved) const
+{
+    return QStringLiteral("El registro está bloqueado por otro usuario. ") + unsaved;
+}
+
+// Failures of the server, the driver and SQLite in a Spanish sentence naming what failed,
+// by the server's SQL state or by the driver's text; empty when it is none of them.
+QString Database::knownFailure(const QString &driverText, const QString &code, const QString &table) const
 {
     struct Known {
-        const char *text;
-        const char *sentence; // %1: the database file or server
+        const char *key; // an SQL state of PostgreSQL's, or words of the driver's text
+        const char *sentence; // %1: the database file or server; %2: the table
     };
-    static const Known known[] = {
+    static const Known byState[] = {
+        {"53200", "El servidor de base de datos %1 se ha quedado sin memoria para esta operación"},
+        {"53100", "No queda sitio en el disco del servidor de base de datos %1"},
+        {"53300", "El servidor de base de datos %1 no admite más conexiones"},
+        {"57014", "El servidor de base de datos %1 ha cancelado la operación"},
+        {"57P01", "El servidor de base de datos %1 se está deteniendo"},
+        {"57P02", "El servidor de base de datos %1 se está deteniendo"},
+        {"57P03", "El servidor de base de datos %1 se está poniendo en marcha; vuelva a intentarlo en unos segundos"},
+        {"42P01", "No se encuentra la tabla %2 en la base de datos %1"},
+        {"28P01", "El servidor de base de datos %1 no acepta el usuario o la contraseña"},
+        {"3D000", "No existe la base de datos %1 en el servidor"},
+        {"25006", "No se puede escribir en la base de datos %1: es de solo lectura"},
+    };
+    static const Known byText[] = {
         {"no connection to the server", "No hay conexión con el servidor de base de datos %1"},
         {"server closed the connection", "El servidor de base de datos %1 ha cerrado la conexión"},
         {"terminating connection", "El servidor de base de datos %1 ha cerrado la conexión"},
@@ -486,10 +545,21 @@ QString Database::knownFailure(const QString &driverText) const
         {"database disk image is malformed", "El archivo de la base de datos %1 está dañado"},
         {"database or disk is full", "No queda sitio en el disco de la base de datos %1"},
         {"disk I/O error", "Error de lectura o escritura en el disco de la base de datos %1"},
+        {"out of memory", "La base de datos %1 se ha quedado sin memoria para esta operación"},
+        {"no such table", "No se encuentra la tabla %2 en la base de datos %1"},
     };
-    for (const Known &k : known)
-        if (driverText.contains(QLatin1String(k.text), Qt::CaseInsensitive))
-            return QString::fromUtf8(k.sentence).arg(place());
+    const auto told = [&](const char *sentence) {
+        const QString s = QString::fromUtf8(sentence);
+        if (s.contains(QLatin1String("%2")) && table.isEmpty())
+            return QStringLiteral("Falta una tabla en la base de datos %1").arg(place());
+        return s.contains(QLatin1String("%2")) ? s.arg(place(), table) : s.arg(place());
+    };
+    for (const Known &k : byState)
+        if (code == QLatin1String(k.key))
+            return told(k.sentence);
+    for (const Known &k : byText)
+        if (driverText.contains(QLatin1String(k.key), Qt::CaseInsensitive))
+            return told(k.sentence);
     return QString();
 }
 
@@ -1085,6 +1155,8 @@ void Database::ensureObjects(const QVector<const TableDef *> &defs)
         }
         sql << obsoleteObjectSql(*def, existing);
         runSchemaStatements(sql, !def->temporary);
+        if (def->temporary)
+            workTables_.insert(def->sqlName);
     }
 }
 

@@ -198,8 +198,9 @@ public:
     // become DbError. Returns false, having read nothing, when the connection offers no
     // client library handle in UTF-8 to read through.
     bool copyOut(const QString &copySql, const std::function<void(const char *, int)> &take, const QString &table = QString());
-    // A failure as the screens need it: key violation, record locked, or anything else in a
-    // Spanish sentence followed by the driver's text. Notices a lost server connection.
+    // A failure as the screens need it: key violation, record locked, or anything else, told
+    // in a Spanish sentence of what happened and what was saved; the driver's text is the
+    // error's detail and goes to the log. Notices a lost server connection.
     DbError toError(const QSqlError &err, const QString &table);
     // The same for the last failure of a statement of the SQLite library's own.
     DbError sqliteError(sqlite3_stmt *st, const QString &table);
@@ -236,10 +237,14 @@ private:
     void disconnectDb();
     void openSession();
     void ensureConnected();
+    bool goneWhileIdle();
+    void remakeWorkTables();
     int connectTimeout() const;
     DbError openError() const;
     bool connectionLost(const QSqlError &err);
-    QString knownFailure(const QString &driverText) const;
+    QString knownFailure(const QString &driverText, const QString &code, const QString &table) const;
+    QString keyViolation(const QString &table, const QString &unsaved) const;
+    QString recordLocked(const QString &unsaved) const;
     void takeProgramLock();
     void releaseProgramLock();
     void rollbackQuietly();
@@ -305,6 +310,7 @@ private:
     QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts
     QHash<QString, QPair<QString, qint64>> rowLocks_;  // PostgreSQL: records this transaction holds as locked rows, by key
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
+    QSet<QString> workTables_; // the work tables made on this connection, by SQL name
     QHash<QString, QSqlQuery *> statements_;
     QHash<QString, sqlite3_stmt *> sqliteStatements_;
     QHash<QString, QBitArray> columnsRead_;

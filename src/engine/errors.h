@@ -1,6 +1,8 @@
 #pragma once
 // Errors raised by the database layer. Database failures are classified the way the
 // screens need them: a key violation, a record locked by another holder, or anything else.
+// The message is what a person reads, in Spanish; what the database driver itself said (in
+// English) is kept apart as the detail, for the log.
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,9 @@ public:
     }
     ErrorKind kind() const { return kind_; }
     QString message() const { return message_; }
+    // The driver's own text behind the failure (empty when the error is the program's own).
+    QString detail() const { return detail_; }
+    void setDetail(const QString &text) { detail_ = text; }
     // SQL name of the table the error happened on (may be empty).
     QString table() const { return table_; }
     // For a key violation: the fields of the violated key, as declared (may be empty when unknown).
@@ -28,6 +33,7 @@ public:
 private:
     ErrorKind kind_;
     QString message_;
+    QString detail_;
     QString table_;
     QStringList keyFields_;
 };

@@ -1,4 +1,5 @@
 #include "maintenance.h"
+#include "drivertext.h"
 
 #include "sortkey.h"
 
@@ -63,6 +64,8 @@ QSqlQuery run(Database &db, const QString &sql, const QVariantList &binds = {}, 
 
 // The work file of one table in one run: a SQLite file of its own, with the rows copied
 // before the table was rebuilt ("copia") and the rows set aside ("apartados").
+const QString kWorkFileFailed = QStringLiteral("Error en el fichero de trabajo de la reorganización");
+
 class WorkFile {
 public:
     WorkFile(const QString &path, const TableDef &def) : def_(def)
@@ -72,8 +75,7 @@ public:
             QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
             w.setDatabaseName(path);
             if (!w.open())
-                throw DbError(ErrorKind::Other, QStringLiteral("No se puede crear el fichero de trabajo «%1»: %2")
-                                                    .arg(path, w.lastError().text()));
+                throw driverError(QStringLiteral("No se puede crear el fichero de trabajo «%1»").arg(path), w.lastError().text());
         }
         QStringList cols{QStringLiteral("\"__rid\"")};
         for (const FieldDef &f : def.fields)
@@ -101,11 +103,11 @@ public:
     {
         QSqlQuery q(QSqlDatabase::database(name_, false));
         if (!q.prepare(sql))
-            throw DbError(ErrorKind::Other, q.lastError().text());
+            throw driverError(kWorkFileFailed, q.lastError().text());
         for (const QVariant &v : binds)
             q.addBindValue(v);
         if (!q.exec())
-            throw DbError(ErrorKind::Other, QStringLiteral("Fichero de trabajo: ") + q.lastError().text());
+            throw driverError(kWorkFileFailed, q.lastError().text());
     }
     void add(const QString &table, const QVariantList &row, const QString &motivo = QString())
     {
@@ -126,7 +128,7 @@ public:
         q.prepare(QStringLiteral("SELECT * FROM \"copia\" WHERE \"__rid\" > ? ORDER BY \"__rid\" LIMIT %1").arg(chunk));
         q.addBindValue(after);
         if (!q.exec())
-            throw DbError(ErrorKind::Other, QStringLiteral("Fichero de trabajo: ") + q.lastError().text());
+            throw driverError(kWorkFileFailed, q.lastError().text());
         QList<QVariantList> out;
         while (q.next()) {
             QVariantList row;

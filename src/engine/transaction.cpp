@@ -4,13 +4,13 @@
 #include "engine/transaction.h"
 
 #include "engine/database.h"
-#include "engine/drivertext.h"
 #include "engine/errors.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <new>
 #include <utility>
 
 namespace engine {
@@ -262,17 +262,13 @@ QString failureReason(const std::exception &e)
             return QStringLiteral("Registro está bloqueado por otro usuario");
         case ErrorKind::KeyViolation:
             return QStringLiteral("Código ya existe");
-        case ErrorKind::Other: {
-            // the driver's own words go to the log; the user reads the Spanish sentence
-            const QString detail = driverText(*db);
-            const QString suffix = QStringLiteral(": ") + detail;
-            if (detail.isEmpty() || !db->message().endsWith(suffix))
-                return db->message();
-            qWarning("%s", qPrintable(db->message()));
-            return db->message().chopped(suffix.size());
-        }
+        case ErrorKind::Other:
+            // the driver's own words are the error's detail, written to the log when it was made
+            return db->message();
         }
     }
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("No queda memoria para terminar la operación. No se ha guardado nada de ella.");
     return QString::fromUtf8(e.what());
 }
 

@@ -25,9 +25,11 @@ private:
     bool open_ = true;
 };
 
-// The reason of a failure for the user: a record locked elsewhere, a repeated key, the
-// database's own message, or the text of any other error (empty for a silent abort, whose
-// handler already spoke).
+// What a person reads of a failure, in Spanish: a record locked elsewhere, a repeated key,
+// the database's sentence of what happened and what was saved (the driver's own text is
+// for the log), or the text of any other error of the program's own (empty for a silent
+// abort, whose handler already spoke). Every message box that tells a failure it caught
+// without words of its own takes them from here.
 QString failureReason(const std::exception &e);
 
 // Whether the failure is a commit in doubt: the booking may have been saved.

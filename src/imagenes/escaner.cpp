@@ -24,9 +24,33 @@ std::mutex &saneLock()
     return m;
 }
 
+// The scanner's state in Spanish; the library's own words (English) go to the log.
 QString estado(SANE_Status st)
 {
-    return QString::fromLocal8Bit(sane_strstatus(st));
+    qWarning("SANE: %s", sane_strstatus(st));
+    switch (st) {
+    case SANE_STATUS_DEVICE_BUSY:
+        return QStringLiteral("está ocupado");
+    case SANE_STATUS_JAMMED:
+        return QStringLiteral("se ha atascado el papel");
+    case SANE_STATUS_NO_DOCS:
+        return QStringLiteral("no hay documentos en el alimentador");
+    case SANE_STATUS_COVER_OPEN:
+        return QStringLiteral("la tapa está abierta");
+    case SANE_STATUS_IO_ERROR:
+        return QStringLiteral("error de comunicación con el escáner");
+    case SANE_STATUS_NO_MEM:
+        return QStringLiteral("no queda memoria");
+    case SANE_STATUS_ACCESS_DENIED:
+        return QStringLiteral("no hay permiso para usarlo");
+    case SANE_STATUS_CANCELLED:
+        return QStringLiteral("se ha cancelado");
+    case SANE_STATUS_UNSUPPORTED:
+    case SANE_STATUS_INVAL:
+        return QStringLiteral("no admite lo pedido");
+    default:
+        return QStringLiteral("no responde como se esperaba");
+    }
 }
 
 // SANE opened for one call (the configuration is read afresh each time) and closed after it.

@@ -74,6 +74,30 @@ QString noSeLee(const QString &path, const QString &why)
     return QStringLiteral("No se puede leer la imagen %1\r%2").arg(QDir::toNativeSeparators(path), why);
 }
 
+// Why the reader could not read the picture, in Spanish; Qt's own words (English) go to the
+// log.
+QString noSeLee(const QString &path, const QImageReader &reader)
+{
+    qWarning("%s: %s", qPrintable(path), qPrintable(reader.errorString()));
+    QString why;
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+        why = QFileInfo::exists(path) ? QStringLiteral("El archivo no se puede abrir") : QStringLiteral("El archivo no existe");
+        break;
+    case QImageReader::DeviceError:
+        why = QStringLiteral("El archivo no se puede leer");
+        break;
+    case QImageReader::UnsupportedFormatError:
+        why = QStringLiteral("El formato del archivo no se reconoce");
+        break;
+    case QImageReader::InvalidDataError:
+    case QImageReader::UnknownError:
+        why = QStringLiteral("El archivo está dañado o no es una imagen");
+        break;
+    }
+    return noSeLee(path, why);
+}
+
 // Whether the path is something to read a picture from: a named pipe or a device would keep
 // the reader waiting, a folder holds none. The message when it is not.
 bool seLee(const QString &path, QString *error)
@@ -84,6 +108,15 @@ bool seLee(const QString &path, QString *error)
     if (error)
         *error = noSeLee(path, QStringLiteral("No es un archivo"));
     return false;
+}
+
+// Why a picture cannot be written, in Spanish; Qt's own words go to the log.
+QString noSeEscribe(const QString &path, QSaveFile &file, const QImageWriter &writer)
+{
+    if (writer.error() == QImageWriter::DeviceError)
+        return platform::fileFailure(path, &file);
+    qWarning("%s: %s", qPrintable(path), qPrintable(writer.errorString()));
+    return QStringLiteral("la imagen no se puede escribir en ese formato");
 }
 
 } // namespace
@@ -138,7 +171,7 @@ int cuentaPaginas(const QString &path, QString *error)
     QImageReader reader(path);
     if (!reader.canRead()) {
         if (error)
-            *error = noSeLee(path, reader.errorString());
+            *error = noSeLee(path, reader);
         return 0;
     }
     return std::max(1, reader.imageCount());
@@ -158,7 +191,7 @@ QImage leePagina(const QString &path, int index, QString *error)
     image = reader.read();
     if (image.isNull()) {
         if (error)
-            *error = noSeLee(path, reader.errorString());
+            *error = noSeLee(path, reader);
         return image;
     }
     return normaliza(image);
@@ -179,7 +212,7 @@ QList<Fotograma> leeTodas(const QString &path, QString *error)
         if (image.isNull()) {
             if (out.isEmpty()) {
                 if (error)
-                    *error = noSeLee(path, reader.errorString());
+                    *error = noSeLee(path, reader);
                 return {};
             }
             break;
@@ -205,16 +238,16 @@ bool guardaImagen(const QImage &image, const QString &path, QString *error)
     // photographs and documents of people: their owner's alone, also over a file others could
     // read; a file system without owners' modes (a memory stick) takes them all the same
     if (!platform::openPrivately(file) && !file.isOpen())
-        return fail(file.errorString());
+        return fail(platform::fileFailure(path, &file));
     QImageWriter writer(&file, (ext == QLatin1String("dib") ? QByteArray("bmp") : ext.toLatin1()));
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jfif"))
         writer.setQuality(90);
     if (!writer.write(image)) {
         file.cancelWriting();
-        return fail(writer.errorString());
+        return fail(noSeEscribe(path, file, writer));
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(platform::fileFailure(path, &file));
     return true;
 }
 

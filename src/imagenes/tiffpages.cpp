@@ -52,9 +52,12 @@ bool esTablaGris(const QList<QRgb> &table, int count)
     return true;
 }
 
+// The failure in Spanish; the library's own words (English) go to the log.
 QString fallo(const QString &what)
 {
-    return ultimoError.isEmpty() ? what : what + QStringLiteral(" (") + ultimoError + QLatin1Char(')');
+    if (!ultimoError.isEmpty())
+        qWarning("%s: %s", qPrintable(what), qPrintable(ultimoError));
+    return what;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "desk.h"
 #include "desk_driver.h"
 #include "members/members.h"
+#include "predefined_reports.h"
 #include "pty_pair.h"
 #include "reports/engine/preview.h"
 #include "reports/export/exportdata.h"
@@ -352,27 +353,8 @@ TEST_P(ShopDay, GoodsInACounterSaleANoteInvoicedTheCashClosedAndTheListsInPdf)
                        {"Fechafra", mes.addDays(2)}, {"Vto", mes.addDays(2)}, {"Total", 28.25}, {"Eb", "E"}});
     addRow(dm().pena, {{"Serie", "A"}, {"Factura", 499.0}, {"Cliente", 8.0}, {"Nomcli", "LUIS GIL"},
                        {"Fechafra", mes.addDays(-3)}, {"Vto", mes.addDays(-3)}, {"Total", 99.99}, {"Eb", "E"}});
-    auto report = [&](const QString &node, const std::function<void(QDialog *)> &act) {
-        bool opened = false;
-        ASSERT_TRUE(desk.keys(QStringLiteral("Informes Predefinidos"), [&](QDialog *d) {
-            auto *informes = qobject_cast<reports::Tdlginformes *>(d);
-            ASSERT_NE(informes, nullptr) << (d ? d->metaObject()->className() : "no modal window");
-            QTreeWidget *t = informes->arbol();
-            QTreeWidgetItem *item = nullptr;
-            for (QTreeWidgetItem *i : t->findItems(node, Qt::MatchExactly | Qt::MatchRecursive))
-                if (i->parent())
-                    item = i;
-            ASSERT_NE(item, nullptr) << node.toStdString();
-            onNextModal<QDialog>([&](QDialog *dlg) {
-                opened = true;
-                ASSERT_TRUE(testutil::settle(dlg));
-                act(dlg);
-            });
-            t->setFocus();
-            t->setCurrentItem(item);
-            QTest::keyClick(t, Qt::Key_Return);
-        }));
-        EXPECT_TRUE(opened) << node.toStdString();
+    const auto report = [&](const QString &node, const std::function<void(QDialog *)> &act) {
+        testutil::openPredefinedReport(desk, node, act);
     };
     QString recibos;
     report(QStringLiteral("Recibos - Socios"), [&](QDialog *d) {

@@ -385,7 +385,8 @@ TEST_P(DataModule, ACollectionOfAMemberReceiptIsNotStoredOnAKeyClash)
     }
     EXPECT_THROW(dm->coba->post(), engine::Abort);
     ASSERT_EQ(asker.told.size(), 1);
-    EXPECT_EQ(asker.told[0], QStringLiteral("Key violation")); // the engine's own message
+    // the engine's own message, in Spanish
+    EXPECT_EQ(asker.told[0], QStringLiteral("Ya existe un registro con la misma clave en la tabla cobrosa. No se ha guardado nada."));
     EXPECT_EQ(asker.captions, QStringList{QStringLiteral("Aviso")});
     dm->coba->cancel();
     EXPECT_EQ(rows(QStringLiteral("cobrosa.db")), 1);

@@ -2,7 +2,9 @@
 
 #include "app_fixture.h"
 #include "controls/asker.h"
+#include "core/mainwindow/application.h"
 #include "core/mainwindow/keyboardrules.h"
+#include "engine/drivertext.h"
 #include "core/mainwindow/mainwindow.h"
 #include "core/mainwindow/screens.h"
 #include "settle.h"
@@ -24,7 +26,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
 
 using namespace core;
 
@@ -524,5 +529,44 @@ TEST_F(MainWindowTest, MenusOpenFromTheKeyboardAndEnterRunsTheEntry)
         EXPECT_EQ(ran.join(QLatin1Char(',')).toStdString(), c.runs.toStdString()) << c.what;
         closePopups();
         w.hide();
+    }
+}
+
+// An error that reaches the message loop from any window or timer is told in Spanish only:
+// the database driver's own lines (English) go to the log, never to the message.
+TEST(UncaughtErrors, AreToldInSpanishWithoutTheDriversLines)
+{
+    testutil::ensureGuiApp();
+    const QString lost = QStringLiteral("Se ha perdido la conexión con el servidor de base de datos servidor:5432/gimnasio; lo "
+                                        "que no se había guardado no se ha guardado, y la próxima operación volverá a conectar");
+    const QString libpq = QStringLiteral("server closed the connection unexpectedly\n\tThis probably means the server "
+                                         "terminated abnormally\n\tbefore or while processing the request.");
+    const QString memory = QStringLiteral("El servidor de base de datos servidor:5432/gimnasio se ha quedado sin memoria para "
+                                          "esta operación. No se ha guardado nada de la operación.");
+    const struct {
+        std::function<void()> raise;
+        QStringList told;
+    } cases[] = {
+        {[&] { throw engine::driverError(lost, libpq); }, {lost}},
+        {[&] { throw engine::driverError(memory, QStringLiteral("ERROR:  out of shared memory")); }, {memory}},
+        {[] { throw engine::DbError(engine::ErrorKind::RecordLocked, QStringLiteral("El registro está bloqueado")); },
+         {QStringLiteral("Registro está bloqueado por otro usuario")}},
+        {[] { throw engine::Abort(); }, {}},
+        {[] { throw std::bad_alloc(); },
+         {QStringLiteral("No queda memoria para terminar la operación. No se ha guardado nada de ella.")}},
+        {[] { throw std::runtime_error("No se puede escribir el archivo remesa.txt"); },
+         {QStringLiteral("No se puede escribir el archivo remesa.txt")}},
+    };
+    for (const auto &c : cases) {
+        controls::ScriptedAsker asker;
+        try {
+            c.raise();
+        } catch (const std::exception &e) {
+            core::KestrovaApplication::tellUncaught(e);
+        }
+        EXPECT_EQ(asker.told, c.told);
+        for (const QString &t : std::as_const(asker.told))
+            for (const char *english : {"server", "connection", "memory", "ERROR"})
+                EXPECT_FALSE(t.contains(QLatin1String(english))) << t.toStdString();
     }
 }

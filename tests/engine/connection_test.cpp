@@ -6,6 +6,7 @@
 #include "engine/bulk.h"
 #include "engine/drivertext.h"
 #include "engine/transaction.h"
+#include "own_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,15 +164,15 @@ TEST(Connection, AServerThatNeverAnswersEndsInTheTimeoutMessage)
         Database db(p);
         ADD_FAILURE() << "connected";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("El servidor de base de datos 127.0.0.1:%1/kestrova no ha respondido en 2 segundos: ").arg(port)))
-            << e.message().toStdString();
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("El servidor de base de datos 127.0.0.1:%1/kestrova no ha respondido en 2 segundos").arg(port));
+        EXPECT_TRUE(e.detail().contains(QLatin1String("timeout expired"))) << e.detail().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 8000);
     ::close(s);
 }
 
-TEST(Connection, DriverFailuresAreToldInSpanishWithTheDriversText)
+TEST(Connection, AFileThatCannotBeOpenedIsToldInSpanishAndTheDriversTextIsForTheLog)
 {
     testutil::ensureApp();
     QTemporaryDir dir;
@@ -186,7 +187,8 @@ TEST(Connection, DriverFailuresAreToldInSpanishWithTheDriversText)
         Database db(ConnectionParams::sqlite(junk));
         ADD_FAILURE() << "opened";
     } catch (const DbError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("El archivo %1 no es una base de datos: file is not a database").arg(place));
+        EXPECT_EQ(e.message(), QStringLiteral("El archivo %1 no es una base de datos. No se ha guardado nada.").arg(place));
+        EXPECT_EQ(e.detail(), QStringLiteral("file is not a database"));
     }
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -199,43 +201,114 @@ TEST(Connection, DriverFailuresAreToldInSpanishWithTheDriversText)
         Database db(ConnectionParams::sqlite(folder));
         ADD_FAILURE() << "opened";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se puede abrir el archivo de la base de datos %1: ")
-                                               .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()))))
-            << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("unable to open database file"))) << e.message().toStdString();
-    }
-
-    const QString good = dir.filePath(QStringLiteral("buena.sqlite"));
-    Database db(ConnectionParams::sqlite(good));
-    const QString where = QDir::toNativeSeparators(QFileInfo(good).absoluteFilePath());
-    const struct {
-        const char *driverText;
-        QString expected;
-    } cases[] = {
-        {"attempt to write a readonly database",
-         QStringLiteral("No se puede escribir en la base de datos %1: es de solo lectura: attempt to write a readonly database")
-             .arg(where)},
-        {"no connection to the server",
-         QStringLiteral("No hay conexión con el servidor de base de datos %1: no connection to the server").arg(where)},
-        {"database disk image is malformed",
-         QStringLiteral("El archivo de la base de datos %1 está dañado: database disk image is malformed").arg(where)},
-        {"no such column: x", QStringLiteral("Error de la base de datos %1 en la tabla socios: no such column: x").arg(where)},
-    };
-    for (const auto &c : cases) {
-        const QString text = QString::fromLatin1(c.driverText);
-        const DbError e = db.toError(QSqlError(text, text), QStringLiteral("socios"));
-        EXPECT_EQ(e.message(), c.expected);
-        // What a screen tells the user is the Spanish sentence; the driver's own text is
-        // for the log.
-        const QString forUser = engine::failureReason(e);
-        EXPECT_EQ(forUser + QStringLiteral(": ") + text, c.expected);
-        EXPECT_FALSE(forUser.contains(text)) << forUser.toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("No se puede abrir el archivo de la base de datos %1")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())));
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("unable to open database file"))) << e.detail().toStdString();
     }
 }
 
-class ServerLoss : public testutil::DbFixture {
+class SpanishOnly : public testutil::DbFixture {
 protected:
     void declare(Catalog &c) override { c = oneTable(); }
+};
+
+// What a person reads of a failure of the database is one Spanish sentence of what
+// happened and of what was saved; the driver's own words (English) are the error's detail,
+// for the log, and reach no message.
+TEST_P(SpanishOnly, EachFailureOfTheDatabaseIsToldInSpanishAndTheDriversTextIsForTheLog)
+{
+    const QString where = db_->place();
+    const QString nothing = QStringLiteral("No se ha guardado nada.");
+    const QString nothingOfIt = QStringLiteral("No se ha guardado nada de la operación.");
+    const struct {
+        const char *engine; // "pg", "sqlite"
+        const char *code;   // PostgreSQL's SQL state or SQLite's result code
+        const char *driverText;
+        bool inBooking;
+        ErrorKind kind;
+        QString expected; // %1: the database
+    } cases[] = {
+        {"pg", "53200", "ERROR:  out of shared memory\nHINT:  You might need to increase max_locks_per_transaction.", true,
+         ErrorKind::Other, QStringLiteral("El servidor de base de datos %1 se ha quedado sin memoria para esta operación. ") + nothingOfIt},
+        {"pg", "53200", "ERROR:  out of memory", false, ErrorKind::Other,
+         QStringLiteral("El servidor de base de datos %1 se ha quedado sin memoria para esta operación. ") + nothing},
+        {"pg", "53100", "ERROR:  could not extend file: No space left on device", true, ErrorKind::Other,
+         QStringLiteral("No queda sitio en el disco del servidor de base de datos %1. ") + nothingOfIt},
+        {"pg", "42P01", "ERROR:  relation \"socios.db\" does not exist", false, ErrorKind::Other,
+         QStringLiteral("No se encuentra la tabla socios.db en la base de datos %1. ") + nothing},
+        {"pg", "57014", "ERROR:  canceling statement due to statement timeout", true, ErrorKind::Other,
+         QStringLiteral("El servidor de base de datos %1 ha cancelado la operación. ") + nothingOfIt},
+        {"pg", "57P03", "FATAL:  the database system is starting up", false, ErrorKind::Other,
+         QStringLiteral("El servidor de base de datos %1 se está poniendo en marcha; vuelva a intentarlo en unos segundos. ") + nothing},
+        {"pg", "XX000", "ERROR:  could not read block 7 in file \"base/5/16384\"", false, ErrorKind::Other,
+         QStringLiteral("Error de la base de datos %1 en la tabla socios.db. ") + nothing},
+        {"pg", "23505", "ERROR:  duplicate key value violates unique constraint \"socios.db__pk\"", true,
+         ErrorKind::KeyViolation, QStringLiteral("Ya existe un registro con la misma clave en la tabla socios.db. ") + nothingOfIt},
+        {"pg", "55P03", "ERROR:  canceling statement due to lock timeout", false, ErrorKind::RecordLocked,
+         QStringLiteral("El registro está bloqueado por otro usuario. ") + nothing},
+        {"sqlite", "8", "attempt to write a readonly database", false, ErrorKind::Other,
+         QStringLiteral("No se puede escribir en la base de datos %1: es de solo lectura. ") + nothing},
+        {"sqlite", "13", "database or disk is full", true, ErrorKind::Other,
+         QStringLiteral("No queda sitio en el disco de la base de datos %1. ") + nothingOfIt},
+        {"sqlite", "7", "out of memory", true, ErrorKind::Other,
+         QStringLiteral("La base de datos %1 se ha quedado sin memoria para esta operación. ") + nothingOfIt},
+        {"sqlite", "11", "database disk image is malformed", false, ErrorKind::Other,
+         QStringLiteral("El archivo de la base de datos %1 está dañado. ") + nothing},
+        {"sqlite", "1", "no such table: socios.db", false, ErrorKind::Other,
+         QStringLiteral("No se encuentra la tabla socios.db en la base de datos %1. ") + nothing},
+        {"sqlite", "1", "no such column: x", false, ErrorKind::Other,
+         QStringLiteral("Error de la base de datos %1 en la tabla socios.db. ") + nothing},
+        {"sqlite", "19", "UNIQUE constraint failed: socios.db.Codigo", true, ErrorKind::KeyViolation,
+         QStringLiteral("Ya existe un registro con la misma clave en la tabla socios.db. ") + nothingOfIt},
+        {"sqlite", "5", "database is locked", false, ErrorKind::RecordLocked,
+         QStringLiteral("El registro está bloqueado por otro usuario. ") + nothing},
+    };
+    for (const auto &c : cases) {
+        if (GetParam() != c.engine)
+            continue;
+        const QString text = QString::fromUtf8(c.driverText);
+        SCOPED_TRACE(text.toStdString());
+        if (c.inBooking)
+            db_->startTransaction();
+        const DbError e = db_->toError(QSqlError(text, text, QSqlError::StatementError, QString::fromLatin1(c.code)),
+                                       QStringLiteral("socios.db"));
+        if (c.inBooking)
+            db_->rollback();
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_EQ(e.message(), c.expected.arg(where));
+        EXPECT_EQ(e.detail(), c.kind == ErrorKind::Other ? text.trimmed() : QString()) << "the driver's text, for the log";
+        EXPECT_EQ(driverText(e), e.detail());
+        const QString forUser = failureReason(e);
+        EXPECT_FALSE(forUser.isEmpty());
+        EXPECT_FALSE(forUser.contains(text.section(QLatin1Char('\n'), 0, 0).section(QLatin1String("  "), -1)))
+            << forUser.toStdString();
+    }
+
+    // a real failure of each engine: a table that is not there
+    try {
+        db_->execDirect(QStringLiteral("SELECT * FROM \"nohay\""));
+        ADD_FAILURE() << "read a table that is not there";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Falta una tabla en la base de datos %1. ").arg(where) + nothing);
+        EXPECT_TRUE(e.detail().contains(QLatin1String("nohay"))) << e.detail().toStdString();
+        EXPECT_EQ(failureReason(e), e.message());
+    }
+}
+
+KESTROVA_ENGINES(SpanishOnly);
+
+class ServerLoss : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c = oneTable();
+        c.add(TableDef(QStringLiteral("trabajo.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Nombre"), 20)
+                  .index(QStringLiteral("inombre"), {QStringLiteral("Nombre")})
+                  .key({QStringLiteral("Codigo")})
+                  .work());
+    }
 
     // Ends this workstation's server connection from another one, as a server restart does.
     void dropConnection()
@@ -264,23 +337,26 @@ TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
     Table t(*db_, QStringLiteral("socios.db"));
     t.open();
 
+    // let go between operations: the next one finds out before it sends anything, connects
+    // again and goes on without a word
     dropConnection();
-    try {
-        t.refresh();
-        ADD_FAILURE() << "the lost connection went unnoticed";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")))
-            << e.message().toStdString();
-    }
     t.refresh();
     EXPECT_EQ(t.recordCount(), 1);
     addRow(*db_, 2);
 
-    // inside a booking: what it wrote is undone, and the program goes on
+    // inside a booking: what it wrote is undone, the person is told, and the program goes on
     db_->startTransaction();
     addRow(*db_, 3);
     dropConnection();
-    EXPECT_THROW(addRow(*db_, 4), DbError);
+    try {
+        addRow(*db_, 4);
+        ADD_FAILURE() << "the lost connection went unnoticed";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1; lo que no se "
+                                              "había guardado no se ha guardado, y la próxima operación volverá a conectar")
+                                   .arg(db_->place()));
+        EXPECT_FALSE(e.detail().isEmpty()) << "the driver's text, for the log";
+    }
     EXPECT_FALSE(db_->inTransaction());
     EXPECT_EQ(rows(*db_), 2);
     // a booking that let that failure pass is told at its commit that nothing was saved
@@ -292,9 +368,52 @@ TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
     EXPECT_EQ(rows(*db_), 3);
 }
 
-// Rows appended in bulk on a connection the server let go are refused with the lost
-// connection's message, nothing of them stays, and the next append connects again.
-TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsAndTheNextConnectsAgain)
+// The work tables of a session the server let go are made again, empty, with their
+// indexes, on the next operation: a work table open before reads again, and a screen's
+// fill of it works as before.
+TEST_P(ServerLoss, TheWorkTablesOfASessionTheServerLetGoAreThereAgainEmpty)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    Table work(*db_, QStringLiteral("trabajo.db"));
+    work.open();
+    const auto fill = [&](double from) {
+        for (double c : {from, from + 1}) {
+            work.append();
+            work[QStringLiteral("Codigo")].setValue(c);
+            work[QStringLiteral("Nombre")].setValue(QStringLiteral("FILA %1").arg(c));
+            work.post();
+        }
+    };
+    fill(1);
+    const QStringList indexes = db_->indexNames(QStringLiteral("trabajo"));
+    ASSERT_FALSE(indexes.isEmpty());
+
+    dropConnection();
+    work.refresh();
+    EXPECT_EQ(work.recordCount(), 0) << "made again, empty";
+    EXPECT_EQ(db_->indexNames(QStringLiteral("trabajo")), indexes);
+    fill(10);
+    Table again(*db_, QStringLiteral("trabajo.db"));
+    again.open();
+    EXPECT_EQ(again.recordCount(), 2);
+    EXPECT_TRUE(again.findKey({11.0}));
+
+    // lost in a booking: the work table is back for the next operation too
+    db_->startTransaction();
+    fill(20);
+    dropConnection();
+    EXPECT_THROW(fill(30), DbError);
+    EXPECT_FALSE(db_->inTransaction());
+    Table third(*db_, QStringLiteral("trabajo.db"));
+    third.open();
+    EXPECT_EQ(third.recordCount(), 0);
+}
+
+// Rows appended in bulk on a connection the server let go inside a booking are refused with
+// the lost connection's message, nothing of them stays, and the next append connects again;
+// outside a booking the append connects again first and is whole.
+TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsInABookingAndTheNextConnectsAgain)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
@@ -311,9 +430,12 @@ TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsAndTheNextConnectsAgain
             db_->startTransaction();
         dropConnection();
         try {
-            insertRows(*db_, QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, lote(enTransaccion ? 10000 : 20000));
-            ADD_FAILURE() << "the lost connection went unnoticed";
+            EXPECT_EQ(insertRows(*db_, QStringLiteral("socios.db"), {QStringLiteral("Codigo")},
+                                 lote(enTransaccion ? 10000 : 20000)),
+                      2000);
+            EXPECT_FALSE(enTransaccion) << "the lost connection went unnoticed";
         } catch (const DbError &e) {
+            EXPECT_TRUE(enTransaccion) << e.message().toStdString();
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")) ||
                         e.message().startsWith(QStringLiteral("No hay conexión con el servidor de base de datos")))
                 << e.message().toStdString();
@@ -321,7 +443,7 @@ TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsAndTheNextConnectsAgain
         EXPECT_FALSE(db_->inTransaction());
         EXPECT_EQ(insertRows(*db_, QStringLiteral("socios.db"), {QStringLiteral("Codigo")}, lote(enTransaccion ? 30000 : 40000)),
                   2000);
-        EXPECT_EQ(rows(*db_), antes + 2000);
+        EXPECT_EQ(rows(*db_), antes + (enTransaccion ? 2000 : 4000));
     }
 }
 
@@ -330,18 +452,7 @@ TEST_P(ServerLoss, ABulkAppendAfterTheServerWentAwayFailsAndTheNextConnectsAgain
 // connection it carries.
 class CuttableRoad {
 public:
-    explicit CuttableRoad(const ConnectionParams &server) : server_(server)
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::close(s);
-    }
+    explicit CuttableRoad(const ConnectionParams &server) : server_(server), port_(testutil::freeLocalPort()) {}
     ~CuttableRoad() { cut(); }
     int port() const { return port_; }
     bool lay()

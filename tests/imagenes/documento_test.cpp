@@ -204,4 +204,45 @@ TEST(Documento, PasteScanAndOpenSetTheFlagsAsTheyShould)
     EXPECT_FALSE(d.puedeDeshacer());
 }
 
+// A picture that cannot be read or written is told in Spanish only: what failed and why, in
+// the program's words; Qt's and the libraries' own lines (English) go to the log.
+TEST(Documento, APictureThatCannotBeReadOrWrittenIsToldInSpanishOnly)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    QByteArray brokenPng = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    brokenPng += QByteArray(64, '\x01');
+    const struct {
+        QString path;
+        QString why;
+    } unreadable[] = {
+        {dir.filePath(QStringLiteral("falta.png")), QStringLiteral("El archivo no existe")},
+        {file("texto.png", "esto no es una imagen"), QStringLiteral("El formato del archivo no se reconoce")},
+        {file("rota.png", brokenPng), QStringLiteral("El archivo está dañado o no es una imagen")},
+    };
+    for (const auto &c : unreadable) {
+        SCOPED_TRACE(c.path.toStdString());
+        Documento d;
+        QString error;
+        EXPECT_FALSE(d.abre(c.path, false, &error));
+        EXPECT_EQ(error, QStringLiteral("No se puede leer la imagen %1\r%2").arg(QDir::toNativeSeparators(c.path), c.why));
+    }
+
+    Documento d;
+    d.escaneada(degradado(6, 6));
+    for (const QString &to : {dir.filePath(QStringLiteral("no/hay/carpeta.png")), dir.filePath(QStringLiteral("no/hay/carpeta.tif"))}) {
+        QString error;
+        EXPECT_FALSE(d.guardaComo(to, &error)) << to.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede"))) << error.toStdString();
+        for (const char *english : {"Unable", "No such", "denied", "Cannot", "failed", "("})
+            EXPECT_FALSE(error.contains(QLatin1String(english))) << error.toStdString();
+    }
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 #include "application.h"
 
 #include "controls/asker.h"
-#include "engine/errors.h"
+#include "engine/transaction.h"
 
 namespace core {
 
@@ -11,15 +11,18 @@ bool KestrovaApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const engine::Abort &) {
-        // a handler has already spoken
-    } catch (const engine::DbError &e) {
-        controls::Asker::instance().tell(e.message(), QStringLiteral("Kestrova"), controls::Icon::Critical);
     } catch (const std::exception &e) {
-        controls::Asker::instance().tell(QString::fromUtf8(e.what()), QStringLiteral("Kestrova"),
-                                         controls::Icon::Critical);
+        tellUncaught(e);
     }
     return false;
+}
+
+void KestrovaApplication::tellUncaught(const std::exception &e)
+{
+    // a silent abort has nothing to say: its handler has already spoken
+    const QString reason = engine::failureReason(e);
+    if (!reason.isEmpty())
+        controls::Asker::instance().tell(reason, QStringLiteral("Kestrova"), controls::Icon::Critical);
 }
 
 } // namespace core

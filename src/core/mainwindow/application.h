@@ -3,6 +3,7 @@
 // or handler is shown to the user and the program goes on, instead of ending it.
 
 #include <QApplication>
+#include <exception>
 
 namespace core {
 
@@ -11,6 +12,10 @@ class KestrovaApplication : public QApplication {
 public:
     KestrovaApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+    // What the handler does with an error that reached the message loop: tells the person
+    // its reason in Spanish (the database driver's own words go to the log), nothing for a
+    // silent abort.
+    static void tellUncaught(const std::exception &e);
 };
 
 } // namespace core
