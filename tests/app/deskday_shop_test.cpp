@@ -18,6 +18,7 @@
 #include "core/mainwindow/pictures.h"
 #include "desk.h"
 #include "desk_driver.h"
+#include "program_start.h"
 #include "members/members.h"
 #include "predefined_reports.h"
 #include "pty_pair.h"
@@ -56,11 +57,7 @@ protected:
         ShopFixture::SetUp();
         if (IsSkipped() || !db_)
             return;
-        qputenv("KESTROVA_HOME", QFile::encodeName(home()));
-        core::installDefaultPictures(home()); // as the program does when it starts
-        billing::registerBilling();
-        members::registerMembers();
-        reports::registerReports();
+        testutil::startAsTheProgram(home());
         reports::setFileOpener([this](const QString &p) { opened << p; });
         addRow(dm().alumnos, {{"CODIGO", 1.0}, {"NOMBRE", "CLIENTES CONTADO"}});
         addRow(dm().alumnos, {{"CODIGO", 7.0}, {"NOMBRE", "ANA PEREZ"}});

@@ -10,6 +10,7 @@
 #include "core/mainwindow/pictures.h"
 #include "desk.h"
 #include "desk_driver.h"
+#include "program_start.h"
 #include "members/members.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/predefined/listdlg.h"
@@ -32,11 +33,7 @@ protected:
         ShopFixture::SetUp();
         if (IsSkipped() || !db_)
             return;
-        qputenv("KESTROVA_HOME", QFile::encodeName(home()));
-        core::installDefaultPictures(home()); // as the program does when it starts
-        billing::registerBilling();
-        members::registerMembers();
-        reports::registerReports();
+        testutil::startAsTheProgram(home());
         // two rows in every table a range runs over
         addRow(dm().alumnos, {{"Codigo", 7.0}, {"Nombre", "ANA PEREZ"}});
         addRow(dm().alumnos, {{"Codigo", 8.0}, {"Nombre", "LUIS GIL"}});

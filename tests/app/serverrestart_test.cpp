@@ -8,6 +8,7 @@
 #include "core/mainwindow/pictures.h"
 #include "desk.h"
 #include "desk_driver.h"
+#include "program_start.h"
 #include "engine/transaction.h"
 #include "members/forms/alum1brw.h"
 #include "members/forms/cumpledlg.h"
@@ -52,11 +53,7 @@ protected:
         qputenv("KESTROVA_TEST_PG", shared);
         if (IsSkipped() || HasFatalFailure() || !db_)
             return;
-        qputenv("KESTROVA_HOME", QFile::encodeName(home()));
-        core::installDefaultPictures(home()); // as the program does when it starts
-        billing::registerBilling();
-        members::registerMembers();
-        reports::registerReports();
+        testutil::startAsTheProgram(home());
         reports::installDefaultLayouts(home());
         const QDate hoy = QDate::currentDate();
         // born on the day the birthdays are searched for, with an access card each
