@@ -330,6 +330,7 @@ void Database::ensureConnected()
     }
     lost_ = false;
     openSession();
+    retakeSessionLocks();
     remakeWorkTables();
     // a commit whose answer went with the connection before can be asked about now
     settleInDoubt();

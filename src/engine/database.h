@@ -268,6 +268,8 @@ private:
     void releaseTransactionLocks();
     // Forgets the record locks of a transaction the server undid with a lost session.
     void forgetTransactionLocks();
+    // On a new session of the server: the advisory locks of the records still held here.
+    void retakeSessionLocks();
     // A schema object: its name as the database's catalogue lists it, and what creates it;
     // for an index, its shape (unique or not, columns with their order), which an index
     // left by an earlier version is compared with.
@@ -309,6 +311,9 @@ private:
     QString programLockKey_; // SQLite: the identity of the file whose lock this connection shares
     QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts
     QHash<QString, QPair<QString, qint64>> rowLocks_;  // PostgreSQL: records this transaction holds as locked rows, by key
+    // PostgreSQL: the records this session holds by advisory locks, by key; taken again on a
+    // new session when the server let the old one go
+    QHash<QString, QPair<QString, qint64>> sessionLocks_;
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QSet<QString> workTables_; // the work tables made on this connection, by SQL name
     QHash<QString, QSqlQuery *> statements_;

@@ -85,6 +85,8 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
         }
         if (rowLock)
             rowLocks_.insert(key, {sqlName, rid});
+        else
+            sessionLocks_.insert(key, {sqlName, rid});
     }
     return true;
 }
@@ -123,6 +125,7 @@ void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owne
 
 void Database::releaseAdvisoryLock(const QString &sqlName, qint64 rid)
 {
+    sessionLocks_.remove(lockKey(sqlName, rid));
     if (params_.dialect != Dialect::PostgreSQL || lost_)
         return;
     QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(?)"));
@@ -167,6 +170,8 @@ void Database::releaseTransactionLocks()
             exec(q);
             if (!q.next() || !q.value(0).toBool())
                 qWarning("El registro %lld de %s en edición ha quedado sin bloquear", rid, qPrintable(sqlName));
+            else
+                sessionLocks_.insert(lockKey(sqlName, rid), {sqlName, rid});
             q.finish();
         } catch (...) {
         }
@@ -179,8 +184,10 @@ void Database::releaseTransactionLocks()
     }
     // the server's locks of the whole transaction go in one round trip
     QStringList keys;
-    for (const auto &[sqlName, rid] : mine)
+    for (const auto &[sqlName, rid] : mine) {
         keys << QString::number(advisoryKey(sqlName, rid));
+        sessionLocks_.remove(lockKey(sqlName, rid));
+    }
     QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(k) FROM unnest(?::bigint[]) AS k"));
     q.bindValue(0, QStringLiteral("{%1}").arg(keys.join(QLatin1Char(','))));
     try {
@@ -218,6 +225,38 @@ QList<qint64> Database::lockedByOthers(const QString &sqlName)
         q.finish();
     }
     return QList<qint64>(rids.cbegin(), rids.cend());
+}
+
+// A server that restarted let every session go, and their advisory locks with them: the
+// records whose edits are still open here are locked again on the new session, so another
+// workstation does not edit them meanwhile. One another workstation took in between stays
+// its; the log says so.
+void Database::retakeSessionLocks()
+{
+    if (params_.dialect != Dialect::PostgreSQL || sessionLocks_.isEmpty())
+        return;
+    QVector<QPair<QString, qint64>> held;
+    {
+        QMutexLocker g(&lockMutex);
+        for (auto it = sessionLocks_.begin(); it != sessionLocks_.end();) {
+            if (lockTable().contains(it.key())) {
+                held.append(it.value());
+                ++it;
+            } else {
+                it = sessionLocks_.erase(it); // released while the server was away
+            }
+        }
+    }
+    for (const auto &[sqlName, rid] : held) {
+        QSqlQuery &q = prepared(QStringLiteral("SELECT pg_try_advisory_lock(?)"));
+        q.bindValue(0, advisoryKey(sqlName, rid));
+        exec(q); // a failure is the connection's, told to the operation that reconnected
+        const bool ok = q.next() && q.value(0).toBool();
+        q.finish();
+        if (!ok)
+            qWarning("El registro %lld de %s en edición lo ha tomado otro puesto mientras no había conexión", rid,
+                     qPrintable(sqlName));
+    }
 }
 
 // The server undid the transaction with the lost session, and its advisory locks went

@@ -410,6 +410,41 @@ TEST_P(ServerLoss, TheWorkTablesOfASessionTheServerLetGoAreThereAgainEmpty)
     EXPECT_EQ(third.recordCount(), 0);
 }
 
+// A record whose edit is open when the server lets the session go is locked again on the
+// new session: another workstation cannot edit it meanwhile; one released meanwhile is free.
+TEST_P(ServerLoss, AnEditOpenWhenTheServerWentAwayKeepsItsRecordFromOtherWorkstations)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    addRow(*db_, 1);
+    addRow(*db_, 2);
+    Table t(*db_, QStringLiteral("socios.db"));
+    t.open();
+    t.first();
+    const qint64 editada = t.currentRid();
+    t.edit();
+    int tomado = 0;
+    const qint64 soltada = editada + 1;
+    ASSERT_TRUE(db_->lockRecord(QStringLiteral("socios"), soltada, &tomado));
+
+    dropConnection();
+    db_->unlockRecord(QStringLiteral("socios"), soltada, &tomado); // while the server is away
+    EXPECT_EQ(rows(*db_), 2); // the next operation connects again
+
+    auto other = connect();
+    other->separateLockRegistry(); // as another program's
+    int otro = 0;
+    EXPECT_FALSE(other->lockRecord(QStringLiteral("socios"), editada, &otro));
+    EXPECT_TRUE(other->lockRecord(QStringLiteral("socios"), soltada, &otro));
+    other->unlockRecord(QStringLiteral("socios"), soltada, &otro);
+
+    // the edit posts as ever, and its record is free then
+    t[QStringLiteral("Codigo")].setValue(5.0);
+    t.post();
+    EXPECT_TRUE(other->lockRecord(QStringLiteral("socios"), editada, &otro));
+    other->unlockRecord(QStringLiteral("socios"), editada, &otro);
+}
+
 // Rows appended in bulk on a connection the server let go inside a booking are refused with
 // the lost connection's message, nothing of them stays, and the next append connects again;
 // outside a booking the append connects again first and is whole.
