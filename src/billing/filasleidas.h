@@ -4,7 +4,6 @@
 // and the count the statement gives back shows it.
 
 #include "engine/bulk.h"
-#include "engine/dataset.h"
 #include "engine/filter.h"
 
 #include <QMap>
@@ -12,16 +11,6 @@
 namespace billing {
 
 inline constexpr qsizetype kTanda = 500; // rows named in one set-based statement
-
-// The values of the named fields in the dataset's current row.
-inline QVariantList valoresLeidos(const engine::DataSet &t, const QStringList &campos)
-{
-    QVariantList v;
-    v.reserve(campos.size());
-    for (const QString &c : campos)
-        v << t.field(c).value();
-    return v;
-}
 
 // The rows given (each its values in the order of `campos`) while they still hold those
 // values; a blank value read is a blank field now.

@@ -41,18 +41,21 @@ qint64 countWhere(Database &db, const TableDef &def, const QString &where, const
 // edit another workstation starts after this meets the row lock, and one open there before
 // holds an advisory lock, looked for after. A row another transaction holds is waited for,
 // for a bounded time that ends in "record locked".
-void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, const QVariantList &whereBinds)
+// Returns how many rows the filter selects on PostgreSQL (-1 on SQLite).
+qint64 refuseLocked(Database &db, const TableDef &def, const QString &whereSql, const QVariantList &whereBinds)
 {
+    qint64 selected = -1;
     if (db.dialect() == Dialect::PostgreSQL) {
         QSqlQuery &q = db.prepared(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 FOR UPDATE) AS l")
                                        .arg(db.quote(def.sqlName), whereSql));
         bindAll(q, whereBinds);
         db.exec(q, def.sqlName);
+        selected = q.next() ? q.value(0).toLongLong() : 0;
         q.finish();
     }
     const QList<qint64> locked = db.lockedByOthers(def.sqlName);
     if (locked.isEmpty())
-        return;
+        return selected;
     QStringList marks;
     QVariantList binds = whereBinds;
     for (qint64 rid : locked) {
@@ -63,6 +66,7 @@ void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, co
                    binds)
         > 0)
         throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
+    return selected;
 }
 
 // On PostgreSQL the rows a set-based write locks must stay locked until it has written:
@@ -267,6 +271,79 @@ qint64 countRows(Database &db, const QString &table, const Filter &where)
     return countWhere(db, def, sql, binds);
 }
 
+RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold)
+{
+    const TableDef &def = db.tableDef(table);
+    if (hold && !db.inTransaction())
+        throw DbError(ErrorKind::Other, QStringLiteral("Las filas se retienen solo dentro de una transacción"), def.sqlName);
+    QVector<const FieldDef *> defs;
+    QStringList cols{QStringLiteral("\"__rid\"")};
+    for (const QString &name : fields) {
+        const FieldDef *f = def.findField(name);
+        if (!f)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
+        defs << f;
+        cols << db.quote(f->name);
+    }
+    const bool pg = db.dialect() == Dialect::PostgreSQL;
+    QVariantList binds;
+    const QString whereSql = where.toSql(def, pg, binds);
+    // PostgreSQL locks each row as it reads it, and waits (for a bounded time) for one another
+    // transaction holds
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"__rid\"%4")
+                            .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName), whereSql,
+                                 hold && pg ? QStringLiteral(" FOR UPDATE") : QString());
+    RowsRead out;
+    if (pg) {
+        QSqlQuery &q = db.prepared(sql);
+        bindAll(q, binds);
+        db.exec(q, def.sqlName);
+        if (q.size() > 0) {
+            out.rids.reserve(q.size());
+            out.rows.reserve(q.size());
+        }
+        while (q.next()) {
+            out.rids << q.value(0).toLongLong();
+            QVariantList row;
+            row.reserve(defs.size());
+            for (int c = 0; c < defs.size(); ++c)
+                row << fromSql(defs[c]->type, q.value(c + 1));
+            out.rows << row;
+        }
+        q.finish();
+    } else {
+        sqlite3_stmt *st = db.sqliteStatement(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            bindSqlite(st, i + 1, binds[i], def.sqlName);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            out.rids << sqlite3_column_int64(st, 0);
+            QVariantList row;
+            row.reserve(defs.size());
+            for (int c = 0; c < defs.size(); ++c) {
+                const int storage = sqlite3_column_type(st, c + 1);
+                row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(defs[c]->type, storage, st, c + 1));
+            }
+            out.rows << row;
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc != SQLITE_DONE)
+            throw db.sqliteError(st, def.sqlName);
+    }
+    if (hold) {
+        // an edit open elsewhere since before: its record lock, looked for once the rows are held
+        const QList<qint64> locked = db.lockedByOthers(def.sqlName);
+        if (!locked.isEmpty()) {
+            const QSet<qint64> ours(out.rids.cbegin(), out.rids.cend());
+            for (qint64 rid : locked)
+                if (ours.contains(rid))
+                    throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
+        }
+    }
+    return out;
+}
+
 QList<QVariantList> lookupRows(Database &db, const QString &table, const QStringList &keyFields,
                                const QList<QVariantList> &keys, const QStringList &resultFields)
 {
@@ -352,18 +429,24 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
     return out;
 }
 
-qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values)
+qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values,
+                  qint64 expected)
 {
     const TableDef &def = db.tableDef(table);
     if (values.isEmpty())
         return 0;
     if (needsOwnTransaction(db))
-        return ownTransaction(db, [&] { return updateRows(db, table, where, values); });
+        return ownTransaction(db, [&] { return updateRows(db, table, where, values, expected); });
     const bool pg = db.dialect() == Dialect::PostgreSQL;
     QVariantList whereBinds;
     const QString whereSql = where.toSql(def, pg, whereBinds);
 
-    refuseLocked(db, def, whereSql, whereBinds);
+    const qint64 selected = refuseLocked(db, def, whereSql, whereBinds);
+    if (expected >= 0) {
+        const qint64 n = selected >= 0 ? selected : countWhere(db, def, whereSql, whereBinds);
+        if (n != expected)
+            return n;
+    }
 
     const QStringList skFields = def.sortKeyFields();
     QStringList sets;
@@ -372,6 +455,23 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
         const FieldDef *f = def.findField(a.field);
         if (!f || f->type == FieldType::AutoInc)
             throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(a.field), def.sqlName);
+        if (!a.fromField.isEmpty()) {
+            // another field's value, which the field holds as it stands (a sort key with it)
+            const FieldDef *from = def.findField(a.fromField);
+            if (!from)
+                throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(a.fromField), def.sqlName);
+            const bool sortKey = skFields.contains(f->name);
+            if (from->type != f->type || (isTextType(f->type) && (from->size <= 0 || from->size > f->size))
+                || (sortKey && !skFields.contains(from->name)))
+                throw DbError(ErrorKind::Other,
+                              QStringLiteral("El campo %1 no puede tomar el valor del campo %2").arg(f->name, from->name),
+                              def.sqlName);
+            sets << db.quote(f->name) + QStringLiteral(" = ") + db.quote(from->name);
+            if (sortKey)
+                sets << db.quote(TableDef::sortKeyColumn(f->name)) + QStringLiteral(" = ")
+                            + db.quote(TableDef::sortKeyColumn(from->name));
+            continue;
+        }
         const QVariant v = coerce(*f, a.value);
         sets << db.quote(f->name) + QStringLiteral(" = ?");
         binds << toSql(f->type, v, db.dialect());
