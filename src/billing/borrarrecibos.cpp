@@ -1,5 +1,4 @@
 #include "billing/borrarrecibos.h"
-#include "billing/filasleidas.h"
 
 #include "core/datamodule/datamodule.h"
 #include "engine/bulk.h"
@@ -61,9 +60,8 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
     db.startTransaction();
     try {
         // Every row is read first and held from then on (another desk's edit of one is refused
-        // while the deletion runs), then deleted named by what was read, a batch a statement:
-        // one deleted or changed meanwhile (on SQLite, only this connection can) stops the
-        // deletion.
+        // while the deletion runs), then deleted a batch a statement only as it was read: one
+        // deleted or changed meanwhile (only this connection can) stops the deletion.
         const QStringList serfac{QStringLiteral("Serie"), QStringLiteral("Factura")};
         const QStringList claveRecibo = QStringList{QStringLiteral("Autonum")} + serfac;
         const QStringList claveEntrada = QStringList{QStringLiteral("Cliente"), QStringLiteral("Autonum")} + serfac;
@@ -76,22 +74,20 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
             return engine::readRows(db, tabla, donde, campos, true);
         };
         const engine::RowsRead susRecibos = leer(QStringLiteral("recibos.db"), rango, claveRecibo);
-        const QList<QVariantList> entradas = leer(QStringLiteral("pendientea.DB"), rango, claveEntrada).rows;
-        const QList<QVariantList> cobros = leer(QStringLiteral("cobrosa.db"), rango, claveCobro).rows;
+        const engine::RowsRead entradas = leer(QStringLiteral("pendientea.DB"), rango, claveEntrada);
+        const engine::RowsRead cobros = leer(QStringLiteral("cobrosa.db"), rango, claveCobro);
         // the cash-book lines of the receipts: type "C", this series and the numbers of the range
-        const QList<QVariantList> lineas =
-            leer(QStringLiteral("caixa"),
-                 engine::Filter::eq(QStringLiteral("Tipo"), QStringLiteral("C"))
-                     && engine::Filter::between(QStringLiteral("Numero"), desde, hasta)
-                     && engine::Filter::eq(QStringLiteral("Serie"), serie),
-                 claveLinea)
-                .rows;
-        const auto borrar = [&db](const QString &tabla, const QStringList &campos, const QList<QVariantList> &filas) {
-            if (!borrarLeidas(db, tabla, campos, filas))
+        const engine::RowsRead lineas = leer(QStringLiteral("caixa"),
+                                             engine::Filter::eq(QStringLiteral("Tipo"), QStringLiteral("C"))
+                                                 && engine::Filter::between(QStringLiteral("Numero"), desde, hasta)
+                                                 && engine::Filter::eq(QStringLiteral("Serie"), serie),
+                                             claveLinea);
+        const auto borrar = [&db](const QString &tabla, const QStringList &campos, const engine::RowsRead &filas) {
+            if (engine::deleteRowsAsRead(db, tabla, campos, filas) >= 0)
                 throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario"),
                                       db.tableDef(tabla).sqlName);
         };
-        borrar(QStringLiteral("recibos.db"), claveRecibo, susRecibos.rows);
+        borrar(QStringLiteral("recibos.db"), claveRecibo, susRecibos);
         borrar(QStringLiteral("pendientea.DB"), claveEntrada, entradas);
         borrar(QStringLiteral("cobrosa.db"), claveCobro, cobros);
         borrar(QStringLiteral("caixa"), claveLinea, lineas);

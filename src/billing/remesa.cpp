@@ -1,7 +1,6 @@
 #include "billing/remesa.h"
 
 #include "billing/contador.h"
-#include "billing/filasleidas.h"
 #include "billing/lineacaja.h"
 #include "billing/norma19csb.h"
 #include "core/datamodule/datamodule.h"
@@ -31,6 +30,7 @@ namespace billing {
 namespace {
 
 const QString kAlumnos = QStringLiteral("alumnos.db");
+constexpr qsizetype kTanda = 500; // entries booked in one set-based statement
 
 qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
 QString entero(double n) { return QString::number(qint64(n)); }
@@ -754,19 +754,18 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
         QStringLiteral("Clave"),     QStringLiteral("Remesa"),    QStringLiteral("Serie"),     QStringLiteral("Factura"),
         QStringLiteral("Cliente"),   QStringLiteral("Fecha"),     QStringLiteral("Importe"),   QStringLiteral("Eb"),
         QStringLiteral("Concepto"),  QStringLiteral("Concepto1"), QStringLiteral("Concepto2"), QStringLiteral("Concepto3")};
-    const QList<QVariantList> cobros =
-        engine::readRows(db, QStringLiteral("cobrosa.db"), deLaRemesa, camposCobro, true).rows;
-    // A receipt is named by its key and by what the undo writes in it and from: its
-    // remittance, its amount and what it has pending.
+    const engine::RowsRead cobrosLeidos = engine::readRows(db, QStringLiteral("cobrosa.db"), deLaRemesa, camposCobro, true);
+    const QList<QVariantList> &cobros = cobrosLeidos.rows;
+    // A receipt is written only while it holds what was read of it: its key, and what the
+    // undo writes in it and from (its remittance, its amount and what it has pending).
     static const QStringList claveRecibo{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Autonum")};
     static const QStringList camposRecibo =
         claveRecibo + QStringList{QStringLiteral("Remesa"), QStringLiteral("Total"), QStringLiteral("Pendiente")};
-    const QList<QVariantList> recibos =
-        engine::readRows(db, QStringLiteral("recibos.db"), deLaRemesa, camposRecibo, true).rows;
+    const engine::RowsRead recibos = engine::readRows(db, QStringLiteral("recibos.db"), deLaRemesa, camposRecibo, true);
     engine::deleteRows(db, QStringLiteral("caixa"), deLaRemesa);
 
     // Each collection becomes a pending entry again, for what was debited, dated the day of
-    // the remittance, with its member's name; the collections go named as they were read.
+    // the remittance, with its member's name; the collections go only as they were read.
     static const QStringList camposEntrada{
         QStringLiteral("Serie"),        QStringLiteral("Cliente"),      QStringLiteral("Factura"),
         QStringLiteral("Nomcli"),       QStringLiteral("Fechafra"),     QStringLiteral("Vto"),
@@ -791,46 +790,26 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
                                  txt(c[7])};
     }
     engine::insertRows(db, QStringLiteral("pendientea.DB"), camposEntrada, entradas);
-    if (!borrarLeidas(db, QStringLiteral("cobrosa.db"), camposCobro, cobros))
+    if (engine::deleteRowsAsRead(db, QStringLiteral("cobrosa.db"), camposCobro, cobrosLeidos) >= 0)
         throw cambiada();
 
     if (entreLeerYReponerRecibos)
         entreLeerYReponerRecibos();
     // Its receipts are pending again: a receipt is paid only as a whole, so what it has
     // pending is its amount. Each is written only as it was read: one deleted, taken out of
-    // the remittance or otherwise changed meanwhile (on SQLite only this connection can)
-    // stops the undoing, which would leave its collection as a second debt or write over
-    // the change, and the receipt is named.
-    for (qsizetype i = 0; i < recibos.size(); i += kTanda) {
-        const QList<QVariantList> tanda = recibos.mid(i, kTanda);
-        const qint64 comoSeLeyeron = engine::updateRows(
-            db, QStringLiteral("recibos.db"), talComoSeLeyeron(camposRecibo, tanda),
-            {engine::Assignment::copied(QStringLiteral("Pendiente"), QStringLiteral("Total")),
-             {QStringLiteral("Remesa"), QVariant()}}, // as before it was remitted
-            tanda.size());
-        if (comoSeLeyeron == tanda.size())
-            continue;
-        QList<QVariantList> claves;
-        for (const QVariantList &r : tanda)
-            claves << r.mid(0, claveRecibo.size());
-        const QList<QVariantList> ahora =
-            engine::lookupRows(db, QStringLiteral("recibos.db"), claveRecibo, claves, camposRecibo.mid(claveRecibo.size()));
-        for (qsizetype k = 0; k < tanda.size(); ++k) {
-            const QVariantList &leido = tanda[k];
-            if (std::any_of(leido.cbegin(), leido.cbegin() + claveRecibo.size(), [](const QVariant &v) { return v.isNull(); }))
-                continue; // not found by its key: named above by what was read
-            const bool igual = std::equal(ahora[k].cbegin(), ahora[k].cend(), leido.cbegin() + claveRecibo.size(),
-                                          [](const QVariant &a, const QVariant &b) {
-                                              return a.isNull() == b.isNull() && (a.isNull() || a.toDouble() == b.toDouble());
-                                          });
-            if (!igual)
-                throw engine::DbError(engine::ErrorKind::Other,
-                                      QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
-                                          .arg(leido.value(0).toString().trimmed(), entero(leido.value(1).toDouble()),
-                                               entero(remesa)),
-                                      QStringLiteral("recibos"));
-        }
-        throw cambiada();
+    // the remittance or otherwise changed meanwhile (only this connection can, the undo
+    // holding them) stops the undoing, which would leave its collection as a second debt or
+    // write over the change, and the receipt is named.
+    const qsizetype cambiado =
+        engine::updateRowsAsRead(db, QStringLiteral("recibos.db"), camposRecibo, recibos,
+                                 {engine::Assignment::copied(QStringLiteral("Pendiente"), QStringLiteral("Total")),
+                                  {QStringLiteral("Remesa"), QVariant()}}); // as before it was remitted
+    if (cambiado >= 0) {
+        const QVariantList &recibo = recibos.rows[cambiado];
+        throw engine::DbError(engine::ErrorKind::Other,
+                              QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
+                                  .arg(recibo.value(0).toString().trimmed(), entero(recibo.value(1).toDouble()), entero(remesa)),
+                              QStringLiteral("recibos"));
     }
     tr.commit();
     return int(cobros.size());

@@ -52,14 +52,21 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
 // row another transaction holds past the wait for locks.
 RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold = false);
 
+// The rows read by readRows with `fields` (or some of them), written again named by their row
+// ids, a few hundred a statement, each only while it still holds every value read: inside the
+// caller's transaction each batch is locked and compared with what was read before it is
+// written. A row changed or gone meanwhile stops the writing at its batch, and its place in
+// `read` is returned (what was written before it stays for the caller's transaction to undo);
+// -1 when every row was written. Refused as updateRows is when one is being edited elsewhere.
+qsizetype updateRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read,
+                           const QList<Assignment> &values);
+qsizetype deleteRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read);
+
 // Sets the fields on every row the filter selects and returns how many rows changed.
 // Refused with a "record locked" DbError, writing nothing, when one of those rows is
-// being edited by another holder (a dataset here or another workstation). With `expected`
-// (0 or more), nothing is written either unless the filter selects that many rows, and the
-// number it selects is returned. Run it inside the caller's transaction when it is one step
-// of a booking.
-qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values,
-                  qint64 expected = -1);
+// being edited by another holder (a dataset here or another workstation). Run it inside
+// the caller's transaction when it is one step of a booking.
+qint64 updateRows(Database &db, const QString &table, const Filter &where, const QList<Assignment> &values);
 
 // Appends rows: each holds the values of the named fields in their order, the other fields
 // left blank as a new record leaves them. Several rows go in one statement (on PostgreSQL
