@@ -503,22 +503,10 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
                                const QList<QVariantList> &keys, const QStringList &resultFields)
 {
     const TableDef &def = db.tableDef(table);
-    const auto fieldOf = [&](const QString &name) {
-        const FieldDef *f = def.findField(name);
-        if (!f)
-            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
-        return f;
-    };
-    QVector<const FieldDef *> keyDefs, results;
+    const QVector<const FieldDef *> keyDefs = fieldsOf(def, keyFields), results = fieldsOf(def, resultFields);
     QStringList cols;
-    for (const QString &k : keyFields) {
-        keyDefs << fieldOf(k);
-        cols << db.quote(keyDefs.last()->name);
-    }
-    for (const QString &r : resultFields) {
-        results << fieldOf(r);
-        cols << db.quote(results.last()->name);
-    }
+    for (const FieldDef *f : keyDefs + results)
+        cols << db.quote(f->name);
     const int nk = int(keyDefs.size());
     if (nk == 0)
         throw DbError(ErrorKind::Other, QStringLiteral("Faltan los campos de la clave"), def.sqlName);
