@@ -551,8 +551,9 @@ TEST_P(MenusTest, OneF1OpensTheConverterOnceWhereverTheFocusIs)
     clave->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([clave] { return clave->hasFocus(); }));
     EXPECT_EQ(convertersOnF1(clave), 1) << "browser's search box";
-    EXPECT_TRUE(QTest::qWaitFor([sub] { return sub->isAncestorOf(QApplication::focusWidget()); }))
-        << "the focus goes back to the browser";
+    // the main window active again once the converter is gone, as the window manager makes it
+    EXPECT_TRUE(testutil::settle(main_.get()));
+    EXPECT_TRUE(sub->isAncestorOf(QApplication::focusWidget())) << "the focus goes back to the browser";
 
     // the first field of the member dialog opened by "Nuevo"
     auto *nuevo = sub->widget()->findChild<QAbstractButton *>(QStringLiteral("nuevo"));
