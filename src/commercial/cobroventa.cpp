@@ -135,17 +135,23 @@ QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
     const QString no = compruebaCobro(fcli);
     if (!no.isEmpty())
         return no;
+    const QString noCobrada = QStringLiteral("No se ha cobrado la venta %1 %2.").arg(venta.serie.trimmed(), numeroTexto(venta.albaran));
     // money taken needs the method it was taken with: the cash book depends on it
-    for (int k = 1; k <= 2; ++k) {
-        const engine::Field &fpago = fcli.field(k == 1 ? QStringLiteral("Fpago1") : QStringLiteral("Fpago2"));
-        if (num(fcli, k == 1 ? "Icobro1" : "Icobro2") == 0)
-            continue;
-        if (fpago.isNull()
-            || !dm.database()
-                    .lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago.asFloat()},
-                                 QStringLiteral("Codigo"))
-                    .isValid())
-            return QStringLiteral("Forma de pago no existe");
+    try {
+        for (int k = 1; k <= 2; ++k) {
+            const engine::Field &fpago = fcli.field(k == 1 ? QStringLiteral("Fpago1") : QStringLiteral("Fpago2"));
+            if (num(fcli, k == 1 ? "Icobro1" : "Icobro2") == 0)
+                continue;
+            if (fpago.isNull()
+                || !dm.database()
+                        .lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago.asFloat()},
+                                     QStringLiteral("Codigo"))
+                        .isValid())
+                return QStringLiteral("Forma de pago no existe");
+        }
+    } catch (const std::exception &e) {
+        // the methods cannot be read (the server is gone): nothing is charged
+        return engine::failureText(noCobrada, e);
     }
     const auto borrada = [&] {
         venta.perdida = true;
@@ -259,9 +265,7 @@ QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
         const QString r = razon(e);
         resultado = r.isEmpty()       ? QStringLiteral(" ")
                     : venta.perdida ? r
-                                    : engine::failureText(QStringLiteral("No se ha cobrado la venta %1 %2.")
-                                                              .arg(venta.serie.trimmed(), numeroTexto(venta.albaran)),
-                                                          r, QStringLiteral("\n"));
+                                                    : engine::failureText(noCobrada, r, QStringLiteral("\n"));
     }
     for (engine::DataSet *ds : {static_cast<engine::DataSet *>(dm.params), static_cast<engine::DataSet *>(&alb),
                                 static_cast<engine::DataSet *>(dm.caixa)})
