@@ -339,7 +339,7 @@ void Tbrwreci::borrarClick()
                                       {}},
                         [&] { borrarRecibos(*core::dm1, serie, factura, factura, &borrados); });
     } catch (const engine::DbError &e) {
-        avisoError(engine::failureText(QStringLiteral("No se ha borrado el recibo."), e));
+        avisoError(engine::failureText(QStringLiteral("Error al borrar recibo"), e));
         return;
     }
     // only the rows deleted leave the grid: the others and their places stay as read
