@@ -49,8 +49,12 @@ bool terminaedicion(int modalResult, engine::DataSet &ds)
             return false;
         } catch (const engine::DbError &e) {
             // Nobody has said anything yet: an Aceptar that silently does nothing would
-            // leave the user believing the record was saved. What was not saved, then why.
-            Asker::instance().tell(engine::failureText(QStringLiteral("No se ha guardado el registro."), e),
+            // leave the user believing the record was saved. A failure of the database or
+            // its server (the connection gone) says first that the record was not saved; the
+            // program's own checks and refusals say it in their own words.
+            Asker::instance().tell(e.detail().isEmpty()
+                                       ? e.message()
+                                       : engine::failureText(QStringLiteral("No se ha guardado el registro."), e),
                                    QStringLiteral("Aviso"), Icon::Warning);
             return false;
         } catch (const std::exception &e) {
