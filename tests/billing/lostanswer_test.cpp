@@ -5,6 +5,9 @@
 #include "billing/cobros.h"
 #include "billing/forms/borrarrecibosdlg.h"
 #include "billing/forms/genabdlg.h"
+#include "billing/forms/penabrw.h"
+#include "billing/forms/pendadlg.h"
+#include "controls/dbedit.h"
 #include "billing/forms/recidlg.h"
 #include "core/forms/rangefield.h"
 #include "commit_cut.h"
@@ -232,6 +235,52 @@ TEST_P(LostAnswer, ASecondAttemptAfterThisDesksOwnCollectionSaysItWasSavedHere)
     EXPECT_EQ(cobrosDe(101), 12.5) << "collected once";
     EXPECT_EQ(cobrosDe(102), 5.0);
     EXPECT_EQ(fila(QStringLiteral("penda"), 101)["Pendiente"].toDouble(), 17.5);
+}
+
+// The same at the collection desk, as the person meets it: Aceptar, told it is not known
+// yet, told it was saved, Aceptar again: told it was saved here, and the dialog closes.
+TEST_P(LostAnswer, TheCollectionDeskTellsItsOwnSavedCollectionAndCloses)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    testutil::CommitCut road(params_);
+    engine::Database far(road.params(), &catalog_);
+    far.ensureSchema();
+    {
+        core::Tdm1 puesto(far);
+        core::abrirventana(QStringLiteral("Tbrwpena"), false);
+        auto *w = window<billing::Tbrwpena>();
+        ASSERT_NE(w, nullptr);
+        puesto.penda->cancelRange();
+        ASSERT_TRUE(puesto.penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 101.0}));
+        const QString cobro = QStringLiteral("el cobro del recibo A 101 del socio 7 (ANA PEÑA)");
+        onNextModal<billing::Tdlgpenda>([&](billing::Tdlgpenda *d) {
+            teclear(d->cfpago, QStringLiteral("1"));
+            teclear(d->vimporte, QStringLiteral("12"));
+            road.arm(testutil::CommitCut::Cut::AfterCommit);
+            road.setReachable(false);
+            static_cast<QDialog *>(d)->done(QDialog::Accepted);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(asker.told, QStringList{noSeSabe(far, cobro)});
+            ASSERT_TRUE(road.settle(far));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(asker.told.value(1), resuelto(cobro, true));
+            static_cast<QDialog *>(d)->done(QDialog::Accepted);
+            EXPECT_EQ(asker.told.value(2), QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA) ya se ha "
+                                                          "guardado en este puesto. El recibo ya no está pendiente de "
+                                                          "este cobro, y no se ha vuelto a cobrar."));
+            EXPECT_FALSE(d->isVisible()) << "nothing is left to collect here";
+        });
+        w->cobrarClick();
+        EXPECT_EQ(asker.told.size(), 3);
+        w->close();
+    }
+    core::dm1 = &dm();
+    double cobrado = 0;
+    for (const QVariantMap &r : rows(QStringLiteral("coba")))
+        if (r["Factura"].toDouble() == 101)
+            cobrado += r["Importe"].toDouble();
+    EXPECT_EQ(cobrado, 12) << "collected once";
 }
 
 KESTROVA_ENGINES(LostAnswer);
