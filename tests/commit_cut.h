@@ -284,6 +284,26 @@ private:
     std::vector<Pair> pairs_;
 };
 
+// A desk of the test's own reaching the server through a relay: its connection, with its
+// work tables made.
+struct RelayedDesk {
+    CommitCut road;
+    engine::Database db;
+    RelayedDesk(const engine::ConnectionParams &server, const engine::Catalog *catalog)
+        : road(server), db(road.params(), catalog)
+    {
+        db.ensureSchema();
+    }
+    // What a booking of this desk whose answer was lost says while the server cannot tell.
+    QString noSeSabe(const QString &que) const
+    {
+        return QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 mientras se guardaba %2, y "
+                              "aún no se sabe si se ha guardado. Se le avisará en cuanto se sepa; hasta entonces no lo "
+                              "vuelva a hacer.")
+            .arg(db.place(), que);
+    }
+};
+
 // The ways the answer to a commit is lost, and what the program must then tell.
 struct LostAnswer {
     const char *what;

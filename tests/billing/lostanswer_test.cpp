@@ -35,13 +35,6 @@ protected:
         return {{"committed, the server out of reach", testutil::CommitCut::Cut::AfterCommit, false, true, true},
                 {"never committed, the server out of reach", testutil::CommitCut::Cut::BeforeCommit, false, true, false}};
     }
-    static QString noSeSabe(engine::Database &far, const QString &que)
-    {
-        return QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 mientras se guardaba %2, y "
-                              "aún no se sabe si se ha guardado. Se le avisará en cuanto se sepa; hasta entonces no lo "
-                              "vuelva a hacer.")
-            .arg(far.place(), que);
-    }
     static QString resuelto(QString que, bool guardado)
     {
         que[0] = que[0].toUpper();
@@ -145,9 +138,9 @@ TEST_P(LostAnswer, EachBillingScreenSaysWhatItWasSavingAndIsToldItsOutcome)
             SCOPED_TRACE(c.what);
             asker.told.clear();
             asker.asked.clear();
-            testutil::CommitCut road(params_);
-            engine::Database far(road.params(), &catalog_);
-            far.ensureSchema();
+            testutil::RelayedDesk desk(params_, &catalog_);
+            testutil::CommitCut &road = desk.road;
+            engine::Database &far = desk.db;
             {
                 core::Tdm1 puesto(far);
                 const QString que = p.hacer(n, [&] {
@@ -155,7 +148,7 @@ TEST_P(LostAnswer, EachBillingScreenSaysWhatItWasSavingAndIsToldItsOutcome)
                     road.setReachable(c.reachable);
                 });
                 EXPECT_EQ(road.cuts(), 1);
-                ASSERT_EQ(asker.told, QStringList{noSeSabe(far, que)});
+                ASSERT_EQ(asker.told, QStringList{desk.noSeSabe(que)});
                 ASSERT_TRUE(road.settle(far));
                 QCoreApplication::processEvents();
                 core::dm1 = &dm();
@@ -193,9 +186,9 @@ TEST_P(LostAnswer, ASecondAttemptAfterThisDesksOwnCollectionSaysItWasSavedHere)
             return e.message();
         }
     };
-    testutil::CommitCut road(params_);
-    engine::Database far(road.params(), &catalog_);
-    far.ensureSchema();
+    testutil::RelayedDesk desk(params_, &catalog_);
+    testutil::CommitCut &road = desk.road;
+    engine::Database &far = desk.db;
     {
         core::Tdm1 puesto(far);
         ASSERT_TRUE(puesto.penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 101.0}));
@@ -243,9 +236,9 @@ TEST_P(LostAnswer, TheCollectionDeskTellsItsOwnSavedCollectionAndCloses)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    testutil::CommitCut road(params_);
-    engine::Database far(road.params(), &catalog_);
-    far.ensureSchema();
+    testutil::RelayedDesk desk(params_, &catalog_);
+    testutil::CommitCut &road = desk.road;
+    engine::Database &far = desk.db;
     {
         core::Tdm1 puesto(far);
         core::abrirventana(QStringLiteral("Tbrwpena"), false);
@@ -261,7 +254,7 @@ TEST_P(LostAnswer, TheCollectionDeskTellsItsOwnSavedCollectionAndCloses)
             road.setReachable(false);
             static_cast<QDialog *>(d)->done(QDialog::Accepted);
             EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(asker.told, QStringList{noSeSabe(far, cobro)});
+            EXPECT_EQ(asker.told, QStringList{desk.noSeSabe(cobro)});
             ASSERT_TRUE(road.settle(far));
             QCoreApplication::processEvents();
             EXPECT_EQ(asker.told.value(1), resuelto(cobro, true));

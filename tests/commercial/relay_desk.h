@@ -5,42 +5,34 @@
 
 #include "commit_cut.h"
 #include "core/datamodule/datamodule.h"
-#include "engine/database.h"
 
 #include <memory>
 
 namespace shoptest {
 
 struct RelayDesk {
-    std::unique_ptr<testutil::CommitCut> road;
-    std::unique_ptr<engine::Database> db;
+    std::unique_ptr<testutil::RelayedDesk> desk;
+    testutil::CommitCut *road = nullptr;
+    engine::Database *db = nullptr;
 
     void open(const engine::ConnectionParams &server, const engine::Catalog *catalog, std::unique_ptr<core::Tdm1> &dm)
     {
-        road = std::make_unique<testutil::CommitCut>(server);
-        db = std::make_unique<engine::Database>(road->params(), catalog);
-        db->ensureSchema(); // its work tables
+        desk = std::make_unique<testutil::RelayedDesk>(server, catalog);
+        road = &desk->road;
+        db = &desk->db;
         dm.reset();
         dm = std::make_unique<core::Tdm1>(*db);
     }
     // Before the fixture's own tear-down: the module goes with its connection.
     void close(std::unique_ptr<core::Tdm1> &dm)
     {
-        if (road)
-            road->setReachable(true);
-        if (db)
-            dm.reset();
-        db.reset();
-        road.reset();
+        if (!desk)
+            return;
+        road->setReachable(true);
+        dm.reset();
+        desk.reset();
     }
-    // What a booking whose answer was lost says while the server cannot tell.
-    QString noSeSabe(const QString &que) const
-    {
-        return QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 mientras se guardaba %2, y "
-                              "aún no se sabe si se ha guardado. Se le avisará en cuanto se sepa; hasta entonces no lo "
-                              "vuelva a hacer.")
-            .arg(db->place(), que);
-    }
+    QString noSeSabe(const QString &que) const { return desk->noSeSabe(que); }
 };
 
 } // namespace shoptest

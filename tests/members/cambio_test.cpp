@@ -320,9 +320,9 @@ TEST_P(CodeChange, ASecondAttemptAfterThisDesksOwnChangeSaysItWasMadeHere)
     if (!pg())
         GTEST_SKIP() << "a server connection";
     addMember(15, QStringLiteral("PEREZ"));
-    testutil::CommitCut road(params_);
-    engine::Database far(road.params(), &catalog_);
-    far.ensureSchema();
+    testutil::RelayedDesk desk(params_, &catalog_);
+    testutil::CommitCut &road = desk.road;
+    engine::Database &far = desk.db;
     {
         core::Tdm1 puesto(far);
         members::Tdlgcambio dlg;

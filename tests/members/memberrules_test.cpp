@@ -400,9 +400,9 @@ TEST_P(MemberRules, WithTheServerGoneASaveSaysTheMemberWasNotSaved)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    testutil::CommitCut road(params_);
-    engine::Database far(road.params(), &catalog_);
-    far.ensureSchema();
+    testutil::RelayedDesk desk(params_, &catalog_);
+    testutil::CommitCut &road = desk.road;
+    engine::Database &far = desk.db;
     {
         core::Tdm1 puesto(far);
         engine::Table &t = *puesto.alumnos;
