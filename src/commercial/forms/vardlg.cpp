@@ -395,7 +395,8 @@ void Tdlgvar::DBGrid1Enter()
 
 void Tdlgvar::DBGrid1Exit()
 {
-    QWidget *to = QApplication::focusWidget();
+    // where the focus stands on this screen, whatever window has the keyboard meanwhile
+    QWidget *to = focusWidget();
     if (to && (to == grid_ || grid_->isAncestorOf(to)))
         return;
     if (to && to->objectName() == QLatin1String("aceptar")) {
@@ -418,11 +419,16 @@ bool Tdlgvar::eventFilter(QObject *watched, QEvent *event)
                 DBGrid1Enter();
             grid_->setProperty("kestrovaInside", true);
         } else if (event->type() == QEvent::FocusOut) {
+            // another window taking the keyboard (a message about the line, a picker) leaves
+            // the line in hand as it stands: the grid is left only for another control here
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return core::TWndDatos::eventFilter(watched, event);
             QPointer<Tdlgvar> self(this);
             QTimer::singleShot(0, this, [self] {
                 if (!self)
                     return;
-                QWidget *to = QApplication::focusWidget();
+                QWidget *to = self->focusWidget();
                 if (to && (to == self->grid_ || self->grid_->isAncestorOf(to)))
                     return;
                 self->grid_->setProperty("kestrovaInside", false);

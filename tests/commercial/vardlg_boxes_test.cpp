@@ -1,0 +1,243 @@
+// The counter sale at the keyboard with the message boxes and the picker on screen: a window
+// that takes the keyboard while a line is being typed leaves that line as it stands.
+
+#include "sale_fixture.h"
+#include "billing/qstring_print.h"
+#include "desk.h"
+#include "desk_driver.h"
+
+#include "commercial/forms/artbrw.h"
+#include "commercial/forms/vardlg.h"
+#include "commercial/ventas.h"
+#include "controls/dbgrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+namespace shoptest {
+
+namespace {
+
+// What a message box on screen showed.
+struct Caja {
+    bool shown = false;
+    QString caption, text;
+    bool hadKeyboard = false;
+};
+
+// The program's own message boxes for the length of a scope, in place of the test's asker.
+// A box that no step of the test answers is a failure, and is closed so that the test ends.
+struct CajasDeVerdad {
+    explicit CajasDeVerdad(controls::Asker &test) : test_(test)
+    {
+        controls::Asker::setInstance(nullptr);
+        vigia_.setInterval(100);
+        QObject::connect(&vigia_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box != vista_) {
+                vista_ = box;
+                desde_.start();
+                return;
+            }
+            if (box && desde_.elapsed() > 60000) {
+                ADD_FAILURE() << "a box nobody answered: " << box->text().toStdString();
+                box->done(QMessageBox::NoButton);
+            }
+        });
+        vigia_.start();
+    }
+    ~CajasDeVerdad() { controls::Asker::setInstance(&test_); }
+    controls::Asker &test_;
+    QTimer vigia_;
+    QPointer<QMessageBox> vista_;
+    QElapsedTimer desde_;
+};
+
+} // namespace
+
+class CounterSaleBoxes : public SaleFixture {
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        commercial::ventacontado = true;
+        core::pulsoescape = false;
+        core::hayticket = false;
+    }
+
+    // Keys typed one by one into whatever has the focus, as a person types them.
+    static void keys(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QWidget *f = QApplication::focusWidget();
+            if (!f) {
+                ADD_FAILURE() << "nothing has the focus to type " << text.toStdString();
+                return;
+            }
+            QTest::keyClick(f, ch.toLatin1());
+        }
+        QCoreApplication::processEvents();
+    }
+    static void press(Qt::Key key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            QWidget *f = QApplication::focusWidget();
+            if (!f) {
+                ADD_FAILURE() << "nothing has the focus to press a key";
+                return;
+            }
+            QTest::keyClick(f, key);
+            QCoreApplication::processEvents();
+        }
+    }
+    // The next message box is answered as a person does once it has the keyboard: `key` on
+    // its button that has the focus; `meanwhile` runs while it is on screen.
+    static void answerNextBox(Caja &seen, Qt::Key key = Qt::Key_Return, std::function<void()> meanwhile = {})
+    {
+        testutil::onNextModal<QMessageBox>([&seen, key, meanwhile](QMessageBox *box) {
+            seen.shown = true;
+            seen.caption = box->windowTitle();
+            seen.text = box->text();
+            QWidget *f = QApplication::focusWidget();
+            seen.hadKeyboard = f && box->isAncestorOf(f);
+            if (meanwhile)
+                meanwhile();
+            QTest::keyClick(f ? f : static_cast<QWidget *>(box), key);
+        });
+    }
+    // The texts of the grid's rows: reference and quantity.
+    static QStringList filas(controls::DBGrid *g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            out << g->model()->index(r, commercial::colventa::Ref).data().toString().trimmed() + QLatin1Char(' ')
+                       + g->model()->index(r, commercial::colventa::Cantidad).data().toString().trimmed();
+        return out;
+    }
+    QStringList lineasGuardadas()
+    {
+        engine::Table t(*db_, QStringLiteral("linalb.DB"));
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.field(QStringLiteral("Ref")).asString().trimmed() + QLatin1Char(' ')
+                       + QString::number(t.field(QStringLiteral("Cantidad")).asFloat());
+        return out;
+    }
+};
+
+// "Ventas Contado" from the menu, the boxes on screen: a reference that does not exist is told
+// and stays on its line to be put right; more than the stock is told, and the line keeps its
+// quantity, is booked and takes the stock below zero.
+TEST_P(CounterSaleBoxes, ABoxOverALineLeavesTheLineAsItStands)
+{
+    testutil::MainWindowDriver desk;
+    CajasDeVerdad cajas(asker);
+    ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        ASSERT_NE(v, nullptr);
+        controls::DBGrid *grid = v->grid();
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        ASSERT_EQ(v->lineas()->state(), engine::State::Insert);
+
+        // a reference that does not exist: told; the line stays, on its reference
+        Caja noExiste;
+        answerNextBox(noExiste);
+        keys(QStringLiteral("ZZ"));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(noExiste.shown);
+        EXPECT_EQ(noExiste.text, QStringLiteral("Artículo no existe / Bono no existe"));
+        EXPECT_TRUE(noExiste.hadKeyboard) << "the box has the keyboard while it is up";
+        ASSERT_TRUE(testutil::settle(v));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Ref);
+        ASSERT_EQ(filas(grid), QStringList{QStringLiteral("ZZ 0")}) << "what was typed is there to put right";
+        EXPECT_EQ(v->lineas()->state(), engine::State::Insert);
+
+        // the right reference over it, then more than the stock: told, and the line keeps its quantity
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(grid->currentColumn(), commercial::colventa::Cantidad);
+        EXPECT_EQ(v->lineas()->field(QStringLiteral("Concepto")).asString(), QStringLiteral("CAMISETA"));
+        Caja sinStock;
+        QStringList detras;
+        answerNextBox(sinStock, Qt::Key_Return, [&] { detras = filas(grid); });
+        keys(QStringLiteral("12"));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(sinStock.shown);
+        EXPECT_EQ(sinStock.caption, QStringLiteral("Aviso"));
+        EXPECT_EQ(sinStock.text, QStringLiteral("Stock insuficiente"));
+        EXPECT_TRUE(sinStock.hadKeyboard);
+        EXPECT_EQ(detras, QStringList{QStringLiteral("A1 12")}) << "the line behind the box";
+        ASSERT_TRUE(testutil::settle(v));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Precio);
+        ASSERT_EQ(v->lineas()->field(QStringLiteral("Cantidad")).asFloat(), 12);
+        press(Qt::Key_Return, 3); // price, discount, cost: leaving the cost books the line
+        EXPECT_EQ(lineasGuardadas(), QStringList{QStringLiteral("A1 12")});
+        EXPECT_EQ(stock(QStringLiteral("A1")), -2);
+        EXPECT_EQ(bases(), (QList<double>{120, 0, 0}));
+        EXPECT_EQ(v->findChild<QLineEdit *>(QStringLiteral("DBEdit5"))->text(), QStringLiteral("145,20"));
+        EXPECT_EQ(v->lineas()->state(), engine::State::Insert) << "the next line is in hand";
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Ref);
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    }));
+}
+
+// F2 on the line after a booked one: the article picker fills the new line, and the booked
+// line stays as it was.
+TEST_P(CounterSaleBoxes, ThePickerFillsTheNewLineAndLeavesTheBookedOne)
+{
+    testutil::MainWindowDriver desk;
+    CajasDeVerdad cajas(asker);
+    ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        ASSERT_NE(v, nullptr);
+        controls::DBGrid *grid = v->grid();
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        keys(QStringLiteral("2"));
+        press(Qt::Key_Return, 4);
+        ASSERT_EQ(lineasGuardadas(), QStringList{QStringLiteral("A1 2")});
+        ASSERT_EQ(grid->currentColumn(), commercial::colventa::Ref);
+
+        bool picked = false;
+        testutil::onNextModal<commercial::Tbrwart>([&](commercial::Tbrwart *p) {
+            picked = true;
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_TRUE(p->isAncestorOf(QApplication::focusWidget()));
+            auto *clave = p->findChild<QLineEdit *>(QStringLiteral("clave"));
+            ASSERT_NE(clave, nullptr);
+            clave->setFocus();
+            keys(QStringLiteral("A3"));
+            press(Qt::Key_Return); // to the found row
+            press(Qt::Key_Return); // picks it
+        });
+        press(Qt::Key_F2);
+        ASSERT_TRUE(picked);
+        ASSERT_TRUE(testutil::settle(v));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Cantidad);
+        ASSERT_EQ(v->lineas()->state(), engine::State::Insert) << "the new line, not the booked one";
+        EXPECT_EQ(v->lineas()->field(QStringLiteral("Ref")).asString(), QStringLiteral("A3"));
+        keys(QStringLiteral("2"));
+        press(Qt::Key_Return, 4);
+        EXPECT_EQ(lineasGuardadas(), (QStringList{QStringLiteral("A1 2"), QStringLiteral("A3 2")}));
+        EXPECT_EQ(stock(QStringLiteral("A1")), 8);
+        EXPECT_EQ(stock(QStringLiteral("A3")), 1);
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    }));
+}
+
+KESTROVA_ENGINES(CounterSaleBoxes);
+
+} // namespace shoptest
