@@ -238,6 +238,58 @@ TEST_P(CounterSaleBoxes, ThePickerFillsTheNewLineAndLeavesTheBookedOne)
     }));
 }
 
+// The payment at the keyboard: a first amount that leaves part of the sale, then Tab or
+// Enter, reaches the second method and its amount; both are booked.
+TEST_P(CounterSaleBoxes, APartialFirstAmountLeadsOnToTheSecondMethod)
+{
+    for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Enter");
+        restart();
+        commercial::ventacontado = true;
+        testutil::MainWindowDriver desk;
+        bool cobrada = false;
+        QStringList camino;
+        ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            ASSERT_NE(v, nullptr);
+            ASSERT_EQ(QApplication::focusWidget(), v->grid());
+            keys(QStringLiteral("A1"));
+            press(Qt::Key_Return);
+            keys(QStringLiteral("2"));
+            press(Qt::Key_Return, 4);
+            ASSERT_EQ(lineasGuardadas(), QStringList{QStringLiteral("A1 2")});
+            testutil::onNextModal<commercial::Tdlgvar1>([&](commercial::Tdlgvar1 *p) {
+                auto aqui = [] {
+                    QWidget *f = QApplication::focusWidget();
+                    return f ? f->objectName() : QStringLiteral("(nada)");
+                };
+                camino << aqui();
+                for (const char *typed : {"1", "10", "3", "14,20"}) {
+                    keys(QString::fromUtf8(typed));
+                    press(leave);
+                    camino << aqui();
+                }
+                EXPECT_EQ(dm().fcli->field(QStringLiteral("pendiente")).asFloat(), 0);
+                QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+                cobrada = p->reservada();
+                QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+            });
+            QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+        }));
+        EXPECT_EQ(camino, (QStringList{QStringLiteral("cfpago1"), QStringLiteral("icobro1"), QStringLiteral("cfpago2"),
+                                       QStringLiteral("icobro2"), QStringLiteral("cfpago3")}));
+        EXPECT_TRUE(cobrada) << asker.told.join(QLatin1Char('|')).toStdString();
+        engine::Table caixa(*db_, QStringLiteral("caixa"));
+        caixa.open();
+        QStringList cobros;
+        for (caixa.first(); !caixa.eof(); caixa.next())
+            cobros << QString::number(caixa.field(QStringLiteral("Fpago")).asFloat()) + QLatin1Char(' ')
+                          + QString::number(caixa.field(QStringLiteral("Debe")).asFloat());
+        cobros.sort();
+        EXPECT_EQ(cobros, (QStringList{QStringLiteral("1 10"), QStringLiteral("3 14.2")}));
+    }
+}
+
 KESTROVA_ENGINES(CounterSaleBoxes);
 
 } // namespace shoptest

@@ -853,6 +853,14 @@ Tdlgvar1::Tdlgvar1(QWidget *parent) : core::TWndDatos(core::dm1->fcli, parent)
                 icobro1Exit();
         });
     });
+    // the second method opens as soon as the first amount typed leaves part of the total,
+    // so that the Tab that leaves the amount reaches it
+    connect(icobro1_, &QLineEdit::textEdited, this, [this] { abreSegundoPago(); });
+    // the keyboard's way through the payment: each method, then its amount
+    QWidget::setTabOrder(cfpago1_, icobro1_);
+    QWidget::setTabOrder(icobro1_, cfpago2_);
+    QWidget::setTabOrder(cfpago2_, icobro2_);
+    QWidget::setTabOrder(icobro2_, findChild<QWidget *>(QStringLiteral("cfpago3")));
     connect(imprimeticket_, &QPushButton::clicked, this, &Tdlgvar1::imprimeticketClick);
     connect(imprimefra_, &QPushButton::clicked, this, &Tdlgvar1::imprimefraClick);
     icobro1Exit();
@@ -864,21 +872,44 @@ void Tdlgvar1::showEvent(QShowEvent *e)
     cfpago1_->setFocus();
 }
 
-void Tdlgvar1::icobro1Exit()
+// Whether the first amount pays the whole sale.
+bool Tdlgvar1::pagaTodo() const
 {
     engine::Table *fcli = core::dm1->fcli;
     bool todo = true;
     seguro([&] {
         todo = fcli->field(QStringLiteral("Icobro1")).asFloat() == fcli->field(QStringLiteral("total")).asFloat();
-        if (todo && fcli->editing()) {
-            fcli->field(QStringLiteral("Fpago2")).setValue(1.0);
-            fcli->field(QStringLiteral("Icobro2")).setValue(0.0);
-        }
     });
+    return todo;
+}
+
+void Tdlgvar1::abreSegundoPago()
+{
+    const bool todo = pagaTodo();
     for (QWidget *w : {static_cast<QWidget *>(cfpago2_), static_cast<QWidget *>(buscafp2_), static_cast<QWidget *>(icobro2_)})
         w->setEnabled(!todo);
-    if (core::pulsoenter)
-        focusNextChild();
+}
+
+void Tdlgvar1::icobro1Exit()
+{
+    engine::Table *fcli = core::dm1->fcli;
+    if (pagaTodo())
+        seguro([&] {
+            if (fcli->editing()) {
+                fcli->field(QStringLiteral("Fpago2")).setValue(1.0);
+                fcli->field(QStringLiteral("Icobro2")).setValue(0.0);
+            }
+        });
+    abreSegundoPago();
+    // Enter goes on to the control after the amount (once: the key has moved the focus
+    // already when it could)
+    if (!core::pulsoenter || !isVisible())
+        return;
+    QWidget *next = icobro1_->nextInFocusChain();
+    while (next && next != icobro1_ && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+        next = next->nextInFocusChain();
+    if (next && next != icobro1_ && QApplication::focusWidget() != next)
+        next->setFocus(Qt::TabFocusReason);
 }
 
 bool Tdlgvar1::closeRecord(int r)
