@@ -192,6 +192,59 @@ TEST_P(CounterSaleBoxes, ABoxOverALineLeavesTheLineAsItStands)
     }));
 }
 
+// A line refused when it is completed (a VAT rate of no band of the sale, typed in its cell)
+// is told in a box on screen and stays in hand, on its rate, to be put right and booked.
+TEST_P(CounterSaleBoxes, ALineRefusedOnCompletingStaysInHandToBePutRight)
+{
+    testutil::MainWindowDriver desk;
+    CajasDeVerdad cajas(asker);
+    ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        ASSERT_NE(v, nullptr);
+        controls::DBGrid *grid = v->grid();
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        keys(QStringLiteral("2"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(grid->currentColumn(), commercial::colventa::Precio);
+        // the rate typed in its cell, then the cost cell clicked and left
+        const auto click = [grid](int column) {
+            const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), column);
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QCoreApplication::processEvents();
+        };
+        click(commercial::colventa::Iva);
+        ASSERT_EQ(grid->currentColumn(), commercial::colventa::Iva);
+        keys(QStringLiteral("7"));
+        click(commercial::colventa::Pcoste);
+        ASSERT_EQ(grid->currentColumn(), commercial::colventa::Pcoste);
+        ASSERT_EQ(v->lineas()->field(QStringLiteral("Iva")).asFloat(), 7);
+        Caja refusal;
+        answerNextBox(refusal);
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(refusal.shown);
+        EXPECT_EQ(refusal.text, QStringLiteral("Tipo de IVA no válido"));
+        EXPECT_TRUE(refusal.hadKeyboard);
+        ASSERT_TRUE(testutil::settle(v));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_TRUE(lineasGuardadas().isEmpty());
+        ASSERT_EQ(v->lineas()->state(), engine::State::Insert) << "the line is still in hand";
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Iva);
+        EXPECT_EQ(filas(grid), QStringList{QStringLiteral("A1 2")});
+        EXPECT_EQ(v->lineas()->field(QStringLiteral("Iva")).asFloat(), 7);
+        // put right: the reduced rate, then on through the line
+        keys(QStringLiteral("10"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(grid->currentColumn(), commercial::colventa::Ref);
+        press(Qt::Key_Return, 5);
+        EXPECT_EQ(lineasGuardadas(), QStringList{QStringLiteral("A1 2")});
+        EXPECT_EQ(stock(QStringLiteral("A1")), 8);
+        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    }));
+}
+
 // F2 on the line after a booked one: the article picker fills the new line, and the booked
 // line stays as it was.
 TEST_P(CounterSaleBoxes, ThePickerFillsTheNewLineAndLeavesTheBookedOne)

@@ -481,9 +481,12 @@ void Tdlgvar::columnaSalida(int column)
     case AccionColumna::GrabarYNueva: {
         const bool nueva = p.accion == AccionColumna::GrabarYNueva;
         QTimer::singleShot(0, this, [this, nueva] {
-            if (grabaLinea() && nueva)
+            const bool grabada = grabaLinea();
+            if (grabada && nueva)
                 seguro([this] { lalb2_->append(); });
-            irAColumna(colventa::Ref);
+            // a line refused for what was typed stays in hand where it is to be put right
+            if (grabada || !lalb2_->editing())
+                irAColumna(colventa::Ref);
         });
         return;
     }
