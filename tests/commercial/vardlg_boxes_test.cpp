@@ -2,6 +2,7 @@
 // that takes the keyboard while a line is being typed leaves that line as it stands.
 
 #include "sale_fixture.h"
+#include "real_boxes.h"
 #include "billing/qstring_print.h"
 #include "desk.h"
 #include "desk_driver.h"
@@ -12,54 +13,11 @@
 #include "controls/dbgrid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest/QTest>
 
 namespace shoptest {
-
-namespace {
-
-// What a message box on screen showed.
-struct Caja {
-    bool shown = false;
-    QString caption, text;
-    bool hadKeyboard = false;
-};
-
-// The program's own message boxes for the length of a scope, in place of the test's asker.
-// A box that no step of the test answers is a failure, and is closed so that the test ends.
-struct CajasDeVerdad {
-    explicit CajasDeVerdad(controls::Asker &test) : test_(test)
-    {
-        controls::Asker::setInstance(nullptr);
-        vigia_.setInterval(100);
-        QObject::connect(&vigia_, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box != vista_) {
-                vista_ = box;
-                desde_.start();
-                return;
-            }
-            if (box && desde_.elapsed() > 60000) {
-                ADD_FAILURE() << "a box nobody answered: " << box->text().toStdString();
-                box->done(QMessageBox::NoButton);
-            }
-        });
-        vigia_.start();
-    }
-    ~CajasDeVerdad() { controls::Asker::setInstance(&test_); }
-    controls::Asker &test_;
-    QTimer vigia_;
-    QPointer<QMessageBox> vista_;
-    QElapsedTimer desde_;
-};
-
-} // namespace
 
 class CounterSaleBoxes : public SaleFixture {
 protected:
@@ -98,20 +56,18 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    // The next message box is answered as a person does once it has the keyboard: `key` on
-    // its button that has the focus; `meanwhile` runs while it is on screen.
-    static void answerNextBox(Caja &seen, Qt::Key key = Qt::Key_Return, std::function<void()> meanwhile = {})
+    // "Ventas Contado" opened from the menu by its keys, with the program's own message boxes
+    // on screen; `act` types into the sale once its grid has the keyboard.
+    void enVentaConCajas(const std::function<void(commercial::Tdlgvar *, controls::DBGrid *)> &act)
     {
-        testutil::onNextModal<QMessageBox>([&seen, key, meanwhile](QMessageBox *box) {
-            seen.shown = true;
-            seen.caption = box->windowTitle();
-            seen.text = box->text();
-            QWidget *f = QApplication::focusWidget();
-            seen.hadKeyboard = f && box->isAncestorOf(f);
-            if (meanwhile)
-                meanwhile();
-            QTest::keyClick(f ? f : static_cast<QWidget *>(box), key);
-        });
+        testutil::MainWindowDriver desk;
+        CajasDeVerdad cajas(asker);
+        ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            ASSERT_NE(v, nullptr);
+            ASSERT_EQ(QApplication::focusWidget(), v->grid());
+            act(v, v->grid());
+        }));
     }
     // The texts of the grid's rows: reference and quantity.
     static QStringList filas(controls::DBGrid *g)
@@ -139,13 +95,7 @@ protected:
 // quantity, is booked and takes the stock below zero.
 TEST_P(CounterSaleBoxes, ABoxOverALineLeavesTheLineAsItStands)
 {
-    testutil::MainWindowDriver desk;
-    CajasDeVerdad cajas(asker);
-    ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
-        ASSERT_NE(v, nullptr);
-        controls::DBGrid *grid = v->grid();
-        ASSERT_EQ(QApplication::focusWidget(), grid);
+    enVentaConCajas([&](commercial::Tdlgvar *v, controls::DBGrid *grid) {
         ASSERT_EQ(v->lineas()->state(), engine::State::Insert);
 
         // a reference that does not exist: told; the line stays, on its reference
@@ -189,20 +139,14 @@ TEST_P(CounterSaleBoxes, ABoxOverALineLeavesTheLineAsItStands)
         EXPECT_EQ(v->lineas()->state(), engine::State::Insert) << "the next line is in hand";
         EXPECT_EQ(grid->currentColumn(), commercial::colventa::Ref);
         EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
-    }));
+    });
 }
 
 // A line refused when it is completed (a VAT rate of no band of the sale, typed in its cell)
 // is told in a box on screen and stays in hand, on its rate, to be put right and booked.
 TEST_P(CounterSaleBoxes, ALineRefusedOnCompletingStaysInHandToBePutRight)
 {
-    testutil::MainWindowDriver desk;
-    CajasDeVerdad cajas(asker);
-    ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
-        ASSERT_NE(v, nullptr);
-        controls::DBGrid *grid = v->grid();
-        ASSERT_EQ(QApplication::focusWidget(), grid);
+    enVentaConCajas([&](commercial::Tdlgvar *v, controls::DBGrid *grid) {
         keys(QStringLiteral("A1"));
         press(Qt::Key_Return);
         keys(QStringLiteral("2"));
@@ -242,20 +186,14 @@ TEST_P(CounterSaleBoxes, ALineRefusedOnCompletingStaysInHandToBePutRight)
         EXPECT_EQ(lineasGuardadas(), QStringList{QStringLiteral("A1 2")});
         EXPECT_EQ(stock(QStringLiteral("A1")), 8);
         EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
-    }));
+    });
 }
 
 // F2 on the line after a booked one: the article picker fills the new line, and the booked
 // line stays as it was.
 TEST_P(CounterSaleBoxes, ThePickerFillsTheNewLineAndLeavesTheBookedOne)
 {
-    testutil::MainWindowDriver desk;
-    CajasDeVerdad cajas(asker);
-    ASSERT_TRUE(desk.keys(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
-        ASSERT_NE(v, nullptr);
-        controls::DBGrid *grid = v->grid();
-        ASSERT_EQ(QApplication::focusWidget(), grid);
+    enVentaConCajas([&](commercial::Tdlgvar *v, controls::DBGrid *grid) {
         keys(QStringLiteral("A1"));
         press(Qt::Key_Return);
         keys(QStringLiteral("2"));
@@ -288,7 +226,7 @@ TEST_P(CounterSaleBoxes, ThePickerFillsTheNewLineAndLeavesTheBookedOne)
         EXPECT_EQ(stock(QStringLiteral("A1")), 8);
         EXPECT_EQ(stock(QStringLiteral("A3")), 1);
         EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
-    }));
+    });
 }
 
 // The payment at the keyboard: a first amount that leaves part of the sale, then Tab or
