@@ -71,13 +71,7 @@ TEST_P(SalesNoteBoxes, ALineAboveTheStockIsWarnedOfAndSavedWithItsQuantity)
     });
     testutil::clickOn(child<QToolButton>(ventas, "nuevo"));
     EXPECT_TRUE(guardada) << asker.told.join(QLatin1Char('|')).toStdString();
-    engine::Table lineas(*db_, QStringLiteral("linalb.DB"));
-    lineas.open();
-    QStringList guardadas;
-    for (lineas.first(); !lineas.eof(); lineas.next())
-        guardadas << lineas.field(QStringLiteral("Ref")).asString().trimmed() + QLatin1Char(' ')
-                         + QString::number(lineas.field(QStringLiteral("Cantidad")).asFloat());
-    EXPECT_EQ(guardadas, QStringList{QStringLiteral("A1 12")});
+    EXPECT_EQ(lineasGuardadas(), QStringList{QStringLiteral("A1 12")});
     EXPECT_EQ(stock(QStringLiteral("A1")), -2);
     ventas->close();
 }

@@ -78,16 +78,6 @@ protected:
                        + g->model()->index(r, commercial::colventa::Cantidad).data().toString().trimmed();
         return out;
     }
-    QStringList lineasGuardadas()
-    {
-        engine::Table t(*db_, QStringLiteral("linalb.DB"));
-        t.open();
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.field(QStringLiteral("Ref")).asString().trimmed() + QLatin1Char(' ')
-                       + QString::number(t.field(QStringLiteral("Cantidad")).asFloat());
-        return out;
-    }
 };
 
 // "Ventas Contado" from the menu, the boxes on screen: a reference that does not exist is told
