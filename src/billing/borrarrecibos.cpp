@@ -1,4 +1,5 @@
 #include "billing/borrarrecibos.h"
+#include "billing/documentos.h"
 #include "billing/filasleidas.h"
 
 #include "core/datamodule/datamodule.h"
@@ -46,20 +47,25 @@ BorradoRecibos contarBorrado(core::Tdm1 &dm, const QString &serie, double desde,
     if (desde > hasta)
         return b;
     const QVariantList lo{serie, desde}, hi{serie, hasta};
+    const DocumentosDelRango documentos(dm, serie, desde, hasta);
+    b.noSePuede = documentos.mezclado;
+    b.quedan.recibos = documentos.recibos;
+    b.quedan.pendientes = documentos.entradas;
+    b.quedan.cobros = documentos.cobros;
     auto contar = [](engine::Table &t) {
         int n = 0;
         for (t.first(); !t.eof(); t.next())
             ++n;
         return n;
     };
-    b.recibos = contar(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi));
-    b.pendientes = contar(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi));
-    b.cobros = contar(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi));
+    b.recibos = contar(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi)) - b.quedan.recibos;
+    b.pendientes = contar(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi)) - b.quedan.pendientes;
+    b.cobros = contar(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi)) - b.quedan.cobros;
     auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
                        {QStringLiteral("C"), hasta});
     for (caixa->first(); !caixa->eof(); caixa->next())
         if (caixa->field(QStringLiteral("Serie")).asString() == serie)
-            ++b.apuntes;
+            ++(documentos.linea(*caixa) ? b.quedan.apuntes : b.apuntes);
     return b;
 }
 
@@ -84,19 +90,23 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
         const QStringList claveCobro = QStringList{QStringLiteral("Clave")} + serfac;
         const QStringList claveLinea{QStringLiteral("Fecha"), QStringLiteral("Autonum"), QStringLiteral("Tipo"),
                                      QStringLiteral("Numero"), QStringLiteral("Serie")};
+        // Customers' invoices and tickets of these numbers stay, with what is booked for them.
+        const DocumentosDelRango documentos(dm, serie, desde, hasta);
+        if (!documentos.mezclado.isEmpty())
+            throw engine::DbError(engine::ErrorKind::Other, documentos.mezclado);
         QSet<qint64> rids;
-        const QList<QVariantList> susRecibos =
-            leer(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi), claveRecibo, &rids);
-        const QList<QVariantList> entradas =
-            leer(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi), claveEntrada);
-        const QList<QVariantList> cobros =
-            leer(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi), claveCobro);
+        auto pena = rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi);
+        const QList<QVariantList> susRecibos = leer(*pena, claveRecibo, &rids, [&] { return !documentos.recibo(*pena); });
+        auto penda = rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi);
+        const QList<QVariantList> entradas = leer(*penda, claveEntrada, nullptr, [&] { return !documentos.entrada(*penda); });
+        auto coba = rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi);
+        const QList<QVariantList> cobros = leer(*coba, claveCobro, nullptr, [&] { return !documentos.cobro(*coba); });
         // The cash-book index runs type, number, series: the number range holds the lines of
         // every series, and only this series' lines go.
         auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
                            {QStringLiteral("C"), hasta});
         const QList<QVariantList> lineas = leer(*caixa, claveLinea, nullptr, [&] {
-            return caixa->field(QStringLiteral("Serie")).asString() == serie;
+            return caixa->field(QStringLiteral("Serie")).asString() == serie && !documentos.linea(*caixa);
         });
         const auto borrar = [&db](const QString &tabla, const QStringList &campos, const QList<QVariantList> &filas) {
             if (!borrarLeidas(db, tabla, campos, filas))
