@@ -189,9 +189,21 @@ TEST_P(Screens, DirectDebitDialogRunsOnceAndAsksBeforeChargingAMonthTwice)
     asker.answers = {Button::No};
     EXPECT_FALSE(otra.mgenerarClick());
     ASSERT_EQ(asker.asked.size(), 1);
-    EXPECT_TRUE(asker.asked[0].startsWith(QStringLiteral("1 socios del intervalo ya tienen un recibo de este mes.")));
+    EXPECT_EQ(asker.asked[0], QStringLiteral("1 socio del intervalo ya tiene un recibo de este mes.\r"
+                                             "¿Generar los recibos de todos modos?"));
     EXPECT_EQ(rows(QStringLiteral("pena")).size(), 1);
     EXPECT_TRUE(otra.mgenerar->isVisible());
+
+    // a second member of the range charged this month too
+    addSocio(SocioDef{4, QStringLiteral("EVA BANCO"), QStringLiteral("B")});
+    addRow(dm().pena, {{"Serie", "A"}, {"Factura", 90.0}, {"Cliente", 4.0}, {"Eb", "B"}, {"Total", 28.0},
+                       {"Fechafra", QDate(2026, 3, 2)}});
+    asker.answers = {Button::No};
+    EXPECT_FALSE(otra.mgenerarClick());
+    ASSERT_EQ(asker.asked.size(), 2);
+    EXPECT_TRUE(asker.asked[1].startsWith(QStringLiteral("2 socios del intervalo ya tienen un recibo de este mes.\r")))
+        << asker.asked[1].toStdString();
+    EXPECT_EQ(rows(QStringLiteral("pena")).size(), 2);
 }
 
 TEST_P(Screens, EscClosesTheGenerationDialogWithoutARun)
