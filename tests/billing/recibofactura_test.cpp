@@ -161,25 +161,20 @@ TEST_P(SameNumber, WhatCannotBeToldApartIsRefusedAndWhatCanGoesAlone)
     };
     const QString mismoDueno = QStringLiteral("El socio 7 tiene el recibo A 1 y también la factura A 1");
     const QString otroRecibo = QStringLiteral("El socio 7 tiene otro recibo A 1");
+    // the customer is a member too: his invoice A1 of 80 and his receipt A1 of 30, each owing
+    const auto ambos = [this](double factura, double recibo) {
+        return [this, factura, recibo] {
+            deFactura(1, kCliente, 80, factura);
+            deSocio(1, kCliente, 30, recibo);
+        };
+    };
     const Caso casos[] = {
         {"the customer is a member too, his receipt collected: the range",
-         [&] {
-             deFactura(1, kCliente, 80, 50);
-             deSocio(1, kCliente, 30, 10);
-         },
-         kCliente, 0, false, mismoDueno, {}},
+         ambos(50, 10), kCliente, 0, false, mismoDueno, {}},
         {"the same, from the browser",
-         [&] {
-             deFactura(1, kCliente, 80, 50);
-             deSocio(1, kCliente, 30, 10);
-         },
-         kCliente, 1, true, otroRecibo, {}},
+         ambos(50, 10), kCliente, 1, true, otroRecibo, {}},
         {"the customer is a member too, nothing collected: the range takes his receipt",
-         [&] {
-             deFactura(1, kCliente, 80, 80);
-             deSocio(1, kCliente, 30, 30);
-         },
-         kCliente, 0, false, QString(), {QStringLiteral("pendiente A1 7 80"), QStringLiteral("recibo A1 7 80")}},
+         ambos(80, 30), kCliente, 0, false, QString(), {QStringLiteral("pendiente A1 7 80"), QStringLiteral("recibo A1 7 80")}},
         {"two receivables of one invoice, one collected",
          [&] {
              deFactura(1, kCliente, 40, 40);
