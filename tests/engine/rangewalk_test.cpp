@@ -1,0 +1,337 @@
+// Walks over a range: forwards and backwards over ranges of one and several fields, in
+// ascending, descending and name orders, with blanks at their ends, give exactly the rows
+// of the range in the view's order; and each window of a walk deep in a range is read from
+// the index by the walk's own step, so it costs what it returns however far into the range
+// it stands. On SQLite and on PostgreSQL.
+
+#include "db_fixture.h"
+#include "engine/sortkey.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <sqlite3.h>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRows = 20000;
+
+// Row i (1..kRows, row id i): series "A" mostly, "B" every 7th, blank every 501st; numbers
+// i, blank every 23rd (a unique key allows several blanks); names repeating, blank every
+// 1000th; dates repeating, blank every 997th.
+std::optional<QString> serieOf(int i)
+{
+    if (i % 501 == 0)
+        return std::nullopt;
+    return i % 7 == 0 ? QStringLiteral("B") : QStringLiteral("A");
+}
+
+std::optional<double> numeroOf(int i)
+{
+    if (i % 23 == 0)
+        return std::nullopt;
+    return double(i);
+}
+
+std::optional<QString> nameOf(int i)
+{
+    if (i % 1000 == 0)
+        return std::nullopt;
+    return QStringLiteral("N%1").arg(100000 + (i * 7919) % 20011 / 2);
+}
+
+std::optional<QDate> dateOf(int i)
+{
+    if (i % 997 == 0)
+        return std::nullopt;
+    return QDate(2020, 1, 1).addDays(i * 31 % 3650);
+}
+
+// A row's value in one field of an order, as the view compares it.
+std::optional<QVariant> valueOf(int i, const QString &field)
+{
+    if (field == QLatin1String("Serie"))
+        return serieOf(i) ? std::optional<QVariant>(*serieOf(i)) : std::nullopt;
+    if (field == QLatin1String("Numero"))
+        return numeroOf(i) ? std::optional<QVariant>(*numeroOf(i)) : std::nullopt;
+    if (field == QLatin1String("Nombre"))
+        return nameOf(i) ? std::optional<QVariant>(nameSortKey(*nameOf(i))) : std::nullopt;
+    return dateOf(i) ? std::optional<QVariant>(*dateOf(i)) : std::nullopt;
+}
+
+// -1, 0, 1: a value against another in a field of the order, blanks first in an ascending
+// field and last in a descending one.
+int compareInOrder(const std::optional<QVariant> &a, const std::optional<QVariant> &b, bool desc)
+{
+    int c;
+    if (!a || !b) {
+        c = (a ? 1 : 0) - (b ? 1 : 0);
+    } else if (a->typeId() == QMetaType::QString) {
+        c = QString::compare(a->toString(), b->toString());
+        c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else if (a->typeId() == QMetaType::QDate) {
+        c = a->toDate() < b->toDate() ? -1 : (b->toDate() < a->toDate() ? 1 : 0);
+    } else {
+        c = a->toDouble() < b->toDouble() ? -1 : (b->toDouble() < a->toDouble() ? 1 : 0);
+    }
+    return desc ? -c : c;
+}
+
+struct OrderField {
+    QString name;
+    bool desc;
+};
+
+QVector<OrderField> orderOf(const QString &index)
+{
+    if (index.isEmpty())
+        return {{QStringLiteral("Serie"), false}, {QStringLiteral("Numero"), false}};
+    if (index == QLatin1String("INOMBRE"))
+        return {{QStringLiteral("Nombre"), false}};
+    return {{QStringLiteral("Fecha"), true}, {QStringLiteral("Numero"), false}};
+}
+
+// A key given to setRange as the view compares it (names by their sort key).
+std::optional<QVariant> keyValue(const QVariant &v, const QString &field)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    if (field == QLatin1String("Nombre"))
+        return QVariant(nameSortKey(v.toString()));
+    return v;
+}
+
+// The row ids of the range in the view's order, worked out from the rows: those whose
+// leading fields lie between the two keys, the row id last.
+QVector<int> expectedRange(const QString &index, const QVariantList &lo, const QVariantList &hi)
+{
+    const QVector<OrderField> order = orderOf(index);
+    const auto against = [&](int i, const QVariantList &key) {
+        for (int f = 0; f < key.size() && f < order.size(); ++f)
+            if (const int c = compareInOrder(valueOf(i, order[f].name), keyValue(key[f], order[f].name), order[f].desc))
+                return c;
+        return 0;
+    };
+    QVector<int> rows;
+    for (int i = 1; i <= kRows; ++i)
+        if (against(i, lo) >= 0 && against(i, hi) <= 0)
+            rows << i;
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (const OrderField &f : order)
+            if (const int c = compareInOrder(valueOf(a, f.name), valueOf(b, f.name), f.desc))
+                return c < 0;
+        return a < b;
+    });
+    return rows;
+}
+
+class RangeWalk : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("recibos.db"))
+                  .str(QStringLiteral("Serie"), 1)
+                  .flt(QStringLiteral("Numero"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Nombre"), 35)
+                  .date(QStringLiteral("Fecha"))
+                  .key({QStringLiteral("Serie"), QStringLiteral("Numero")})
+                  .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")})
+                  .descIndex(QStringLiteral("IFECHA"), {QStringLiteral("Fecha"), QStringLiteral("Numero")},
+                             {QStringLiteral("Fecha")}));
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // One statement: the same rows on both engines, in the order of i (the names are
+        // their own sort keys).
+        const QString date = pg() ? QStringLiteral("DATE '2020-01-01' + (i * 31 %% 3650)")
+                                  : QStringLiteral("date('2020-01-01', '+' || (i * 31 %% 3650) || ' days')");
+        const QString name = QStringLiteral("CASE WHEN i %% 1000 = 0 THEN NULL ELSE 'N' || "
+                                            "CAST(100000 + (i * 7919) %% 20011 / 2 AS VARCHAR(10)) END");
+        QString sqlText =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO \"recibos\" (\"Serie\", \"Numero\", \"Codigo\", \"Nombre\", \"__sk_nombre\", \"Fecha\") "
+                           "SELECT CASE WHEN i %% 501 = 0 THEN NULL WHEN i %% 7 = 0 THEN 'B' ELSE 'A' END, "
+                           "CASE WHEN i %% 23 = 0 THEN NULL ELSE i END, i, %2, %2, "
+                           "CASE WHEN i %% 997 = 0 THEN NULL ELSE %3 END FROM n")
+                .arg(kRows)
+                .arg(name, date);
+        sqlText.replace(QStringLiteral("%%"), QStringLiteral("%"));
+        db_->startTransaction();
+        db_->execDirect(sqlText, QStringLiteral("recibos"));
+        db_->commit();
+        if (pg())
+            db_->execDirect(QStringLiteral("ANALYZE \"recibos\""));
+    }
+
+    static int code(Table &t) { return t[QStringLiteral("Codigo")].asInteger(); }
+};
+
+TEST_P(RangeWalk, WalkingARangeBothWaysGivesExactlyItsRowsInOrder)
+{
+    const QDate d1(2024, 5, 5), d2(2022, 6, 1);
+    struct Case {
+        const char *what;
+        QString index;
+        QVariantList lo, hi;
+    };
+    const QVector<Case> cases{
+        {"numbers of one series", {}, {QStringLiteral("A"), 100}, {QStringLiteral("A"), 12500}},
+        {"one series by its first field only", {}, {QStringLiteral("B")}, {QStringLiteral("B")}},
+        {"from a number of one series to a number of the next", {}, {QStringLiteral("A"), 15000},
+         {QStringLiteral("B"), 3000}},
+        {"from the blank series to a number of the first", {}, {QVariant()}, {QStringLiteral("A"), 400}},
+        {"blank numbers and the first ones of a series", {}, {QStringLiteral("A"), QVariant()},
+         {QStringLiteral("A"), 90}},
+        {"a range that holds no row", {}, {QStringLiteral("A"), 7}, {QStringLiteral("A"), 7}},
+        {"dates high to low", QStringLiteral("IFECHA"), {d1}, {d2}},
+        {"dates and numbers high to low", QStringLiteral("IFECHA"), {d1, 9000}, {d2, 3000}},
+        {"a date to the blank dates at the end", QStringLiteral("IFECHA"), {QDate(2020, 3, 1)}, {QVariant()}},
+        {"names in their order, whatever their case", QStringLiteral("INOMBRE"), {QStringLiteral("n103")},
+         {QStringLiteral("n1071")}},
+    };
+    Table t(*db_, QStringLiteral("recibos.db"));
+    t.open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVector<int> want = expectedRange(c.index, c.lo, c.hi);
+        t.setIndexName(c.index);
+        t.setRange(c.lo, c.hi);
+        QVector<int> forwards, backwards;
+        for (t.first(); !t.eof() && forwards.size() <= kRows; t.next())
+            forwards << code(t);
+        for (t.last(); !t.bof() && backwards.size() <= kRows; t.prior())
+            backwards << code(t);
+        std::reverse(backwards.begin(), backwards.end());
+        EXPECT_EQ(forwards, want) << "forwards";
+        EXPECT_EQ(backwards, want) << "backwards";
+        // from the middle of the range to both of its ends
+        if (want.size() > 2) {
+            const int middle = int(want.size()) / 2;
+            t.setRecNo(middle);
+            ASSERT_EQ(code(t), want[middle]);
+            int k = middle;
+            for (; !t.eof(); t.next())
+                ASSERT_EQ(code(t), want[k++]) << "forwards from the middle";
+            EXPECT_EQ(k, want.size());
+            t.setRecNo(middle);
+            for (k = middle; !t.bof(); t.prior())
+                ASSERT_EQ(code(t), want[k--]) << "backwards from the middle";
+            EXPECT_EQ(k, -1);
+        }
+        t.cancelRange();
+    }
+}
+
+// The statements SQLite ran while tracing, each with its text and the virtual-machine steps
+// it took: a statement that steps over rows it does not return takes steps for each of them.
+struct SqliteRuns {
+    struct Run {
+        QString sqlText;
+        int steps;
+    };
+    QVector<Run> runs;
+
+    static int profile(unsigned, void *self, void *stmt, void *)
+    {
+        auto *st = static_cast<sqlite3_stmt *>(stmt);
+        static_cast<SqliteRuns *>(self)->runs.append(
+            Run{QString::fromUtf8(sqlite3_sql(st)), sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1)});
+        return 0;
+    }
+};
+
+sqlite3 *sqliteHandle(Database &db)
+{
+    const QVariant h = db.sql().driver()->handle();
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+TEST_P(RangeWalk, EachWindowDeepInARangeIsReadByItsStepAlone)
+{
+    Table t(*db_, QStringLiteral("recibos.db"));
+    t.open();
+    t.setRange({QStringLiteral("A"), 1}, {QStringLiteral("A"), kRows});
+    // A walk of a few windows from where the range starts, and the same walk from far into it
+    // (a search lands there, and the walk goes on by steps).
+    const auto walkFrom = [&](int number) {
+        t.findNearest({QStringLiteral("A"), number});
+        for (int k = 0; k < 1500 && !t.eof(); ++k)
+            t.next();
+        for (int k = 0; k < 1200 && !t.bof(); ++k)
+            t.prior();
+        EXPECT_FALSE(t.eof() || t.bof()) << "the walk from " << number << " stays in the range";
+    };
+    if (!pg()) {
+        sqlite3 *conn = sqliteHandle(*db_);
+        SqliteRuns near, deep;
+        sqlite3_trace_v2(conn, SQLITE_TRACE_PROFILE, &SqliteRuns::profile, &near);
+        walkFrom(50);
+        sqlite3_trace_v2(conn, SQLITE_TRACE_PROFILE, &SqliteRuns::profile, &deep);
+        walkFrom(kRows - 3000);
+        sqlite3_trace_v2(conn, 0, nullptr, nullptr);
+        // the plan of each window: the index searched on its series and a range of numbers
+        int windows = 0;
+        for (const SqliteRuns::Run &r : deep.runs) {
+            if (!r.sqlText.contains(QLatin1String("ORDER BY")))
+                continue;
+            ++windows;
+            sqlite3_stmt *plan = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(conn, ("EXPLAIN QUERY PLAN " + r.sqlText).toUtf8().constData(), -1, &plan,
+                                         nullptr),
+                      SQLITE_OK);
+            QString text;
+            while (sqlite3_step(plan) == SQLITE_ROW)
+                text += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3))) + '\n';
+            sqlite3_finalize(plan);
+            EXPECT_FALSE(text.contains(QLatin1String("SCAN recibos"))) << text.toStdString() << r.sqlText.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String("SEARCH"))) << text.toStdString() << r.sqlText.toStdString();
+        }
+        EXPECT_GE(windows, 10) << "the walk read its windows";
+        // and what each window steps over: far into the range, no more than near its start
+        const auto total = [](const SqliteRuns &s) {
+            qint64 n = 0;
+            for (const SqliteRuns::Run &r : s.runs)
+                n += r.steps;
+            return n;
+        };
+        EXPECT_LT(total(deep), 2 * total(near) + 20000)
+            << "near the start " << total(near) << " steps, far into the range " << total(deep);
+        return;
+    }
+    // On PostgreSQL, the entries of the index the walks read: far into the range, about as
+    // many as near its start.
+    const auto entriesRead = [&]() {
+        db_->execDirect(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+        db_->execDirect(QStringLiteral("SELECT 1"));
+        db_->execDirect(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COALESCE(sum(idx_tup_read), 0) FROM pg_stat_user_indexes "
+                                          "WHERE schemaname = current_schema() AND relname = 'recibos'")));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 start = entriesRead();
+    walkFrom(50);
+    const qint64 afterNear = entriesRead();
+    walkFrom(kRows - 3000);
+    const qint64 afterDeep = entriesRead();
+    const qint64 near = afterNear - start, deep = afterDeep - afterNear;
+    EXPECT_GT(near, 0);
+    EXPECT_LT(deep, 2 * near + 2000) << "near the start " << near << " entries, far into the range " << deep;
+}
+
+KESTROVA_ENGINES(RangeWalk);
+
+} // namespace
