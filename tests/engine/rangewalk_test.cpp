@@ -332,6 +332,82 @@ TEST_P(RangeWalk, EachWindowDeepInARangeIsReadByItsStepAlone)
     EXPECT_LT(deep, 2 * near + 2000) << "near the start " << near << " entries, far into the range " << deep;
 }
 
+// After a bulk deletion and reload (the table's statistics say it is empty, the change log
+// holds both), the statements a walk and the refresh run are each served from an index
+// even under a plan made without their values, and a session plans every run afresh.
+TEST_P(RangeWalk, TheStatementsOfAWalkAndOfTheRefreshReadTheirKeysUnderAnyPlan)
+{
+    if (!pg())
+        GTEST_SKIP() << "the plans a server keeps for a session are PostgreSQL's";
+    const auto one = [&](const QString &sqlText) {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(sqlText)) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    EXPECT_EQ(one(QStringLiteral("SHOW plan_cache_mode")), QStringLiteral("force_custom_plan"));
+    db_->execDirect(QStringLiteral("CREATE TEMPORARY TABLE \"copia\" AS SELECT * FROM \"recibos\""));
+    db_->startTransaction();
+    db_->execDirect(QStringLiteral("DELETE FROM \"recibos\""));
+    db_->commit();
+    db_->execDirect(QStringLiteral("ANALYZE \"recibos\""));
+    db_->startTransaction();
+    db_->execDirect(QStringLiteral("INSERT INTO \"recibos\" SELECT * FROM \"copia\""));
+    db_->commit();
+
+    ChangeMark mark = db_->changeMark();
+    Table t(*db_, QStringLiteral("recibos.db"));
+    t.open();
+    t.setRange({QStringLiteral("A"), 100}, {QStringLiteral("A"), 9000});
+    for (t.first(); !t.eof(); t.next())
+        t[QStringLiteral("Nombre")].asString();
+    t.setIndexName(QStringLiteral("IFECHA"));
+    t.findNearest({QDate(2024, 1, 1)});
+    for (int k = 0; k < 500; ++k)
+        t.prior();
+    db_->changesSince(mark);
+    // the change log of a long day of bulk work, not pruned yet
+    db_->execDirect(QStringLiteral("INSERT INTO \"__changes\" (\"tbl\", \"rid\") "
+                                   "SELECT 'recibos', i FROM generate_series(1, 300000) i"));
+    db_->execDirect(QStringLiteral("ANALYZE \"__changes\""));
+
+    db_->execDirect(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+    QSqlQuery list(db_->sql());
+    ASSERT_TRUE(list.exec(QStringLiteral("SELECT name, statement, parameter_types::text[] FROM pg_prepared_statements "
+                                         "WHERE statement LIKE '%\"recibos\"%' OR statement LIKE '%\"__changes\"%'")));
+    int pages = 0, polls = 0;
+    static const QRegularExpression scan(QStringLiteral("Seq Scan on (recibos|__changes)"));
+    while (list.next()) {
+        const QString sqlText = list.value(1).toString();
+        const QString types = list.value(2).toString();
+        QStringList values;
+        for (QString ty : types.mid(1, types.size() - 2).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            ty.remove(QLatin1Char('"'));
+            if (ty.endsWith(QLatin1String("[]")))
+                values << QStringLiteral("'{1,2,3}'");
+            else if (ty == QLatin1String("double precision") || ty == QLatin1String("bigint") || ty == QLatin1String("integer"))
+                values << QStringLiteral("64");
+            else if (ty == QLatin1String("date"))
+                values << QStringLiteral("'2024-01-01'");
+            else
+                values << QStringLiteral("'{}'");
+        }
+        QSqlQuery plan(db_->sql());
+        const QString args = values.isEmpty() ? QString() : QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN EXECUTE %1%2").arg(list.value(0).toString(), args)))
+            << plan.lastError().text().toStdString() << sqlText.toStdString();
+        QString text;
+        while (plan.next())
+            text += plan.value(0).toString() + QLatin1Char('\n');
+        EXPECT_FALSE(text.contains(scan)) << sqlText.toStdString() << '\n' << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("Index"))) << sqlText.toStdString() << '\n' << text.toStdString();
+        pages += sqlText.contains(QLatin1String("= ANY(")) && sqlText.contains(QLatin1String("\"recibos\""));
+        polls += sqlText.contains(QLatin1String("\"__change_floor\" f LEFT JOIN"));
+    }
+    db_->execDirect(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+    EXPECT_GE(pages, 1) << "the pages read by row id";
+    EXPECT_EQ(polls, 1) << "the reading of the change log";
+}
+
 KESTROVA_ENGINES(RangeWalk);
 
 } // namespace
