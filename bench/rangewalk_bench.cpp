@@ -43,15 +43,22 @@ void declareRecibos(Catalog &c)
                          {QStringLiteral("Fecha")}));
 }
 
+// The dates of the walk by date: the middle half of the series' dates, high to low.
+QDate dateHi(int n) { return kStart.addDays(n * 3 / 4 / 20); }
+QDate dateLo(int n) { return kStart.addDays(n / 4 / 20); }
+
 // `n` receipts of series "A" numbered 1..n, and n / 4 of each of the series "B" and "C"
 // around them; a date for every twenty receipts, a few blank.
 struct Fixture : BenchDb {
     int n;
+    int byDate = 0; // receipts of the walk by date
     Fixture(BenchEngine e, int rows) : BenchDb(QStringLiteral("w.sqlite"), e, declareRecibos), n(rows)
     {
         QList<QVariantList> lines;
         const auto add = [&](const QString &serie, int factura) {
             const QVariant fecha = factura % 997 == 0 ? QVariant() : QVariant(kStart.addDays(factura / 20));
+            if (fecha.isValid() && fecha.toDate() >= dateLo(n) && fecha.toDate() <= dateHi(n))
+                ++byDate;
             lines << QVariantList{serie, double(factura), double(factura * 7 % 5000), fecha, 19.9 + factura % 300};
         };
         for (int i = 1; i <= n / 4; ++i)
@@ -83,9 +90,6 @@ std::map<std::string, BenchTimes> times;
 
 double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-// The dates of the walk by date: the middle half of the series' dates, high to low.
-QDate dateHi(int n) { return kStart.addDays(n * 3 / 4 / 20); }
-QDate dateLo(int n) { return kStart.addDays(n / 4 / 20); }
 
 void walk(benchmark::State &state, BenchEngine e, const char *name, bool byDate, bool backward)
 {
@@ -113,7 +117,7 @@ void walk(benchmark::State &state, BenchEngine e, const char *name, bool byDate,
         benchmark::DoNotOptimize(sum);
         times[std::string(name) + "/" + std::to_string(f.n)].add(e, seconds(t));
         state.counters["rows"] = rows;
-        if (!byDate && !expectRows(state, rows, f.n, "receipts walked"))
+        if (!expectRows(state, rows, byDate ? f.byDate : f.n, "receipts walked"))
             break;
     }
 }
@@ -148,7 +152,7 @@ void plain(benchmark::State &state, BenchEngine e, const char *name, bool byDate
         benchmark::DoNotOptimize(sum);
         times[std::string(name) + "/" + std::to_string(f.n)].add(e, seconds(t));
         state.counters["rows"] = rows;
-        if (!expectRows(state, rows, byDate ? 1 : f.n, "rows read by the plain statement"))
+        if (!expectRows(state, rows, byDate ? f.byDate : f.n, "rows read by the plain statement"))
             break;
     }
 }

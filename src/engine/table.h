@@ -155,7 +155,7 @@ private:
     QVector<KeyPart> keyParts(const QVariantList &values) const;
     struct SeekStep;
     QString viewWhere(QVariantList &binds, bool withFilter = true, const SeekStep *step = nullptr) const;
-    bool stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks) const;
+    bool stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const;
     bool hasViewConds() const;
     QVariantList masterValues() const;
     bool masterEmpty() const;

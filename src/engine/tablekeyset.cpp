@@ -126,27 +126,28 @@ QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel
             // toward the blanks (smaller values first, then the blanks): two ranges
             const bool inclusive = r == Rel::AtOrAfter || r == Rel::AtOrBefore;
             const QVariant bound = p.raw ? p.value : toSql(p.type, p.value, db_->dialect());
-            if (!stepMissesRange(parts, k, false))
+            if (!stepMissesRange(parts, k, false, inclusive))
                 steps.append(SeekStep{prefix + p.col + (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")),
                                       prefixBinds + QVariantList{bound}, k, p, forward, false});
-            if (!stepMissesRange(parts, k, true))
+            if (!stepMissesRange(parts, k, true, inclusive))
                 steps.append(SeekStep{prefix + p.col + QStringLiteral(" IS NULL"), prefixBinds, k, p, forward, true});
             continue;
         }
         QVariantList binds = prefixBinds;
         const QString cond = relSql(p, r, binds);
-        if (cond != QLatin1String("1=0") && !stepMissesRange(parts, k, false))
+        if (cond != QLatin1String("1=0") && !stepMissesRange(parts, k, false, r == Rel::AtOrAfter || r == Rel::AtOrBefore))
             steps.append(SeekStep{prefix + cond, binds, k, p, forward, false});
     }
     return steps;
 }
 
 // Whether the rows of the k-th seek step (equal to the key in its first k parts, beyond it
-// in part k; with `blanks`, blank in part k) all lie outside the range: their first fields
+// in part k, or at it when `inclusive`; with `blanks`, blank in part k) all lie outside
+// the range: their first fields
 // differ from the values every row of the range has there, the step leaves the one value
 // the range has in part k, the key's value in the range's first free field lies beyond one
 // of its ends, or the range's end on the blanks' side leaves the blanks out.
-bool Table::stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks) const
+bool Table::stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const
 {
     if (!hasRange_)
         return false;
@@ -164,9 +165,12 @@ bool Table::stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks) c
     for (int i = 0; i < fixed; ++i)
         if (compareValues(lo[i].type, parts[i].value, lo[i].value) != 0)
             return true;
-    if (k < p) // the range has one value there: the steps beyond the key's own meet none
-        return blanks ? !blank(lo[k].value)
-                      : blank(lo[k].value) || compareValues(lo[k].type, parts[k].value, lo[k].value) == 0;
+    if (k < p) { // the range has one value there: a step beyond the key's own meets none
+        if (blanks)
+            return !blank(lo[k].value);
+        const int c = compareValues(lo[k].type, parts[k].value, lo[k].value);
+        return blank(lo[k].value) ? !(inclusive && c == 0) : c == 0 && !inclusive;
+    }
     if (k > p && p < parts.size()) {
         if (p < lo.size() && inOrder(lo[p], parts[p].value, lo[p].value) < 0)
             return true;

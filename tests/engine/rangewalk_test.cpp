@@ -217,6 +217,12 @@ TEST_P(RangeWalk, WalkingARangeBothWaysGivesExactlyItsRowsInOrder)
         std::reverse(backwards.begin(), backwards.end());
         EXPECT_EQ(forwards, want) << "forwards";
         EXPECT_EQ(backwards, want) << "backwards";
+        // a search for the range's first key, whole or in part, lands on its first row
+        if (!want.isEmpty())
+            for (int k = 1; k <= c.lo.size(); ++k) {
+                t.findNearest(c.lo.mid(0, k));
+                EXPECT_EQ(code(t), want.first()) << "searching the first " << k << " fields of the range's start";
+            }
         // from the middle of the range to both of its ends
         if (want.size() > 2) {
             const int middle = int(want.size()) / 2;
