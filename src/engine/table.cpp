@@ -305,19 +305,29 @@ QString Table::viewWhere(QVariantList &binds, bool withFilter, const SeekStep *s
             ++p;
         }
         // A seek step from a key in the range bounds the field where its ends differ on the
-        // side it walks away from, nearer than the range's own end there. With two bounds
-        // on one side of a field SQLite ranges the index on either, and on the range's it
-        // stepped over every row from the range's start to reach each window: there the
-        // range's end is kept as a test of each row ("+" keeps the index off it).
-        // PostgreSQL takes the nearer of the two itself as the statement starts.
-        if (step && step->field == p && !step->blanks && db_->dialect() == Dialect::SQLite) {
-            QVector<KeyPart> &end = step->forward ? lo : hi;
-            if (p < end.size()) {
-                int c = compareValues(end[p].type, step->key.value, end[p].value);
-                if (end[p].desc)
-                    c = -c;
-                if (step->forward ? c >= 0 : c <= 0)
+        // side it walks away from, nearer than the range's own end there, or holds it to
+        // the key's value and bounds a later field. With two bounds on one side of a field
+        // SQLite ranges the index on either, and on the range's it stepped over every row
+        // from the range's start to reach each window: there the range's ends that the
+        // step makes needless are kept as tests of each row ("+" keeps the index off them).
+        // PostgreSQL takes the nearer of the bounds itself as the statement starts.
+        if (step && db_->dialect() == Dialect::SQLite) {
+            const auto unindexed = [&](QVector<KeyPart> &end) {
+                if (p < end.size())
                     end[p].col = QStringLiteral("+") + end[p].col;
+            };
+            if (step->field > p) {
+                unindexed(lo);
+                unindexed(hi);
+            } else if (step->field == p && !step->blanks) {
+                QVector<KeyPart> &end = step->forward ? lo : hi;
+                if (p < end.size()) {
+                    int c = compareValues(end[p].type, step->key.value, end[p].value);
+                    if (end[p].desc)
+                        c = -c;
+                    if (step->forward ? c >= 0 : c <= 0)
+                        unindexed(end);
+                }
             }
         }
         if (p < lo.size())

@@ -92,7 +92,7 @@ struct OrderField {
 
 QVector<OrderField> orderOf(const QString &index)
 {
-    if (index.isEmpty())
+    if (index.isEmpty() || index == QLatin1String("ISERIE")) // the key's third field is the row's number
         return {{QStringLiteral("Serie"), false}, {QStringLiteral("Numero"), false}};
     if (index == QLatin1String("INOMBRE"))
         return {{QStringLiteral("Nombre"), false}};
@@ -143,7 +143,10 @@ protected:
                   .flt(QStringLiteral("Codigo"))
                   .str(QStringLiteral("Nombre"), 35)
                   .date(QStringLiteral("Fecha"))
-                  .key({QStringLiteral("Serie"), QStringLiteral("Numero")})
+                  .key({QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Codigo")})
+                  .index(QStringLiteral("ISERIE"), {QStringLiteral("Serie"), QStringLiteral("Numero")})
+                  .index(QStringLiteral("ICODIGO"), {QStringLiteral("Codigo"), QStringLiteral("Serie"), QStringLiteral("Numero")})
+                  .index(QStringLiteral("IFECHASERIE"), {QStringLiteral("Fecha"), QStringLiteral("Serie"), QStringLiteral("Numero")})
                   .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")})
                   .descIndex(QStringLiteral("IFECHA"), {QStringLiteral("Fecha"), QStringLiteral("Numero")},
                              {QStringLiteral("Fecha")}));
@@ -196,6 +199,8 @@ TEST_P(RangeWalk, WalkingARangeBothWaysGivesExactlyItsRowsInOrder)
         {"blank numbers and the first ones of a series", {}, {QStringLiteral("A"), QVariant()},
          {QStringLiteral("A"), 90}},
         {"a range that holds no row", {}, {QStringLiteral("A"), 7}, {QStringLiteral("A"), 7}},
+        {"numbers of one series in an index of its own", QStringLiteral("ISERIE"), {QStringLiteral("A"), 5000},
+         {QStringLiteral("A"), 19000}},
         {"dates high to low", QStringLiteral("IFECHA"), {d1}, {d2}},
         {"dates and numbers high to low", QStringLiteral("IFECHA"), {d1, 9000}, {d2, 3000}},
         {"a date to the blank dates at the end", QStringLiteral("IFECHA"), {QDate(2020, 3, 1)}, {QVariant()}},
@@ -267,7 +272,9 @@ sqlite3 *sqliteHandle(Database &db)
 
 TEST_P(RangeWalk, EachWindowDeepInARangeIsReadByItsStepAlone)
 {
+    // the receipts' own order is a secondary index of the fields the key starts with
     Table t(*db_, QStringLiteral("recibos.db"));
+    t.setIndexName(QStringLiteral("ISERIE"));
     t.open();
     t.setRange({QStringLiteral("A"), 1}, {QStringLiteral("A"), kRows});
     // A walk of a few windows from where the range starts, and the same walk from far into it
@@ -315,6 +322,9 @@ TEST_P(RangeWalk, EachWindowDeepInARangeIsReadByItsStepAlone)
         };
         EXPECT_LT(total(deep), 2 * total(near) + 20000)
             << "near the start " << total(near) << " steps, far into the range " << total(deep);
+        // and none steps over the range: a window reads a few hundred rows of the ~17,000
+        for (const SqliteRuns::Run &r : deep.runs)
+            EXPECT_LT(r.steps, 40000) << r.sqlText.toStdString();
         return;
     }
     // On PostgreSQL, the entries of the index the walks read: far into the range, about as
