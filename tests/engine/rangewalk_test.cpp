@@ -5,6 +5,7 @@
 // it stands. On SQLite and on PostgreSQL.
 
 #include "db_fixture.h"
+#include "generated_receipts.h"
 #include "engine/sortkey.h"
 
 #include <QDate>
@@ -19,41 +20,14 @@
 #include <sqlite3.h>
 
 using namespace engine;
+using testutil::dateOf;
+using testutil::nameOf;
+using testutil::numeroOf;
+using testutil::serieOf;
 
 namespace {
 
 constexpr int kRows = 20000;
-
-// Row i (1..kRows, row id i): series "A" mostly, "B" every 7th, blank every 501st; numbers
-// i, blank every 23rd (a unique key allows several blanks); names repeating, blank every
-// 1000th; dates repeating, blank every 997th.
-std::optional<QString> serieOf(int i)
-{
-    if (i % 501 == 0)
-        return std::nullopt;
-    return i % 7 == 0 ? QStringLiteral("B") : QStringLiteral("A");
-}
-
-std::optional<double> numeroOf(int i)
-{
-    if (i % 23 == 0)
-        return std::nullopt;
-    return double(i);
-}
-
-std::optional<QString> nameOf(int i)
-{
-    if (i % 1000 == 0)
-        return std::nullopt;
-    return QStringLiteral("N%1").arg(100000 + (i * 7919) % 20011 / 2);
-}
-
-std::optional<QDate> dateOf(int i)
-{
-    if (i % 997 == 0)
-        return std::nullopt;
-    return QDate(2020, 1, 1).addDays(i * 31 % 3650);
-}
 
 // A row's value in one field of an order, as the view compares it.
 std::optional<QVariant> valueOf(int i, const QString &field)
@@ -61,7 +35,7 @@ std::optional<QVariant> valueOf(int i, const QString &field)
     if (field == QLatin1String("Serie"))
         return serieOf(i) ? std::optional<QVariant>(*serieOf(i)) : std::nullopt;
     if (field == QLatin1String("Numero"))
-        return numeroOf(i) ? std::optional<QVariant>(*numeroOf(i)) : std::nullopt;
+        return numeroOf(i) ? std::optional<QVariant>(double(*numeroOf(i))) : std::nullopt;
     if (field == QLatin1String("Nombre"))
         return nameOf(i) ? std::optional<QVariant>(nameSortKey(*nameOf(i))) : std::nullopt;
     return dateOf(i) ? std::optional<QVariant>(*dateOf(i)) : std::nullopt;
@@ -137,12 +111,7 @@ class RangeWalk : public testutil::DbFixture {
 protected:
     void declare(Catalog &c) override
     {
-        c.add(TableDef(QStringLiteral("recibos.db"))
-                  .str(QStringLiteral("Serie"), 1)
-                  .flt(QStringLiteral("Numero"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Nombre"), 35)
-                  .date(QStringLiteral("Fecha"))
+        c.add(testutil::generatedReceiptsTable()
                   .key({QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Codigo")})
                   .index(QStringLiteral("ISERIE"), {QStringLiteral("Serie"), QStringLiteral("Numero")})
                   .index(QStringLiteral("ICODIGO"), {QStringLiteral("Codigo"), QStringLiteral("Serie"), QStringLiteral("Numero")})
@@ -157,26 +126,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        // One statement: the same rows on both engines, in the order of i (the names are
-        // their own sort keys).
-        const QString date = pg() ? QStringLiteral("DATE '2020-01-01' + (i * 31 %% 3650)")
-                                  : QStringLiteral("date('2020-01-01', '+' || (i * 31 %% 3650) || ' days')");
-        const QString name = QStringLiteral("CASE WHEN i %% 1000 = 0 THEN NULL ELSE 'N' || "
-                                            "CAST(100000 + (i * 7919) %% 20011 / 2 AS VARCHAR(10)) END");
-        QString sqlText =
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO \"recibos\" (\"Serie\", \"Numero\", \"Codigo\", \"Nombre\", \"__sk_nombre\", \"Fecha\") "
-                           "SELECT CASE WHEN i %% 501 = 0 THEN NULL WHEN i %% 7 = 0 THEN 'B' ELSE 'A' END, "
-                           "CASE WHEN i %% 23 = 0 THEN NULL ELSE i END, i, %2, %2, "
-                           "CASE WHEN i %% 997 = 0 THEN NULL ELSE %3 END FROM n")
-                .arg(kRows)
-                .arg(name, date);
-        sqlText.replace(QStringLiteral("%%"), QStringLiteral("%"));
-        db_->startTransaction();
-        db_->execDirect(sqlText, QStringLiteral("recibos"));
-        db_->commit();
-        if (pg())
-            db_->execDirect(QStringLiteral("ANALYZE \"recibos\""));
+        testutil::fillGeneratedReceipts(*db_, pg(), kRows);
     }
 
     static int code(Table &t) { return t[QStringLiteral("Codigo")].asInteger(); }
