@@ -143,10 +143,10 @@ QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel
 
 // Whether the rows of the k-th seek step (equal to the key in its first k parts, beyond it
 // in part k, or at it when `inclusive`; with `blanks`, blank in part k) all lie outside
-// the range: their first fields
-// differ from the values every row of the range has there, the step leaves the one value
-// the range has in part k, the key's value in the range's first free field lies beyond one
-// of its ends, or the range's end on the blanks' side leaves the blanks out.
+// the range: their first fields differ from the values every row of the range has there,
+// the step leaves the one value the range has in part k, the key's value in the range's
+// first free field lies beyond one of its ends, or the range's end on the blanks' side
+// leaves the blanks out.
 bool Table::stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const
 {
     if (!hasRange_)
