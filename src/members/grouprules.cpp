@@ -1,12 +1,15 @@
 #include "grouprules.h"
 
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "engine/errors.h"
+#include "engine/transaction.h"
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "members/memberrules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
 
@@ -49,10 +52,11 @@ QString borrarGrupo(core::Tdm1 &dm)
     Table &grupos = *dm.grupos;
     Table &lineas = *dm.lgrupos;
     const double code = grupos.field(QStringLiteral("Codigo")).asFloat();
+    const QString notDone = QStringLiteral("No se ha borrado el grupo %1.").arg(qint64(code));
     try {
         db.startTransaction();
     } catch (const engine::DbError &e) {
-        return e.message();
+        return engine::failureText(notDone, e, QStringLiteral("\r"));
     }
     QString reason;
     try {
@@ -61,12 +65,12 @@ QString borrarGrupo(core::Tdm1 &dm)
         while (!lineas.isEmpty())
             lineas.remove();
         grupos.remove();
-        db.commit();
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el borrado del grupo %1").arg(qint64(code)), {}, {}});
         return QString();
     } catch (const engine::Abort &) {
         reason = QStringLiteral("-");
     } catch (const engine::DbError &e) {
-        reason = e.message();
+        reason = engine::failureText(notDone, e, QStringLiteral("\r"));
     }
     db.rollback();
     try {
@@ -120,7 +124,10 @@ QString fotoListado(const QString &folder, const QString &photo)
     const QString file = ficheroFoto(folder, photo);
     if (!file.isEmpty() && QImageReader(file).canRead())
         return file;
-    return QDir(folder).filePath(QStringLiteral("sinimg.jpg"));
+    // never a stand-in that is a named pipe or a device: its reader would wait on it
+    const QString none = QDir(folder).filePath(QStringLiteral("sinimg.jpg"));
+    const QFileInfo fi(none);
+    return fi.exists() && !fi.isFile() ? QString() : none;
 }
 
 } // namespace members

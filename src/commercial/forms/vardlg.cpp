@@ -655,14 +655,17 @@ bool Tdlgvar::cierraVenta(int r)
         {
             // the booking gives the invoice table back as the other windows had it
             core::VistaGuardada facturas(dm->fcli);
-            const bool listo = seguro([&] {
+            const QString noCobrada = QStringLiteral("No se ha cobrado la venta %1 %2.")
+                                          .arg(venta_.value(0).toString().trimmed(),
+                                               QString::number(qint64(venta_.value(1).toDouble())));
+            const bool listo = seguro(noCobrada, [&] {
                 alb->post();
                 // the payment is of this window's own note, wherever its header was moved
                 if (!enLaVenta()) {
                     avisada = true;
-                    throw engine::DbError(engine::ErrorKind::Other,
-                                          ventaPerdida(venta_.value(0).toString(), venta_.value(1).toDouble(),
-                                                       comoSigueLaVenta() == Nota::Borrada));
+                    tell(ventaPerdida(dm->database(), venta_.value(0).toString(), venta_.value(1).toDouble(),
+                                      comoSigueLaVenta() == Nota::Borrada));
+                    throw engine::Abort();
                 }
                 ventaacobrar = preparaFactura(*dm, costeVenta(*lalb2_));
             });
@@ -682,7 +685,7 @@ bool Tdlgvar::cierraVenta(int r)
             const Nota nota = comoSigueLaVenta();
             if (nota != Nota::Sigue) {
                 if (!avisada)
-                    tell(ventaPerdida(venta_.value(0).toString(), venta_.value(1).toDouble(), nota == Nota::Borrada));
+                    tell(ventaPerdida(dm->database(), venta_.value(0).toString(), venta_.value(1).toDouble(), nota == Nota::Borrada));
                 if (alb->editing())
                     alb->cancel();
                 proxlinea_ = 0;
