@@ -303,6 +303,11 @@ void Database::openSession()
         execDirect(QStringLiteral("SET tcp_keepalives_idle = 30"));
         execDirect(QStringLiteral("SET tcp_keepalives_interval = 10"));
         execDirect(QStringLiteral("SET tcp_keepalives_count = 3"));
+        // Every run of a statement is planned for its values and for the tables as they are
+        // then: a plan kept from when a table was nearly empty (after a bulk deletion) or
+        // made without the values scanned the whole table or change log on each run once
+        // they held their rows again.
+        execDirect(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
         if (!params_.schema.isEmpty()) {
             execDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quote(params_.schema)));
             execDirect(QStringLiteral("SET search_path TO %1").arg(quote(params_.schema)));
@@ -912,8 +917,10 @@ constexpr qint64 kSchemaLock = 1262834516;
 constexpr qint32 kPruneLock = 1262834517;
 // Rows of the change log read at once; beyond them a reader takes every table as changed.
 constexpr int kChangesAtOnce = 20000;
-// How often a connection prunes the change log as it reads it.
+// How often a connection prunes the change log as it reads it; and how soon after bulk work
+// (or while rows below the floor wait for the readers still reading them).
 constexpr qint64 kPruneEveryMs = 10 * 60 * 1000;
+constexpr qint64 kPruneSoonMs = 60 * 1000;
 } // namespace
 
 QVector<Database::SchemaObject> Database::changeLogObjects() const
@@ -1309,7 +1316,8 @@ ChangeMark Database::changeMark()
 
 Changes Database::changesSince(ChangeMark &mark)
 {
-    if (!inTransaction_ && (!lastPrune_.isValid() || lastPrune_.elapsed() > kPruneEveryMs)) {
+    if (!inTransaction_
+        && (!lastPrune_.isValid() || lastPrune_.elapsed() > (pruneSoon_ ? kPruneSoonMs : kPruneEveryMs))) {
         try {
             pruneChanges();
         } catch (const DbError &) {
@@ -1317,11 +1325,16 @@ Changes Database::changesSince(ChangeMark &mark)
         }
     }
     const bool pg = params_.dialect == Dialect::PostgreSQL;
-    // One statement, so the snapshot, the floor and the rows agree.
+    // One statement, so the snapshot, the floor and the rows agree. The rows past the mark
+    // and those of the transactions open then are read apart, each from its own index:
+    // asked together (an OR) the server read the whole log whenever it planned without
+    // the values. A row in both comes twice and counts once.
     QSqlQuery &q = prepared(
         (pg ? QStringLiteral("SELECT pg_current_snapshot()::text, f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\"), "
-                             "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN \"__changes\" c "
-                             "ON c.\"seq\" > ? OR c.\"xid\" = ANY(CAST(? AS xid8[])) ORDER BY c.\"seq\" LIMIT %1")
+                             "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN "
+                             "((SELECT \"seq\", \"tbl\", \"rid\" FROM \"__changes\" WHERE \"seq\" > ? ORDER BY \"seq\" LIMIT %1) "
+                             "UNION ALL (SELECT \"seq\", \"tbl\", \"rid\" FROM \"__changes\" "
+                             "WHERE \"xid\" = ANY(CAST(? AS xid8[])))) c ON true ORDER BY c.\"seq\" LIMIT %1")
             : QStringLiteral("SELECT '', f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\"), "
                              "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN \"__changes\" c "
                              "ON c.\"seq\" > ? ORDER BY c.\"seq\" LIMIT %1"))
@@ -1344,6 +1357,7 @@ Changes Database::changesSince(ChangeMark &mark)
             continue;
         if (n > kChangesAtOnce) {
             out.everything = true;
+            pruneSoon_ = true; // bulk work: the log is kept small
             break;
         }
         out.rows[q.value(4).toString()].insert(q.value(5).toLongLong());
@@ -1392,15 +1406,45 @@ int Database::pruneChanges(int keepSeconds)
             }
         }
         // Writers only append, so removing old rows never waits on them nor they on it.
-        run(pg ? QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = GREATEST(\"seq\", (SELECT max(\"seq\") "
-                                "FROM \"__changes\" WHERE \"at\" < clock_timestamp() - make_interval(secs => ?)))")
-               : QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = max(\"seq\", COALESCE((SELECT max(\"seq\") "
-                                "FROM \"__changes\" WHERE \"at\" < CAST(strftime('%s', 'now') AS INTEGER) - ?), 0))"),
+        // The floor rises past the rows older than `keepSeconds` and past all but the
+        // newest kChangesAtOnce rows: a reader behind those would read more than it can
+        // tell row by row and take every table as changed, as one behind the floor does,
+        // so bulk work leaves a log of that size. The rows above the bound are few, so
+        // finding the old ones among them reads no more.
+        const QString beyondBound =
+            QStringLiteral("(SELECT \"seq\" FROM \"__changes\" ORDER BY \"seq\" DESC LIMIT 1 OFFSET %1)").arg(kChangesAtOnce);
+        run(pg ? QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = GREATEST(\"seq\", %1, (SELECT max(\"seq\") "
+                                "FROM \"__changes\" WHERE \"seq\" > COALESCE(%1, 0) "
+                                "AND \"at\" < clock_timestamp() - make_interval(secs => ?)))")
+                     .arg(beyondBound)
+               : QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = max(\"seq\", COALESCE(%1, 0), COALESCE((SELECT "
+                                "max(\"seq\") FROM \"__changes\" WHERE \"seq\" > COALESCE(%1, 0) "
+                                "AND \"at\" < CAST(strftime('%s', 'now') AS INTEGER) - ?), 0))")
+                     .arg(beyondBound),
             {keepSeconds});
-        QSqlQuery del = run(QStringLiteral(
-            "DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\")"));
+        // On PostgreSQL a reader also reads the rows of the transactions open when it last
+        // read, whatever their place: the rows below the floor of a transaction that ended
+        // since the last pruning stay until the next one, so every reader still reading
+        // has met them. (Rows older than `keepSeconds` go whatever wrote them.)
+        QSqlQuery del = run(pg ? QStringLiteral("DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\") "
+                                                "AND (\"at\" < clock_timestamp() - make_interval(secs => ?) "
+                                                "OR pg_visible_in_snapshot(\"xid\", CAST(? AS pg_snapshot)))")
+                               : QStringLiteral("DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\")"),
+                            pg ? QVariantList{keepSeconds, lastPruneSnapshot_.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                                        : QVariant(lastPruneSnapshot_)}
+                               : QVariantList{});
         removed = del.numRowsAffected();
+        // what is left below the floor is pruned soon after
+        QSqlQuery left = run(pg ? QStringLiteral("SELECT pg_current_snapshot()::text, (SELECT min(\"seq\") FROM \"__changes\") "
+                                                 "<= (SELECT \"seq\" FROM \"__change_floor\")")
+                                : QStringLiteral("SELECT '', (SELECT min(\"seq\") FROM \"__changes\") "
+                                                 "<= (SELECT \"seq\" FROM \"__change_floor\")"));
+        const bool more = left.next() && left.value(1).toBool();
+        const QString snapshot = left.value(0).toString();
+        left.finish();
         execDirect(QStringLiteral("COMMIT"));
+        lastPruneSnapshot_ = snapshot;
+        pruneSoon_ = more;
     } catch (...) {
         rollbackQuietly();
         throw;

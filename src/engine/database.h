@@ -307,6 +307,8 @@ private:
     int savepointSeq_ = 0;
     QString openSavepoint_; // PostgreSQL: the last statement's savepoint, not released yet
     QElapsedTimer lastPrune_;
+    QString lastPruneSnapshot_; // PostgreSQL: what had ended when this connection last pruned
+    bool pruneSoon_ = false;    // the change log holds more than the floor lets it keep
     QString lockScope_;
     QString programLockKey_; // SQLite: the identity of the file whose lock this connection shares
     QVector<QPair<QString, qint64>> transactionLocks_; // released by this transaction's posts

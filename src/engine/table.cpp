@@ -284,7 +284,7 @@ QVariantList Table::currentLink() const
 bool Table::hasViewConds() const { return hasRange_ || !filter_.isEmpty() || master_; }
 
 // The conditions of the view; without its filter, those of the rows the filter chooses from.
-QString Table::viewWhere(QVariantList &binds, bool withFilter) const
+QString Table::viewWhere(QVariantList &binds, bool withFilter, const SeekStep *step) const
 {
     QStringList conds;
     if (master_) {
@@ -298,11 +298,37 @@ QString Table::viewWhere(QVariantList &binds, bool withFilter) const
         }
     }
     if (hasRange_) {
-        const QVector<KeyPart> lo = keyParts(rangeLo_), hi = keyParts(rangeHi_);
+        QVector<KeyPart> lo = keyParts(rangeLo_), hi = keyParts(rangeHi_);
         int p = 0;
         while (p < lo.size() && p < hi.size() && compareValues(lo[p].type, lo[p].value, hi[p].value) == 0) {
             conds << relSql(lo[p], Rel::Equal, binds);
             ++p;
+        }
+        // A seek step from a key in the range bounds the field where its ends differ on the
+        // side it walks away from, nearer than the range's own end there, or holds it to
+        // the key's value and bounds a later field. With two bounds on one side of a field
+        // SQLite ranges the index on either, and on the range's it stepped over every row
+        // from the range's start to reach each window: there the range's ends that the
+        // step makes needless are kept as tests of each row ("+" keeps the index off them).
+        // PostgreSQL takes the nearer of the bounds itself as the statement starts.
+        if (step && db_->dialect() == Dialect::SQLite) {
+            const auto unindexed = [&](QVector<KeyPart> &end) {
+                if (p < end.size())
+                    end[p].col = QStringLiteral("+") + end[p].col;
+            };
+            if (step->field > p) {
+                unindexed(lo);
+                unindexed(hi);
+            } else if (step->field == p && !step->blanks) {
+                QVector<KeyPart> &end = step->forward ? lo : hi;
+                if (p < end.size()) {
+                    int c = compareValues(end[p].type, step->key.value, end[p].value);
+                    if (end[p].desc)
+                        c = -c;
+                    if (step->forward ? c >= 0 : c <= 0)
+                        unindexed(end);
+                }
+            }
         }
         if (p < lo.size())
             conds << lexSql(lo.mid(p), Rel::AtOrAfter, binds);

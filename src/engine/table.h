@@ -153,7 +153,9 @@ private:
     QString relSql(const KeyPart &p, Rel rel, QVariantList &binds) const;
     QString lexSql(const QVector<KeyPart> &parts, Rel finalRel, QVariantList &binds) const;
     QVector<KeyPart> keyParts(const QVariantList &values) const;
-    QString viewWhere(QVariantList &binds, bool withFilter = true) const;
+    struct SeekStep;
+    QString viewWhere(QVariantList &binds, bool withFilter = true, const SeekStep *step = nullptr) const;
+    bool stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const;
     bool hasViewConds() const;
     QVariantList masterValues() const;
     bool masterEmpty() const;
@@ -166,6 +168,12 @@ private:
     struct SeekStep {
         QString cond;
         QVariantList binds;
+        // The order field the step bounds (its place among the key parts; -1: none), the
+        // key's value there, the way the step walks, and whether it takes that field's blanks.
+        int field = -1;
+        KeyPart key;
+        bool forward = true;
+        bool blanks = false;
     };
     void refreshWith(const QSet<qint64> *changed);
     void reload(bool keepCurrent);
