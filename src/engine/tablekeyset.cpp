@@ -1150,19 +1150,25 @@ Row *Table::doRow(int i)
     return &it->second;
 }
 
-Row Table::fetchOne(qint64 rid, bool *found)
+Row Table::fetchOne(qint64 rid, bool *found, QString *print)
 {
     // On PostgreSQL a row another workstation changed and has not committed is refused as
-    // locked; inside a transaction the row stays locked until it ends.
-    const QString lock = db_->dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ?%3")
-                                      .arg(dataColumns(), q(def_->sqlName), lock));
+    // locked; inside a transaction the row stays locked until it ends. The print is of every
+    // column as the server holds it, large ones too.
+    const bool pg = db_->dialect() == Dialect::PostgreSQL;
+    const QString lock = pg ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
+    const QString printSql = pg ? QStringLiteral(", md5(CAST(\"__fila\" AS text))") : QString();
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1%4 FROM %2 AS \"__fila\" WHERE \"__rid\" = ?%3")
+                                      .arg(dataColumns(), q(def_->sqlName), lock, printSql));
     qq.bindValue(0, rid);
     db_->exec(qq, def_->sqlName);
     Row r;
     *found = qq.next();
-    if (*found)
+    if (*found) {
         r = makeRow(qq, 0);
+        if (print)
+            *print = pg ? qq.value(1 + def_->fields.size()).toString() : QString();
+    }
     qq.finish();
     return r;
 }
