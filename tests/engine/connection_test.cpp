@@ -882,6 +882,54 @@ TEST_P(LapsedLock, AnEditWhoseLockLapsedSavesOnlyOverTheRowItRead)
     }
 }
 
+// An edit begun inside a booking whose transaction the server lost with a restart: the
+// booking is refused, the edit stays open, and its save afterwards goes through only over the
+// row it read, which another workstation changed meanwhile.
+TEST_P(LapsedLock, AnEditLeftOpenByABookingTheServerLostSavesOnlyOverTheRowItRead)
+{
+    const QString socios = QStringLiteral("socios.db");
+    {
+        Table t(*db_, socios);
+        t.open();
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(1000);
+        t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA"));
+        t.post();
+    }
+    Table a(*db_, socios);
+    a.open();
+    ASSERT_TRUE(a.findKey({1000}));
+    db_->startTransaction();
+    a.edit();
+    a[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 1"));
+    restartServer();
+    auto other = anotherWorkstation();
+    Table b(*other, socios);
+    b.open();
+    ASSERT_TRUE(b.findKey({1000}));
+    b.edit();
+    b[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 2"));
+    b.post();
+
+    EXPECT_THROW(a.post(), DbError) << "the booking went with the server";
+    if (db_->inTransaction())
+        db_->rollback();
+    ASSERT_EQ(a.state(), State::Edit);
+    try {
+        a.post();
+        ADD_FAILURE() << "saved over the other desk's change";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ha cambiado en otro puesto"))) << e.message().toStdString();
+    }
+    a.cancel();
+    Table check(*other, socios);
+    check.open();
+    ASSERT_TRUE(check.findKey({1000}));
+    EXPECT_EQ(check[QStringLiteral("Nombre")].asString().toStdString(), "ANA DESK 2");
+    ASSERT_NO_THROW(check.edit()) << "the record is free";
+    check.cancel();
+}
+
 class Durability : public testutil::DbFixture {
 protected:
     void declare(Catalog &c) override { c = oneTable(); }
