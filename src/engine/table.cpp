@@ -890,9 +890,8 @@ void Table::checkStillAsRead(const QString &unsaved)
 {
     if (!db_->lockLapsed(def_->sqlName, lockedRid_, unsaved))
         return;
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT md5(CAST(\"__fila\" AS text)) FROM %1 AS \"__fila\" "
-                                                 "WHERE \"__rid\" = ? FOR UPDATE NOWAIT")
-                                      .arg(q(def_->sqlName)));
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE \"__rid\" = ? FOR UPDATE NOWAIT")
+                                      .arg(rowPrintSql(), q(def_->sqlName)));
     qq.bindValue(0, lockedRid_);
     db_->exec(qq, def_->sqlName);
     const bool found = qq.next();

@@ -208,6 +208,7 @@ private:
     // the row must still be as the edit read it, or it is refused (saying `unsaved`).
     void checkStillAsRead(const QString &unsaved);
     QString dataColumns() const; // non-large data columns
+    QString rowPrintSql() const; // PostgreSQL: the print of a row, compared by checkStillAsRead
     Row makeRow(QSqlQuery &q, int firstCol);
     const QString &pageColumns(); // the columns of pageFields_, as a select list
     Row pageRow(QSqlQuery &q, int ridCol, int firstCol);

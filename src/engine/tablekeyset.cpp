@@ -953,6 +953,16 @@ void Table::invalidateFromDatabase()
     }
 }
 
+// PostgreSQL: a print of every column of the row as the server holds it; a large one by a
+// print of its own, so that a picture is not spelt out in text to be printed.
+QString Table::rowPrintSql() const
+{
+    QStringList cols{QStringLiteral("\"__rid\"")};
+    for (const FieldDef &f : def_->fields)
+        cols << (isLargeType(f.type) ? QStringLiteral("md5(%1)").arg(q(f.name)) : q(f.name));
+    return QStringLiteral("md5(CAST(ROW(%1) AS text))").arg(cols.join(QStringLiteral(", ")));
+}
+
 QString Table::dataColumns() const
 {
     QStringList cols;
@@ -1153,12 +1163,11 @@ Row *Table::doRow(int i)
 Row Table::fetchOne(qint64 rid, bool *found, QString *print)
 {
     // On PostgreSQL a row another workstation changed and has not committed is refused as
-    // locked; inside a transaction the row stays locked until it ends. The print is of every
-    // column as the server holds it, large ones too.
+    // locked; inside a transaction the row stays locked until it ends.
     const bool pg = db_->dialect() == Dialect::PostgreSQL;
     const QString lock = pg ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
-    const QString printSql = pg ? QStringLiteral(", md5(CAST(\"__fila\" AS text))") : QString();
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1%4 FROM %2 AS \"__fila\" WHERE \"__rid\" = ?%3")
+    const QString printSql = pg ? QStringLiteral(", ") + rowPrintSql() : QString();
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1%4 FROM %2 WHERE \"__rid\" = ?%3")
                                       .arg(dataColumns(), q(def_->sqlName), lock, printSql));
     qq.bindValue(0, rid);
     db_->exec(qq, def_->sqlName);
