@@ -747,11 +747,41 @@ protected:
         qputenv("KESTROVA_TEST_PG", server_->conninfo().toUtf8());
         DbFixture::SetUp();
         qputenv("KESTROVA_TEST_PG", shared);
+        if (HasFatalFailure() || !db_)
+            return;
+        Table t(*db_, QStringLiteral("socios.db"));
+        t.open();
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(1000);
+        t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA"));
+        t.post();
     }
     void TearDown() override
     {
+        b_.reset();
+        a_.reset();
+        other_.reset();
         DbFixture::TearDown();
         server_.reset();
+    }
+    // Desk 1 opens member 1000 for edit (inside a booking when asked) and types a name; the
+    // server restarts; desk 2 connects and stands on the member.
+    void editaYReinicia(bool enReserva)
+    {
+        b_.reset();
+        other_.reset();
+        a_ = std::make_unique<Table>(*db_, QStringLiteral("socios.db"));
+        a_->open();
+        ASSERT_TRUE(a_->findKey({1000}));
+        if (enReserva)
+            db_->startTransaction();
+        a_->edit();
+        (*a_)[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 1"));
+        restartServer();
+        other_ = anotherWorkstation();
+        b_ = std::make_unique<Table>(*other_, QStringLiteral("socios.db"));
+        b_->open();
+        ASSERT_TRUE(b_->findKey({1000}));
     }
     void restartServer()
     {
@@ -772,6 +802,8 @@ protected:
         return ::testing::AssertionFailure() << "not refused";
     }
     std::unique_ptr<testutil::OwnServer> server_;
+    std::unique_ptr<Database> other_;
+    std::unique_ptr<Table> a_, b_; // member 1000 at desk 1 and at desk 2
 };
 
 // Desk 1 opens member 1000 for edit and types; the server restarts, which lets its lock go;
@@ -799,27 +831,11 @@ TEST_P(LapsedLock, AnEditWhoseLockLapsedSavesOnlyOverTheRowItRead)
         {"open elsewhere", Fuera::Abierto, false, "está bloqueado por otro usuario", "ANA DESK 1", ""},
         {"open elsewhere, saved in a booking", Fuera::Abierto, true, "está bloqueado por otro usuario", "ANA DESK 1", ""},
     };
-    {
-        Table t(*db_, socios);
-        t.open();
-        t.append();
-        t[QStringLiteral("Codigo")].setValue(1000);
-        t.post();
-    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         db_->execDirect(QStringLiteral("UPDATE \"socios\" SET \"Nombre\" = 'ANA', \"Notas\" = NULL"));
-        Table a(*db_, socios);
-        a.open();
-        ASSERT_TRUE(a.findKey({1000}));
-        a.edit();
-        a[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 1"));
-
-        restartServer();
-        auto other = anotherWorkstation();
-        Table b(*other, socios);
-        b.open();
-        ASSERT_TRUE(b.findKey({1000}));
+        editaYReinicia(false);
+        Table &a = *a_, &b = *b_;
         if (c.fuera != Fuera::Nada)
             b.edit(); // free: desk 1 has not been back since the restart
         if (c.fuera == Fuera::Nombre)
@@ -871,7 +887,7 @@ TEST_P(LapsedLock, AnEditWhoseLockLapsedSavesOnlyOverTheRowItRead)
             EXPECT_TRUE(told.isEmpty()) << told.toStdString();
         }
         EXPECT_EQ(a.state(), State::Browse);
-        Table check(*other, socios);
+        Table check(*other_, socios);
         check.open();
         ASSERT_TRUE(check.findKey({1000}));
         EXPECT_EQ(check[QStringLiteral("Nombre")].asString().toStdString(), c.nombre);
@@ -887,26 +903,8 @@ TEST_P(LapsedLock, AnEditWhoseLockLapsedSavesOnlyOverTheRowItRead)
 // row it read, which another workstation changed meanwhile.
 TEST_P(LapsedLock, AnEditLeftOpenByABookingTheServerLostSavesOnlyOverTheRowItRead)
 {
-    const QString socios = QStringLiteral("socios.db");
-    {
-        Table t(*db_, socios);
-        t.open();
-        t.append();
-        t[QStringLiteral("Codigo")].setValue(1000);
-        t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA"));
-        t.post();
-    }
-    Table a(*db_, socios);
-    a.open();
-    ASSERT_TRUE(a.findKey({1000}));
-    db_->startTransaction();
-    a.edit();
-    a[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 1"));
-    restartServer();
-    auto other = anotherWorkstation();
-    Table b(*other, socios);
-    b.open();
-    ASSERT_TRUE(b.findKey({1000}));
+    editaYReinicia(true);
+    Table &a = *a_, &b = *b_;
     b.edit();
     b[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 2"));
     b.post();
@@ -922,7 +920,7 @@ TEST_P(LapsedLock, AnEditLeftOpenByABookingTheServerLostSavesOnlyOverTheRowItRea
         EXPECT_TRUE(e.message().contains(QStringLiteral("ha cambiado en otro puesto"))) << e.message().toStdString();
     }
     a.cancel();
-    Table check(*other, socios);
+    Table check(*other_, QStringLiteral("socios.db"));
     check.open();
     ASSERT_TRUE(check.findKey({1000}));
     EXPECT_EQ(check[QStringLiteral("Nombre")].asString().toStdString(), "ANA DESK 2");
