@@ -1,9 +1,11 @@
-// Bookings of 100,000 rows of a real centre's members (centro.h) on SQLite and, when a server is
-// named (benchdb.h), on PostgreSQL: undoing a remittance of 100,000 collections (each back to a
-// pending entry, its receipt owing again, its cash-book line gone) and "Borrar recibos" of
-// 100,000 receipts with their pending entries, collections and cash-book lines; each beside
-// the plain SQL doing the same work in one transaction, a few set-based statements. Run it on
-// a server with its default settings (64 locks a connection in the server's lock table).
+// Bookings of 10,000 and 100,000 rows of a real centre's members (centro.h) on SQLite and, when a
+// server is named (benchdb.h), on PostgreSQL: undoing a remittance of that many collections (each
+// back to a pending entry, its receipt owing again, its cash-book line gone) and "Borrar recibos"
+// of that many receipts with their pending entries, collections and cash-book lines; each beside
+// the plain SQL doing the same work in one transaction, a few set-based statements. The amounts
+// differ by the cent from member to member (some 9,000 amounts), as prorated and discounted fees
+// give. Run it on a server with its default settings (64 locks a connection in the server's lock
+// table).
 
 #include "benchdb.h"
 #include "billing/borrarrecibos.h"
@@ -21,8 +23,8 @@
 
 namespace {
 
-constexpr int kRecibos = 100000;
 constexpr int kSocios = 100000;
+const int kTamanos[] = {10000, 100000}; // receipts booked
 
 struct Fixture : BenchDb {
     std::unique_ptr<core::Tdm1> dm;
@@ -35,10 +37,10 @@ struct Fixture : BenchDb {
         dm = std::make_unique<core::Tdm1>(*db);
     }
 
-    // Remittance 1 of a receipt of every member (series A, numbers 1 to kRecibos): each receipt
-    // paid by it, with its collection and its cash-book line; with `pendientes`, each receipt
-    // also has a pending entry (what the deletion takes as well).
-    void preparar(bool pendientes)
+    // Remittance 1 of `recibos` receipts of the members (series A, numbers 1 to `recibos`):
+    // each receipt paid by it, with its collection and its cash-book line; with `pendientes`,
+    // each receipt also has a pending entry (what the deletion takes as well).
+    void preparar(int kRecibos, bool pendientes)
     {
         static const QVector<SocioDeCentro> socios = sociosDeCentro(kSocios);
         db->startTransaction();
@@ -101,36 +103,40 @@ struct Fixture : BenchDb {
 
 PerEngine<Fixture> fixtures;
 
-BenchTimes deshacer, deshacerPlano, borrar, borrarPlano;
+// by the number of receipts
+std::map<int, BenchTimes> deshacer, deshacerPlano, borrar, borrarPlano;
 
 // One run of a booking of the program or of its plain statements, timed; false when its
 // figures do not add up.
-bool medir(benchmark::State &state, BenchEngine e, bool pendientes, BenchTimes &tiempos, const char *nombre,
-           const std::function<bool()> &run)
+bool medir(benchmark::State &state, BenchEngine e, bool pendientes, std::map<int, BenchTimes> &porTamano,
+           const char *nombre, const std::function<bool()> &run)
 {
     Fixture &f = fixtures(e);
+    const int kRecibos = int(state.range(0));
+    BenchTimes &tiempos = porTamano[kRecibos];
     state.PauseTiming();
-    f.preparar(pendientes);
+    f.preparar(kRecibos, pendientes);
     state.ResumeTiming();
     QElapsedTimer t;
     t.start();
     const bool ok = run();
     const double s = double(t.elapsed()) / 1000.0;
     tiempos.add(e, s);
-    std::fprintf(stderr, "%s (%s): %.2f s\n", nombre, benchEngineName(e), s);
+    std::fprintf(stderr, "%s, %d (%s): %.2f s\n", nombre, kRecibos, benchEngineName(e), s);
     return ok;
 }
 
 bool todasLasFilas(benchmark::State &state, const QList<qint64> &filas, const char *que)
 {
     for (qint64 n : filas)
-        if (!expectRows(state, n, kRecibos, que))
+        if (!expectRows(state, n, state.range(0), que))
             return false;
     return true;
 }
 
 void BM_DeshacerRemesa(benchmark::State &state, BenchEngine e)
 {
+    const int kRecibos = int(state.range(0));
     for (auto _ : state) {
         Fixture &f = fixtures(e);
         if (!medir(state, e, false, deshacer, "deshacer remesa", [&] {
@@ -172,6 +178,7 @@ void BM_DeshacerRemesaPlano(benchmark::State &state, BenchEngine e)
 
 void BM_BorrarRecibos(benchmark::State &state, BenchEngine e)
 {
+    const int kRecibos = int(state.range(0));
     for (auto _ : state) {
         Fixture &f = fixtures(e);
         if (!medir(state, e, true, borrar, "borrar recibos", [&] {
@@ -186,6 +193,7 @@ void BM_BorrarRecibos(benchmark::State &state, BenchEngine e)
 
 void BM_BorrarRecibosPlano(benchmark::State &state, BenchEngine e)
 {
+    const int kRecibos = int(state.range(0));
     const QString rango = QStringLiteral("\"Serie\" = 'A' AND \"Factura\" BETWEEN 1 AND %1").arg(kRecibos);
     for (auto _ : state) {
         Fixture &f = fixtures(e);
@@ -215,15 +223,18 @@ int main(int argc, char **argv)
                                    std::pair{"BM_BorrarRecibos", &BM_BorrarRecibos},
                                    std::pair{"BM_BorrarRecibosPlano", &BM_BorrarRecibosPlano}})
         for (auto *b : registerOnEngines(name, fn))
-            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+            for (int n : kTamanos)
+                b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
     for (BenchEngine e : benchEngines())
-        for (const auto &[nombre, programa, planas] : {std::tuple{"deshacer remesa", &deshacer, &deshacerPlano},
-                                                       std::tuple{"borrar recibos", &borrar, &borrarPlano}})
-            if (programa->median(e) > 0 && planas->median(e) > 0)
-                std::printf("%s: %s %.2f s, SQL plano %.2f s, razón %.1f\n", benchEngineName(e), nombre,
-                            programa->median(e), planas->median(e), programa->median(e) / planas->median(e));
+        for (int n : kTamanos)
+            for (const auto &[nombre, programa, planas] : {std::tuple{"deshacer remesa", &deshacer, &deshacerPlano},
+                                                           std::tuple{"borrar recibos", &borrar, &borrarPlano}})
+                if ((*programa)[n].median(e) > 0 && (*planas)[n].median(e) > 0)
+                    std::printf("%s, %d recibos: %s %.2f s, SQL plano %.2f s, razón %.1f\n", benchEngineName(e), n,
+                                nombre, (*programa)[n].median(e), (*planas)[n].median(e),
+                                (*programa)[n].median(e) / (*planas)[n].median(e));
     return benchFailed() ? 1 : 0;
 }

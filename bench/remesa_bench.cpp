@@ -2,8 +2,9 @@
 // this month's receipt of every member paying by the bank, and last month's still owed by
 // some): choosing them all, the Norma 19 file and every booking (collection, cash-book line,
 // receipt paid, entry deleted, counter), against the same inserts, updates and deletes made
-// with plain prepared statements in one transaction; on SQLite and, when a server is named
-// (benchdb.h), on PostgreSQL. The medians of each engine and their ratio are printed.
+// in one transaction by plain SQL: set-based statements (the fastest plain SQL, the baseline),
+// and prepared statements of one row each; on SQLite and, when a server is named
+// (benchdb.h), on PostgreSQL. The medians of each engine and their ratios are printed.
 
 #include "benchdb.h"
 #include "billing/remesa.h"
@@ -104,7 +105,7 @@ struct Fixture : BenchDb {
 PerEngine<Fixture> fixtures;
 Fixture &fixture(BenchEngine e) { return fixtures(e); }
 
-BenchTimes remesas, planas;
+BenchTimes remesas, planas, conjunto;
 
 void BM_Remesa(benchmark::State &state, BenchEngine e)
 {
@@ -206,23 +207,73 @@ void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
     state.SetItemsProcessed(state.iterations() * kEntradas);
 }
 
+// The same rows written set-based in one transaction: each statement takes every entry of
+// the bank at once.
+void BM_EscriturasConjunto(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixture(e);
+    const QString delBanco = QStringLiteral("FROM \"pendientea\" WHERE \"Eb\" = 'B'");
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.preparar();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        f.db->startTransaction();
+        QList<qint64> filas;
+        for (const QString &sql :
+             {QStringLiteral("INSERT INTO \"cobrosa\" (\"Cliente\", \"Factura\", \"Serie\", \"Concepto\", \"Concepto1\", "
+                             "\"Importe\", \"Fecha\", \"Comentario\", \"Remesa\", \"Eb\") SELECT \"Cliente\", \"Factura\", "
+                             "\"Serie\", \"Descripcion\", \"Descripcion1\", \"Pendiente\", '2026-03-05', 'N/REMESA Nº 1', 1, "
+                             "'B' ")
+                  + delBanco,
+              QStringLiteral("INSERT INTO \"caixa\" (\"Fecha\", \"Concept\", \"Debe\", \"Cuenta\", \"Tipo\", \"Tipocta\", "
+                             "\"Serie\", \"Numero\", \"Fpago\", \"Remesa\") SELECT \"Fechafra\", 'COB REC Nº A' || "
+                             "CAST(CAST(\"Factura\" AS INTEGER) AS TEXT), \"Pendiente\", '430000001', 'C', 'A', \"Serie\", "
+                             "\"Factura\", 2, 1 ")
+                  + delBanco,
+              QStringLiteral("UPDATE \"recibos\" SET \"Pendiente\" = 0, \"Remesa\" = 1 WHERE (\"Serie\", \"Factura\", "
+                             "\"Cliente\") IN (SELECT \"Serie\", \"Factura\", \"Cliente\" ")
+                  + delBanco + QLatin1Char(')'),
+              QStringLiteral("DELETE ") + delBanco}) {
+            QSqlQuery q(f.db->sql());
+            filas << (q.exec(sql) ? q.numRowsAffected() : -1);
+        }
+        QSqlQuery par(f.db->sql());
+        par.exec(QStringLiteral("UPDATE \"params\" SET \"Remesa\" = 1"));
+        f.db->commit();
+        const double s = double(t.elapsed()) / 1000.0;
+        conjunto.add(e, s);
+        std::fprintf(stderr, "conjunto (%s): %.2f s\n", benchEngineName(e), s);
+        bool ok = true;
+        for (qint64 n : filas)
+            ok = ok && expectRows(state, n, kEntradas, "rows written by the set-based statements");
+        if (!ok)
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * kEntradas);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    for (const auto &[name, fn] :
-         {std::pair{"BM_Remesa", &BM_Remesa}, std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas}})
+    for (const auto &[name, fn] : {std::pair{"BM_Remesa", &BM_Remesa}, std::pair{"BM_EscriturasConjunto", &BM_EscriturasConjunto},
+                                   std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas}})
         for (auto *b : registerOnEngines(name, fn))
             b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
-    for (BenchEngine e : benchEngines())
+    for (BenchEngine e : benchEngines()) {
+        if (conjunto.median(e) > 0 && remesas.median(e) > 0)
+            std::printf("%s: remesa %.2f s, SQL plano en conjunto %.2f s, razón %.1f (medianas; objetivo: 3 como mucho)\n",
+                        benchEngineName(e), remesas.median(e), conjunto.median(e), remesas.median(e) / conjunto.median(e));
         if (planas.median(e) > 0 && remesas.median(e) > 0)
-            std::printf("%s: remesa %.2f s, escrituras planas %.2f s, razón %.1f (medianas; objetivo en SQLite: "
-                        "menos de 10 s)\n",
-                        benchEngineName(e), remesas.median(e), planas.median(e), remesas.median(e) / planas.median(e));
+            std::printf("%s: remesa %.2f s, sentencias de una fila %.2f s, razón %.1f (medianas)\n", benchEngineName(e),
+                        remesas.median(e), planas.median(e), remesas.median(e) / planas.median(e));
+    }
     return benchFailed() ? 1 : 0;
 }

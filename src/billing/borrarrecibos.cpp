@@ -1,10 +1,10 @@
 #include "billing/borrarrecibos.h"
-#include "billing/filasleidas.h"
 
 #include "core/datamodule/datamodule.h"
+#include "engine/bulk.h"
+#include "engine/filter.h"
 #include "engine/table.h"
 
-#include <functional>
 
 namespace billing {
 
@@ -20,22 +20,6 @@ std::unique_ptr<engine::Table> rango(core::Tdm1 &dm, const QString &dataset, con
     t->open();
     t->setRange(desde, hasta);
     return t;
-}
-
-// The values of `campos` of every row of the range that `tambien` takes (every one when not
-// given); the row ids to `rids` when given.
-QList<QVariantList> leer(engine::Table &t, const QStringList &campos, QSet<qint64> *rids = nullptr,
-                         const std::function<bool()> &tambien = {})
-{
-    QList<QVariantList> filas;
-    for (t.first(); !t.eof(); t.next()) {
-        if (tambien && !tambien())
-            continue;
-        filas << valoresLeidos(t, campos);
-        if (rids)
-            rids->insert(t.currentRid());
-    }
-    return filas;
 }
 
 } // namespace
@@ -75,31 +59,31 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
     engine::Database &db = dm.database();
     db.startTransaction();
     try {
-        const QVariantList lo{serie, desde}, hi{serie, hasta};
-        // Every row is read first, then deleted named by what was read, a batch a statement:
-        // one deleted or changed at another desk meanwhile stops the deletion.
+        // Every row is read first and held from then on (another desk's edit of one is refused
+        // while the deletion runs), then deleted a batch a statement only as it was read: one
+        // deleted or changed meanwhile (only this connection can) stops the deletion.
         const QStringList serfac{QStringLiteral("Serie"), QStringLiteral("Factura")};
         const QStringList claveRecibo = QStringList{QStringLiteral("Autonum")} + serfac;
         const QStringList claveEntrada = QStringList{QStringLiteral("Cliente"), QStringLiteral("Autonum")} + serfac;
         const QStringList claveCobro = QStringList{QStringLiteral("Clave")} + serfac;
         const QStringList claveLinea{QStringLiteral("Fecha"), QStringLiteral("Autonum"), QStringLiteral("Tipo"),
                                      QStringLiteral("Numero"), QStringLiteral("Serie")};
-        QSet<qint64> rids;
-        const QList<QVariantList> susRecibos =
-            leer(*rango(dm, QStringLiteral("pena"), QStringLiteral("serfac"), lo, hi), claveRecibo, &rids);
-        const QList<QVariantList> entradas =
-            leer(*rango(dm, QStringLiteral("penda"), QStringLiteral("serfac"), lo, hi), claveEntrada);
-        const QList<QVariantList> cobros =
-            leer(*rango(dm, QStringLiteral("coba"), QStringLiteral("cobfac"), lo, hi), claveCobro);
-        // The cash-book index runs type, number, series: the number range holds the lines of
-        // every series, and only this series' lines go.
-        auto caixa = rango(dm, QStringLiteral("caixa"), QStringLiteral("sernum"), {QStringLiteral("C"), desde},
-                           {QStringLiteral("C"), hasta});
-        const QList<QVariantList> lineas = leer(*caixa, claveLinea, nullptr, [&] {
-            return caixa->field(QStringLiteral("Serie")).asString() == serie;
-        });
-        const auto borrar = [&db](const QString &tabla, const QStringList &campos, const QList<QVariantList> &filas) {
-            if (!borrarLeidas(db, tabla, campos, filas))
+        const engine::Filter rango = engine::Filter::eq(QStringLiteral("Serie"), serie)
+                                     && engine::Filter::between(QStringLiteral("Factura"), desde, hasta);
+        const auto leer = [&db](const QString &tabla, const engine::Filter &donde, const QStringList &campos) {
+            return engine::readRows(db, tabla, donde, campos, true);
+        };
+        const engine::RowsRead susRecibos = leer(QStringLiteral("recibos.db"), rango, claveRecibo);
+        const engine::RowsRead entradas = leer(QStringLiteral("pendientea.DB"), rango, claveEntrada);
+        const engine::RowsRead cobros = leer(QStringLiteral("cobrosa.db"), rango, claveCobro);
+        // the cash-book lines of the receipts: type "C", this series and the numbers of the range
+        const engine::RowsRead lineas = leer(QStringLiteral("caixa"),
+                                             engine::Filter::eq(QStringLiteral("Tipo"), QStringLiteral("C"))
+                                                 && engine::Filter::between(QStringLiteral("Numero"), desde, hasta)
+                                                 && engine::Filter::eq(QStringLiteral("Serie"), serie),
+                                             claveLinea);
+        const auto borrar = [&db](const QString &tabla, const QStringList &campos, const engine::RowsRead &filas) {
+            if (engine::deleteRowsAsRead(db, tabla, campos, filas) >= 0)
                 throw engine::DbError(engine::ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario"),
                                       db.tableDef(tabla).sqlName);
         };
@@ -107,10 +91,10 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
         borrar(QStringLiteral("pendientea.DB"), claveEntrada, entradas);
         borrar(QStringLiteral("cobrosa.db"), claveCobro, cobros);
         borrar(QStringLiteral("caixa"), claveLinea, lineas);
-        const int borrados = int(susRecibos.size());
+        const int borrados = int(susRecibos.rows.size());
         db.commit();
         if (recibos)
-            *recibos = rids;
+            *recibos = QSet<qint64>(susRecibos.rids.cbegin(), susRecibos.rids.cend());
         return borrados;
     } catch (...) {
         try {

@@ -1,7 +1,6 @@
 #include "billing/remesa.h"
 
 #include "billing/contador.h"
-#include "billing/filasleidas.h"
 #include "billing/lineacaja.h"
 #include "billing/norma19csb.h"
 #include "core/datamodule/datamodule.h"
@@ -31,6 +30,7 @@ namespace billing {
 namespace {
 
 const QString kAlumnos = QStringLiteral("alumnos.db");
+constexpr qsizetype kTanda = 500; // entries booked in one set-based statement
 
 qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
 QString entero(double n) { return QString::number(qint64(n)); }
@@ -746,94 +746,70 @@ int deshacerRemesa(core::Tdm1 &dm, double remesa)
                                QStringLiteral("cobrosa"));
     };
 
-    // Each collection becomes a pending entry again, for what was debited, dated the day of
-    // the remittance; the collections go only as they were read, so that one changed or
-    // taken out of the remittance at another desk meanwhile stops the undoing.
+    // From its start the undo holds what it will write: the collections and the receipts of
+    // the remittance (another desk's edit of one is refused while it runs), and its cash-book
+    // lines, which go first.
+    const engine::Filter deLaRemesa = engine::Filter::eq(QStringLiteral("Remesa"), remesa);
     static const QStringList camposCobro{
         QStringLiteral("Clave"),     QStringLiteral("Remesa"),    QStringLiteral("Serie"),     QStringLiteral("Factura"),
         QStringLiteral("Cliente"),   QStringLiteral("Fecha"),     QStringLiteral("Importe"),   QStringLiteral("Eb"),
         QStringLiteral("Concepto"),  QStringLiteral("Concepto1"), QStringLiteral("Concepto2"), QStringLiteral("Concepto3")};
+    const engine::RowsRead cobrosLeidos = engine::readRows(db, QStringLiteral("cobrosa.db"), deLaRemesa, camposCobro, true);
+    const QList<QVariantList> &cobros = cobrosLeidos.rows;
+    // A receipt is written only while it holds what was read of it: its key, and what the
+    // undo writes in it and from (its remittance, its amount and what it has pending).
+    static const QStringList claveRecibo{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Autonum")};
+    static const QStringList camposRecibo =
+        claveRecibo + QStringList{QStringLiteral("Remesa"), QStringLiteral("Total"), QStringLiteral("Pendiente")};
+    const engine::RowsRead recibos = engine::readRows(db, QStringLiteral("recibos.db"), deLaRemesa, camposRecibo, true);
+    engine::deleteRows(db, QStringLiteral("caixa"), deLaRemesa);
+
+    // Each collection becomes a pending entry again, for what was debited, dated the day of
+    // the remittance, with its member's name; the collections go only as they were read.
     static const QStringList camposEntrada{
         QStringLiteral("Serie"),        QStringLiteral("Cliente"),      QStringLiteral("Factura"),
         QStringLiteral("Nomcli"),       QStringLiteral("Fechafra"),     QStringLiteral("Vto"),
         QStringLiteral("Descripcion"),  QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"),
         QStringLiteral("Descripcion3"), QStringLiteral("Total"),        QStringLiteral("Pendiente"),
         QStringLiteral("Eb")};
-    QList<QVariantList> cobros, entradas;
-    {
-        auto coba = dm.ownTable(QStringLiteral("coba"));
-        coba->setIndexName(QStringLiteral("iremesa"));
-        coba->open();
-        coba->setRange({remesa}, {remesa});
-        for (coba->first(); !coba->eof(); coba->next()) {
-            cobros << valoresLeidos(*coba, camposCobro);
-            const QDate fecha = coba->field(QStringLiteral("Fecha")).asDate();
-            const double importe = numero(*coba, "Importe");
-            entradas << QVariantList{texto(*coba, "Serie"),     numero(*coba, "Cliente"),   numero(*coba, "Factura"),
-                                     texto(*coba, "nomcli"),    fecha,                      fecha,
-                                     texto(*coba, "Concepto"),  texto(*coba, "Concepto1"), texto(*coba, "Concepto2"),
-                                     texto(*coba, "Concepto3"), importe,                    importe,
-                                     texto(*coba, "Eb")};
-        }
+    QList<QVariantList> clientes;
+    clientes.reserve(cobros.size());
+    for (const QVariantList &c : cobros)
+        clientes << QVariantList{c[4]};
+    const QList<QVariantList> nombres = engine::lookupRows(db, kAlumnos, {QStringLiteral("Codigo")}, clientes, {QStringLiteral("Nombre")});
+    QList<QVariantList> entradas;
+    entradas.reserve(cobros.size());
+    const auto txt = [](const QVariant &v) { return v.toString(); };
+    for (qsizetype i = 0; i < cobros.size(); ++i) {
+        const QVariantList &c = cobros[i];
+        const QDate fecha = c[5].toDate();
+        const double importe = c[6].toDouble();
+        entradas << QVariantList{txt(c[2]),  c[4].toDouble(), c[3].toDouble(), txt(nombres[i].value(0)),
+                                 fecha,      fecha,           txt(c[8]),       txt(c[9]),
+                                 txt(c[10]), txt(c[11]),      importe,         importe,
+                                 txt(c[7])};
     }
     engine::insertRows(db, QStringLiteral("pendientea.DB"), camposEntrada, entradas);
-    if (!borrarLeidas(db, QStringLiteral("cobrosa.db"), camposCobro, cobros))
+    if (engine::deleteRowsAsRead(db, QStringLiteral("cobrosa.db"), camposCobro, cobrosLeidos) >= 0)
         throw cambiada();
-    engine::deleteRows(db, QStringLiteral("caixa"), engine::Filter::eq(QStringLiteral("Remesa"), remesa));
 
-    // Its receipts are pending again: a receipt is paid only as a whole, so what it has
-    // pending is its amount.
-    static const QStringList claveRecibo{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Autonum")};
-    QList<QVariantList> claves;
-    QVariantList totales;
-    {
-        auto pena = dm.ownTable(QStringLiteral("pena"));
-        pena->setFilter(engine::Filter::eq(QStringLiteral("Remesa"), remesa));
-        pena->open();
-        for (pena->first(); !pena->eof(); pena->next()) {
-            claves << valoresLeidos(*pena, claveRecibo);
-            totales << pena->field(QStringLiteral("Total")).value();
-        }
-    }
     if (entreLeerYReponerRecibos)
         entreLeerYReponerRecibos();
-    // Each receipt read again: one deleted or taken out of the remittance meanwhile stops
-    // the undoing, which would leave its collection as a second debt. What it holds now is
-    // what it owes again.
-    for (qsizetype i = 0; i < claves.size(); i += kTanda) {
-        const QList<QVariantList> tanda = claves.mid(i, kTanda);
-        const QList<QVariantList> ahora = engine::lookupRows(db, QStringLiteral("recibos.db"), claveRecibo, tanda,
-                                                             {QStringLiteral("Remesa"), QStringLiteral("Total")});
-        for (qsizetype k = 0; k < tanda.size(); ++k) {
-            const QVariantList &clave = tanda[k];
-            if (std::any_of(clave.cbegin(), clave.cend(), [](const QVariant &v) { return v.isNull(); }))
-                continue; // not found by its key: the booking below names it by what was read
-            if (ahora[k].value(0).isNull() || ahora[k].value(0).toDouble() != remesa)
-                throw engine::DbError(engine::ErrorKind::Other,
-                                      QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
-                                          .arg(clave.value(0).toString().trimmed(), entero(clave.value(1).toDouble()), entero(remesa)),
-                                      QStringLiteral("recibos"));
-            totales[i + k] = ahora[k].value(1);
-        }
-    }
-    // One statement writes the receipts of one amount (a batch of them): each named by its
-    // key, still of the remittance and with the amount found.
-    QMap<QString, QList<QVariantList>> porImporte;
-    for (qsizetype i = 0; i < claves.size(); ++i) {
-        const QString importe = totales[i].isNull() ? QString() : QString::number(totales[i].toDouble(), 'g', 17);
-        porImporte[importe] << claves[i] + QVariantList{remesa, totales[i]};
-    }
-    static const QStringList camposRecibo = claveRecibo + QStringList{QStringLiteral("Remesa"), QStringLiteral("Total")};
-    for (auto g = porImporte.cbegin(); g != porImporte.cend(); ++g) {
-        const double total = g.value().first().value(4).toDouble(); // a blank amount owes nothing
-        for (qsizetype i = 0; i < g.value().size(); i += kTanda) {
-            const QList<QVariantList> tanda = g.value().mid(i, kTanda);
-            const qint64 escritos = engine::updateRows(
-                db, QStringLiteral("recibos.db"), talComoSeLeyeron(camposRecibo, tanda),
-                {{QStringLiteral("Pendiente"), total}, {QStringLiteral("Remesa"), QVariant()}}); // as before it was remitted
-            if (escritos != tanda.size())
-                throw cambiada();
-        }
+    // Its receipts are pending again: a receipt is paid only as a whole, so what it has
+    // pending is its amount. Each is written only as it was read: one deleted, taken out of
+    // the remittance or otherwise changed meanwhile (only this connection can, the undo
+    // holding them) stops the undoing, which would leave its collection as a second debt or
+    // write over the change, and the receipt is named.
+    const qsizetype cambiado =
+        engine::updateRowsAsRead(db, QStringLiteral("recibos.db"), camposRecibo, recibos,
+                                 {engine::Assignment::copied(QStringLiteral("Pendiente"), QStringLiteral("Total")),
+                                  {QStringLiteral("Remesa"), QVariant()}}); // as before it was remitted
+    if (cambiado >= 0) {
+        const QVariantList &recibo = recibos.rows[cambiado];
+        throw engine::DbError(engine::ErrorKind::Other,
+                              QStringLiteral("El recibo %1 %2 de la remesa %3 ha cambiado en otro puesto; vuelva a intentarlo")
+                                  .arg(recibo.value(0).toString().trimmed(), entero(recibo.value(1).toDouble()), entero(remesa)),
+                              QStringLiteral("recibos"));
     }
     tr.commit();
     return int(cobros.size());

@@ -141,10 +141,14 @@ ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa
 // receipts get back their pending amount and lose the number, and every cash-book line
 // of the remittance is deleted. Other remittances and the desk's collections stay.
 // Returns how many collections were undone. A database error undoes nothing.
-// A receipt of the remittance deleted or taken out of it at another workstation meanwhile
-// stops the undoing (its collection would become a second debt): nothing changes, and the
-// DbError names the receipt. So does a collection of it changed, deleted or taken out of it
-// at another workstation after the undoing read it, the DbError naming the remittance.
+// From its start the undoing holds the collections, receipts and cash-book lines of the
+// remittance: another workstation's edit of one is refused while it runs, and one being
+// edited at another workstation when it starts refuses it ("record locked"). A receipt it
+// read that is deleted, taken out of the remittance or otherwise changed before it is
+// written (on SQLite, only this connection can) stops the undoing (its collection would
+// become a second debt, or the change would be written over): nothing changes, and the
+// DbError names the receipt. So does a collection changed, deleted or taken out of it after
+// the undoing read it, the DbError naming the remittance.
 int deshacerRemesa(core::Tdm1 &dm, double remesa);
 // For tests: runs once the undoing has read which receipts the remittance holds and before
 // it books them, where another workstation may change one.

@@ -8,6 +8,8 @@
 #include "transaction.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -259,6 +261,44 @@ void appendCopyValue(QByteArray &out, FieldType type, const QVariant &v)
     }
 }
 
+// The SET list of a set-based write, its values appended to `binds`.
+QString setClause(Database &db, const TableDef &def, const QList<Assignment> &values, QVariantList &binds)
+{
+    const QStringList skFields = def.sortKeyFields();
+    QStringList sets;
+    for (const Assignment &a : values) {
+        const FieldDef *f = def.findField(a.field);
+        if (!f || f->type == FieldType::AutoInc)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(a.field), def.sqlName);
+        if (!a.fromField.isEmpty()) {
+            // another field's value, which the field holds as it stands (a sort key with it)
+            const FieldDef *from = def.findField(a.fromField);
+            if (!from)
+                throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(a.fromField), def.sqlName);
+            const bool sortKey = skFields.contains(f->name);
+            if (from->type != f->type || (isTextType(f->type) && (from->size <= 0 || from->size > f->size))
+                || (sortKey && !skFields.contains(from->name)))
+                throw DbError(ErrorKind::Other,
+                              QStringLiteral("El campo %1 no puede tomar el valor del campo %2").arg(f->name, from->name),
+                              def.sqlName);
+            sets << db.quote(f->name) + QStringLiteral(" = ") + db.quote(from->name);
+            if (sortKey)
+                sets << db.quote(TableDef::sortKeyColumn(f->name)) + QStringLiteral(" = ")
+                            + db.quote(TableDef::sortKeyColumn(from->name));
+            continue;
+        }
+        const QVariant v = coerce(*f, a.value);
+        sets << db.quote(f->name) + QStringLiteral(" = ?");
+        binds << toSql(f->type, v, db.dialect());
+        if (skFields.contains(f->name)) {
+            sets << db.quote(TableDef::sortKeyColumn(f->name)) + QStringLiteral(" = ?");
+            const QString k = nameSortKey(valueToString(v));
+            binds << (k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
+        }
+    }
+    return sets.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 qint64 countRows(Database &db, const QString &table, const Filter &where)
@@ -269,26 +309,206 @@ qint64 countRows(Database &db, const QString &table, const Filter &where)
     return countWhere(db, def, sql, binds);
 }
 
+namespace {
+
+QVector<const FieldDef *> fieldsOf(const TableDef &def, const QStringList &fields)
+{
+    QVector<const FieldDef *> defs;
+    for (const QString &name : fields) {
+        const FieldDef *f = def.findField(name);
+        if (!f)
+            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
+        defs << f;
+    }
+    return defs;
+}
+
+// The row ids and the fields of the rows a WHERE clause selects, in row id order; PostgreSQL
+// locks each as it reads it with `lock` (waiting, for a bounded time, for one another
+// transaction holds).
+RowsRead readWhere(Database &db, const TableDef &def, const QVector<const FieldDef *> &defs, const QString &whereSql,
+                   const QVariantList &binds, bool lock)
+{
+    const bool pg = db.dialect() == Dialect::PostgreSQL;
+    QStringList cols{QStringLiteral("\"__rid\"")};
+    for (const FieldDef *f : defs)
+        cols << db.quote(f->name);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"__rid\"%4")
+                            .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName), whereSql,
+                                 lock && pg ? QStringLiteral(" FOR UPDATE") : QString());
+    RowsRead out;
+    if (pg) {
+        QSqlQuery &q = db.prepared(sql);
+        bindAll(q, binds);
+        db.exec(q, def.sqlName);
+        if (q.size() > 0) {
+            out.rids.reserve(q.size());
+            out.rows.reserve(q.size());
+        }
+        while (q.next()) {
+            out.rids << q.value(0).toLongLong();
+            QVariantList row;
+            row.reserve(defs.size());
+            for (int c = 0; c < defs.size(); ++c)
+                row << fromSql(defs[c]->type, q.value(c + 1));
+            out.rows << row;
+        }
+        q.finish();
+        return out;
+    }
+    sqlite3_stmt *st = db.sqliteStatement(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        bindSqlite(st, i + 1, binds[i], def.sqlName);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        out.rids << sqlite3_column_int64(st, 0);
+        QVariantList row;
+        row.reserve(defs.size());
+        for (int c = 0; c < defs.size(); ++c) {
+            const int storage = sqlite3_column_type(st, c + 1);
+            row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(defs[c]->type, storage, st, c + 1));
+        }
+        out.rows << row;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE)
+        throw db.sqliteError(st, def.sqlName);
+    return out;
+}
+
+// A record lock another holder has on one of the rows: an edit open elsewhere since before
+// they were held.
+void refuseLockedRows(Database &db, const TableDef &def, const QVector<qint64> &rids)
+{
+    const QList<qint64> locked = db.lockedByOthers(def.sqlName);
+    if (locked.isEmpty())
+        return;
+    const QSet<qint64> ours(rids.cbegin(), rids.cend());
+    for (qint64 rid : locked)
+        if (ours.contains(rid))
+            throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def.sqlName);
+}
+
+void needTransaction(Database &db, const TableDef &def)
+{
+    if (!db.inTransaction())
+        throw DbError(ErrorKind::Other, QStringLiteral("Las filas se retienen solo dentro de una transacción"), def.sqlName);
+}
+
+// Rows named by their row ids: one array on PostgreSQL (its plan a search of the row ids
+// whatever the table's statistics say), a list of values on SQLite.
+QString ridsWhere(Database &db, const QVector<qint64> &rids, QVariantList &binds)
+{
+    if (db.dialect() == Dialect::PostgreSQL) {
+        QString list;
+        list.reserve(rids.size() * 8 + 2);
+        list += QLatin1Char('{');
+        for (qsizetype i = 0; i < rids.size(); ++i) {
+            if (i > 0)
+                list += QLatin1Char(',');
+            list += QString::number(rids[i]);
+        }
+        list += QLatin1Char('}');
+        binds << list;
+        return QStringLiteral("\"__rid\" = ANY(?::bigint[])");
+    }
+    QStringList marks;
+    for (qint64 rid : rids) {
+        marks << QStringLiteral("?");
+        binds << rid;
+    }
+    return QStringLiteral("\"__rid\" IN (%1)").arg(marks.join(QLatin1Char(',')));
+}
+
+constexpr qsizetype kAsReadBatch = 500;
+
+// Writes the rows read, a batch a statement, each batch locked and compared with what was
+// read first; the place of the first row changed or gone, or -1 when every one was written.
+qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fields, const RowsRead &read,
+                      const std::function<QString(const QString &where, QVariantList &binds)> &statement)
+{
+    needTransaction(db, def);
+    const QVector<const FieldDef *> defs = fieldsOf(def, fields);
+    bool wrote = false;
+    for (qsizetype start = 0; start < read.rids.size(); start += kAsReadBatch) {
+        const QVector<qint64> rids = read.rids.mid(start, kAsReadBatch);
+        QVariantList ridBinds;
+        const QString where = ridsWhere(db, rids, ridBinds);
+        const RowsRead now = readWhere(db, def, defs, where, ridBinds, true);
+        refuseLockedRows(db, def, now.rids);
+        QHash<qint64, qsizetype> at;
+        at.reserve(now.rids.size());
+        for (qsizetype i = 0; i < now.rids.size(); ++i)
+            at.insert(now.rids[i], i);
+        for (qsizetype i = 0; i < rids.size(); ++i) {
+            const qsizetype k = at.value(rids[i], -1);
+            if (k < 0 || now.rows[k] != read.rows[start + i]) {
+                if (wrote)
+                    db.notifyWritten(def.sqlName);
+                return start + i;
+            }
+        }
+        QVariantList binds;
+        QSqlQuery &q = db.prepared(statement(where, binds));
+        binds << ridBinds;
+        bindAll(q, binds);
+        db.exec(q, def.sqlName);
+        const qint64 n = q.numRowsAffected();
+        q.finish();
+        wrote = wrote || n > 0;
+        if (n != rids.size()) // not after the rows were locked and compared, but never taken for written
+            throw DbError(ErrorKind::Other, QStringLiteral("El registro ha cambiado en otro puesto"), def.sqlName);
+    }
+    if (wrote)
+        db.notifyWritten(def.sqlName);
+    return -1;
+}
+
+} // namespace
+
+RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold)
+{
+    const TableDef &def = db.tableDef(table);
+    if (hold)
+        needTransaction(db, def);
+    const QVector<const FieldDef *> defs = fieldsOf(def, fields);
+    QVariantList binds;
+    const QString whereSql = where.toSql(def, db.dialect() == Dialect::PostgreSQL, binds);
+    const RowsRead out = readWhere(db, def, defs, whereSql, binds, hold);
+    if (hold)
+        refuseLockedRows(db, def, out.rids);
+    return out;
+}
+
+qsizetype updateRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read,
+                           const QList<Assignment> &values)
+{
+    const TableDef &def = db.tableDef(table);
+    if (values.isEmpty())
+        return -1;
+    return writeAsRead(db, def, fields, read, [&](const QString &where, QVariantList &binds) {
+        const QString sets = setClause(db, def, values, binds);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(db.quote(def.sqlName), sets, where);
+    });
+}
+
+qsizetype deleteRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read)
+{
+    const TableDef &def = db.tableDef(table);
+    return writeAsRead(db, def, fields, read, [&](const QString &where, QVariantList &) {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(db.quote(def.sqlName), where);
+    });
+}
+
 QList<QVariantList> lookupRows(Database &db, const QString &table, const QStringList &keyFields,
                                const QList<QVariantList> &keys, const QStringList &resultFields)
 {
     const TableDef &def = db.tableDef(table);
-    const auto fieldOf = [&](const QString &name) {
-        const FieldDef *f = def.findField(name);
-        if (!f)
-            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(name), def.sqlName);
-        return f;
-    };
-    QVector<const FieldDef *> keyDefs, results;
+    const QVector<const FieldDef *> keyDefs = fieldsOf(def, keyFields), results = fieldsOf(def, resultFields);
     QStringList cols;
-    for (const QString &k : keyFields) {
-        keyDefs << fieldOf(k);
-        cols << db.quote(keyDefs.last()->name);
-    }
-    for (const QString &r : resultFields) {
-        results << fieldOf(r);
-        cols << db.quote(results.last()->name);
-    }
+    for (const FieldDef *f : keyDefs + results)
+        cols << db.quote(f->name);
     const int nk = int(keyDefs.size());
     if (nk == 0)
         throw DbError(ErrorKind::Other, QStringLiteral("Faltan los campos de la clave"), def.sqlName);
@@ -367,25 +587,11 @@ qint64 updateRows(Database &db, const QString &table, const Filter &where, const
 
     refuseLocked(db, def, whereSql, whereBinds);
 
-    const QStringList skFields = def.sortKeyFields();
-    QStringList sets;
     QVariantList binds;
-    for (const Assignment &a : values) {
-        const FieldDef *f = def.findField(a.field);
-        if (!f || f->type == FieldType::AutoInc)
-            throw DbError(ErrorKind::Other, QStringLiteral("Campo no encontrado: %1").arg(a.field), def.sqlName);
-        const QVariant v = coerce(*f, a.value);
-        sets << db.quote(f->name) + QStringLiteral(" = ?");
-        binds << toSql(f->type, v, db.dialect());
-        if (skFields.contains(f->name)) {
-            sets << db.quote(TableDef::sortKeyColumn(f->name)) + QStringLiteral(" = ?");
-            const QString k = nameSortKey(valueToString(v));
-            binds << (k.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(k));
-        }
-    }
+    const QString sets = setClause(db, def, values, binds);
     binds << whereBinds;
     QSqlQuery &q = db.prepared(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(db.quote(def.sqlName), sets.join(QStringLiteral(", ")), whereSql));
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(db.quote(def.sqlName), sets, whereSql));
     bindAll(q, binds);
     db.exec(q, def.sqlName);
     const qint64 changed = q.numRowsAffected();

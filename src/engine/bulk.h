@@ -16,9 +16,20 @@ namespace engine {
 class Database;
 class Filter;
 
+// A field set by a set-based write: to a value, or to another field of the same row (its
+// value before the write; of the same type, and for text no wider than the field set).
 struct Assignment {
     QString field;
     QVariant value;
+    QString fromField; // when given, the value is this field's
+
+    static Assignment copied(const QString &field, const QString &from) { return {field, QVariant(), from}; }
+};
+
+// Rows read at once: the row id of each and the values of the fields named, in their order.
+struct RowsRead {
+    QVector<qint64> rids;
+    QList<QVariantList> rows;
 };
 
 // Rows of the table (file or SQL name) that the filter selects.
@@ -30,6 +41,26 @@ qint64 countRows(Database &db, const QString &table, const Filter &where);
 // are read by each statement, not one a query.
 QList<QVariantList> lookupRows(Database &db, const QString &table, const QStringList &keyFields,
                                const QList<QVariantList> &keys, const QStringList &resultFields);
+
+// Reads the named fields of every row the filter selects, in row id order, each value as a
+// dataset's field holds it (a blank field blank). With `hold`, inside the caller's
+// transaction, a booking holds the rows it will write from its start until the transaction
+// ends: on PostgreSQL the server locks them (in the rows themselves, taking no place a row in
+// its lock table), so that another workstation's edit of one is refused while the booking
+// runs; on SQLite the transaction already keeps every other program from writing. A row
+// being edited by another holder refuses the read with a "record locked" DbError, as does a
+// row another transaction holds past the wait for locks.
+RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold = false);
+
+// The rows read by readRows with `fields` (or some of them), written again named by their row
+// ids, a few hundred a statement, each only while it still holds every value read: inside the
+// caller's transaction each batch is locked and compared with what was read before it is
+// written. A row changed or gone meanwhile stops the writing at its batch, and its place in
+// `read` is returned (what was written before it stays for the caller's transaction to undo);
+// -1 when every row was written. Refused as updateRows is when one is being edited elsewhere.
+qsizetype updateRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read,
+                           const QList<Assignment> &values);
+qsizetype deleteRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read);
 
 // Sets the fields on every row the filter selects and returns how many rows changed.
 // Refused with a "record locked" DbError, writing nothing, when one of those rows is

@@ -99,6 +99,31 @@ protected:
         }
     }
 
+    // Another workstation tries to change a row that a booking of this one holds while it
+    // runs (found by `fields` equal to `held`), and is refused with "record locked": on
+    // PostgreSQL the booking has locked the row, on SQLite its transaction keeps every other
+    // connection from writing (this one waits a short while for locks).
+    void refusedElsewhere(const QString &table, const QStringList &fields, const QVariantList &held,
+                          const QString &changed, const QVariant &value)
+    {
+        engine::ConnectionParams p = params_;
+        p.lockTimeoutMs = 300;
+        engine::Database other(p, &catalog_);
+        if (pg())
+            other.separateLockRegistry();
+        try {
+            engine::Table t(other, table);
+            t.open();
+            ASSERT_TRUE(t.locate(fields, held));
+            t.edit();
+            t.field(changed).setValue(value);
+            t.post();
+            ADD_FAILURE() << "changed a row the booking holds";
+        } catch (const engine::DbError &e) {
+            EXPECT_EQ(e.kind(), engine::ErrorKind::RecordLocked) << e.message().toStdString();
+        }
+    }
+
     static void addRow(engine::Table *t, Values values)
     {
         t->append();

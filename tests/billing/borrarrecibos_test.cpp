@@ -126,10 +126,10 @@ TEST_P(ReceiptDeletion, ALockedRowLeavesEverything)
     EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("A"), 10, 13), 4);
 }
 
-// Between the deletion's reading of the rows and their deletion, another workstation deletes
-// a pending entry, moves a collection to a number outside the range or deletes a cash-book
-// line: the deletion stops, nothing of it is stored and the other workstation's change stays.
-// (On SQLite the change is made on the same connection, and goes back with the deletion.)
+// Between the deletion's reading of the rows and their deletion, a pending entry is deleted, a
+// collection moved to a number outside the range or a cash-book line deleted: the deletion
+// stops and nothing of it is stored. (The deletion holds its rows against other workstations,
+// see below: the change is made on its own connection, and goes back with it.)
 TEST_P(ReceiptDeletion, ARowChangedElsewhereWhileTheDeletionRunsStopsIt)
 {
     struct Caso {
@@ -137,30 +137,22 @@ TEST_P(ReceiptDeletion, ARowChangedElsewhereWhileTheDeletionRunsStopsIt)
         QStringList campos;
         QVariantList valores;
         std::function<void(engine::Table &fila)> cambio;
-        std::function<void(Contenido &)> queda; // what the change leaves, on PostgreSQL
     };
-    const auto sin = [](QStringList &claves, const char *clave) { claves.removeOne(QString::fromLatin1(clave)); };
     const Caso casos[] = {
         {"pendientea.DB", {QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 12.0},
-         [](engine::Table &f) { f.remove(); }, [&](Contenido &c) { sin(c.penda, "A12"); }},
+         [](engine::Table &f) { f.remove(); }},
         {"cobrosa.db", {QStringLiteral("Serie"), QStringLiteral("Factura")}, {QStringLiteral("A"), 12.0},
          [](engine::Table &f) {
              f.edit();
              f.field(QStringLiteral("Factura")).setValue(20.0);
              f.post();
-         },
-         [&](Contenido &c) {
-             sin(c.coba, "A12");
-             c.coba << QStringLiteral("A20");
-             std::sort(c.coba.begin(), c.coba.end());
          }},
         {"caixa", {QStringLiteral("Tipo"), QStringLiteral("Serie"), QStringLiteral("Numero")},
-         {QStringLiteral("C"), QStringLiteral("A"), 11.0}, [](engine::Table &f) { f.remove(); },
-         [&](Contenido &c) { sin(c.caixa, "C A11"); }},
+         {QStringLiteral("C"), QStringLiteral("A"), 11.0}, [](engine::Table &f) { f.remove(); }},
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.tabla);
-        Contenido esperado = contenido();
+        const Contenido antes = contenido();
         bool cambiado = false;
         // the receipts are deleted first
         const QMetaObject::Connection durante =
@@ -168,8 +160,7 @@ TEST_P(ReceiptDeletion, ARowChangedElsewhereWhileTheDeletionRunsStopsIt)
                 if (cambiado || tabla != QLatin1String("recibos"))
                     return;
                 cambiado = true;
-                std::unique_ptr<engine::Database> otro = pg() ? anotherWorkstation() : nullptr;
-                engine::Table t(otro ? *otro : *db_, QString::fromLatin1(k.tabla));
+                engine::Table t(*db_, QString::fromLatin1(k.tabla));
                 t.open();
                 ASSERT_TRUE(t.locate(k.campos, k.valores));
                 k.cambio(t);
@@ -182,9 +173,7 @@ TEST_P(ReceiptDeletion, ARowChangedElsewhereWhileTheDeletionRunsStopsIt)
         }
         QObject::disconnect(durante);
         EXPECT_TRUE(cambiado);
-        if (pg())
-            k.queda(esperado);
-        EXPECT_EQ(contenido(), esperado);
+        EXPECT_EQ(contenido(), antes) << "the change went back with the deletion";
     }
 }
 
@@ -213,18 +202,26 @@ TEST_P(ReceiptDeletion, TenThousandReceiptsGoWhileOtherDesksWork)
     engine::insertRows(db, QStringLiteral("caixa"),
                        {QStringLiteral("Tipo"), QStringLiteral("Serie"), QStringLiteral("Numero"), QStringLiteral("Debe")}, lineas);
 
-    bool visto = false;
-    QMetaObject::Connection durante;
-    if (pg())
-        durante = QObject::connect(&db, &engine::Database::tableWritten, [&](const QString &tabla) {
-            if (visto || tabla != QLatin1String("caixa"))
-                return;
-            visto = true; // every receipt of the range is deleted, not committed yet
-            elsewhereDuringBooking(QStringLiteral("recibos.db"), {QStringLiteral("Serie"), QStringLiteral("Factura")},
-                                   {QStringLiteral("A"), 10.0}, {QStringLiteral("C"), 5.0}, QStringLiteral("Total"), 31.0);
-        });
+    // In the middle of the deletion (the receipts deleted, the rest read and not yet) another
+    // workstation tries to change a pending entry it holds, and is refused; once every row is
+    // deleted and not committed yet, on PostgreSQL, it changes a receipt outside the range
+    // and is refused one of it.
+    bool enMedio = false, visto = false;
+    const QMetaObject::Connection durante = QObject::connect(&db, &engine::Database::tableWritten, [&](const QString &tabla) {
+        if (!enMedio && tabla == QLatin1String("recibos")) {
+            enMedio = true;
+            refusedElsewhere(QStringLiteral("pendientea.DB"), {QStringLiteral("Serie"), QStringLiteral("Factura")},
+                             {QStringLiteral("C"), 5005.0}, QStringLiteral("Pendiente"), 3.0);
+        }
+        if (visto || tabla != QLatin1String("caixa") || !pg())
+            return;
+        visto = true;
+        elsewhereDuringBooking(QStringLiteral("recibos.db"), {QStringLiteral("Serie"), QStringLiteral("Factura")},
+                               {QStringLiteral("A"), 10.0}, {QStringLiteral("C"), 5.0}, QStringLiteral("Total"), 31.0);
+    });
     EXPECT_EQ(billing::borrarRecibos(dm(), QStringLiteral("C"), 1, kMuchos), kMuchos);
     QObject::disconnect(durante);
+    EXPECT_TRUE(enMedio);
     EXPECT_EQ(visto, pg());
     EXPECT_EQ(contenido(), antes) << "the series went whole and the others stay";
     if (pg())

@@ -954,13 +954,21 @@ TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
     ASSERT_EQ(r.recibos, kMuchas + 2); // with 101 and 102 of the fixture
     ASSERT_EQ(engine::countRows(db, QStringLiteral("pendientea.DB"), {}), pendientesAntes - r.recibos);
 
-    if (pg())
-        billing::entreLeerYReponerRecibos = [&] {
+    // In the middle of the undo (its receipts read, none written yet) another workstation tries
+    // to change what one of them has pending, and is refused; on PostgreSQL it changes a
+    // collection outside the remittance meanwhile, and is refused one of it.
+    bool enMedio = false;
+    billing::entreLeerYReponerRecibos = [&] {
+        enMedio = true;
+        refusedElsewhere(QStringLiteral("recibos.db"), {QStringLiteral("Factura")}, {10105.0}, QStringLiteral("Pendiente"), 3.0);
+        if (pg())
             elsewhereDuringBooking(QStringLiteral("cobrosa.db"), {QStringLiteral("Factura")}, {104.0}, {10005.0},
                                    QStringLiteral("Importe"), 6.0);
-        };
+    };
     EXPECT_EQ(billing::deshacerRemesa(dm(), 57), kMuchas + 2);
     billing::entreLeerYReponerRecibos = nullptr;
+    EXPECT_TRUE(enMedio);
+    EXPECT_EQ(fila(QStringLiteral("pena"), 10105)["Pendiente"].toDouble(), 20 + 105 % 7) << "owes its amount again";
 
     const engine::Filter deLaRemesa = engine::Filter::eq(QStringLiteral("Remesa"), 57.0);
     EXPECT_EQ(engine::countRows(db, QStringLiteral("cobrosa.db"), deLaRemesa), 0);
@@ -978,18 +986,17 @@ TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
 
 // The file takes its name once the remittance is booked: a program stopped before the
 // commit leaves no bank file for a remittance that never was.
-// Between the undo's reading of its receipts and their booking, another workstation takes one
-// out of the remittance (returned, or put in another one) or deletes it: the undo stops and
-// names that receipt, nothing of the undo is stored and the other workstation's change stays.
-// (On SQLite no other workstation can write during the undo's transaction: the change is made
-// on the same connection, and goes back with the undo.)
+// Between the undo's reading of its receipts and their booking, one is taken out of the
+// remittance (returned, or put in another one), deleted, or given another pending amount: the
+// undo stops and names that receipt, and nothing of it is stored. No other workstation can
+// change a receipt then (the undo holds them, see above): the change is made on the undo's own
+// connection, inside its transaction, and goes back with it.
 TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
 {
     struct Caso {
         const char *nombre;
         double factura;
         std::function<void(engine::Table &recibo)> cambio;
-        std::function<void(const QVariantMap &recibo)> queda; // what the receipt holds after, on PostgreSQL
     };
     const Caso casos[] = {
         {"returned", 101,
@@ -998,19 +1005,21 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
              r.field(QStringLiteral("Remesa")).setValue(QVariant());
              r.field(QStringLiteral("Pendiente")).setValue(r.field(QStringLiteral("Total")).value());
              r.post();
-         },
-         [](const QVariantMap &r) {
-             EXPECT_EQ(r["Remesa"].toDouble(), 0);
-             EXPECT_EQ(r["Pendiente"].toDouble(), 30);
          }},
         {"put in another remittance", 102,
          [](engine::Table &r) {
              r.edit();
              r.field(QStringLiteral("Remesa")).setValue(60.0);
              r.post();
-         },
-         [](const QVariantMap &r) { EXPECT_EQ(r["Remesa"].toDouble(), 60); }},
-        {"deleted", 108, [](engine::Table &r) { r.remove(); }, [](const QVariantMap &r) { EXPECT_TRUE(r.isEmpty()); }},
+         }},
+        {"deleted", 108, [](engine::Table &r) { r.remove(); }},
+        // what it has pending is written by the undo: it is not written over
+        {"its pending amount set", 102,
+         [](engine::Table &r) {
+             r.edit();
+             r.field(QStringLiteral("Pendiente")).setValue(12.5);
+             r.post();
+         }},
     };
     entrada(108, 7, QStringLiteral("ANA PEÑA"), 40, 40);
     billing::remesar(dm(), todas(), datos());
@@ -1023,8 +1032,7 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
         const QVariantMap suyo = fila(QStringLiteral("pena"), c.factura);
         bool cambiado = false;
         billing::entreLeerYReponerRecibos = [&] {
-            std::unique_ptr<engine::Database> otro = pg() ? anotherWorkstation() : nullptr;
-            engine::Table r(otro ? *otro : *db_, QStringLiteral("recibos.db"));
+            engine::Table r(*db_, QStringLiteral("recibos.db"));
             r.open();
             ASSERT_TRUE(r.locate({QStringLiteral("Factura")}, {c.factura}));
             c.cambio(r);
@@ -1042,17 +1050,14 @@ TEST_P(RemesaFixture, AReceiptChangedElsewhereWhileTheUndoRunsStopsIt)
         const QStringList despues = volcados({"penda", "coba", "caixa"});
         EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
         EXPECT_EQ(volcadoSin(rows(QStringLiteral("pena")), c.factura), volcadoSin(recibos, c.factura)) << "the other receipts stay";
-        if (pg())
-            c.queda(fila(QStringLiteral("pena"), c.factura));
-        else
-            EXPECT_EQ(volcado({fila(QStringLiteral("pena"), c.factura)}), volcado({suyo}));
+        EXPECT_EQ(volcado({fila(QStringLiteral("pena"), c.factura)}), volcado({suyo})) << "the change went back with the undo";
     }
 }
 
-// Between the undo's reading of the collections and their deletion, another workstation
-// changes the amount of one, takes it out of the remittance or deletes it: the undo stops,
-// nothing of it is stored and the other workstation's change stays. (On SQLite the change is
-// made on the same connection, and goes back with the undo.)
+// Between the undo's reading of the collections and their deletion, the amount of one is
+// changed, or it is taken out of the remittance or deleted: the undo stops and nothing of it is
+// stored. (The undo holds the collections against other workstations: the change is made on
+// its own connection, and goes back with it.)
 TEST_P(RemesaFixture, ACollectionChangedElsewhereWhileTheUndoRunsStopsIt)
 {
     struct Caso {
@@ -1084,8 +1089,7 @@ TEST_P(RemesaFixture, ACollectionChangedElsewhereWhileTheUndoRunsStopsIt)
                 if (cambiado || tabla != QLatin1String("pendientea"))
                     return;
                 cambiado = true;
-                std::unique_ptr<engine::Database> otro = pg() ? anotherWorkstation() : nullptr;
-                engine::Table t(otro ? *otro : *db_, QStringLiteral("cobrosa.db"));
+                engine::Table t(*db_, QStringLiteral("cobrosa.db"));
                 t.open();
                 ASSERT_TRUE(t.locate({QStringLiteral("Factura")}, {c.factura}));
                 c.cambio(t);
@@ -1100,14 +1104,7 @@ TEST_P(RemesaFixture, ACollectionChangedElsewhereWhileTheUndoRunsStopsIt)
         EXPECT_TRUE(cambiado);
         const QStringList despues = volcados({"penda", "pena", "caixa"});
         EXPECT_EQ(despues, antes) << "nothing of the undo is stored";
-        if (pg())
-            EXPECT_EQ(volcadoSin(rows(QStringLiteral("coba")), c.factura), volcadoSin(cobros, c.factura)) << "the other collections stay";
-        else
-            EXPECT_EQ(volcado(rows(QStringLiteral("coba"))), volcado(cobros)) << "the change went back with the undo";
-    }
-    if (pg()) {
-        EXPECT_TRUE(rows(QStringLiteral("coba")).size() == 1 && fila(QStringLiteral("coba"), 102)["Remesa"].toDouble() == 0)
-            << "the other workstation's changes stay";
+        EXPECT_EQ(volcado(rows(QStringLiteral("coba"))), volcado(cobros)) << "the change went back with the undo";
     }
 }
 
@@ -1454,6 +1451,10 @@ TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNever
                     EXPECT_TRUE(c.saved) << again.message().toStdString();
                     EXPECT_TRUE(again.message().contains(QStringLiteral("ya no está pendiente")))
                         << again.message().toStdString();
+                    // this desk's own collection, not another desk's
+                    EXPECT_TRUE(again.message().contains(QStringLiteral("se ha guardado en este puesto")))
+                        << again.message().toStdString();
+                    EXPECT_FALSE(again.message().contains(QStringLiteral("otro puesto"))) << again.message().toStdString();
                 }
             }
             if (coba->state() == engine::State::Insert)

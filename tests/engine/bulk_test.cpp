@@ -129,6 +129,89 @@ TEST_P(Bulk, DeletesEveryRowTheFilterSelectsUnlessOneIsEditedElsewhere)
     EXPECT_EQ(deleteRows(*db_, QStringLiteral("recibos.db"), algunos), 0);
 }
 
+// Rows read and held by a booking are written again only as they were read: a row changed
+// or deleted after the read (here on the booking's own connection, which alone can) stops the
+// write at its place; a row edited elsewhere when they are read refuses the read.
+TEST_P(Bulk, RowsHeldAndWrittenAsReadStopAtTheFirstRowChangedSinceTheRead)
+{
+    const QStringList campos{QStringLiteral("Numero"), QStringLiteral("Cliente"), QStringLiteral("Nombre")};
+    const Filter of15 = Filter::eq(QStringLiteral("Cliente"), 15.0);
+    EXPECT_THROW(readRows(*db_, QStringLiteral("recibos.db"), of15, campos, true), DbError) << "held outside a transaction";
+    struct Caso {
+        const char *nombre;
+        std::function<void(Table &cuatro)> cambio; // on row 4, after the read
+        qsizetype para;                          // the place the write stops at (rows 1, 2, 4), -1 none
+    };
+    const Caso casos[] = {
+        {"unchanged", [](Table &) {}, -1},
+        {"its name", [](Table &t) { t.edit(); t.field(QStringLiteral("Nombre")).setValue(QStringLiteral("NUÑO")); t.post(); }, 2},
+        {"its member", [](Table &t) { t.edit(); t.field(QStringLiteral("Cliente")).setValue(18.0); t.post(); }, 2},
+        {"deleted", [](Table &t) { t.remove(); }, 2},
+    };
+    for (const bool borrar : {false, true})
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.nombre) + (borrar ? ", deleting" : ", updating"));
+            db_->startTransaction();
+            const RowsRead leidas = readRows(*db_, QStringLiteral("recibos.db"), of15, campos, true);
+            ASSERT_EQ(leidas.rows.size(), 3);
+            EXPECT_EQ(leidas.rows[2], (QVariantList{4.0, 15.0, QStringLiteral("NUÑEZ")}));
+            {
+                Table t(*db_, QStringLiteral("recibos.db"));
+                t.open();
+                ASSERT_TRUE(t.findKey({4.0}));
+                c.cambio(t);
+            }
+            const qsizetype para =
+                borrar ? deleteRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas)
+                       : updateRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas,
+                                          {Assignment::copied(QStringLiteral("Cliente"), QStringLiteral("Numero"))});
+            EXPECT_EQ(para, c.para);
+            if (para < 0)
+                EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"),
+                                    borrar ? Filter::in(QStringLiteral("Numero"), {1.0, 2.0, 4.0})
+                                           : Filter::in(QStringLiteral("Cliente"), {1.0, 2.0, 4.0})),
+                          borrar ? 0 : 3)
+                    << "every row written, each member its number";
+            db_->rollback();
+        }
+    EXPECT_EQ(names(QString()), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
+
+    auto other = connect();
+    Table t(*other, QStringLiteral("recibos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({4.0}));
+    t.edit();
+    db_->startTransaction();
+    try {
+        readRows(*db_, QStringLiteral("recibos.db"), of15, campos, true);
+        ADD_FAILURE() << "held a row edited elsewhere";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::RecordLocked);
+    }
+    EXPECT_EQ(readRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 16.0), campos, true).rows.size(), 1)
+        << "a row the read does not take is no obstacle";
+    db_->rollback();
+    t.cancel();
+}
+
+// A field set from another takes that field's value in the same row; one of another type,
+// or wider text, cannot be copied, and nothing is written.
+TEST_P(Bulk, AFieldSetFromAnotherTakesItsValueInEachRow)
+{
+    EXPECT_EQ(updateRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 15.0),
+                         {Assignment::copied(QStringLiteral("Cliente"), QStringLiteral("Numero"))}),
+              3);
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::in(QStringLiteral("Cliente"), {1.0, 2.0, 4.0})), 3);
+    for (const auto &[campo, desde] : {std::pair{"Nombre", "Cliente"}, std::pair{"Cliente", "Nombre"}, std::pair{"Cliente", "Nada"}}) {
+        SCOPED_TRACE(std::string(campo) + " from " + desde);
+        EXPECT_THROW(updateRows(*db_, QStringLiteral("recibos.db"), {},
+                                {{QStringLiteral("Numero"), 9.0},
+                                 Assignment::copied(QString::fromLatin1(campo), QString::fromLatin1(desde))}),
+                     DbError);
+    }
+    EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Numero"), 9.0)), 0);
+}
+
 TEST_P(Bulk, ATableWalkedInsideATransactionSeesEveryRow)
 {
     db_->startTransaction();
