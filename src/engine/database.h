@@ -63,6 +63,13 @@ struct Changes {
     bool touches(const QString &sqlName) const { return everything || rows.contains(sqlName); }
 };
 
+// A point a test stops at while a booking locks a row against edits at other workstations
+// (PostgreSQL): inside a transaction's record lock, after it looked for an edit elsewhere and
+// before it locks the row; in a write of many rows, after it locked them and before it looks
+// for edits elsewhere. An edit opened elsewhere at that point must still be kept apart from
+// the booking. Unset in the program.
+inline std::function<void(const QString &sqlName)> rowLockWindow;
+
 class Database : public QObject {
     Q_OBJECT
 public:
@@ -135,6 +142,15 @@ public:
     // workstation's transaction holds its records as rows locked by the server, which a
     // write meets). Locks this connection's transaction holds are its own.
     QList<qint64> lockedByOthers(const QString &sqlName);
+    // Whether the record lock of an edit open on this connection was not held the whole time
+    // since the edit read its row: the server let the session go (a restart) and the lock with
+    // it, so another workstation may have changed the record meanwhile. A server found gone is
+    // connected to again first. The lock is held again once this answers true; when another
+    // workstation holds it now, it is refused as locked, saying `unsaved`.
+    bool lockLapsed(const QString &sqlName, qint64 rid, const QString &unsaved);
+    // The edit found its row still as it read it, under the lock: the lock counts as held
+    // all along again.
+    void lockConfirmed(const QString &sqlName, qint64 rid);
 
     // Values of another table by exact key match, cached until the table is written.
     QVariant lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
@@ -263,7 +279,13 @@ private:
     std::optional<bool> transactionStatus(qint64 transaction);
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
-    QString rowLockSql(const QString &sqlName) const;
+    // The statement of a record lock inside a transaction; without the look for another
+    // workstation's edit made before the row is locked (a test's stop takes that place).
+    QString rowLockSql(const QString &sqlName, bool lookFirst = true) const;
+    static QString freeOfEditsSql();
+    // Takes the lock of a record on the server (PostgreSQL): the row inside a transaction,
+    // else an advisory lock of the session. False when another workstation holds it.
+    bool serverLock(const QString &key, const QString &sqlName, qint64 rid);
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
     void releaseTransactionLocks();
     // Forgets the record locks of a transaction the server undid with a lost session.
@@ -316,6 +338,9 @@ private:
     // PostgreSQL: the records this session holds by advisory locks, by key; taken again on a
     // new session when the server let the old one go
     QHash<QString, QPair<QString, qint64>> sessionLocks_;
+    // PostgreSQL: the records of edits still open whose lock the server let go with a session,
+    // by key, with whether the lock is held again now; their rows are compared before saving
+    QHash<QString, bool> lapsedLocks_;
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QSet<QString> workTables_; // the work tables made on this connection, by SQL name
     QHash<QString, QSqlQuery *> statements_;

@@ -153,6 +153,25 @@ protected:
         }
         core::dm1 = propio;
     }
+    // Another desk deletes the counter sale C `albaran`, and another desk's new sale C `otra`
+    // takes its row (as SQLite gives the highest row id deleted to the next row appended).
+    void otraVentaEnSuFila(double albaran, double otra)
+    {
+        auto db2 = anotherWorkstation();
+        engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+        t.open();
+        ASSERT_TRUE(t.findKey({QStringLiteral("C"), albaran}));
+        const qint64 rid = t.currentRid();
+        t.remove();
+        t.append();
+        for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", otra}, {"Cliente", 1.0}})
+            t.field(QString::fromLatin1(f)).setValue(v);
+        t.post();
+        db2->execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
+                            .arg(t.tableName())
+                            .arg(rid)
+                            .arg(t.currentRid()));
+    }
     // Whether another desk may delete or invoice the counter sale C `albaran` now.
     bool libreFuera(double albaran)
     {
@@ -301,19 +320,23 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
 
 // Closing a sale without lines deletes its own note, and neither another desk's sale its
 // header was moved onto (and is editing) nor its own note once another desk has invoiced it, whether the header
-// has read that change yet or not.
+// has read that change yet or not; nor another desk's note that took the row of its own
+// note, deleted at another desk just before the close, which the cashier is told.
 TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne)
 {
-    enum class Otra { Nada, Factura, FacturaYRelee, OtraVenta };
+    enum class Otra { Nada, Factura, FacturaYRelee, OtraVenta, OtraEnSuFila };
     const struct {
         const char *what;
         Otra otra;
         QStringList notas;
+        QStringList told;
     } cases[] = {
-        {"nothing elsewhere", Otra::Nada, {}},
-        {"invoiced at another desk", Otra::Factura, {QStringLiteral("C1 A9")}},
-        {"invoiced at another desk, the header read again", Otra::FacturaYRelee, {QStringLiteral("C1 A9")}},
-        {"the header moved onto another desk's sale", Otra::OtraVenta, {QStringLiteral("C2")}},
+        {"nothing elsewhere", Otra::Nada, {}, {}},
+        {"invoiced at another desk", Otra::Factura, {QStringLiteral("C1 A9")}, {}},
+        {"invoiced at another desk, the header read again", Otra::FacturaYRelee, {QStringLiteral("C1 A9")}, {}},
+        {"the header moved onto another desk's sale", Otra::OtraVenta, {QStringLiteral("C2")}, {}},
+        {"deleted at another desk, another desk's sale in its row", Otra::OtraEnSuFila, {QStringLiteral("C2")},
+         {QStringLiteral("La venta C 1 ya no existe o está facturada en otro puesto; no hay nada que anular.")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +353,9 @@ TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne
                 ventaFacturadaFuera(1);
             if (c.otra == Otra::OtraVenta)
                 otraVentaEnCurso(2);
-            if (c.otra != Otra::Factura)
+            if (c.otra == Otra::OtraEnSuFila)
+                otraVentaEnSuFila(1, 2);
+            if (c.otra != Otra::Factura && c.otra != Otra::OtraEnSuFila)
                 alb.refresh();
             if (c.otra == Otra::OtraVenta) {
                 ASSERT_TRUE(alb.findKey({QStringLiteral("C"), 2.0}));
@@ -341,7 +366,7 @@ TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne
             EXPECT_FALSE(d.isVisible()) << "the screen closes";
         }
         EXPECT_EQ(notas(), c.notas);
-        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(asker.told, c.told);
     }
 }
 
