@@ -681,6 +681,35 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
     }
 }
 
+// The marks commits leave on the server stay few: a connection keeps only the mark of its
+// last commit (the earlier ones go with its next transaction, at no cost of their own), and
+// the pruning of the change log removes those a week old, left by programs that ended.
+TEST_P(ServerLoss, TheMarksOfCommitsStayFew)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's marks";
+    auto other = connect();
+    for (int i = 1; i <= 6; ++i) {
+        Database &db = i % 2 ? *db_ : *other;
+        Transaction t(db);
+        addRow(db, i);
+        t.commit();
+    }
+    const auto marks = [this](const QString &where) {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM \"__commits\" WHERE %1").arg(where)) && q.next());
+        return q.value(0).toInt();
+    };
+    EXPECT_EQ(marks(QStringLiteral("true")), 2) << "one for each connection";
+    // those of programs that ended: a week and a day old, and six days old
+    db_->execDirect(QStringLiteral("INSERT INTO \"__commits\" (\"owner\", \"seq\", \"at\") VALUES "
+                                   "(-1, 1, now() - interval '8 days'), (-2, 1, now() - interval '6 days')"));
+    db_->pruneChanges();
+    EXPECT_EQ(marks(QStringLiteral("\"owner\" = -1")), 0);
+    EXPECT_EQ(marks(QStringLiteral("\"owner\" = -2")), 1);
+    EXPECT_EQ(marks(QStringLiteral("true")), 3);
+}
+
 // A server that crashes before the booking's commit reached its disk comes back with its
 // counter behind the booking's transaction id and gives it to another transaction, which
 // commits: the booking is still told that it was not saved.
