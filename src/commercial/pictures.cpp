@@ -56,6 +56,17 @@ QImage cargarFoto(const QString &folder, const QString &nombre)
     return ajustarimagen(img);
 }
 
+QString fotoNoAdmitida(const QString &folder, const QString &nombre)
+{
+    const QString path = rutaFoto(folder, nombre);
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo fi(path);
+    if (!fi.exists() || fi.isFile())
+        return QString();
+    return QStringLiteral("La imagen %1 no es un archivo").arg(nombre.trimmed());
+}
+
 bool fotoEnUso(engine::Database &db, const QString &nombre)
 {
     const QString n = nombre.trimmed();

@@ -27,6 +27,11 @@ QString rutaFoto(const QString &folder, const QString &nombre);
 // The picture a record names, fitted; a null image when there is none to show.
 QImage cargarFoto(const QString &folder, const QString &nombre);
 
+// Why a record may not keep the picture name `nombre`: "La imagen X no es un archivo" when it
+// names a folder, a named pipe or a device in the folder (a reader would wait on it or find
+// nothing); empty when the name is blank, names a file, or names nothing there yet.
+QString fotoNoAdmitida(const QString &folder, const QString &nombre);
+
 // Whether a picture row, a family or a brand names this file.
 bool fotoEnUso(engine::Database &db, const QString &nombre);
 

@@ -67,8 +67,9 @@ QVariant numberFromText(const QString &text, FieldType type, bool *ok)
     // The comma is the decimal separator and dots group thousands ("1.234,5"). Without a
     // comma, dots that do not group thousands are one decimal point ("12.50"), so that
     // "12.345" is twelve thousand and "12.50" twelve and a half. Dots anywhere else
-    // ("12.75,5", "1.2.3") make no number.
-    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+(,\\d*)?$"));
+    // ("12.75,5", "1.2.3", "1,234.56") make no number. A leading 0 groups no thousands, so
+    // "0.500" is a half.
+    static const QRegularExpression grouped(QStringLiteral("^-?[1-9]\\d{0,2}(\\.\\d{3})+(,\\d*)?$"));
     static const QRegularExpression point(QStringLiteral("^-?\\d*\\.\\d*$"));
     if (grouped.match(t).hasMatch())
         t.remove(QLatin1Char('.'));

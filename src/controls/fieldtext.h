@@ -24,7 +24,8 @@ QString editText(engine::FieldType type, const QVariant &value);
 // A number typed in Spanish form ("1.234,5", "-12,50", "7"); blank text is a blank value.
 // Dots group thousands where they can ("1.234", "12.345" is twelve thousand three hundred
 // and forty-five); without a comma, one dot that cannot group thousands is the decimal
-// point ("12.50"); dots anywhere else make no number ("12.75,5", "1.2.3").
+// point ("12.50"); dots anywhere else make no number ("12.75,5", "1.2.3", "1,234.56"). A
+// leading 0 groups no thousands: "0.500" is a half.
 // `ok` is false for text that is not a number, or a whole number the field's integer type
 // cannot hold (SmallInt ±32767, Integer 32 bits).
 QVariant numberFromText(const QString &text, engine::FieldType type, bool *ok = nullptr);

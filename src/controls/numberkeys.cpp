@@ -29,8 +29,10 @@ public:
             input = upperText(input);
         if (!numeric_)
             return Acceptable;
-        // Thousands separators are allowed so that the display form is valid text too.
-        static const QRegularExpression dec(QStringLiteral("^-?[0-9.]*(,[0-9]*)?$"));
+        // Thousands separators are allowed so that the display form is valid text too. A dot
+        // after the comma ("1,234.56") is kept, so that the amount is refused when the field is
+        // left rather than read as another amount with the dot dropped.
+        static const QRegularExpression dec(QStringLiteral("^-?[0-9.]*(,[0-9.]*)?$"));
         static const QRegularExpression whole(QStringLiteral("^-?[0-9.]*$"));
         return (integer_ ? whole : dec).match(input).hasMatch() ? Acceptable : Invalid;
     }

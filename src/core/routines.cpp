@@ -75,6 +75,25 @@ bool terminaedicion(QWidget *dialog, engine::DataSet &ds)
 
 // ---------------------------------------------------------------- datasets
 
+void appendProposing(engine::DataSet &ds, const std::function<void(engine::DataSet &)> &propose)
+{
+    // set as the record is made, where values do not count as changes
+    const engine::DataSet::Notify own = ds.onNewRecord;
+    ds.onNewRecord = [&own, &propose](engine::DataSet &d) {
+        if (own)
+            own(d);
+        if (propose)
+            propose(d);
+    };
+    try {
+        ds.append();
+    } catch (...) {
+        ds.onNewRecord = own;
+        throw;
+    }
+    ds.onNewRecord = own;
+}
+
 void reposicionar(engine::DataSet &ds)
 {
     if (!ds.active() || !ds.eof())

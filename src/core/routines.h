@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace engine {
 class DataSet;
@@ -34,6 +35,11 @@ bool terminaedicion(int modalResult, engine::DataSet &ds);
 // The same with the dialog's own result (QDialog::result(); a widget that is not a
 // dialog counts as not accepted).
 bool terminaedicion(QWidget *dialog, engine::DataSet &ds);
+
+// Appends a record holding the values the program proposes for it (`propose` sets them: the
+// next code, today's date). The record still counts as untouched, so that cancelling it asks
+// nothing until the person changes something.
+void appendProposing(engine::DataSet &ds, const std::function<void(engine::DataSet &)> &propose);
 
 // Puts a dataset that stands at end-of-file back on a real record (the last one).
 // A dataset not at end-of-file is left alone.

@@ -313,13 +313,50 @@ void Database::openSession()
     }
 }
 
+namespace {
+
+// While it lives, the first message that holds `words` goes to the error output and the
+// others alike are dropped: each statement of a connection the server let go fails to
+// be freed there with the same words, and once is enough to say so.
+class SaidOnce {
+public:
+    explicit SaidOnce(const char *words)
+    {
+        words_ = words;
+        said_ = false;
+        previous_ = qInstallMessageHandler(&SaidOnce::pass);
+    }
+    ~SaidOnce() { qInstallMessageHandler(previous_); }
+    SaidOnce(const SaidOnce &) = delete;
+    SaidOnce &operator=(const SaidOnce &) = delete;
+
+private:
+    static void pass(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        if (msg.contains(QLatin1String(words_))) {
+            if (said_)
+                return;
+            said_ = true;
+        }
+        previous_(type, context, msg);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline const char *words_ = "";
+    static inline bool said_ = false;
+};
+
+} // namespace
+
 // A workstation whose server went away reconnects on its next operation, and its session
 // gets back what it had: its settings and its work tables (made again, empty).
 void Database::ensureConnected()
 {
     if (!lost_ && !goneWhileIdle())
         return;
-    qDeleteAll(statements_);
+    {
+        const SaidOnce once("Unable to free statement");
+        qDeleteAll(statements_);
+    }
     statements_.clear();
     invalidateLookups();
     db_.close();

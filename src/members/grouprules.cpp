@@ -7,6 +7,7 @@
 #include "members/memberrules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
 
@@ -120,7 +121,10 @@ QString fotoListado(const QString &folder, const QString &photo)
     const QString file = ficheroFoto(folder, photo);
     if (!file.isEmpty() && QImageReader(file).canRead())
         return file;
-    return QDir(folder).filePath(QStringLiteral("sinimg.jpg"));
+    // never a stand-in that is a named pipe or a device: its reader would wait on it
+    const QString none = QDir(folder).filePath(QStringLiteral("sinimg.jpg"));
+    const QFileInfo fi(none);
+    return fi.exists() && !fi.isFile() ? QString() : none;
 }
 
 } // namespace members

@@ -65,7 +65,8 @@ private:
 
 // The picture file the group list prints for a member-list row: the row's photograph in
 // the member-photo folder, or "sinimg.jpg" of that folder when the row names none or its
-// file is missing or cannot be read.
+// file is missing or cannot be read; empty when the stand-in there is no file of data (a
+// named pipe, a folder).
 QString fotoListado(const QString &folder, const QString &photo);
 
 } // namespace members

@@ -16,15 +16,18 @@
 #include "members/forms/cambiodlg.h"
 #include "members/forms/lettertabs.h"
 #include "members/forms/passes.h"
+#include "members/forms/teachers.h"
 #include "members/members.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <optional>
 
@@ -197,5 +200,93 @@ TEST_P(OpenBrowsers, ListWhatTheirBarSaysWhileADialogLooksUpAndAfterItCloses)
 }
 
 } // namespace
+
+// Message boxes on screen, each answered with Enter once it has the keyboard; what they said
+// is kept.
+class AnsweredBoxes : public controls::BoxAsker {
+public:
+    AnsweredBoxes() : before_(&controls::Asker::instance()) { controls::Asker::setInstance(this); }
+    ~AnsweredBoxes() override { controls::Asker::setInstance(before_); }
+    void tell(const QString &text, const QString &caption, controls::Icon icon) override
+    {
+        told << text;
+        QTimer::singleShot(0, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "no message box in front";
+            EXPECT_TRUE(testutil::settle(box));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+        });
+        // the window under the box is active again once it is answered, as a window
+        // manager makes it
+        const QPointer<QWidget> under = QApplication::activeWindow();
+        controls::BoxAsker::tell(text, caption, icon);
+        if (under)
+            EXPECT_TRUE(testutil::settle(under)) << "the window under the box never had the keyboard back";
+    }
+    QStringList told;
+
+private:
+    controls::Asker *before_;
+};
+
+// A teacher's code that does not exist, typed into the filter of the teachers' hours, is told
+// once for each code typed: the person who then clicks into another window is not called
+// back to the box, nor told again, however often; a new code typed is told again, and a
+// code that exists filters the hours.
+TEST_P(OpenBrowsers, AnUnknownTeacherIsToldOnceForEachCodeTyped)
+{
+    addRow(dm().prof, {{"CODIGO", 1.0}, {"NOMBRE", "LUIS"}});
+    testutil::MainWindowDriver &desk = *driver_;
+    ASSERT_TRUE(desk.keys(QStringLiteral("Socios")));
+    auto *socios = desk.child<members::Tbrwalum1>();
+    ASSERT_NE(socios, nullptr);
+    auto *clave = named<QLineEdit>(socios, "clave");
+    ASSERT_TRUE(desk.keys(QStringLiteral("Control horas profesores")));
+    auto *horas = desk.child<members::Tbrwhorasprof>();
+    ASSERT_NE(horas, nullptr);
+    auto *codprov = named<QLineEdit>(horas, "codprov");
+    AnsweredBoxes boxes;
+
+    // Clicks into the member browser's search box, and waits till the focus is there and
+    // the work the click set off is done.
+    const auto clickIntoOtherWindow = [&] {
+        QTest::mouseClick(clave, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clave->hasFocus(); })) << "the click never took the focus";
+        EXPECT_TRUE(testutil::settle(&desk.window()));
+    };
+
+    codprov->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codprov->hasFocus(); }));
+    codprov->selectAll();
+    typeHere(QStringLiteral("99")); // typed over the code, then Tab
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.told.isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return codprov->hasFocus(); })) << "back to the code for correcting";
+    EXPECT_EQ(boxes.told, QStringList{QStringLiteral("Profesor inexistente")});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        codprov->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return codprov->hasFocus(); }));
+        clickIntoOtherWindow();
+        EXPECT_TRUE(clave->hasFocus()) << "the focus stays where the person clicked";
+        EXPECT_EQ(boxes.told.size(), 1) << boxes.told.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(horas->filtro(), 0) << "the filter stays as it was";
+
+    // a new attempt is told again
+    codprov->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codprov->hasFocus(); }));
+    codprov->selectAll();
+    typeHere(QStringLiteral("98"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.told.size() == 2; }));
+    EXPECT_EQ(boxes.told.value(1), QStringLiteral("Profesor inexistente"));
+
+    // and a teacher who exists filters the hours, with no word
+    EXPECT_TRUE(QTest::qWaitFor([&] { return codprov->hasFocus(); }));
+    codprov->selectAll();
+    typeHere(QStringLiteral("1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return horas->filtro() == 1; }));
+    EXPECT_EQ(named<QLineEdit>(horas, "nomprov")->text(), QStringLiteral("LUIS"));
+    EXPECT_EQ(boxes.told.size(), 2);
+}
 
 KESTROVA_ENGINES(OpenBrowsers);

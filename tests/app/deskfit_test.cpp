@@ -329,6 +329,44 @@ TEST_P(MemberDialogFit, FitsTheScreenWithoutAHorizontalScrollBar)
     });
 }
 
+// The fields a person fills for every new member (the first activity's row, the months,
+// "Forma de pago" and "F.Pago") are in sight as the dialog opens, with no scrolling, on a
+// 1024 x 768 screen and on a 1366 x 768 one; the rest of the dialog is reached by its scroll bar.
+TEST_P(MemberDialogFit, TheEverydayFieldsAreInSightWithoutScrollingOnBothScreens)
+{
+    for (const QRect &screen : {kScreen, QRect(1024, 0, 1366, 768)}) {
+        SCOPED_TRACE(QDebug::toString(screen).toStdString());
+        QScreen *on = nullptr;
+        for (QScreen *s : QGuiApplication::screens())
+            if (s->geometry() == screen)
+                on = s;
+        ASSERT_NE(on, nullptr) << "the test program has no such screen";
+        // the main window over the whole screen, as a person has it
+        QWidget &main = driver_->window();
+        main.windowHandle()->setScreen(on);
+        main.setGeometry(on->availableGeometry());
+        waitActive(&main);
+        bool seen = false;
+        onNewMember([&](members::Tdlgalum1 *d) {
+            seen = true;
+            EXPECT_EQ(d->screen(), on);
+            EXPECT_TRUE(screen.contains(d->frameGeometry())) << QDebug::toString(d->frameGeometry()).toStdString();
+            QScrollArea *body = bodyOf(d);
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(body->verticalScrollBar()->isVisible()) << "the rest is reached by scrolling";
+            EXPECT_EQ(body->verticalScrollBar()->value(), 0);
+            for (const char *name : {"vacti1", "bacti1", "nacti1", "vdto1", "vgrupo1", "bgrupo1", "Ene", "Jun", "Jul",
+                                     "Dic", "vfpago", "vfpago1", "bfpag", "nomfp"}) {
+                auto *w = child<QWidget>(d, name);
+                ASSERT_NE(w, nullptr) << name;
+                EXPECT_TRUE(inSight(body, w)) << name << " at " << where(body, w).toStdString();
+            }
+        });
+        EXPECT_TRUE(seen);
+        driver_->window().mdiArea()->closeAllSubWindows();
+    }
+}
+
 TEST_P(MemberDialogFit, TabBringsEachFieldIntoSightUpToTheBankData)
 {
     // what a person types where a field must hold a value before Tab moves on

@@ -13,6 +13,8 @@
 #include "core/forms/forms.h"
 #include "core/mainwindow/mainwindow.h"
 #include "core/mainwindow/menutable.h"
+#include "core/mainwindow/screens.h"
+#include "core/utilities/forms/feuro.h"
 #include "core/schema/tables.h"
 #include "core/utilities/utilities.h"
 #include "db_fixture.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -47,15 +50,18 @@ namespace {
 
 const QRect kScreen(0, 0, 1024, 768);
 
-// The offscreen screen is made 1024 x 768 before the application object exists.
+// The offscreen screen is made 1024 x 768 before the application object exists; beside it,
+// to its right, a 1366 x 768 one, for the screens that are tried on both.
 const bool kSmallScreen = [] {
-    const QString path = QDir::temp().filePath(QStringLiteral("kestrova-screen-1024x768.json"));
+    const QString path = QDir::temp().filePath(QStringLiteral("kestrova-screens-1024x768-1366x768.json"));
     // every test process of this program writes it as it starts: written whole under another
     // name and renamed, another process starting meanwhile never reads it half-written
     QSaveFile f(path);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(R"({"windowFrameMargins": true, "screens": [{"name": "offscreen", "x": 0, "y": 0,
-                   "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+                   "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+                  {"name": "offscreen-wide", "x": 1024, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96,
+                   "logicalBaseDpi": 96, "dpr": 1}]})");
         f.commit();
     }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(path));
@@ -350,6 +356,8 @@ protected:
         };
         hooks.pulsoenter = &core::pulsoenter;
         hooks.pulsoescape = &core::pulsoescape;
+        // F1 opens the euro converter anywhere, as in the program
+        hooks.onF1 = [] { core::Screens::instance().open(QStringLiteral("Tfeuro")); };
         main_ = std::make_unique<core::Twndprincipal>(hooks);
         core::setMainArea(main_->mdiArea());
         main_->updateEntries();
@@ -497,6 +505,72 @@ TEST_P(MenusTest, EverySideBarItemOpensWhatItsMenuEntryOpens)
                   false);
         }
     EXPECT_EQ(items, 26);
+}
+
+// One F1 opens the converter once, wherever the focus is: in the bare main window, in the
+// search box of a browser (several widgets deep in a child window) and in the first field of
+// an edit dialog opened from it. Each converter is closed with Esc once it has the keyboard.
+TEST_P(MenusTest, OneF1OpensTheConverterOnceWhereverTheFocusIs)
+{
+    // Presses F1 at `at` and counts the converters that open until the key is done.
+    const auto convertersOnF1 = [](QWidget *at) {
+        int opened = 0;
+        QPointer<QWidget> last;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *f = qobject_cast<core::Tfeuro *>(QApplication::activeModalWidget());
+            if (!f || f == last || !f->isVisible())
+                return;
+            last = f;
+            ++opened;
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("Conversor Pts <-> Euros"));
+            EXPECT_TRUE(testutil::settle(f)) << "the converter never had the keyboard";
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f, Qt::Key_Escape);
+        });
+        poll.start();
+        QTest::keyClick(at, Qt::Key_F1);
+        poll.stop();
+        settle();
+        return opened;
+    };
+
+    // the bare main window
+    ASSERT_TRUE(testutil::settle(main_.get()));
+    EXPECT_EQ(convertersOnF1(QApplication::focusWidget() ? QApplication::focusWidget() : main_.get()), 1)
+        << "main window";
+    EXPECT_EQ(core::Tfeuro::current(), nullptr);
+
+    // the member browser's search box
+    main_->menuAction(QStringLiteral("Socios"))->trigger();
+    QMdiSubWindow *sub = main_->mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    auto *clave = sub->widget()->findChild<QWidget *>(QStringLiteral("clave"));
+    ASSERT_NE(clave, nullptr);
+    ASSERT_TRUE(testutil::settle(sub));
+    clave->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([clave] { return clave->hasFocus(); }));
+    EXPECT_EQ(convertersOnF1(clave), 1) << "browser's search box";
+    // the main window active again once the converter is gone, as the window manager makes it
+    EXPECT_TRUE(testutil::settle(main_.get()));
+    EXPECT_TRUE(sub->isAncestorOf(QApplication::focusWidget())) << "the focus goes back to the browser";
+
+    // the first field of the member dialog opened by "Nuevo"
+    auto *nuevo = sub->widget()->findChild<QAbstractButton *>(QStringLiteral("nuevo"));
+    ASSERT_NE(nuevo, nullptr);
+    int inDialog = -1;
+    const bool opened = onModal([nuevo] { QTest::mouseClick(nuevo, Qt::LeftButton); }, [&](QWidget *d) {
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(d->isAncestorOf(field));
+        inDialog = convertersOnF1(field);
+        EXPECT_TRUE(testutil::settle(d)) << "the dialog has the keyboard again";
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(inDialog, 1) << "member dialog";
+    sub->close();
+    settle();
+    EXPECT_EQ(leftOpen(), QStringList()) << "windows left behind";
 }
 
 KESTROVA_ENGINES(MenusTest);

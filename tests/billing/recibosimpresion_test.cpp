@@ -12,6 +12,7 @@
 #include "reports/dialogs/reportrun.h"
 #include "reports/layouts/storedlayouts.h"
 #include "reports/report_test_util.h"
+#include "pipe_guard.h"
 #include "screen_fixture.h"
 
 #include <QComboBox>
@@ -400,6 +401,31 @@ TEST_P(ReceiptPrinting, APreviewShowsTheReceiptOverItsForm)
     EXPECT_EQ(asker.told, QStringList{" No se pudo cargar el archivo "});
     EXPECT_TRUE(d.Image1->pixmap().isNull());
     EXPECT_EQ(c<QLabel>(&d, "Label6")->text(), QStringLiteral("1.234,50"));
+}
+
+// A receipt form that is a named pipe is never read: the preview says it could not load it
+// and the printing dialog shows the form the program draws, both at once.
+TEST_P(ReceiptPrinting, AFormThatIsNoFileIsNeverRead)
+{
+    billing::instalaFormasRecibo(home_);
+    setPrecibo(QStringLiteral("recibo.qr2"));
+    const QString pendiente = QDir(home_).filePath(billing::kFormaPendiente);
+    ASSERT_TRUE(QFile::remove(pendiente));
+    testutil::Fifo pipe(pendiente);
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(dm().pena->locate(QStringLiteral("Factura"), 101.0));
+    std::unique_ptr<billing::Tverrecibodlg> preview;
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { preview = std::make_unique<billing::Tverrecibodlg>(); }))
+        << "the preview waited on the pipe";
+    EXPECT_EQ(asker.told, QStringList{" No se pudo cargar el archivo "});
+    EXPECT_TRUE(preview->Image1->pixmap().isNull());
+    EXPECT_EQ(c<QLabel>(preview.get(), "Label4")->text(), QStringLiteral("101"));
+    preview.reset();
+
+    std::unique_ptr<billing::Tprnrecibodlg> printing;
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { printing = std::make_unique<billing::Tprnrecibodlg>(); }))
+        << "the printing dialog waited on the pipe";
+    EXPECT_FALSE(printing->imagen->pixmap().isNull()) << "the drawn form stands in";
 }
 
 TEST_P(ReceiptPrinting, TheMenuEntryAndTheBrowsersReceiptButtonOpenThem)

@@ -11,10 +11,12 @@
 #include "core/mainwindow/screens.h"
 #include "shop_fixture.h"
 #include "settle.h"
+#include "pipe_guard.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -438,6 +440,65 @@ TEST_P(Screens, PicturesAreLoadedShownAndASharedFileSurvivesItsRow)
     EXPECT_FALSE(QFileInfo::exists(core::dirfotoprod + QStringLiteral("camiseta.jpg")));
     EXPECT_TRUE(asker.told.isEmpty());
     d.reject();
+}
+
+// A picture name typed into the picture row of an article, a family or a brand that names a
+// named pipe or a folder in "fotoprod" is refused on Aceptar with a message, at once, and
+// nothing is stored; a name of a file of data, or of none yet, is kept.
+TEST_P(Screens, APictureNameThatIsNoFileIsRefusedOnAceptar)
+{
+    ASSERT_TRUE(QDir().mkpath(core::dirfotoprod));
+    testutil::Fifo tubo(core::dirfotoprod + QStringLiteral("tubo.jpg"));
+    ASSERT_TRUE(tubo.made());
+    ASSERT_TRUE(QDir().mkpath(core::dirfotoprod + QStringLiteral("carpeta.jpg")));
+    QImage green(40, 30, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(core::dirfotoprod + QStringLiteral("bueno.jpg")));
+    addArticle(QStringLiteral("R1"), QStringLiteral("CAMISETA"));
+
+    const struct {
+        const char *dialog;
+        Table *table;
+    } dialogs[] = {{"picture row", dm().imagenes}, {"family", dm().fam}, {"brand", dm().marcas}};
+    for (const auto &dl : dialogs) {
+        SCOPED_TRACE(dl.dialog);
+        for (const char *bad : {"tubo.jpg", "carpeta.jpg"}) {
+            SCOPED_TRACE(bad);
+            asker.told.clear();
+            const int rows = dl.table->recordCount();
+            dl.table->append();
+            std::unique_ptr<core::TWndDatos> d;
+            if (dl.table == dm().imagenes) {
+                dl.table->field(QStringLiteral("Ref")).setValue(QStringLiteral("R1"));
+                d = std::make_unique<Tdlgart2>();
+            } else {
+                dl.table->field(QStringLiteral("Codigo")).setValue(QStringLiteral("Z%1").arg(rows));
+                dl.table->field(QStringLiteral("Nombre")).setValue(QStringLiteral("NUEVA"));
+                d = std::make_unique<Tdlgfam>(dl.table == dm().fam ? Tdlgfam::Kind::Familia : Tdlgfam::Kind::Marca);
+            }
+            d->show();
+            ASSERT_TRUE(testutil::settle(d.get()));
+            auto *vfoto = child<QLineEdit>(d.get(), "vfoto");
+            ASSERT_NE(vfoto, nullptr);
+            type(vfoto, QString::fromLatin1(bad));
+            EXPECT_TRUE(tubo.returnsAtOnce([&] { d->accept(); })) << "Aceptar waited on the pipe";
+            EXPECT_EQ(asker.told, QStringList{QStringLiteral("La imagen %1 no es un archivo").arg(QString::fromLatin1(bad))});
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays open for correcting";
+            EXPECT_TRUE(QTest::qWaitFor([vfoto] { return vfoto->hasFocus(); })) << "the name takes the focus";
+            EXPECT_EQ(dl.table->state(), State::Insert) << "nothing stored";
+            EXPECT_EQ(dl.table->recordCount(), rows);
+
+            // corrected to a file of data, it is kept
+            asker.told.clear();
+            type(vfoto, QStringLiteral("bueno.jpg"));
+            d->accept();
+            EXPECT_TRUE(asker.told.isEmpty());
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(dl.table->state(), State::Browse);
+            EXPECT_EQ(current(dl.table, "Foto"), QStringLiteral("bueno.jpg"));
+            EXPECT_EQ(dl.table->recordCount(), rows + 1);
+        }
+    }
 }
 
 TEST_P(Screens, FamilyDialogLoadsAndClearsItsPicture)

@@ -20,6 +20,7 @@
 #include "platform/smtpsender.h"
 #include "reports/dm_fixture.h"
 #include "reports/export/exportdata.h"
+#include "settle.h"
 
 #include <QCheckBox>
 #include <QToolButton>
@@ -234,6 +235,52 @@ TEST_P(CommsScreens, ATemplatePickedInTheListFillsTheMessageAndANewOneIsNoPick)
     EXPECT_FALSE(edit.checkKey());
     EXPECT_EQ(asker.told.last(), QStringLiteral("Codigo no válido"));
     psms.cancel();
+}
+
+// "Cancelar" on a new message or a new template the person has not touched closes it without
+// asking, keeping nothing; once something is typed into it, cancelling asks first.
+TEST_P(CommsScreens, CancelOnAnUntouchedNewRecordAsksNothing)
+{
+    registerComms();
+    Tsmsu mensajes;
+    Tbrwpsms plantillas;
+    const struct {
+        const char *screen;
+        engine::Table *table;
+        std::function<void()> nuevo;
+        const char *field; // typed into in the second round
+    } screens[] = {
+        {"Sms", dm().sms, [&] { mensajes.nuevo->click(); }, "vdestino"},
+        {"Plantillas Sms", dm().psms, [&] { plantillas.nuevoClick(); }, "vnombre"},
+    };
+    for (const auto &sc : screens) {
+        SCOPED_TRACE(sc.screen);
+        for (const bool touched : {false, true}) {
+            SCOPED_TRACE(touched ? "touched" : "untouched");
+            asker.asked.clear();
+            asker.answers = {controls::Button::Yes};
+            bool closed = false;
+            QTimer::singleShot(0, [&] {
+                auto *d = qobject_cast<core::TWndDatos *>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                EXPECT_TRUE(testutil::settle(d));
+                if (touched) {
+                    auto *e = d->findChild<QLineEdit *>(QString::fromLatin1(sc.field));
+                    ASSERT_NE(e, nullptr);
+                    QTest::keyClicks(e, QStringLiteral("6"));
+                }
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+                closed = !d->isVisible();
+                if (!closed)
+                    d->reject();
+            });
+            sc.nuevo();
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(asker.asked, touched ? QStringList{QStringLiteral("¿ Cancelar edición ?")} : QStringList());
+            EXPECT_EQ(sc.table->state(), engine::State::Browse);
+            EXPECT_TRUE(sc.table->isEmpty()) << "nothing kept";
+        }
+    }
 }
 
 TEST_P(CommsScreens, TheSentMessagesWindowSendsAgainStartsANewOneAndDeletes)

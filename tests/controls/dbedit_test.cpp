@@ -254,6 +254,11 @@ TEST_P(DBEditTest, AnAmountTypedReadsTheSameInAnEditBoxAndInAGridCell)
         {"1234.5", true, 1234.5, "1.234,50"},     {"-0.005", true, -0.01, "-0,01"},
         {"12.75,5", false, 0, nullptr},           {"1.2.3", false, 0, nullptr},
         {"12.3456.7", false, 0, nullptr},         {"-", false, 0, nullptr},
+        // thousands typed with a comma and the decimals with a dot: refused, never 1,23
+        {"1,234.56", false, 0, nullptr},          {"1,5.", false, 0, nullptr},
+        // a leading 0 groups no thousands: a half, never 500
+        {"0.500", false, 0.5, "0,50"},            {"-0.500", false, -0.5, "-0,50"},
+        {"0.500,5", false, 0, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.keys) + (c.keypad ? " on the keypad" : ""));
@@ -481,6 +486,11 @@ TEST(FieldText, DotsAsDecimalPointAndWholeNumbersWithinTheirType)
         {"12.75,5", FieldType::Float, QVariant(), false},
         {"1.23,4", FieldType::Float, QVariant(), false},
         {"1.234.5", FieldType::Float, QVariant(), false},
+        {"1,234.56", FieldType::Float, QVariant(), false},
+        // a leading 0 groups no thousands
+        {"0.500", FieldType::Float, 0.5, true},
+        {"-0.500", FieldType::Float, -0.5, true},
+        {"0.500.000", FieldType::Float, QVariant(), false},
         {"abc", FieldType::Float, QVariant(), false},
         {"abc", FieldType::Integer, QVariant(), false},
         {"12abc", FieldType::Float, QVariant(), false},

@@ -205,8 +205,22 @@ TEST_P(Forms, PlusOnAnEmptyNumericTableProposesOneAndCancelKeepsNothing)
     EXPECT_EQ(picked, 1) << "a numeric browser keeps the code it proposes";
     EXPECT_EQ(tipos->state(), State::Browse);
     EXPECT_TRUE(tipos->isEmpty());
-    // the proposed code counts as a change, so cancelling confirms first
-    EXPECT_EQ(asker.asked.value(0), QStringLiteral("¿ Cancelar edición ?"));
+    // the proposed code is the program's, not a change: an untouched record goes unasked
+    EXPECT_TRUE(asker.asked.isEmpty()) << asker.asked.join(QLatin1Char('|')).toStdString();
+
+    // once the person has typed something, cancelling confirms first; No keeps it
+    onDialog = [&](TWndDatos *d) {
+        QTest::keyClicks(child(d, QStringLiteral("vnombre")), QStringLiteral("UNO"));
+        asker.answers = {controls::Button::No, controls::Button::Yes};
+        d->reject();
+        EXPECT_TRUE(d->isVisible()) << "No keeps the record in hand";
+        EXPECT_EQ(tipos->state(), State::Insert);
+        d->reject();
+    };
+    w.nuevoClick();
+    EXPECT_EQ(asker.asked, (QStringList{QStringLiteral("¿ Cancelar edición ?"), QStringLiteral("¿ Cancelar edición ?")}));
+    EXPECT_EQ(tipos->state(), State::Browse);
+    EXPECT_TRUE(tipos->isEmpty());
 
     addTipo(7, QStringLiteral("SIETE"));
     onDialog = [&](TWndDatos *d) {

@@ -7,6 +7,7 @@
 #include "engine/drivertext.h"
 #include "core/mainwindow/mainwindow.h"
 #include "core/mainwindow/screens.h"
+#include "pipe_guard.h"
 #include "settle.h"
 #include "widget_colour.h"
 
@@ -412,6 +413,21 @@ TEST(DefaultPictures, MissingBitmapsAreDrawnAndExistingOnesKept)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("mine")) << "a picture the centre put there stays";
     EXPECT_TRUE(installDefaultPictures(dir.path()).isEmpty());
+}
+
+// A wallpaper that is a named pipe is never read: the main window comes up at once, bare.
+TEST_F(MainWindowTest, AWallpaperThatIsNoFileIsNeverRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath(QStringLiteral("bmp")));
+    testutil::Fifo pipe(dir.filePath(QStringLiteral("bmp/fondo800x600.bmp")));
+    ASSERT_TRUE(pipe.made());
+    Twndprincipal::Hooks h = hooks();
+    h.programFolder = dir.path();
+    std::unique_ptr<Twndprincipal> w;
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { w = std::make_unique<Twndprincipal>(h); })) << "the window waited on the pipe";
+    EXPECT_TRUE(w->mdiArea()->wallpaper().isNull());
 }
 
 // Alt pressed and released alone, or F10, marks the first title of the menu bar where the

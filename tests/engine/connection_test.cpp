@@ -369,6 +369,46 @@ TEST_P(ServerLoss, TheNextOperationAfterTheServerWentAwayConnectsAgain)
     EXPECT_EQ(rows(*db_), 3);
 }
 
+// What the program writes to its error output while a connection is lost and made again.
+class WarningsCaught {
+public:
+    WarningsCaught() { previous_ = qInstallMessageHandler(&WarningsCaught::keep); }
+    ~WarningsCaught() { qInstallMessageHandler(previous_); }
+    static QStringList lines() { return lines_; }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext &, const QString &msg) { lines_ << msg; }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline QStringList lines_;
+};
+
+// The statements a lost connection had ready cannot be freed on the server; that is said
+// once, not once for each statement, and the connection made again works as before.
+TEST_P(ServerLoss, ALostConnectionSaysOnceThatItsStatementsCouldNotBeFreed)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    addRow(*db_, 1);
+    for (int i = 0; i < 40; ++i) {
+        QSqlQuery &q = db_->prepared(QStringLiteral("SELECT %1 + COUNT(*) FROM %2").arg(i).arg(db_->quote(db_->tableDef(QStringLiteral("socios.db")).sqlName)));
+        ASSERT_TRUE(q.exec()) << i;
+        q.finish();
+    }
+    dropConnection();
+    QStringList said;
+    {
+        WarningsCaught caught;
+        Table t(*db_, QStringLiteral("socios.db"));
+        t.open(); // finds the connection gone and makes it again
+        EXPECT_EQ(t.recordCount(), 1);
+        said = caught.lines();
+    }
+    EXPECT_EQ(said.filter(QStringLiteral("Unable to free statement")).size(), 1) << said.join(QLatin1Char('\n')).toStdString();
+    QSqlQuery &again = db_->prepared(QStringLiteral("SELECT 7"));
+    ASSERT_TRUE(again.exec() && again.next());
+    EXPECT_EQ(again.value(0).toInt(), 7);
+}
+
 // The work tables of a session the server let go are made again, empty, with their
 // indexes, on the next operation: a work table open before reads again, and a screen's
 // fill of it works as before.

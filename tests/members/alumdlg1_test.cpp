@@ -493,6 +493,35 @@ TEST_P(MemberDialog, ObtenerImagenStartsTheImageUtilityBesideTheProgram)
     d->reject();
 }
 
+// A member's photo box reads only files of data: a named pipe or a folder under a photo's
+// name is no picture, at once, and the box is left empty.
+TEST(FotoBoxRule, ReadsOnlyAFileOfData)
+{
+    testutil::ensureGuiApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testutil::Fifo pipe(dir.filePath(QStringLiteral("V_1_1.jpg")));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("V_2_1.jpg")));
+    QImage pic(30, 20, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    ASSERT_TRUE(pic.save(dir.filePath(QStringLiteral("V_3_1.jpg"))));
+    const struct {
+        const char *file;
+        bool read;
+    } cases[] = {{"V_1_1.jpg", false}, {"V_2_1.jpg", false}, {"V_3_1.jpg", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        members::FotoBox box(QStringLiteral("foto"));
+        box.setPicture(pic);
+        bool read = !c.read;
+        EXPECT_TRUE(pipe.returnsAtOnce([&] { read = box.loadFile(dir.filePath(QString::fromLatin1(c.file))); }))
+            << "the box waited on the pipe";
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(box.picture().isNull(), !c.read);
+    }
+}
+
 TEST(FotoBoxRule, FitsTheSmallerRatioLessOne)
 {
     EXPECT_EQ(members::FotoBox::fitZoom({200, 143}, {380, 285}), 49);

@@ -7,6 +7,7 @@
 #include "engine/table.h"
 #include "members/forms/groups.h"
 #include "members/grouprules.h"
+#include "pipe_guard.h"
 #include "reports/layouts/storedlayouts.h"
 
 #include <QDir>
@@ -68,6 +69,28 @@ TEST(GroupList, PhotoHookFallsBackToNoPicture)
     };
     for (const auto &c : cases)
         EXPECT_EQ(members::fotoListado(dir.path(), QString::fromLatin1(c.photo)), c.expected) << c.photo;
+}
+
+// A stand-in that is a named pipe or a folder is never handed to the list's picture reader.
+TEST(GroupList, AStandInThatIsNoFileIsNeverRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testutil::Fifo pipe(dir.filePath(QStringLiteral("sinimg.jpg")));
+    ASSERT_TRUE(pipe.made());
+    testutil::Fifo photo(dir.filePath(QStringLiteral("V_1_1.jpg")));
+    ASSERT_TRUE(photo.made());
+    for (const char *name : {"", "V_1_1.jpg", "V_9_1.jpg"}) {
+        SCOPED_TRACE(name);
+        QString file;
+        QImage shown;
+        EXPECT_TRUE(pipe.returnsAtOnce([&] {
+            file = members::fotoListado(dir.path(), QString::fromLatin1(name));
+            shown = file.isEmpty() ? QImage() : QImage(file);
+        })) << "the list waited on the pipe";
+        EXPECT_TRUE(file.isEmpty());
+        EXPECT_TRUE(shown.isNull());
+    }
 }
 
 class Groups : public memberstest::MembersFixture {

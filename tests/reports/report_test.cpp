@@ -2,6 +2,7 @@
 // hooks, barcodes, pictures, sub-details, empty data and the PDF export for e-mail.
 
 #include "db_fixture.h"
+#include "pipe_guard.h"
 #include "report_test_util.h"
 #include "engine/query.h"
 #include "engine/errors.h"
@@ -842,11 +843,14 @@ TEST_P(Reports, PicturesNamedByATextFieldAreReadFromThePictureFolderOnly)
     solid(Qt::red, folder + QStringLiteral("/V_1_1.png"));
     solid(Qt::blue, folder + QStringLiteral("/sinimg.png"));
     solid(Qt::green, dir_.filePath(QStringLiteral("fuera.png"))); // beside the folder, not in it
+    testutil::Fifo pipe(folder + QStringLiteral("/tubo.png")); // a named pipe is no picture
+    ASSERT_TRUE(pipe.made());
 
     Table t(*db_, QStringLiteral("socios.db"));
     t.open();
-    const char *photos[] = {"V_1_1.png", "V_2_1.png", "../fuera.png", "", nullptr};
-    for (int i = 0; i < 5; ++i) {
+    const char *photos[] = {"V_1_1.png", "V_2_1.png", "../fuera.png", "", nullptr, "tubo.png"};
+    const int rows = int(std::size(photos));
+    for (int i = 0; i < rows; ++i) {
         add(t, i + 1, QStringLiteral("Socio%1").arg(i + 1));
         t.edit();
         if (photos[i])
@@ -870,7 +874,8 @@ TEST_P(Reports, PicturesNamedByATextFieldAreReadFromThePictureFolderOnly)
     Report r(m);
     r.setDataSet(QStringLiteral("socios"), &t);
     r.setPictureFolder(folder);
-    const Document doc = r.run();
+    Document doc;
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { doc = r.run(); })) << "the report waited on the pipe";
     ASSERT_EQ(doc.pageCount(), 1);
     const QImage img = doc.pageImage(0, 100);
     auto at = [&](double xmm, double ymm) { return QColor(img.pixel(int(xmm * 100 / 25.4), int(ymm * 100 / 25.4))); };
@@ -880,8 +885,9 @@ TEST_P(Reports, PicturesNamedByATextFieldAreReadFromThePictureFolderOnly)
         {Qt::blue, Qt::white},  // a path out of the folder is not followed
         {Qt::blue, Qt::white},  // empty
         {Qt::blue, Qt::white},  // null
+        {Qt::blue, Qt::white},  // a named pipe
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < rows; ++i) {
         EXPECT_EQ(at(10 + 10, 10 + 25 * i + 10), expected[i][0]) << "row " << i + 1;
         EXPECT_EQ(at(10 + 50, 10 + 25 * i + 10), expected[i][1]) << "row " << i + 1;
     }

@@ -6,6 +6,7 @@
 #include "core/mainwindow/screens.h"
 #include "desk.h"
 #include "dm_fixture.h"
+#include "pipe_guard.h"
 #include "reports/designer/forms/designerwnd.h"
 #include "reports/forms/informesdlg.h"
 #include "reports/engine/preview.h"
@@ -64,6 +65,18 @@ protected:
 };
 
 // ---------------------------------------------------------------- the tree
+
+// A background picture that is a named pipe is never read: the tree opens at once and says
+// it found no picture, as when there is none.
+TEST_P(Screens, ABackgroundThatIsNoFileIsNeverRead)
+{
+    ASSERT_TRUE(QDir(home()).mkpath(QStringLiteral("bmp")));
+    testutil::Fifo pipe(QDir(home()).filePath(QStringLiteral("bmp/greenbar.bmp")));
+    ASSERT_TRUE(pipe.made());
+    std::unique_ptr<Tdlginformes> dlg;
+    EXPECT_TRUE(pipe.returnsAtOnce([&] { dlg = std::make_unique<Tdlginformes>(); })) << "the tree waited on the pipe";
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral(" No se encontro archivo ")});
+}
 
 TEST_P(Screens, TreeShowsTheSeededGroupsAndReportsAndGreysThoseNotBuilt)
 {

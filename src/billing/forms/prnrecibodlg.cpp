@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QFileInfo>
 
 namespace billing {
 
@@ -61,7 +62,9 @@ Tprnrecibodlg::Tprnrecibodlg(QWidget *parent) : QDialog(parent)
     // folder (the user's own if replaced), else the one the program draws
     imagen = new QLabel(this);
     imagen->setObjectName(QStringLiteral("imagen"));
-    QImage forma(QDir(core::dirprograma).filePath(kFormaPendiente));
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    const QString fichero = QDir(core::dirprograma).filePath(kFormaPendiente);
+    QImage forma = QFileInfo(fichero).isFile() ? QImage(fichero) : QImage();
     if (forma.isNull())
         forma = dibujaFormaRecibo(false);
     imagen->setPixmap(QPixmap::fromImage(forma.scaled(QSize(200, 200), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

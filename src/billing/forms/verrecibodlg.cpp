@@ -9,6 +9,7 @@
 #include "engine/values.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -49,7 +50,8 @@ Tverrecibodlg::Tverrecibodlg(QWidget *parent) : core::TWndDatos(core::dm1->pena,
     const bool pendiente = t->field(QStringLiteral("Pendiente")).asFloat() != 0;
     const QString fichero = QDir(core::dirprograma).filePath(pendiente ? kFormaPendiente : kFormaPagado);
     QPixmap forma;
-    if (forma.load(fichero)) {
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    if (QFileInfo(fichero).isFile() && forma.load(fichero)) {
         Image1->setPixmap(forma);
         forma_ = fichero;
     } else {

@@ -477,6 +477,7 @@ Tdlgart2::Tdlgart2(QWidget *parent) : core::TWndDatos(core::dm1->imagenes, paren
     auto *vref = edit(this, t, "Ref");
     vref->setReadOnly(true);
     auto *vfoto = edit(this, t, "Foto");
+    vfoto_ = vfoto;
     form->addRow(QStringLiteral("Referencia"), vref);
     form->addRow(QStringLiteral("Imagen"), vfoto);
     body()->addLayout(form);
@@ -499,6 +500,13 @@ Tdlgart2::Tdlgart2(QWidget *parent) : core::TWndDatos(core::dm1->imagenes, paren
 void Tdlgart2::babrirClick() { cargarEnFoto(this, imagen_, *table()); }
 
 void Tdlgart2::bborrarClick() { borrarDeFoto(imagen_, *table()); }
+
+void Tdlgart2::done(int r)
+{
+    if (r == QDialog::Accepted && !fotoAdmitida(vfoto_, vfoto_->text()))
+        return;
+    core::TWndDatos::done(r);
+}
 
 void registerArticles()
 {

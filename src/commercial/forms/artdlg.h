@@ -73,7 +73,11 @@ public:
     void babrirClick();
     void bborrarClick();
 
+protected:
+    void done(int r) override;
+
 private:
+    controls::DBEdit *vfoto_ = nullptr;
     PictureView *imagen_ = nullptr;
 };
 

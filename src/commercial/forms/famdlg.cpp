@@ -97,6 +97,13 @@ void Tdlgfam::babrirClick() { cargarEnFoto(this, imagen_, *table()); }
 
 void Tdlgfam::bborrarClick() { borrarDeFoto(imagen_, *table()); }
 
+void Tdlgfam::done(int r)
+{
+    if (r == QDialog::Accepted && !fotoAdmitida(vfoto_, vfoto_->text()))
+        return;
+    core::TWndDatos::done(r);
+}
+
 void registerFamilies()
 {
     core::registerBrowse(QStringLiteral("Tbrwfam"), [] { return new core::Twndbrowers(famBrowseSetup()); });

@@ -29,6 +29,9 @@ public:
     void babrirClick();
     void bborrarClick();
 
+protected:
+    void done(int r) override;
+
 private:
     controls::DBEdit *vfoto_ = nullptr;
     PictureView *imagen_ = nullptr;

@@ -65,6 +65,17 @@ void borrarDeFoto(PictureView *view, engine::DataSet &ds)
         view->clear();
 }
 
+bool fotoAdmitida(QWidget *edit, const QString &nombre)
+{
+    const QString error = fotoNoAdmitida(core::dirfotoprod, nombre);
+    if (error.isEmpty())
+        return true;
+    controls::Asker::instance().tell(error, QStringLiteral("Aviso"), controls::Icon::Warning);
+    if (edit)
+        edit->setFocus();
+    return false;
+}
+
 void setPictureChooser(std::function<QString(QWidget *)> c) { chooser() = std::move(c); }
 
 QString cargarimagen(QWidget *parent, PictureView *view)

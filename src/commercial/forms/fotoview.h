@@ -43,6 +43,10 @@ QString cargarimagen(QWidget *parent, PictureView *view);
 void cargarEnFoto(QWidget *parent, PictureView *view, engine::DataSet &ds);
 void borrarDeFoto(PictureView *view, engine::DataSet &ds);
 
+// Whether the picture name in `edit` (the record's `Foto`) may be kept: when it names no
+// file of data (fotoNoAdmitida), the person is told and the edit takes the focus.
+bool fotoAdmitida(QWidget *edit, const QString &nombre);
+
 // The file chooser of cargarimagen (tests put their own; empty: the open-file dialog).
 void setPictureChooser(std::function<QString(QWidget *parent)> chooser);
 

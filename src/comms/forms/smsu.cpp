@@ -144,8 +144,8 @@ void Tsmsu::nuevoClick()
     if (!core::dm1)
         return;
     try {
-        core::dm1->sms->append();
-        core::dm1->sms->field(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+        core::appendProposing(*core::dm1->sms,
+                              [](engine::DataSet &d) { d.field(QStringLiteral("Fecha")).setValue(QDate::currentDate()); });
     } catch (const engine::DbError &e) {
         tellError(e.message());
         return;

@@ -351,8 +351,7 @@ void Twndbrowers::nuevoClick()
                                                  : (t->isEmpty() ? 1 : t->field(setup_.keyField).asFloat() + 1);
             if (setup_.pickedNumber)
                 *setup_.pickedNumber = next;
-            t->append();
-            t->field(setup_.keyField).setValue(next);
+            core::appendProposing(*t, [&](engine::DataSet &d) { d.field(setup_.keyField).setValue(next); });
         } else {
             t->append();
         }

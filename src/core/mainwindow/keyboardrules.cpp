@@ -93,10 +93,15 @@ bool KeyboardRules::eventFilter(QObject *watched, QEvent *event)
     if (focus && watched != focus)
         return QObject::eventFilter(watched, event);
 
-    if (ke->key() == Qt::Key_F1 && onF1 && !inF1_) {
-        inF1_ = true;
-        onF1();
-        inF1_ = false;
+    // F1 is taken here: passed on, the press would reach the edit's parents one by one after
+    // the converter is closed (the focus is nowhere for a moment), and open it again at each.
+    if (ke->key() == Qt::Key_F1 && onF1) {
+        if (!inF1_) {
+            inF1_ = true;
+            onF1();
+            inF1_ = false;
+        }
+        return true;
     }
 
     // The decimal key of the numeric pad types a comma everywhere.

@@ -17,7 +17,7 @@ public:
     // The two flags are the program-wide "last key in an edit was Enter / Esc".
     KeyboardRules(bool &pulsoenter, bool &pulsoescape, QObject *parent = nullptr);
 
-    // Called on F1 (the key then goes on as usual).
+    // Called on F1, once for each press; the key goes no further.
     std::function<void()> onF1;
 
     // Installs the rules on the application.

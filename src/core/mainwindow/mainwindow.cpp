@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFileInfo>
 
 namespace core {
 
@@ -95,7 +96,9 @@ Twndprincipal::Twndprincipal(const Hooks &hooks, QWidget *parent) : QMainWindow(
     // a dialog opened from any window comes up in front of it
     delanteSiempre(this);
 
-    const QPixmap wall(hooks_.programFolder + QStringLiteral("/bmp/fondo800x600.bmp"));
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    const QString wallFile = hooks_.programFolder + QStringLiteral("/bmp/fondo800x600.bmp");
+    const QPixmap wall = QFileInfo(wallFile).isFile() ? QPixmap(wallFile) : QPixmap();
     if (!wall.isNull())
         area_->setWallpaper(wall);
 

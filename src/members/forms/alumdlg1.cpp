@@ -352,39 +352,50 @@ QWidget *Tdlgalum1::generalPage()
         yl->addWidget(check(QString::fromLatin1(kMonths[m]), QString::fromLatin1(kMonths[m]), QString::fromLatin1(kMonths[m])),
                       m / 6, m % 6);
     payl->addWidget(year, 1, 0, 1, 2);
+    // the way of paying, made here to be reached by Tab after the months; shown over the
+    // bank data, in sight as the dialog opens
     vfpago_ = new controls::DBRadioGroup(QStringLiteral("vfpago"), QStringLiteral(" Forma de pago "), page);
     vfpago_->setItems({QStringLiteral("Efectivo"), QStringLiteral("Banco")}, {QStringLiteral("E"), QStringLiteral("B")});
+    vfpago_->setColumns(2);
     vfpago_->bind(al, QStringLiteral("Eb"));
-    payl->addWidget(vfpago_, 2, 0);
-    auto *iva = new controls::DBRadioGroup(QStringLiteral("viva"), QStringLiteral(" Iva "), page);
-    iva->setItems({QStringLiteral("General"), QStringLiteral("Recargo"), QStringLiteral("Exento")},
-                  {QStringLiteral("G"), QStringLiteral("R"), QStringLiteral("E")});
-    iva->bind(al, QStringLiteral("Iva"));
-    payl->addWidget(iva, 2, 1);
-    auto *tarifa = new controls::DBRadioGroup(QStringLiteral("vtarifa"), QStringLiteral("T.Precios"), page);
-    tarifa->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    tarifa->setColumns(3);
-    tarifa->bind(al, QStringLiteral("Tarifa"));
-    payl->addWidget(tarifa, 3, 0, 1, 2);
-    auto *pf = new QFormLayout;
     auto *vfpago1 = edit(QStringLiteral("vfpago1"), QStringLiteral("Fpago"));
     auto *bfpag = smallButton(QStringLiteral("bfpag"));
     auto *fpl = new QHBoxLayout;
     fpl->addWidget(vfpago1);
     fpl->addWidget(bfpag);
     fpl->addWidget(text(QStringLiteral("nomfp"), QStringLiteral("nomfp")), 1);
-    pf->addRow(QStringLiteral("F.Pago"), fpl);
+    auto *fpf = new QFormLayout;
+    fpf->addRow(QStringLiteral("F.Pago"), fpl);
     addLookup(lookup(vfpago1, QStringLiteral("Fpago"), core::dm1->fpago, QStringLiteral("Forma de pago no válida"), false,
                      QStringLiteral("Tbrwfpag"), &core::selfpago, nullptr, bfpag));
+    auto *iva = new controls::DBRadioGroup(QStringLiteral("viva"), QStringLiteral(" Iva "), page);
+    iva->setItems({QStringLiteral("General"), QStringLiteral("Recargo"), QStringLiteral("Exento")},
+                  {QStringLiteral("G"), QStringLiteral("R"), QStringLiteral("E")});
+    iva->bind(al, QStringLiteral("Iva"));
+    payl->addWidget(iva, 2, 0);
+    auto *tarifa = new controls::DBRadioGroup(QStringLiteral("vtarifa"), QStringLiteral("T.Precios"), page);
+    tarifa->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    tarifa->setColumns(3);
+    tarifa->bind(al, QStringLiteral("Tarifa"));
+    payl->addWidget(tarifa, 2, 1, Qt::AlignTop);
+    auto *pf = new QFormLayout;
     pf->addRow(QStringLiteral("Pago a cuenta / Anticipo"), edit(QStringLiteral("vacuenta"), QStringLiteral("Acuenta")));
     auto *diapago = edit(QStringLiteral("vdiapago"), QStringLiteral("Diapago"));
     diapago->setMaxLength(12);
     pf->addRow(QStringLiteral("Dia de pago fijo"), diapago);
-    payl->addLayout(pf, 4, 0, 1, 2);
+    payl->addLayout(pf, 3, 0, 1, 2);
+    payl->setRowStretch(4, 1);
     grid->addWidget(pay, 1, 1);
+    // the activities keep the height of their rows, so that the months under them are in
+    // sight as the dialog opens; the left column's extra height goes below the payment
+    acts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    grid->setRowStretch(0, 0);
+    grid->setRowStretch(1, 1);
 
     // bank data and coded lookups
     auto *right = new QVBoxLayout;
+    right->addWidget(vfpago_);
+    right->addLayout(fpf);
     auto *bank = new QGroupBox(QStringLiteral(" Datos bancarios "));
     auto *bl = new QFormLayout(bank);
     auto *eo = new QHBoxLayout;

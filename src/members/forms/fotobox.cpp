@@ -1,5 +1,6 @@
 #include "fotobox.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -17,6 +18,11 @@ FotoBox::FotoBox(const QString &objectName, QWidget *parent) : QLabel(parent)
 
 bool FotoBox::loadFile(const QString &path)
 {
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    if (!QFileInfo(path).isFile()) {
+        clearPicture();
+        return false;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage img = reader.read();

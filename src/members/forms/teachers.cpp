@@ -194,6 +194,7 @@ Tbrwhorasprof::Tbrwhorasprof(QWidget *parent) : QWidget(parent), t_(core::dm1->h
     connect(grid_, &controls::DBGrid::recordDoubleClicked, this, &Tbrwhorasprof::editarClick);
     connect(codprov_, &QLineEdit::returnPressed, this, [this] { grid_->setFocus(Qt::TabFocusReason); });
     codprov_->installEventFilter(this);
+    connect(codprov_, &QLineEdit::textEdited, this, [this] { toldFor_.clear(); });
     grid_->installEventFilter(this);
     resize(760, 460);
 }
@@ -285,11 +286,15 @@ void Tbrwhorasprof::codprovExit()
         }))
         return;
     if (found.value(0).toDouble() != code) {
-        // the filter shown stays as it was
+        // the filter shown stays as it was; one message for each code typed
+        if (codprov_->text() == toldFor_)
+            return;
+        toldFor_ = codprov_->text();
         avisar(QStringLiteral("Profesor inexistente"));
         codprov_->setFocus();
         return;
     }
+    toldFor_.clear();
     mostrarProfesor(code, found.value(1).toString());
     if (runSafely([&] {
             t_->setIndexName(QString());

@@ -59,6 +59,9 @@ private:
     QLineEdit *nomprov_;
     controls::DBGrid *grid_;
     double filtro_ = 0;
+    // the code last told "Profesor inexistente": leaving it again as it stands (into another
+    // window) says nothing more until the person types into the box
+    QString toldFor_;
     bool shown_ = false;
 };
 

@@ -376,7 +376,8 @@ QImage Runner::picture(const QString &path)
 {
     auto c = pictureCache_.find(path);
     if (c == pictureCache_.end())
-        c = pictureCache_.insert(path, QImage(path));
+        // only a file of data: a named pipe or a device would keep the reader waiting
+        c = pictureCache_.insert(path, QFileInfo(path).isFile() ? QImage(path) : QImage());
     return *c;
 }
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QFileInfo>
 
 namespace reports {
 
@@ -146,7 +147,9 @@ Tdlginformes::Tdlginformes(QWidget *parent) : QDialog(parent)
 
     // the background picture, tiled
     const QString folder = core::dirprograma.isEmpty() ? platform::folders::programFolder() : core::dirprograma;
-    const QImage pic(QDir(folder).filePath(QStringLiteral("bmp/greenbar.bmp")));
+    // only a file of data: a named pipe or a device would keep the reader waiting
+    const QString greenbar = QDir(folder).filePath(QStringLiteral("bmp/greenbar.bmp"));
+    const QImage pic = QFileInfo(greenbar).isFile() ? QImage(greenbar) : QImage();
     QPalette pal = arbol_->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
     pal.setColor(QPalette::Text, QColor(Qt::darkBlue));
