@@ -1487,9 +1487,7 @@ TEST_P(RemesaFixture, ADeskCollectionWithItsListOpenWhoseCommitAnswerIsLostIsTol
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
-        if (c.inDoubt)
-            continue; // the answers the server gives at once
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
         SCOPED_TRACE(c.what);
         asker.told.clear();
         bool cobrado = false;

@@ -129,18 +129,28 @@ protected:
         deNuevo();
         testutil::MainWindowDriver desk;
         ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            commercial::Tdlgvar *v = tresCamisetas(d);
             ASSERT_NE(v, nullptr);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), v->grid());
-            keys(QStringLiteral("A1"));
-            press(Qt::Key_Return);
-            keys(QStringLiteral("3"));
-            press(Qt::Key_Return, 4);
-            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
             otraVentaEnCurso(2);
             act(v);
         }));
+    }
+    // On the sale screen `d` just opened: three A1 typed on a line by the keyboard, which
+    // books it; the screen, or none when it is not the sale screen or the line failed.
+    commercial::Tdlgvar *tresCamisetas(QDialog *d)
+    {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        EXPECT_NE(v, nullptr);
+        if (!v)
+            return nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), v->grid());
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        keys(QStringLiteral("3"));
+        press(Qt::Key_Return, 4);
+        EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+        return stock(QStringLiteral("A1")) == 7 ? v : nullptr;
     }
     // Desk 2: another connection with a data module of its own, which the screens opened in
     // `act` work on; desk 1's module is back afterwards.
@@ -893,9 +903,7 @@ TEST_P(CounterSale, APaymentWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
-    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
-        if (c.inDoubt)
-            continue; // the answers the server gives at once
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
         SCOPED_TRACE(c.what);
         deNuevo();
         bool cobrada = false;
@@ -903,15 +911,8 @@ TEST_P(CounterSale, APaymentWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
         {
             testutil::CutDesk puesto(params_, catalog_, asker);
             ASSERT_TRUE(puesto.window().menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-                auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+                commercial::Tdlgvar *v = tresCamisetas(d);
                 ASSERT_NE(v, nullptr);
-                QCoreApplication::processEvents();
-                ASSERT_EQ(QApplication::focusWidget(), v->grid());
-                keys(QStringLiteral("A1"));
-                press(Qt::Key_Return);
-                keys(QStringLiteral("3"));
-                press(Qt::Key_Return, 4);
-                ASSERT_EQ(stock(QStringLiteral("A1")), 7);
                 onPayment([&](commercial::Tdlgvar1 *p) {
                     p->findChild<QLineEdit *>(QStringLiteral("cfpago1"))->setFocus();
                     keys(QStringLiteral("1"));

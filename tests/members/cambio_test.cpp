@@ -324,9 +324,7 @@ TEST_P(CodeChange, AChangeWithTheMembersOpenWhoseCommitAnswerIsLostIsToldWhatThe
         GTEST_SKIP() << "a server connection";
     double from = 15;
     addMember(from, QStringLiteral("PEREZ"));
-    for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
-        if (c.inDoubt)
-            continue; // the answers the server gives at once
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
         SCOPED_TRACE(c.what);
         const double to = from + 100;
         asker.told.clear();
