@@ -101,16 +101,21 @@ public:
     // follows, such as a file that may leave the program only for what was committed.
     void startDurableTransaction();
     // A commit whose answer is lost with the server connection (PostgreSQL) is in doubt, not
-    // failed: commit() connects again and asks the server whether the transaction took
+    // failed: commit() connects again and looks on the server for the mark its transaction
+    // wrote when it began (a number of this connection's own, which no other transaction can
+    // write, not even after a server crash); the mark is there only if the transaction took
     // effect. Committed, it returns as any commit; not, it throws the lost connection's
-    // failure; while the server cannot tell (it cannot be reached), it throws CommitInDoubt,
-    // and the database asks again on each reconnection and transaction start.
+    // failure; while the server cannot tell (it cannot be reached, or still holds the old
+    // session), it throws CommitInDoubt, and the database asks again on each reconnection and
+    // transaction start. What happens meanwhile on the connection (a screen that reloads on
+    // `rolledBack` and so connects again) does not change what the commit is told.
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
     // What a booking whose commit was in doubt does once its outcome is known (at once when
     // it is known already): it is given whether the transaction committed, and returns what
-    // to tell the person (empty: nothing), which goes with `settled`.
+    // to tell the person (empty: nothing), which goes with `settled`. The booking is named by
+    // the number CommitInDoubt carries.
     using Settled = std::function<QString(bool committed)>;
     void whenSettled(qint64 transaction, Settled then);
     // Asks the server about the transactions still in doubt; how many are left so.
@@ -274,9 +279,14 @@ private:
     // PostgreSQL: whether a transaction whose commit's answer was lost took effect, asked
     // after connecting again, for a few seconds at most; nullopt while it cannot be told.
     std::optional<bool> commitOutcome(qint64 transaction);
-    // The server's word on a transaction: committed, not, or nullopt (not finished, or not
-    // asked: the connection failed).
-    std::optional<bool> transactionStatus(qint64 transaction);
+    // The server's word on this connection's transaction of that number: committed (its mark
+    // is there), not (the mark is not, and the transaction is over: the mark is taken here,
+    // so it can never come), or nullopt (the server still holds the old session after
+    // waiting up to waitMs for it, or was not asked: the connection failed).
+    std::optional<bool> transactionStatus(qint64 transaction, int waitMs);
+    // PostgreSQL: the table of the marks, made on this connection's first transaction when
+    // the schema was not made by it.
+    void ensureCommitMarks();
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
     // The statement of a record lock inside a transaction; without the look for another
@@ -315,7 +325,15 @@ private:
     QSqlDatabase db_;
     bool inTransaction_ = false;
     bool durable_ = false; // the transaction in course commits to the disk
-    qint64 transactionId_ = 0; // PostgreSQL: the server's id of the transaction in course
+    // PostgreSQL: each transaction writes, in the round trip that begins it, a mark of its
+    // own in "__commits": this connection's random key and the transaction's number here.
+    qint64 commitOwner_ = 0;
+    qint64 commitSeq_ = 0;     // the number of the last transaction begun
+    qint64 transactionId_ = 0; // the number of the transaction in course
+    bool commitMarksReady_ = false; // the marks' table is known to be there
+    // How many times the connection was found lost: a commit tells its own lost answer from
+    // a refusal by it, whatever was done on the connection since (a reconnection).
+    quint64 timesLost_ = 0;
     // PostgreSQL: the server undid the transaction in course with a lost connection; its
     // commit must not pass for one that saved it
     bool transactionLost_ = false;

@@ -3,6 +3,7 @@
 
 #include "sale_fixture.h"
 #include "billing/qstring_print.h"
+#include "desk_cut.h"
 #include "desk_driver.h"
 
 #include "commercial/cobroventa.h"
@@ -128,18 +129,28 @@ protected:
         deNuevo();
         testutil::MainWindowDriver desk;
         ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            commercial::Tdlgvar *v = tresCamisetas(d);
             ASSERT_NE(v, nullptr);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), v->grid());
-            keys(QStringLiteral("A1"));
-            press(Qt::Key_Return);
-            keys(QStringLiteral("3"));
-            press(Qt::Key_Return, 4);
-            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
             otraVentaEnCurso(2);
             act(v);
         }));
+    }
+    // On the sale screen `d` just opened: three A1 typed on a line by the keyboard, which
+    // books it; the screen, or none when it is not the sale screen or the line failed.
+    commercial::Tdlgvar *tresCamisetas(QDialog *d)
+    {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        EXPECT_NE(v, nullptr);
+        if (!v)
+            return nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), v->grid());
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        keys(QStringLiteral("3"));
+        press(Qt::Key_Return, 4);
+        EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+        return stock(QStringLiteral("A1")) == 7 ? v : nullptr;
     }
     // Desk 2: another connection with a data module of its own, which the screens opened in
     // `act` work on; desk 1's module is back afterwards.
@@ -907,6 +918,53 @@ TEST_P(CounterSale, TheInvoicePrintsThisSaleWithItsLayoutOrOpensTheReportGenerat
     EXPECT_TRUE(text.contains(QStringLiteral("CAMISETA"))) << text.toStdString() << asker.told.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ANA PEREZ"))) << text.toStdString();
     qunsetenv("KESTROVA_HOME");
+}
+
+// The answer to a payment's commit is lost with the server connection while the sale's
+// lines are on screen (they read again as soon as the connection is found lost, and so
+// connect again before the commit is told anything) and the main window refreshes its tables
+// whenever it may: the cashier is told what the server did.
+TEST_P(CounterSale, APaymentWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
+        SCOPED_TRACE(c.what);
+        deNuevo();
+        bool cobrada = false;
+        QStringList dicho;
+        {
+            testutil::CutDesk puesto(params_, catalog_, asker);
+            ASSERT_TRUE(puesto.window().menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+                commercial::Tdlgvar *v = tresCamisetas(d);
+                ASSERT_NE(v, nullptr);
+                onPayment([&](commercial::Tdlgvar1 *p) {
+                    p->findChild<QLineEdit *>(QStringLiteral("cfpago1"))->setFocus();
+                    keys(QStringLiteral("1"));
+                    press(Qt::Key_Return);
+                    asker.told.clear();
+                    puesto.road.arm(c.cut);
+                    auto *aceptar = p->findChild<QPushButton *>(QStringLiteral("aceptar"));
+                    QTest::mouseClick(aceptar, Qt::LeftButton);
+                    QCoreApplication::processEvents();
+                    cobrada = !aceptar->isVisible();
+                    dicho = asker.told;
+                    p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+                });
+                QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            }));
+            EXPECT_EQ(puesto.road.cuts(), 1);
+        }
+        EXPECT_EQ(cobrada, c.saved) << dicho.join(QLatin1Char('|')).toStdString();
+        if (c.saved) {
+            EXPECT_TRUE(dicho.isEmpty()) << dicho.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(dicho.size(), 1);
+            EXPECT_FALSE(dicho[0].contains(QStringLiteral("aún no se sabe"))) << dicho[0].toStdString();
+        }
+        EXPECT_EQ(count("factucli.DB"), c.saved ? 1 : 0);
+        EXPECT_EQ(count("caixa"), c.saved ? 1 : 0);
+    }
 }
 
 KESTROVA_ENGINES(CounterSale);

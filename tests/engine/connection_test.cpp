@@ -2,6 +2,7 @@
 // answers, a server connection that goes away, failures told in Spanish.
 
 #include "commit_cut.h"
+#include "crash_reuse.h"
 #include "db_fixture.h"
 #include "engine/bulk.h"
 #include "engine/drivertext.h"
@@ -617,16 +618,29 @@ TEST_P(ServerLoss, WhileTheServerCannotBeReachedEachOperationTriesAgain)
 
 // A commit whose answer is lost tells what really happened: saved, not saved, or, while
 // the server cannot say, that it is not known yet; that last is settled once the server
-// can be asked, and the booking is told the outcome.
+// can be asked, and the booking is told the outcome. The same with a screen open that
+// reads its table again as soon as the connection is found lost (and so connects again)
+// before the commit is told anything.
 TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
     double code = 100;
+    for (const bool screenOpen : {false, true})
     for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(screenOpen ? "a screen open" : "nothing else open");
         testutil::CommitCut road(params_);
         Database db(road.params(), &catalog_);
+        int reloads = 0;
+        if (screenOpen)
+            QObject::connect(&db, &Database::rolledBack, [&] {
+                ++reloads;
+                try {
+                    rows(db);
+                } catch (const DbError &) {
+                } // a server out of reach: the screen says so itself
+            });
         QList<std::pair<bool, QString>> settled;
         QObject::connect(&db, &Database::settled, [&](qint64, bool committed, const QString &told) {
             settled.append({committed, told});
@@ -664,6 +678,8 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
         }
         EXPECT_EQ(road.cuts(), 1);
         EXPECT_FALSE(db.inTransaction());
+        if (screenOpen)
+            EXPECT_GE(reloads, 1) << "the screen read again while the commit was told";
         // what another workstation sees
         QElapsedTimer clock;
         clock.start();
@@ -703,6 +719,77 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
         addRow(db, mine + 1000);
         EXPECT_EQ(rows(db), before + (c.saved ? 2 : 1));
     }
+}
+
+// The marks commits leave on the server stay few: a connection keeps only the mark of its
+// last commit (the earlier ones go with its next transaction, at no cost of their own), and
+// the pruning of the change log removes those a week old, left by programs that ended.
+TEST_P(ServerLoss, TheMarksOfCommitsStayFew)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's marks";
+    auto other = connect();
+    for (int i = 1; i <= 6; ++i) {
+        Database &db = i % 2 ? *db_ : *other;
+        Transaction t(db);
+        addRow(db, i);
+        t.commit();
+    }
+    const auto marks = [this](const QString &where) {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM \"__commits\" WHERE %1").arg(where)) && q.next());
+        return q.value(0).toInt();
+    };
+    EXPECT_EQ(marks(QStringLiteral("true")), 2) << "one for each connection";
+    // those of programs that ended: a week and a day old, and six days old
+    db_->execDirect(QStringLiteral("INSERT INTO \"__commits\" (\"owner\", \"seq\", \"at\") VALUES "
+                                   "(-1, 1, now() - interval '8 days'), (-2, 1, now() - interval '6 days')"));
+    db_->pruneChanges();
+    EXPECT_EQ(marks(QStringLiteral("\"owner\" = -1")), 0);
+    EXPECT_EQ(marks(QStringLiteral("\"owner\" = -2")), 1);
+    EXPECT_EQ(marks(QStringLiteral("true")), 3);
+}
+
+// A server that crashes before the booking's commit reached its disk comes back with its
+// counter behind the booking's transaction id and gives it to another transaction, which
+// commits: the booking is still told that it was not saved.
+TEST(ServerCrash, ABookingWhoseTransactionIdTheServerGivesAgainIsToldNotSaved)
+{
+    if (testutil::pgConninfo().isEmpty())
+        GTEST_SKIP() << "KESTROVA_TEST_PG is not set";
+    testutil::ensureApp();
+    testutil::OwnServer server;
+    ASSERT_TRUE(server.ok()) << server.why().toStdString();
+    const Catalog catalog = oneTable();
+    const ConnectionParams params = ConnectionParams::postgres(server.conninfo());
+    Database side(params, &catalog);
+    side.ensureSchema();
+    addRow(side, 1);
+    testutil::CommitCut road(params);
+    Database desk(road.params(), &catalog);
+    std::optional<bool> outcome;
+    testutil::checkpoint(side);
+    desk.startTransaction();
+    addRow(desk, 2);
+    // the server never gets the commit; the desk cannot reach it again until it is back
+    road.arm(testutil::CommitCut::Cut::BeforeCommitHeld);
+    road.setReachable(false);
+    try {
+        desk.commit();
+        ADD_FAILURE() << "committed";
+    } catch (const CommitInDoubt &e) {
+        desk.whenSettled(e.transaction(), [&](bool committed) {
+            outcome = committed;
+            return QString();
+        });
+    }
+    const qint64 id = testutil::openTransactionId(side);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(testutil::crashGivingTransactionIdAgain(server, params, id));
+    ASSERT_TRUE(road.settle(desk));
+    EXPECT_EQ(outcome, std::optional<bool>(false)) << "a commit that never was is told saved";
+    EXPECT_EQ(rows(side), 1);
+    EXPECT_EQ(rows(desk), 1);
 }
 
 // A commit the server refuses (a deferred check) is not saved, on either engine: a refusal
