@@ -1342,6 +1342,43 @@ TEST_P(RemesaFixture, AnEntryCollectedInPartElsewhereAfterItWasReadStopsTheRemit
               1);
 }
 
+// An entry changed at another desk after the remittance read it, before it holds it, in
+// anything the remittance takes of it (a concept line, the name, the way of paying): the
+// file and the collection would carry what it no longer says. Nothing is booked.
+TEST_P(RemesaFixture, AnEntryChangedElsewhereAfterItWasReadStopsTheRemittance)
+{
+    const struct {
+        const char *campo;
+        QVariant ahora, antes;
+    } casos[] = {
+        {"Descripcion1", QStringLiteral("PILATES MARZO"), QStringLiteral("AEROBIC MARZO")},
+        {"Nomcli", QStringLiteral("ANA PEÑA RUIZ"), QStringLiteral("ANA PEÑA")},
+        {"Eb", QStringLiteral("E"), QStringLiteral("B")},
+    };
+    const engine::Filter la101 = engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(101)));
+    const QString antes = tablas();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.campo);
+        billing::trasLeerEntradasRemesa = [&] {
+            // the other desk's change, committed
+            engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"), la101,
+                               {{QString::fromLatin1(c.campo), c.ahora}});
+        };
+        try {
+            billing::remesar(dm(), todas(), datos());
+            ADD_FAILURE() << "remitted the entry as it was read";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), kNoPendiente);
+        }
+        billing::trasLeerEntradasRemesa = nullptr;
+        EXPECT_EQ(remesaParams(), 56);
+        EXPECT_EQ(facturas(QStringLiteral("coba")), QList<double>{});
+        EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no bank file";
+        engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"), la101, {{QString::fromLatin1(c.campo), c.antes}});
+        EXPECT_EQ(tablas(), antes) << "both entries stay pending";
+    }
+}
+
 // A pending amount with half a cent (typed before amounts were kept to the cent) goes to
 // the bank rounded half away from zero, and is the amount collected and booked: what was
 // read and what is there are compared in cents.
