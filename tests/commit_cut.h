@@ -82,6 +82,14 @@ public:
     void setReachable(bool reachable) { reachable_ = reachable; }
     // Ends the server sessions held by BeforeCommitHeld.
     void letHeldGo() { letGo_ = true; }
+    // Ends every connection through the relay and refuses new ones: a server gone away.
+    void goAway()
+    {
+        reachable_ = false;
+        dropAll_ = true;
+        while (dropAll_)
+            QThread::msleep(5);
+    }
     // The server back, the sessions held let go: waits (10 s at most) until the database
     // has settled every commit it had in doubt; whether it did.
     bool settle(engine::Database &db)
@@ -256,6 +264,11 @@ private:
                 if (p.held && letGo_)
                     closePair(p);
             }
+            if (dropAll_) {
+                for (Pair &p : pairs_)
+                    closePair(p);
+                dropAll_ = false;
+            }
             std::erase_if(pairs_, [](const Pair &p) { return p.client < 0 && p.server < 0; });
         }
     }
@@ -264,11 +277,31 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
-    std::atomic<bool> stop_{false}, reachable_{true}, letGo_{false};
+    std::atomic<bool> stop_{false}, reachable_{true}, letGo_{false}, dropAll_{false};
     std::atomic<int> cuts_{0};
     std::mutex mutex_;
     Cut armed_ = Cut::None;
     std::vector<Pair> pairs_;
+};
+
+// A desk of the test's own reaching the server through a relay: its connection, with its
+// work tables made.
+struct RelayedDesk {
+    CommitCut road;
+    engine::Database db;
+    RelayedDesk(const engine::ConnectionParams &server, const engine::Catalog *catalog)
+        : road(server), db(road.params(), catalog)
+    {
+        db.ensureSchema();
+    }
+    // What a booking of this desk whose answer was lost says while the server cannot tell.
+    QString noSeSabe(const QString &que) const
+    {
+        return QStringLiteral("Se ha perdido la conexión con el servidor de base de datos %1 mientras se guardaba %2, y "
+                              "aún no se sabe si se ha guardado. Se le avisará en cuanto se sepa; hasta entonces no lo "
+                              "vuelva a hacer.")
+            .arg(db.place(), que);
+    }
 };
 
 // The ways the answer to a commit is lost, and what the program must then tell.

@@ -2,6 +2,7 @@
 
 #include "billing/lineacaja.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
 #include "engine/filter.h"
@@ -11,6 +12,7 @@
 #include "engine/transaction.h"
 
 #include <cmath>
+#include <optional>
 
 using engine::Table;
 
@@ -69,17 +71,28 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
     QVector<QVariant> valores;
     for (int i = 0; i < coba.dataFieldCount(); ++i)
         valores << coba.field(i).value();
-    const QString recibo = QStringLiteral("El recibo %1 %2 del socio %3 (%4)")
+    const QString recibo = QStringLiteral("recibo %1 %2 del socio %3 (%4)")
                                .arg(entrada.serie.trimmed(), QString::number(qint64(entrada.factura)),
                                     QString::number(qint64(entrada.cliente)), entrada.nomcli.trimmed());
+    engine::Database &db = dm.database();
+    const QString fila = core::filaReservada(QStringLiteral("pendientea"), {entrada.cliente, entrada.autonum});
+    // A refusal after this desk's own collection of the entry, whose answer was lost, says so
+    // instead of blaming another desk.
+    const auto deEstePuesto = [&] {
+        return core::yaReservada(db, fila, QStringLiteral("el cobro del ") + recibo,
+                                 QStringLiteral("El recibo ya no está pendiente de este cobro, y no se ha vuelto a "
+                                                "cobrar."));
+    };
     const auto yaNoEsta = [&] {
+        if (auto propio = deEstePuesto())
+            throw *propio;
         return engine::DbError(engine::ErrorKind::Other,
-                               recibo + QStringLiteral(" ya no está pendiente: se ha cobrado o remesado en otro "
-                                                       "puesto. No se ha guardado este cobro."),
+                               QStringLiteral("El ") + recibo
+                                   + QStringLiteral(" ya no está pendiente: se ha cobrado o remesado en otro "
+                                                    "puesto. No se ha guardado este cobro."),
                                QStringLiteral("pendientea"));
     };
 
-    engine::Database &db = dm.database();
     auto penda = dm.ownTable(QStringLiteral("penda"));
     penda->open();
     db.startTransaction();
@@ -90,8 +103,10 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
             throw yaNoEsta();
         penda->edit();
         const auto haCambiado = [&](const QString &como) {
+            if (auto propio = deEstePuesto())
+                throw *propio;
             return engine::DbError(engine::ErrorKind::Other,
-                                   recibo + QStringLiteral(" ha cambiado en otro puesto") + como
+                                   QStringLiteral("El ") + recibo + QStringLiteral(" ha cambiado en otro puesto") + como
                                        + QStringLiteral(". No se ha guardado este cobro; vuelva a empezarlo."),
                                    QStringLiteral("pendientea"));
         };
@@ -158,7 +173,10 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
             penda->field(QStringLiteral("Pendiente")).setAsFloat(double(pendiente - cobrado) / 100.0);
             penda->post();
         }
-        db.commit();
+        // Saved or not, should the server be unable to tell yet, the collection stays on the
+        // screen (a second try meets the entry as the server has it, and is refused if this
+        // one was saved), and the desk is told once it is known.
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el cobro del ") + recibo, {fila}, {}});
     } catch (...) {
         try {
             db.rollback();
@@ -170,22 +188,7 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
             restaurar(coba, valores);
         } catch (...) {
         }
-        try {
-            throw;
-        } catch (const engine::CommitInDoubt &e) {
-            // Saved or not, the server cannot tell yet: the collection stays on the screen (a
-            // second try meets the entry as the server has it, and is refused if this one
-            // was saved), and the desk is told once it is known.
-            const QString cobro = QStringLiteral("El cobro del recibo %1 %2 del socio %3 (%4)")
-                                      .arg(entrada.serie.trimmed(), QString::number(qint64(entrada.factura)),
-                                           QString::number(qint64(entrada.cliente)), entrada.nomcli.trimmed());
-            db.whenSettled(e.transaction(), [cobro](bool guardado) {
-                return cobro + (guardado ? QStringLiteral(" se ha guardado.")
-                                         : QStringLiteral(" no se ha guardado: se perdió la conexión con el servidor "
-                                                          "antes de guardarlo. Vuelva a hacerlo."));
-            });
-            throw;
-        }
+        throw;
     }
     // the desk's list shows what the collection left of the entry
     try {

@@ -4,6 +4,7 @@
 #include "billing/letras.h"
 #include "core/datamodule/calcfields.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
 #include "engine/database.h"
@@ -335,7 +336,22 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
         }
         escribir();
         contador.guardar();
-        db.commit();
+        // should the answer be lost, the desk is told once it is known what the run left
+        const ResultadoGeneracion hecho = r;
+        core::confirmaReserva(
+            db, core::Reserva{QStringLiteral("la generación de recibos del %1 de los socios %2 a %3")
+                                  .arg(g.fecha.toString(QStringLiteral("dd/MM/yyyy")), numeroTexto(g.desde),
+                                       numeroTexto(g.hasta)),
+                              {},
+                              [hecho](bool guardada) {
+                                  if (!guardada)
+                                      return QString();
+                                  if (hecho.recibos == 0)
+                                      return QStringLiteral("No ha generado ningún recibo.");
+                                  return QStringLiteral("Ha generado %1 recibos, del %2 al %3.")
+                                      .arg(hecho.recibos)
+                                      .arg(numeroTexto(hecho.primero), numeroTexto(hecho.ultimo));
+                              }});
     } catch (...) {
         try {
             db.rollback();

@@ -3,6 +3,7 @@
 #include "billing/contador.h"
 #include "billing/letras.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/table.h"
@@ -203,7 +204,11 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         }
         if (contador)
             contador->guardar();
-        db.commit();
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el recibo %1 %2 del socio %3 (%4)")
+                                                    .arg(serie.trimmed(), QString::number(qint64(factura)),
+                                                         QString::number(qint64(cliente)), nomcli.trimmed()),
+                                                {core::filaReservada(QStringLiteral("recibos"), {serie, factura})},
+                                                {}});
     } catch (...) {
         try {
             db.rollback();

@@ -4,11 +4,13 @@
 #include "billing/lineacaja.h"
 #include "commercial/ventas.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/database.h"
 #include "engine/errors.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QDate>
 #include <cmath>
@@ -100,8 +102,27 @@ QString descripcionTicket(const QString &serie, double factura)
     return QStringLiteral("TICKET Nº:") + s + numeroTexto(factura);
 }
 
-QString ventaPerdida(const QString &serie, double albaran, bool borrada)
+namespace {
+
+// The sale's note as a booked row, and its payment as a booking is named.
+QString filaVenta(const QString &serie, double albaran)
 {
+    return core::filaReservada(QStringLiteral("cabalb"), {serie, albaran});
+}
+
+QString cobroDeVenta(const QString &serie, double albaran)
+{
+    return QStringLiteral("el cobro de la venta %1 %2").arg(serie.trimmed(), numeroTexto(albaran));
+}
+
+} // namespace
+
+QString ventaPerdida(engine::Database &db, const QString &serie, double albaran, bool borrada)
+{
+    // this desk's own payment, whose answer was lost, is not another desk's
+    if (const auto propia = core::yaReservada(db, filaVenta(serie, albaran), cobroDeVenta(serie, albaran),
+                                              QStringLiteral("No se ha vuelto a cobrar.")))
+        return propia->message();
     return QStringLiteral("La venta %1 %2").arg(serie.trimmed(), numeroTexto(albaran))
            + (borrada ? QStringLiteral(" ya no existe: se ha borrado en otro puesto. No se ha cobrado.")
                       : QStringLiteral(" ya está facturada en otro puesto. No se ha cobrado."));
@@ -114,21 +135,27 @@ QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
     const QString no = compruebaCobro(fcli);
     if (!no.isEmpty())
         return no;
+    const QString noCobrada = QStringLiteral("No se ha cobrado la venta %1 %2.").arg(venta.serie.trimmed(), numeroTexto(venta.albaran));
     // money taken needs the method it was taken with: the cash book depends on it
-    for (int k = 1; k <= 2; ++k) {
-        const engine::Field &fpago = fcli.field(k == 1 ? QStringLiteral("Fpago1") : QStringLiteral("Fpago2"));
-        if (num(fcli, k == 1 ? "Icobro1" : "Icobro2") == 0)
-            continue;
-        if (fpago.isNull()
-            || !dm.database()
-                    .lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago.asFloat()},
-                                 QStringLiteral("Codigo"))
-                    .isValid())
-            return QStringLiteral("Forma de pago no existe");
+    try {
+        for (int k = 1; k <= 2; ++k) {
+            const engine::Field &fpago = fcli.field(k == 1 ? QStringLiteral("Fpago1") : QStringLiteral("Fpago2"));
+            if (num(fcli, k == 1 ? "Icobro1" : "Icobro2") == 0)
+                continue;
+            if (fpago.isNull()
+                || !dm.database()
+                        .lookupValue(QStringLiteral("fpago.DB"), {QStringLiteral("Codigo")}, {fpago.asFloat()},
+                                     QStringLiteral("Codigo"))
+                        .isValid())
+                return QStringLiteral("Forma de pago no existe");
+        }
+    } catch (const std::exception &e) {
+        // the methods cannot be read (the server is gone): nothing is charged
+        return engine::failureText(noCobrada, e);
     }
     const auto borrada = [&] {
         venta.perdida = true;
-        return engine::DbError(engine::ErrorKind::Other, ventaPerdida(venta.serie, venta.albaran, true),
+        return engine::DbError(engine::ErrorKind::Other, ventaPerdida(dm.database(), venta.serie, venta.albaran, true),
                                QStringLiteral("cabalb"));
     };
     QString resultado;
@@ -152,7 +179,7 @@ QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
             throw borrada();
         if (albaranFacturado(*nota)) {
             venta.perdida = true;
-            throw engine::DbError(engine::ErrorKind::Other, ventaPerdida(venta.serie, venta.albaran, false),
+            throw engine::DbError(engine::ErrorKind::Other, ventaPerdida(dm.database(), venta.serie, venta.albaran, false),
                                   QStringLiteral("cabalb"));
         }
         put(*nota, "Cliente", cliente);
@@ -217,7 +244,15 @@ QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
         // 7. the invoice record, last
         put(fcli, "Benef", core::redondea(num(fcli, "tbase") - venta.coste, 2));
         fcli.post();
-        t.commit();
+        // should its answer be lost, the cashier is told once it is known
+        core::confirmaReserva(t, dm.database(),
+                              core::Reserva{cobroDeVenta(venta.serie, venta.albaran),
+                                            {filaVenta(venta.serie, venta.albaran)},
+                                            [factura = QStringLiteral("%1 %2").arg(serie.trimmed(), numeroTexto(factura))](
+                                                bool guardada) {
+                                                return guardada ? QStringLiteral("Su factura es la %1.").arg(factura)
+                                                                : QString();
+                                            }});
         reservada = true;
     } catch (const std::exception &e) {
         for (engine::DataSet *ds : {static_cast<engine::DataSet *>(nota.get()), static_cast<engine::DataSet *>(dm.params)})
@@ -226,8 +261,11 @@ QString registrarVenta(core::Tdm1 &dm, VentaACobrar &venta)
                     ds->cancel();
             } catch (...) {
             }
+        // what was not done goes before why, unless the reason is the sale's own account
         const QString r = razon(e);
-        resultado = r.isEmpty() ? QStringLiteral(" ") : r;
+        resultado = r.isEmpty()       ? QStringLiteral(" ")
+                    : venta.perdida ? r
+                                                    : engine::failureText(noCobrada, r, QStringLiteral("\n"));
     }
     for (engine::DataSet *ds : {static_cast<engine::DataSet *>(dm.params), static_cast<engine::DataSet *>(&alb),
                                 static_cast<engine::DataSet *>(dm.caixa)})

@@ -8,6 +8,7 @@
 
 namespace engine {
 class DataSet;
+class Database;
 }
 namespace core {
 class Tdm1;
@@ -22,12 +23,13 @@ struct VentaACobrar {
     double albaran = 0;
     double coste = 0;
     bool cobrada = false; // the payment booked it
-    bool perdida = false; // the payment found it deleted or invoiced elsewhere (ventaPerdida)
+    bool perdida = false; // the payment found it deleted or invoiced, elsewhere or by an earlier attempt (ventaPerdida)
 };
 
 // What the cashier is told of a sale that another desk deleted (`borrada`) or invoiced
-// before it was charged: which sale, and that nothing was charged.
-QString ventaPerdida(const QString &serie, double albaran, bool borrada);
+// before it was charged: which sale, and that nothing was charged. A sale this desk's own
+// earlier payment invoiced, whose answer was lost, is told as this desk's.
+QString ventaPerdida(engine::Database &db, const QString &serie, double albaran, bool borrada);
 
 // The cost of the sale: the lines' cost amounts.
 double costeVenta(engine::DataSet &lineas);

@@ -6,12 +6,14 @@
 #include "commercial/vencimientos.h"
 #include "commercial/ventas.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
 #include "engine/database.h"
 #include "engine/errors.h"
 #include "engine/filter.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QDate>
 #include <cmath>
@@ -35,7 +37,12 @@ QString sinBlancos(QString s)
     return s;
 }
 
-[[noreturn]] void falla(const QString &motivo) { throw engine::DbError(engine::ErrorKind::Other, motivo); }
+// A booking refused by the invoice's own rules: its reason is told as it stands.
+class Rechazo : public engine::DbError {
+public:
+    explicit Rechazo(const QString &motivo) : engine::DbError(engine::ErrorKind::Other, motivo) {}
+};
+[[noreturn]] void falla(const QString &motivo) { throw Rechazo(motivo); }
 
 // The counter of a series in PARAMS ("" for a series that has none).
 QString contador(const QString &serie)
@@ -303,15 +310,24 @@ QString registrarFactura(core::Tdm1 &dm, const QStringList &albaranes, double *c
         put(fcli, "Vtos", vtos);
         put(fcli, "Benef", core::redondea(num(fcli, "tbase") - coste, 2));
         fcli.post();
-        t.commit();
+        core::confirmaReserva(t, db, core::Reserva{QStringLiteral("la factura %1 %2").arg(sinBlancos(serie), numeroTexto(factura)),
+                                                   {core::filaReservada(QStringLiteral("facturas"), {serie, factura})},
+                                                   {}});
     } catch (const std::exception &e) {
         try {
             if (params.editing())
                 params.cancel();
         } catch (...) {
         }
+        // what was not saved goes before a failure of the database; the invoice's own
+        // refusals say it themselves
         const QString r = razon(e);
-        resultado = r.isEmpty() ? QStringLiteral(" ") : r;
+        resultado = r.isEmpty()                          ? QStringLiteral(" ")
+                    : dynamic_cast<const Rechazo *>(&e) ? r
+                                                        : engine::failureText(
+                                                              QStringLiteral("No se ha guardado la factura %1 %2.")
+                                                                  .arg(sinBlancos(serie), numeroTexto(factura)),
+                                                              r, QStringLiteral("\n"));
     }
     refresca(dm, {dm.params, dm.alb, dm.caixa, dm.pena, dm.alumnos});
     return resultado;
@@ -379,16 +395,17 @@ QString deshacerFactura(core::Tdm1 &dm)
         }
         // 6. the invoice
         fcli.remove();
-        t.commit();
+        core::confirmaReserva(t, db, core::Reserva{QStringLiteral("el borrado de la factura %1 %2")
+                                                       .arg(sinBlancos(serie), numeroTexto(factura)),
+                                                   {},
+                                                   {}});
     } catch (const std::exception &e) {
         try {
             if (fcli.editing())
                 fcli.cancel();
         } catch (...) {
         }
-        const QString r = razon(e);
-        resultado = r.trimmed().isEmpty() ? QStringLiteral("Error al borrar factura")
-                                          : QStringLiteral("Error al borrar factura\n") + r;
+        resultado = engine::failureText(QStringLiteral("Error al borrar factura"), razon(e), QStringLiteral("\n"));
     }
     refresca(dm, {dm.alb, dm.caixa, dm.alumnos, dm.pena, dm.penda, dm.coba, dm.fcli});
     return resultado;

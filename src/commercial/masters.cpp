@@ -1,9 +1,11 @@
 #include "commercial/masters.h"
 
 #include "controls/asker.h"
+#include "core/datamodule/reserva.h"
 #include "core/routines.h"
 #include "engine/database.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 
 #include <QVariantList>
 
@@ -19,6 +21,13 @@ void tellError(const std::exception &e)
         warn(db->message());
     else if (!dynamic_cast<const engine::Abort *>(&e))
         warn(QString::fromUtf8(e.what()));
+}
+
+// A failure of a booking: what was not saved, then why (silent when a handler has spoken).
+void tellNotSaved(const QString &notDone, const std::exception &e)
+{
+    if (!dynamic_cast<const engine::Abort *>(&e))
+        warn(engine::failureText(notDone, e));
 }
 
 } // namespace
@@ -43,14 +52,14 @@ bool borrarArticulo(engine::Table &art, engine::Table &artp)
                 imagenes.remove();
             }
             art.remove();
-            db.commit();
+            core::confirmaReserva(db, core::Reserva{QStringLiteral("el borrado del artículo ") + ref.trimmed(), {}, {}});
             ok = true;
         } catch (const std::exception &) {
             db.rollback();
             throw;
         }
-    } catch (const std::exception &) {
-        warn(QStringLiteral("Error al borrar registro"));
+    } catch (const std::exception &e) {
+        warn(engine::inDoubt(e) ? engine::failureReason(e) : QStringLiteral("Error al borrar registro"));
     }
     try {
         art.refresh();
@@ -75,10 +84,11 @@ bool grabarClienteNuevo(engine::Table &cli, engine::Table &params)
     for (int i = 0; i < cli.dataFieldCount(); ++i)
         typed << cli.field(i).value();
     const double code = cli.field(QStringLiteral("CODIGO")).asFloat();
+    const QString notSaved = QStringLiteral("No se ha guardado el cliente %1.").arg(qint64(code));
     try {
         db.startTransaction();
     } catch (const std::exception &e) {
-        tellError(e);
+        tellNotSaved(notSaved, e);
         return false;
     }
     bool posted = false, ok = false;
@@ -95,11 +105,11 @@ bool grabarClienteNuevo(engine::Table &cli, engine::Table &params)
                     params.cancel();
                 }
             }
-            db.commit();
+            core::confirmaReserva(db, core::Reserva{QStringLiteral("el cliente %1").arg(qint64(code)), {}, {}});
             ok = true;
         }
     } catch (const std::exception &e) {
-        tellError(e);
+        tellNotSaved(notSaved, e);
     }
     if (ok)
         return true;

@@ -3,6 +3,7 @@
 
 #include "commercial/rules.h"
 #include "controls/asker.h"
+#include "core/datamodule/reserva.h"
 #include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/database.h"
@@ -61,6 +62,13 @@ struct Nota {
     // The band (1..3) of a line's rate, 0 when the note has no such rate.
     int banda(double tipo) const { return bandaIva(tipo, iva[0], iva[1], iva[2]); }
 };
+
+// The purchase note as a booking names it.
+QString delAlbaranCompra(const engine::DataSet &com)
+{
+    return QStringLiteral("del albarán de compra %1 del proveedor %2")
+        .arg(str(com, "Albaran").trimmed(), QString::number(qint64(num(com, "Proveedor"))));
+}
 
 // The line's values as they stand in `lcom` now.
 LineaAnterior lineaActual(const engine::DataSet &lcom)
@@ -412,7 +420,7 @@ bool AlbaranCompra::grabarLinea(const LineaAnterior &antes, std::optional<double
             sumarBase(com_, nota, linea.iva, linea.importe);
             lcom_.post();
             com_.post();
-            db.commit();
+            core::confirmaReserva(db, core::Reserva{QStringLiteral("una línea ") + delAlbaranCompra(com_), {}, {}});
         } catch (...) {
             db.rollback();
             throw;
@@ -461,9 +469,10 @@ bool AlbaranCompra::borrarLinea()
             if (!com_.editing())
                 com_.edit();
             sumarBase(com_, nota, linea.iva, -linea.importe);
+            const QString que = QStringLiteral("el borrado de una línea ") + delAlbaranCompra(com_);
             lcom_.remove();
             com_.post();
-            db.commit();
+            core::confirmaReserva(db, core::Reserva{que, {}, {}});
         } catch (...) {
             aparte([&] {
                 if (lcom_.editing())
@@ -512,8 +521,9 @@ bool AlbaranCompra::borrarAlbaran()
                     devolverExistencias(art, nota, num(lineas, "Cantidad"), false);
                 lineas.remove();
             }
+            const QString que = QStringLiteral("el borrado ") + delAlbaranCompra(com_);
             com_.remove();
-            db.commit();
+            core::confirmaReserva(db, core::Reserva{que, {}, {}});
         } catch (...) {
             db.rollback();
             throw;

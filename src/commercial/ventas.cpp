@@ -3,6 +3,7 @@
 #include "commercial/albaranes.h"
 #include "commercial/rules.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/datamodule/views.h"
 #include "core/routines.h"
 #include "engine/database.h"
@@ -158,13 +159,20 @@ void sueltaEdicion(std::initializer_list<engine::DataSet *> sets)
     }
 }
 
+// What a booking of the note's saves, named by the note as the header shows it.
+QString delAlbaran(const engine::DataSet &cab)
+{
+    const double n = cab.field(kAlbaran).asFloat();
+    return QStringLiteral("del albarán %1 %2").arg(cab.field(kSerie).asString().trimmed(), QString::number(qint64(n)));
+}
+
 template <typename F>
-QString enTransaccion(engine::Database &db, std::initializer_list<engine::DataSet *> sets, F pasos)
+QString enTransaccion(engine::Database &db, std::initializer_list<engine::DataSet *> sets, const QString &que, F pasos)
 {
     try {
         Transaccion t(db);
         pasos();
-        t.commit();
+        core::confirmaReserva(t, db, core::Reserva{que, {}, {}});
         return QString();
     } catch (const std::exception &e) {
         sueltaEdicion(sets);
@@ -182,7 +190,7 @@ QString grabarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet 
     const QString no = RegistroLineas::compruebaLinea(cab, nueva);
     if (!no.isEmpty())
         return no;
-    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+    return enTransaccion(lineas.database(), {&lineas, &cab}, QStringLiteral("una línea ") + delAlbaran(cab), [&] {
         lineas.field(QStringLiteral("Bono")).setValue(bono ? QStringLiteral("S") : QStringLiteral("N"));
         lineas.post();
         r.quita(cab, antes);
@@ -193,7 +201,7 @@ QString grabarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet 
 
 QString borrarLinea(RegistroLineas &r, engine::DataSet &lineas, engine::DataSet &cab)
 {
-    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+    return enTransaccion(lineas.database(), {&lineas, &cab}, QStringLiteral("el borrado de una línea ") + delAlbaran(cab), [&] {
         // the line read again under its lock: what it holds now goes back, once; a line
         // deleted at another workstation, or one whose key changed, stops the deletion
         core::editaMismaFila(lineas, {kSerie, kAlbaran, QStringLiteral("Numlin")});
@@ -232,7 +240,7 @@ void borraDocumento(RegistroLineas &r, engine::Table &lineas, engine::DataSet &c
 
 QString anularVenta(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab)
 {
-    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] { borraDocumento(r, lineas, cab); });
+    return enTransaccion(lineas.database(), {&lineas, &cab}, QStringLiteral("la anulación ") + delAlbaran(cab), [&] { borraDocumento(r, lineas, cab); });
 }
 
 bool albaranFacturado(const engine::DataSet &cab)
@@ -244,7 +252,7 @@ bool albaranFacturado(const engine::DataSet &cab)
 
 QString borrarAlbaran(RegistroLineas &r, engine::Table &lineas, engine::DataSet &cab)
 {
-    return enTransaccion(lineas.database(), {&lineas, &cab}, [&] {
+    return enTransaccion(lineas.database(), {&lineas, &cab}, QStringLiteral("el borrado ") + delAlbaran(cab), [&] {
         if (cab.editing())
             cab.cancel();
         exigeVentaCerrada(lineas.database(), cab.field(kSerie).asString(), cab.field(kAlbaran).asFloat());

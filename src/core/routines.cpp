@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
 #include "platform/settingsfiles.h"
@@ -48,8 +49,13 @@ bool terminaedicion(int modalResult, engine::DataSet &ds)
             return false;
         } catch (const engine::DbError &e) {
             // Nobody has said anything yet: an Aceptar that silently does nothing would
-            // leave the user believing the record was saved.
-            Asker::instance().tell(e.message(), QStringLiteral("Aviso"), Icon::Warning);
+            // leave the user believing the record was saved. A failure of the database or
+            // its server (the connection gone) says first that the record was not saved; the
+            // program's own checks and refusals say it in their own words.
+            Asker::instance().tell(e.detail().isEmpty()
+                                       ? e.message()
+                                       : engine::failureText(QStringLiteral("No se ha guardado el registro."), e),
+                                   QStringLiteral("Aviso"), Icon::Warning);
             return false;
         } catch (const std::exception &e) {
             Asker::instance().tell(QString::fromUtf8(e.what()), QStringLiteral("Aviso"), Icon::Warning);

@@ -1,5 +1,6 @@
 #include "cambiocodigo.h"
 
+#include "core/datamodule/reserva.h"
 #include "engine/bulk.h"
 #include "engine/database.h"
 #include "engine/errors.h"
@@ -90,6 +91,20 @@ QString codigoOcupado(engine::Database &db, double code)
     return QString();
 }
 
+QString filaCambioCodigo(double from, double to)
+{
+    return core::filaReservada(QStringLiteral("alumnos cambio de codigo"), {from, to});
+}
+
+QString cambioYaHecho(engine::Database &db, double from, double to)
+{
+    const auto propia = core::yaReservada(db, filaCambioCodigo(from, to),
+                                          QStringLiteral("el cambio del código del socio %1 al %2")
+                                              .arg(codeText(from), codeText(to)),
+                                          QStringLiteral("No se ha vuelto a cambiar."));
+    return propia ? propia->message() : QString();
+}
+
 QString cambiarCodigoSocio(engine::Database &db, double from, double to, const QString &photoFolder,
                            bool *photoFailed)
 {
@@ -138,6 +153,7 @@ QString cambiarCodigoSocio(engine::Database &db, double from, double to, const Q
     } catch (const engine::CommitInDoubt &e) {
         // The answer to the commit was lost, and the server cannot tell yet whether it took
         // effect: the photograph follows the code once it can.
+        core::recuerdaReserva(db, e.transaction(), {filaCambioCodigo(from, to)});
         db.whenSettled(e.transaction(), [=](bool changed) {
             if (!changed)
                 return QStringLiteral("El código del socio %1 no se ha cambiado al %2: se perdió la conexión con el "

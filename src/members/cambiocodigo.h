@@ -26,6 +26,12 @@ const QList<RastroSocio> &rastrosSocio();
 // when the code is free.
 QString codigoOcupado(engine::Database &db, double code);
 
+// The change of a member's code from `from` to `to` as a booked row.
+QString filaCambioCodigo(double from, double to);
+// What this desk's own earlier change of the code, whose answer was lost, tells a retry
+// (empty: none, or it was not saved).
+QString cambioYaHecho(engine::Database &db, double from, double to);
+
 // Gives member `from` the code `to` in one transaction; the photograph named after the
 // old code is renamed after the commit and `Photo` (with its copies in the group lists)
 // follows. Returns why nothing was changed (empty on success): the member is gone, the new

@@ -1,5 +1,6 @@
 #include "members/fitness.h"
 
+#include "core/datamodule/reserva.h"
 #include "engine/database.h"
 #include "engine/errors.h"
 #include "engine/table.h"
@@ -137,7 +138,10 @@ void borrarConLineas(engine::Table &master, const QString &keyField, const Tabla
             t->remove();
         }
         master.remove();
-        db.commit();
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el borrado del registro %1 y sus líneas")
+                                                    .arg(QString::number(key, 'g', 15)),
+                                                {},
+                                                {}});
     } catch (...) {
         if (db.inTransaction())
             db.rollback();

@@ -1,7 +1,9 @@
 #include "grouprules.h"
 
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "engine/errors.h"
+#include "engine/transaction.h"
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "members/memberrules.h"
@@ -50,10 +52,11 @@ QString borrarGrupo(core::Tdm1 &dm)
     Table &grupos = *dm.grupos;
     Table &lineas = *dm.lgrupos;
     const double code = grupos.field(QStringLiteral("Codigo")).asFloat();
+    const QString notDone = QStringLiteral("No se ha borrado el grupo %1.").arg(qint64(code));
     try {
         db.startTransaction();
     } catch (const engine::DbError &e) {
-        return e.message();
+        return engine::failureText(notDone, e, QStringLiteral("\r"));
     }
     QString reason;
     try {
@@ -62,12 +65,12 @@ QString borrarGrupo(core::Tdm1 &dm)
         while (!lineas.isEmpty())
             lineas.remove();
         grupos.remove();
-        db.commit();
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el borrado del grupo %1").arg(qint64(code)), {}, {}});
         return QString();
     } catch (const engine::Abort &) {
         reason = QStringLiteral("-");
     } catch (const engine::DbError &e) {
-        reason = e.message();
+        reason = engine::failureText(notDone, e, QStringLiteral("\r"));
     }
     db.rollback();
     try {

@@ -4,11 +4,13 @@
 #include "core/datamodule/calcfields.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
+#include "core/datamodule/reserva.h"
 #include "engine/errors.h"
 #include "engine/filter.h"
 #include "engine/query.h"
 #include "engine/sortkey.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 #include "platform/privatefile.h"
 #include "reports/engine/exportarpdf.h" // isBareFileName
 #include "reports/layouts/storedlayouts.h"
@@ -244,11 +246,14 @@ QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString
     for (int i = 0; i < al.dataFieldCount(); ++i)
         typed << al.field(i).value();
 
+    // what the person reads of a failure: the member not saved, then why
+    const QString notSaved = QStringLiteral("No se ha guardado el socio %1.").arg(qint64(code));
+    const auto failed = [&](const engine::DbError &e) { return engine::failureText(notSaved, e, QStringLiteral("\r")); };
     QString reason;
     try {
         db.startTransaction();
     } catch (const engine::DbError &e) {
-        return e.message();
+        return failed(e);
     }
     try {
         // a new picture is named after the code the member is saved with
@@ -259,14 +264,29 @@ QString guardarSocio(core::Tdm1 &dm, const double groupsBefore[4], const QString
         actualizargrupos(dm, groupsBefore);
         if (alsoSave)
             alsoSave(code);
-        db.commit();
+        // should the answer be lost, the picture follows the member once it is known saved
+        const QString photoFolder = core::dirfotosoc;
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el socio %1").arg(qint64(code)),
+                                                {core::filaReservada(QStringLiteral("alumnos"), {code})},
+                                                [pendingPhoto, photoFolder, code](bool saved) {
+                                                    if (saved && !pendingPhoto.isEmpty()
+                                                        && !colocarFoto(pendingPhoto, photoFolder, nombreFoto(code)))
+                                                        return QStringLiteral("Error al cargar foto");
+                                                    return QString();
+                                                }});
         if (!pendingPhoto.isEmpty() && !colocarFoto(pendingPhoto, core::dirfotosoc, nombreFoto(code)) && photoFailed)
             *photoFailed = true;
         return QString();
     } catch (const engine::Abort &) {
         reason = QStringLiteral("-");
     } catch (const engine::DbError &e) {
-        reason = e.message();
+        reason = failed(e);
+        // a new member whose earlier save here lost its answer and was saved: told as such
+        if (inserting && e.kind() == engine::ErrorKind::KeyViolation)
+            if (const auto propia = core::yaReservada(db, core::filaReservada(QStringLiteral("alumnos"), {code}),
+                                                      QStringLiteral("el socio %1").arg(qint64(code)),
+                                                      QStringLiteral("No se ha vuelto a guardar.")))
+                reason = propia->message();
     }
     if (dm.params->editing())
         dm.params->cancel();
@@ -298,13 +318,14 @@ namespace {
 // on the record and gives the reason ("-" for a silent abort); a key already in `to`
 // gives `duplicate` with the code.
 QString moverRegistro(engine::Database &db, Table &from, Table *to, const std::function<void()> &adjust,
-                      const QString &duplicate)
+                      const QString &duplicate, const QString &notDone, const QString &booking)
 {
     const double code = from.field(kCodigo).asFloat();
+    const QString member = QString::number(qint64(code));
     try {
         db.startTransaction();
     } catch (const engine::DbError &e) {
-        return e.message();
+        return engine::failureText(notDone.arg(member), e, QStringLiteral("\r"));
     }
     QString reason;
     try {
@@ -319,12 +340,12 @@ QString moverRegistro(engine::Database &db, Table &from, Table *to, const std::f
             to->post();
         }
         from.remove();
-        db.commit();
+        core::confirmaReserva(db, core::Reserva{booking.arg(member), {}, {}});
         return QString();
     } catch (const engine::DbError &e) {
         reason = e.kind() == engine::ErrorKind::KeyViolation && to && to->editing()
-            ? duplicate.arg(QString::number(qint64(code)))
-            : e.message();
+            ? duplicate.arg(member)
+            : engine::failureText(notDone.arg(member), e, QStringLiteral("\r"));
     } catch (const engine::Abort &) {
         reason = QStringLiteral("-");
     }
@@ -343,7 +364,10 @@ QString moverRegistro(engine::Database &db, Table &from, Table *to, const std::f
 QString borrarSocio(core::Tdm1 &dm, bool keep)
 {
     return moverRegistro(dm.database(), *dm.alumnos, keep ? dm.bajas : nullptr, {},
-                         QStringLiteral("El código %1 ya está en el histórico de bajas.\rEl socio no se ha borrado."));
+                         QStringLiteral("El código %1 ya está en el histórico de bajas.\rEl socio no se ha borrado."),
+                         QStringLiteral("No se ha borrado el socio %1."),
+                         keep ? QStringLiteral("el paso del socio %1 al histórico de bajas")
+                              : QStringLiteral("el borrado del socio %1"));
 }
 
 QString restaurarSocio(core::Tdm1 &dm)
@@ -351,7 +375,9 @@ QString restaurarSocio(core::Tdm1 &dm)
     Table &al = *dm.alumnos;
     return moverRegistro(dm.database(), *dm.bajas, &al,
                          [&al] { al.field(QStringLiteral("Activo")).setValue(QStringLiteral("S")); },
-                         QStringLiteral("El código %1 ya es de un socio.\rEl socio de baja no se ha pasado a socios."));
+                         QStringLiteral("El código %1 ya es de un socio.\rEl socio de baja no se ha pasado a socios."),
+                         QStringLiteral("El socio de baja %1 no se ha pasado a socios."),
+                         QStringLiteral("el paso del socio de baja %1 a socios"));
 }
 
 int contarActivos(Table &alumnos)

@@ -1,7 +1,9 @@
 #include "passrules.h"
 
+#include "core/datamodule/reserva.h"
 #include "engine/database.h"
 #include "engine/errors.h"
+#include "engine/transaction.h"
 #include "engine/table.h"
 #include "members/grouprules.h"
 
@@ -71,6 +73,10 @@ QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido,
         typed << accesog.field(i).value();
     const double socio = accesog.field(QStringLiteral("Socio")).asFloat();
     const double bono = accesog.field(QStringLiteral("Bono")).asFloat();
+    const auto notSaved = [socio](const engine::DbError &e) {
+        return engine::failureText(QStringLiteral("No se ha guardado el acceso del socio %1.").arg(qint64(socio)), e,
+                                   QStringLiteral("\r"));
+    };
 
     // the member's row of the pass, as this desk sees it before the booking
     Table lalu(db, kLalubonos);
@@ -84,7 +90,7 @@ QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido,
             antesDelBloqueo();
         db.startTransaction();
     } catch (const engine::DbError &e) {
-        return e.message();
+        return notSaved(e);
     }
     QString reason;
     try {
@@ -105,14 +111,14 @@ QString registrarAcceso(engine::Database &db, Table &accesog, bool bonoElegido,
             lalu.field(kUtilizado).setValue(lalu.field(kUtilizado).asFloat() + 1);
             lalu.post();
         }
-        db.commit();
+        core::confirmaReserva(db, core::Reserva{QStringLiteral("el acceso del socio %1").arg(qint64(socio)), {}, {}});
         return QString();
     } catch (const Rechazo &r) {
         reason = r.message;
     } catch (const engine::Abort &) {
         reason = QStringLiteral("-");
     } catch (const engine::DbError &e) {
-        reason = e.message();
+        reason = notSaved(e);
     }
     if (lalu.active() && lalu.editing())
         lalu.cancel();

@@ -1579,6 +1579,10 @@ TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNever
                     EXPECT_TRUE(c.saved) << again.message().toStdString();
                     EXPECT_TRUE(again.message().contains(QStringLiteral("ya no está pendiente")))
                         << again.message().toStdString();
+                    // this desk's own collection, not another desk's
+                    EXPECT_TRUE(again.message().contains(QStringLiteral("se ha guardado en este puesto")))
+                        << again.message().toStdString();
+                    EXPECT_FALSE(again.message().contains(QStringLiteral("otro puesto"))) << again.message().toStdString();
                 }
             }
             if (coba->state() == engine::State::Insert)

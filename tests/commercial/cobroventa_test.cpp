@@ -7,6 +7,9 @@
 
 #include "commercial/cobroventa.h"
 #include "commercial/facturas.h"
+#include "relay_desk.h"
+
+#include <QCoreApplication>
 
 namespace shoptest {
 
@@ -280,5 +283,67 @@ TEST(SaleAmounts, TheTicketDescriptionOfAPendingEntry)
 }
 
 KESTROVA_ENGINES(SaleBooking);
+
+// The counter sale charged at a desk whose answers can be lost on the way back.
+class SaleLostAnswer : public SaleBooking {
+protected:
+    void SetUp() override
+    {
+        SaleBooking::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        if (!pg())
+            GTEST_SKIP() << "a server connection";
+        desk.open(params_, &catalog_, dm_);
+        dm().alb->setRange({QStringLiteral("C")}, {QStringLiteral("C")});
+        registro = std::make_unique<commercial::RegistroLineas>(*desk.db);
+    }
+    void TearDown() override
+    {
+        lineas.reset();
+        registro.reset();
+        desk.close(dm_);
+        SaleBooking::TearDown();
+    }
+    RelayDesk desk;
+};
+
+// The answer to the payment's commit is lost and the server cannot tell yet: the cashier is
+// told so, then that it was charged; Aceptar again says it was charged here, and nothing is
+// charged twice.
+TEST_P(SaleLostAnswer, APaymentInDoubtIsToldItsOutcomeAndASecondAttemptSaysItWasChargedHere)
+{
+    sell();
+    pay(1, 60.5);
+    desk.road->arm(testutil::CommitCut::Cut::AfterCommit);
+    desk.road->setReachable(false);
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta), desk.noSeSabe(QStringLiteral("el cobro de la venta C 1")));
+    EXPECT_FALSE(venta.perdida);
+    ASSERT_TRUE(desk.road->settle(*desk.db));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("El cobro de la venta C 1 se ha guardado. Su factura es la C 1.")});
+    EXPECT_EQ(commercial::registrarVenta(dm(), venta),
+              QStringLiteral("El cobro de la venta C 1 ya se ha guardado en este puesto. No se ha vuelto a cobrar."));
+    EXPECT_TRUE(venta.perdida) << "nothing of the sale is left to charge";
+    EXPECT_EQ(caixa(), (QList<Row>{caja(60.5, 1)})) << "charged once";
+    EXPECT_EQ(facturas(), (QList<Row>{r({"C", 1.0, 1.0, 50.0 - 8.0, 60.5, 0.0})}));
+    EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "F", "C", 1.0})}));
+}
+
+// With the server gone the cashier reads that the sale was not charged, then why.
+TEST_P(SaleLostAnswer, WithTheServerGoneThePaymentSaysTheSaleWasNotCharged)
+{
+    sell();
+    pay(1, 60.5);
+    desk.road->goAway();
+    const QString told = commercial::registrarVenta(dm(), venta);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("No se ha cobrado la venta C 1.\nNo hay conexión con el servidor")))
+        << told.toStdString();
+    EXPECT_TRUE(facturas().isEmpty());
+    EXPECT_TRUE(caixa().isEmpty());
+    EXPECT_EQ(ventas(), (QList<Row>{r({1.0, 1.0, "", "", 0.0})}));
+}
+
+KESTROVA_ENGINES(SaleLostAnswer);
 
 } // namespace shoptest

@@ -1,6 +1,9 @@
 // Bookings of purchase delivery notes: lines saved and deleted, notes deleted.
 
 #include "purchase_fixture.h"
+#include "relay_desk.h"
+
+#include <QCoreApplication>
 
 #include <QDate>
 
@@ -430,5 +433,103 @@ TEST_P(PurchaseBooking, AnInvoicedNoteIsNotDeleted)
 }
 
 KESTROVA_ENGINES(PurchaseBooking);
+
+// Purchase notes booked at a desk whose answers can be lost on the way back.
+class PurchaseLostAnswer : public PurchaseFixture {
+protected:
+    void SetUp() override
+    {
+        PurchaseFixture::SetUp();
+        if (IsSkipped() || !db_)
+            return;
+        if (!pg())
+            GTEST_SKIP() << "a server connection";
+        desk.open(params_, &catalog_, dm_);
+    }
+    void TearDown() override
+    {
+        desk.close(dm_);
+        PurchaseFixture::TearDown();
+    }
+    RelayDesk desk;
+};
+
+// A line saved, a line deleted and a note deleted whose commit answer is lost while the
+// server cannot tell: each names itself and says it is not known yet; once the server can
+// say, the desk is told whether it was saved, and the stock is as told.
+TEST_P(PurchaseLostAnswer, EachBookingOfANoteSaysWhatItWasSavingAndIsToldItsOutcome)
+{
+    enum class Que { Linea, BorrarLinea, BorrarAlbaran };
+    const struct {
+        const char *what;
+        Que que;
+        const char *texto;
+        double stockGuardado; // the article's stock when it is saved; 10 when not
+    } cases[] = {
+        {"a new line", Que::Linea, "una línea del albarán de compra %1 del proveedor 7", 15},
+        {"a line deleted", Que::BorrarLinea, "el borrado de una línea del albarán de compra %1 del proveedor 7", 10},
+        {"the note deleted", Que::BorrarAlbaran, "el borrado del albarán de compra %1 del proveedor 7", 10},
+    };
+    const struct {
+        const char *what;
+        testutil::CommitCut::Cut cut;
+        bool saved;
+    } answers[] = {
+        {"committed, the server out of reach", testutil::CommitCut::Cut::AfterCommit, true},
+        {"never committed, the server out of reach", testutil::CommitCut::Cut::BeforeCommit, false},
+    };
+    int n = 0;
+    for (const auto &c : cases)
+        for (const auto &a : answers) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromLatin1(c.what), QString::fromLatin1(a.what)).toStdString());
+            asker.told.clear();
+            const QString albaran = QStringLiteral("P%1").arg(++n);
+            const QByteArray ref = "R" + QByteArray::number(n);
+            articulo({ref.constData(), 10, 1.00});
+            nota(true, false, QDate(2026, 5, 10), albaran);
+            if (c.que != Que::Linea)
+                ASSERT_TRUE(nuevaLinea(ref.constData(), 5, 1.00, 0, 1.00)); // stock 15
+            AlbaranCompra compra(*dm().com, *dm().lcom);
+            const auto cortar = [&] {
+                desk.road->arm(a.cut);
+                desk.road->setReachable(false);
+            };
+            switch (c.que) {
+            case Que::Linea:
+                cortar();
+                EXPECT_FALSE(nuevaLinea(ref.constData(), 5, 1.00, 0, 1.00));
+                break;
+            case Que::BorrarLinea:
+                ASSERT_TRUE(dm().lcom->locate(QStringLiteral("Numlin"), 1.0));
+                cortar();
+                EXPECT_FALSE(compra.borrarLinea());
+                break;
+            case Que::BorrarAlbaran:
+                dm().com->cancel();
+                ASSERT_TRUE(dm().com->findKey({7.0, albaran}));
+                cortar();
+                EXPECT_FALSE(compra.borrarAlbaran());
+                break;
+            }
+            const QString que = QString::fromUtf8(c.texto).arg(albaran);
+            ASSERT_FALSE(asker.told.isEmpty());
+            EXPECT_EQ(asker.told[0], desk.noSeSabe(que));
+            ASSERT_TRUE(desk.road->settle(*desk.db));
+            QCoreApplication::processEvents();
+            QString dicho = que;
+            dicho[0] = dicho[0].toUpper();
+            EXPECT_TRUE(asker.told.contains(dicho + (a.saved ? QStringLiteral(" se ha guardado.")
+                                                             : QStringLiteral(" no se ha guardado: se perdió la conexión "
+                                                                              "con el servidor antes de guardarlo. Vuelva "
+                                                                              "a hacerlo."))))
+                << asker.told.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(art(ref.constData(), "Stock"), a.saved ? c.stockGuardado : (c.que == Que::Linea ? 10 : 15));
+            for (engine::Table *t : {dm().lcom, dm().com})
+                if (t->editing())
+                    t->cancel();
+        }
+}
+
+KESTROVA_ENGINES(PurchaseLostAnswer);
 
 } // namespace

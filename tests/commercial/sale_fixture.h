@@ -100,6 +100,17 @@ protected:
             .value(0)
             .toDouble();
     }
+    // The notes' lines as stored: reference and quantity ("A1 12").
+    QStringList lineasGuardadas()
+    {
+        engine::Table t(*db_, QStringLiteral("linalb.DB"));
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.field(QStringLiteral("Ref")).asString().trimmed() + QLatin1Char(' ')
+                       + QString::number(t.field(QStringLiteral("Cantidad")).asFloat());
+        return out;
+    }
     // The bases of the sale's header (the sale screen's own while one is open) as stored.
     QList<double> bases()
     {

@@ -123,10 +123,11 @@ protected:
     }
 
     controls::ScriptedAsker asker;
+    // the desk's module; a test may make it again on another connection
+    std::unique_ptr<core::Tdm1> dm_;
 
 private:
     QTemporaryDir home_;
-    std::unique_ptr<core::Tdm1> dm_;
 };
 
 } // namespace shoptest

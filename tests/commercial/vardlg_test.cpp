@@ -526,7 +526,7 @@ TEST_P(CounterSale, ASaleOnScreenIsHeldFromTheOtherDesks)
         QStringList toldCaja;  // what the cashier is told once the payment is cancelled
     } cases[] = {
         {"deleted in the notes' browser", Otra::Borra, {QStringLiteral("No se ha podido borrar el albarán: ") + bloqueada}, {}},
-        {"invoiced from the notes' browser", Otra::Factura, {bloqueada}, {}},
+        {"invoiced from the notes' browser", Otra::Factura, {QStringLiteral("No se ha guardado la factura A 1.\n") + bloqueada}, {}},
         {"deleted past the screens", Otra::BorraSinPantalla, {},
          {QStringLiteral("La venta C 1 ya no existe: se ha borrado en otro puesto. No se ha cobrado.")}},
     };

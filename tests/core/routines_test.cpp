@@ -7,6 +7,7 @@
 #include "controls/asker.h"
 #include "core/schema/tables.h"
 #include "db_fixture.h"
+#include "engine/drivertext.h"
 #include "engine/table.h"
 #include "platform/folders.h"
 
@@ -598,6 +599,15 @@ TEST_P(RoutinesDb, TerminaedicionShowsAnErrorNobodyReported)
         EXPECT_FALSE(core::terminaedicion(QDialog::Accepted, *t));
         EXPECT_EQ(asker.told, QStringList{QStringLiteral("El nombre no puede quedar vacío")});
         EXPECT_EQ(t->state(), engine::State::Edit);
+        // the server gone: what was not saved goes before why
+        t->beforePost = [](engine::DataSet &) {
+            throw engine::driverError(QStringLiteral("No hay conexión con el servidor de base de datos s:5432/g"),
+                                      QStringLiteral("no connection to the server"));
+        };
+        EXPECT_FALSE(core::terminaedicion(QDialog::Accepted, *t));
+        EXPECT_EQ(asker.told.value(1),
+                  QStringLiteral("No se ha guardado el registro.\nNo hay conexión con el servidor de base de datos s:5432/g"));
+        asker.told.removeAt(1);
         t->beforePost = [](engine::DataSet &) { throw std::runtime_error("disco lleno"); };
         EXPECT_FALSE(core::terminaedicion(QDialog::Accepted, *t));
         EXPECT_EQ(asker.told.value(1), QStringLiteral("disco lleno"));

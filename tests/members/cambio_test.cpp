@@ -313,6 +313,41 @@ TEST_P(CodeChange, AChangeWhoseCommitAnswerIsLostTellsWhetherTheCodeChanged)
     }
 }
 
+// The dialog's change is saved while its answer is lost: once told, Aceptar again says the
+// change was made here, instead of "Código no existe" for the code it left.
+TEST_P(CodeChange, ASecondAttemptAfterThisDesksOwnChangeSaysItWasMadeHere)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    addMember(15, QStringLiteral("PEREZ"));
+    testutil::RelayedDesk desk(params_, &catalog_);
+    testutil::CommitCut &road = desk.road;
+    engine::Database &far = desk.db;
+    {
+        core::Tdm1 puesto(far);
+        members::Tdlgcambio dlg;
+        dlg.findChild<QLineEdit *>(QStringLiteral("mref"))->setText(QStringLiteral("15"));
+        dlg.findChild<QLineEdit *>(QStringLiteral("mref1"))->setText(QStringLiteral("115"));
+        asker.answers = {controls::Button::Yes};
+        road.arm(testutil::CommitCut::Cut::AfterCommit);
+        road.setReachable(false);
+        EXPECT_FALSE(dlg.cambiar());
+        ASSERT_EQ(asker.told.size(), 1);
+        EXPECT_TRUE(asker.told[0].contains(QStringLiteral("aún no se sabe si se ha cambiado"))) << asker.told[0].toStdString();
+        ASSERT_TRUE(road.settle(far));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asker.told.value(1), QStringLiteral("El código del socio 15 se ha cambiado al 115."));
+        asker.answers = {controls::Button::Yes};
+        EXPECT_FALSE(dlg.cambiar());
+        EXPECT_EQ(asker.told.value(2), QStringLiteral("El cambio del código del socio 15 al 115 ya se ha guardado en este "
+                                                      "puesto. No se ha vuelto a cambiar."));
+        EXPECT_EQ(asker.told.size(), 3);
+    }
+    core::dm1 = &dm();
+    EXPECT_EQ(memberName(115), QStringLiteral("PEREZ"));
+    EXPECT_EQ(memberName(15), QString());
+}
+
 TEST_P(CodeChange, TheDialogChecksItsCodesAndOpensFromTheMenu)
 {
     EXPECT_TRUE(core::Screens::instance().has(QStringLiteral("Tdlgcambio")));

@@ -2,6 +2,7 @@
 // counter, month presets, the fee shown, group rows, saving and deleting members, the
 // access-card file and photograph files.
 
+#include "commit_cut.h"
 #include "members_fixture.h"
 #include "engine/errors.h"
 #include "members/cambiocodigo.h"
@@ -391,6 +392,36 @@ TEST_P(MemberRules, InUseCounts)
     EXPECT_EQ(sociosConActividad(*db_, QStringLiteral("YOG")), 0);
     EXPECT_EQ(actividadesConPrecio(*db_, QStringLiteral("P1")), 2);
     EXPECT_EQ(actividadesConPrecio(*db_, QStringLiteral("P2")), 0);
+}
+
+// With the server gone a save says first that the member was not saved, then why; what was
+// typed stays to be saved.
+TEST_P(MemberRules, WithTheServerGoneASaveSaysTheMemberWasNotSaved)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    testutil::RelayedDesk desk(params_, &catalog_);
+    testutil::CommitCut &road = desk.road;
+    engine::Database &far = desk.db;
+    {
+        core::Tdm1 puesto(far);
+        engine::Table &t = *puesto.alumnos;
+        t.append();
+        t.field(QStringLiteral("Codigo")).setValue(140.0);
+        t.field(QStringLiteral("Nombre")).setValue(QStringLiteral("NUEVO"));
+        road.goAway();
+        const double none[4] = {0, 0, 0, 0};
+        const QString reason = guardarSocio(puesto, none);
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("No se ha guardado el socio 140.\rNo hay conexión con el servidor")))
+            << reason.toStdString();
+        EXPECT_EQ(t.state(), engine::State::Insert) << "still to be saved";
+        EXPECT_EQ(t.field(QStringLiteral("Nombre")).asString(), QStringLiteral("NUEVO"));
+        road.setReachable(true);
+    }
+    core::dm1 = &dm();
+    engine::Table check(*db_, QStringLiteral("alumnos.db"));
+    check.open();
+    EXPECT_FALSE(check.findKey({140.0}));
 }
 
 KESTROVA_ENGINES(MemberRules);

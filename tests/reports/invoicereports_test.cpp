@@ -136,6 +136,55 @@ TEST_P(InvoiceReports, GroupedByMemberWithSubtotals)
     EXPECT_EQ(text.count(QStringLiteral("EVA RUIZ")), 1);
 }
 
+// The titles over the columns of the invoice list print whole, inside the sheet's margins,
+// the first one at the left margin as much as the others: in the PDF, and painted at the
+// resolutions of the preview on a screen and of printers.
+TEST_P(InvoiceReports, ColumnTitlesPrintWholeInsideTheMargins)
+{
+    invoice("A", 1, 1, QDate(2024, 1, 2), 10);
+    Tdlgfactcli dlg;
+    dlg.desdefecha()->setDate(QDate(2024, 1, 1));
+    dlg.hastafecha()->setDate(QDate(2024, 1, 31));
+    ASSERT_TRUE(dlg.imprimirClick());
+    ASSERT_EQ(outputs.size(), 1);
+    const Document &doc = outputs.last().doc;
+    const QVector<PdfWord> page = documentWords(doc, home()).value(0);
+    const QVector<PdfWord> numero = wordsReading(page, QStringLiteral("Nº"));
+    ASSERT_EQ(numero.size(), 1);
+    const QVector<PdfWord> linea = lineOf(page, numero[0]);
+    ASSERT_GE(linea.size(), 2);
+    EXPECT_EQ(linea[0].text, QStringLiteral("Nº"));
+    EXPECT_EQ(linea[1].text, QStringLiteral("Factura"));
+    for (const PdfWord &w : linea) {
+        EXPECT_GE(w.box.left(), doc.page.marginLeft - 0.1) << w.text.toStdString();
+        EXPECT_LE(w.box.right(), doc.page.sheetWidth() - doc.page.marginRight + 0.1) << w.text.toStdString();
+    }
+    // each title of that line, painted alone, leaves the same ink as with room to spare on
+    // both sides, and within its box (to a dot of that resolution)
+    int titles = 0;
+    for (const PageItem &it : doc.pages.value(0).items) {
+        if (it.kind != PageItem::Kind::Text || it.text.isEmpty()
+            || std::abs(it.rect.center().y() - numero[0].box.center().y()) > 2)
+            continue;
+        ++titles;
+        for (const double dpi : {72.0, 96.0, 120.0, 150.0, 300.0, 600.0}) {
+            const double dot = 25.4 / dpi;
+            const QRectF area = it.rect.adjusted(-25, -2, 25, 2);
+            PageItem roomy = it;
+            roomy.rect.adjust(-20, 0, 20, 0);
+            const QRectF ink = inkOf(paintedAlone(doc, it, area, dpi), area, dpi);
+            const QRectF whole = inkOf(paintedAlone(doc, roomy, area, dpi), area, dpi);
+            SCOPED_TRACE(QStringLiteral("«%1» at %2 dpi").arg(it.text).arg(dpi).toStdString());
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_NEAR(ink.width(), whole.width(), dot + 0.01) << "cut";
+            EXPECT_GE(ink.left(), it.rect.left() - dot) << "starts left of its box";
+            EXPECT_LE(ink.right(), it.rect.right() + dot) << "ends right of its box";
+            EXPECT_GE(ink.left(), doc.page.marginLeft - dot) << "starts left of the margin";
+        }
+    }
+    EXPECT_GE(titles, 5);
+}
+
 TEST_P(InvoiceReports, CounterSaleInvoicesPerMemberWithTheirNotes)
 {
     // member 1's invoices interleave in date with member 3's

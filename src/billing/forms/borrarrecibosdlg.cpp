@@ -3,6 +3,7 @@
 #include "billing/borrarrecibos.h"
 #include "controls/asker.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
 
@@ -89,7 +90,8 @@ void Tdlgborrarrecibos::Button1Click()
                       {controls::Button::Yes, controls::Button::No}, controls::Button::No)
             != controls::Button::Yes)
             return;
-        borrarRecibos(dm, kSerie, desde, hasta);
+        core::enReserva(dm.database(), core::Reserva{QStringLiteral("el borrado de los recibos de la ") + intervalo, {}, {}},
+                        [&] { borrarRecibos(dm, kSerie, desde, hasta); });
     } catch (const engine::DbError &e) {
         asker.tell(engine::failureText(QStringLiteral("No se ha borrado ningún recibo."), e), QStringLiteral("Error"),
                    controls::Icon::Critical);

@@ -6,6 +6,7 @@
 #include "controls/dbedit.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/globals.h"
+#include "core/datamodule/reserva.h"
 #include "core/routines.h"
 #include "engine/errors.h"
 #include "engine/table.h"
@@ -243,6 +244,11 @@ bool Tdlgpenda::closeRecord(int r)
         cobrarPendiente(*core::dm1, *coba, entrada_);
         return true;
     } catch (const engine::Abort &) {
+    } catch (const core::YaReservada &e) {
+        // this desk's own earlier collection: once saved, there is nothing left to collect here
+        controls::Asker::instance().tell(e.message(), QStringLiteral("Aviso"), controls::Icon::Information);
+        if (e.guardada())
+            return core::terminaedicion(QDialog::Rejected, *coba);
     } catch (const engine::DbError &e) {
         controls::Asker::instance().tell(engine::failureText(QStringLiteral("No se ha guardado el cobro."), e),
                                          QStringLiteral("Aviso"), controls::Icon::Critical);

@@ -6,11 +6,13 @@
 #include "controls/dbnavigator.h"
 #include "controls/toolbutton.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/datamodule/globals.h"
 #include "core/forms/forms.h"
 #include "core/forms/maildocument.h"
 #include "core/routines.h"
 #include "engine/table.h"
+#include "engine/transaction.h"
 #include "members/forms/formkit.h"
 #include "reports/layouts/storedlayouts.h"
 #include "reports/dialogs/reportrun.h"
@@ -331,9 +333,13 @@ void Tbrwreci::borrarClick()
     const double factura = t_->field(QStringLiteral("Factura")).asFloat();
     QSet<qint64> borrados;
     try {
-        borrarRecibos(*core::dm1, serie, factura, factura, &borrados);
+        core::enReserva(core::dm1->database(),
+                        core::Reserva{QStringLiteral("el borrado del recibo %1 %2").arg(serie.trimmed()).arg(qint64(factura)),
+                                      {},
+                                      {}},
+                        [&] { borrarRecibos(*core::dm1, serie, factura, factura, &borrados); });
     } catch (const engine::DbError &e) {
-        avisoError(QStringLiteral("Error al borrar recibo\n") + e.message());
+        avisoError(engine::failureText(QStringLiteral("Error al borrar recibo"), e));
         return;
     }
     // only the rows deleted leave the grid: the others and their places stay as read

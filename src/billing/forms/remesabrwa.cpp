@@ -6,6 +6,7 @@
 #include "controls/dbnavigator.h"
 #include "controls/toolbutton.h"
 #include "core/datamodule/datamodule.h"
+#include "core/datamodule/reserva.h"
 #include "core/datamodule/globals.h"
 #include "core/routines.h"
 #include "engine/errors.h"
@@ -261,9 +262,11 @@ void Tbrwremesaa::borrarClick()
     if (n <= 0 || !core::confirmaborrar())
         return;
     try {
-        deshacerRemesa(*core::dm1, n);
+        core::enReserva(core::dm1->database(),
+                        core::Reserva{QStringLiteral("la anulación de la remesa %1").arg(qint64(n)), {}, {}},
+                        [&] { deshacerRemesa(*core::dm1, n); });
     } catch (const std::exception &e) {
-        tell(engine::failureReason(e));
+        tell(engine::failureText(QStringLiteral("No se ha anulado la remesa %1.").arg(qint64(n)), e));
     }
     btodosClick();
 }

@@ -58,6 +58,20 @@ inline bool seguro(const std::function<void()> &op)
     return false;
 }
 
+// The same for a step of a booking: what was not done goes before the reason.
+inline bool seguro(const QString &noHecho, const std::function<void()> &op)
+{
+    try {
+        op();
+        return true;
+    } catch (const engine::Abort &) {
+    } catch (const std::exception &e) {
+        if (!razon(e).isEmpty())
+            warn(engine::failureText(noHecho, e));
+    }
+    return false;
+}
+
 // An edit bound to `field`, named "v" + the field in lower case.
 inline controls::DBEdit *edit(QWidget *parent, engine::DataSet *t, const char *field, bool upper = false)
 {

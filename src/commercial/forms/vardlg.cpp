@@ -395,7 +395,8 @@ void Tdlgvar::DBGrid1Enter()
 
 void Tdlgvar::DBGrid1Exit()
 {
-    QWidget *to = QApplication::focusWidget();
+    // where the focus stands on this screen, whatever window has the keyboard meanwhile
+    QWidget *to = focusWidget();
     if (to && (to == grid_ || grid_->isAncestorOf(to)))
         return;
     if (to && to->objectName() == QLatin1String("aceptar")) {
@@ -418,11 +419,16 @@ bool Tdlgvar::eventFilter(QObject *watched, QEvent *event)
                 DBGrid1Enter();
             grid_->setProperty("kestrovaInside", true);
         } else if (event->type() == QEvent::FocusOut) {
+            // another window taking the keyboard (a message about the line, a picker) leaves
+            // the line in hand as it stands: the grid is left only for another control here
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return core::TWndDatos::eventFilter(watched, event);
             QPointer<Tdlgvar> self(this);
             QTimer::singleShot(0, this, [self] {
                 if (!self)
                     return;
-                QWidget *to = QApplication::focusWidget();
+                QWidget *to = self->focusWidget();
                 if (to && (to == self->grid_ || self->grid_->isAncestorOf(to)))
                     return;
                 self->grid_->setProperty("kestrovaInside", false);
@@ -475,9 +481,12 @@ void Tdlgvar::columnaSalida(int column)
     case AccionColumna::GrabarYNueva: {
         const bool nueva = p.accion == AccionColumna::GrabarYNueva;
         QTimer::singleShot(0, this, [this, nueva] {
-            if (grabaLinea() && nueva)
+            const bool grabada = grabaLinea();
+            if (grabada && nueva)
                 seguro([this] { lalb2_->append(); });
-            irAColumna(colventa::Ref);
+            // a line refused for what was typed stays in hand where it is to be put right
+            if (grabada || !lalb2_->editing())
+                irAColumna(colventa::Ref);
         });
         return;
     }
@@ -655,14 +664,17 @@ bool Tdlgvar::cierraVenta(int r)
         {
             // the booking gives the invoice table back as the other windows had it
             core::VistaGuardada facturas(dm->fcli);
-            const bool listo = seguro([&] {
+            const QString noCobrada = QStringLiteral("No se ha cobrado la venta %1 %2.")
+                                          .arg(venta_.value(0).toString().trimmed(),
+                                               QString::number(qint64(venta_.value(1).toDouble())));
+            const bool listo = seguro(noCobrada, [&] {
                 alb->post();
                 // the payment is of this window's own note, wherever its header was moved
                 if (!enLaVenta()) {
                     avisada = true;
-                    throw engine::DbError(engine::ErrorKind::Other,
-                                          ventaPerdida(venta_.value(0).toString(), venta_.value(1).toDouble(),
-                                                       comoSigueLaVenta() == Nota::Borrada));
+                    tell(ventaPerdida(dm->database(), venta_.value(0).toString(), venta_.value(1).toDouble(),
+                                      comoSigueLaVenta() == Nota::Borrada));
+                    throw engine::Abort();
                 }
                 ventaacobrar = preparaFactura(*dm, costeVenta(*lalb2_));
             });
@@ -682,7 +694,7 @@ bool Tdlgvar::cierraVenta(int r)
             const Nota nota = comoSigueLaVenta();
             if (nota != Nota::Sigue) {
                 if (!avisada)
-                    tell(ventaPerdida(venta_.value(0).toString(), venta_.value(1).toDouble(), nota == Nota::Borrada));
+                    tell(ventaPerdida(dm->database(), venta_.value(0).toString(), venta_.value(1).toDouble(), nota == Nota::Borrada));
                 if (alb->editing())
                     alb->cancel();
                 proxlinea_ = 0;
@@ -847,6 +859,14 @@ Tdlgvar1::Tdlgvar1(QWidget *parent) : core::TWndDatos(core::dm1->fcli, parent)
                 icobro1Exit();
         });
     });
+    // the second method opens as soon as the first amount typed leaves part of the total,
+    // so that the Tab that leaves the amount reaches it
+    connect(icobro1_, &QLineEdit::textEdited, this, [this] { abreSegundoPago(); });
+    // the keyboard's way through the payment: each method, then its amount
+    QWidget::setTabOrder(cfpago1_, icobro1_);
+    QWidget::setTabOrder(icobro1_, cfpago2_);
+    QWidget::setTabOrder(cfpago2_, icobro2_);
+    QWidget::setTabOrder(icobro2_, findChild<QWidget *>(QStringLiteral("cfpago3")));
     connect(imprimeticket_, &QPushButton::clicked, this, &Tdlgvar1::imprimeticketClick);
     connect(imprimefra_, &QPushButton::clicked, this, &Tdlgvar1::imprimefraClick);
     icobro1Exit();
@@ -858,21 +878,44 @@ void Tdlgvar1::showEvent(QShowEvent *e)
     cfpago1_->setFocus();
 }
 
-void Tdlgvar1::icobro1Exit()
+// Whether the first amount pays the whole sale.
+bool Tdlgvar1::pagaTodo() const
 {
     engine::Table *fcli = core::dm1->fcli;
     bool todo = true;
     seguro([&] {
         todo = fcli->field(QStringLiteral("Icobro1")).asFloat() == fcli->field(QStringLiteral("total")).asFloat();
-        if (todo && fcli->editing()) {
-            fcli->field(QStringLiteral("Fpago2")).setValue(1.0);
-            fcli->field(QStringLiteral("Icobro2")).setValue(0.0);
-        }
     });
+    return todo;
+}
+
+void Tdlgvar1::abreSegundoPago()
+{
+    const bool todo = pagaTodo();
     for (QWidget *w : {static_cast<QWidget *>(cfpago2_), static_cast<QWidget *>(buscafp2_), static_cast<QWidget *>(icobro2_)})
         w->setEnabled(!todo);
-    if (core::pulsoenter)
-        focusNextChild();
+}
+
+void Tdlgvar1::icobro1Exit()
+{
+    engine::Table *fcli = core::dm1->fcli;
+    if (pagaTodo())
+        seguro([&] {
+            if (fcli->editing()) {
+                fcli->field(QStringLiteral("Fpago2")).setValue(1.0);
+                fcli->field(QStringLiteral("Icobro2")).setValue(0.0);
+            }
+        });
+    abreSegundoPago();
+    // Enter goes on to the control after the amount (once: the key has moved the focus
+    // already when it could)
+    if (!core::pulsoenter || !isVisible())
+        return;
+    QWidget *next = icobro1_->nextInFocusChain();
+    while (next && next != icobro1_ && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+        next = next->nextInFocusChain();
+    if (next && next != icobro1_ && QApplication::focusWidget() != next)
+        next->setFocus(Qt::TabFocusReason);
 }
 
 bool Tdlgvar1::closeRecord(int r)

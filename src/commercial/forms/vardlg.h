@@ -106,6 +106,9 @@ protected:
     bool closeRecord(int r) override;
 
 private:
+    bool pagaTodo() const;
+    void abreSegundoPago();
+
     QLineEdit *cfpago1_ = nullptr, *cfpago2_ = nullptr, *icobro1_ = nullptr, *icobro2_ = nullptr;
     QPushButton *buscafp2_ = nullptr, *imprimeticket_ = nullptr, *imprimefra_ = nullptr;
     bool reservada_ = false; // booked: the dialog stays open for printing

@@ -169,13 +169,18 @@ bool Tdlgcambio::cambiar()
 {
     if (!core::dm1)
         return false;
+    engine::Database &db = core::dm1->database();
+    // this desk's own change, whose answer was lost, is not done twice nor blamed on anyone
+    if (const QString hecho = cambioYaHecho(db, codeOf(mref_), codeOf(mref1_)); !hecho.isEmpty()) {
+        tell(hecho);
+        return false;
+    }
     if (!comprobarNuevo())
         return false;
     if (!comprobarActual())
         return false;
     const double from = codeOf(mref_);
     const double to = codeOf(mref1_);
-    engine::Database &db = core::dm1->database();
     QString taken;
     try {
         taken = codigoOcupado(db, to);

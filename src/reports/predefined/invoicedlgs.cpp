@@ -79,7 +79,7 @@ ReportModel invoiceListForm()
     const auto amount = [w](const char *title, const QString &field) {
         return Column{QString::fromUtf8(title), field, w, kMoneyMask, HAlign::Right};
     };
-    QVector<Column> cols{Column{QStringLiteral("Nº Factura"), QStringLiteral("factura"), 14, {}, HAlign::Right},
+    QVector<Column> cols{Column{QStringLiteral("Nº Factura"), QStringLiteral("factura"), 20, {}, HAlign::Right},
                          Column{QStringLiteral("Fecha"), QStringLiteral("fecha"), 17},
                          Column{QString(), QStringLiteral("serie"), 4},
                          Column{QStringLiteral("Cliente"), QStringLiteral("cliente"), 10, {}, HAlign::Right, QStringLiteral("codcli")},
