@@ -957,9 +957,37 @@ TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
     addRow(dm().coba, {{"Serie", "A"}, {"Factura", 104.0}, {"Cliente", 10.0}, {"Importe", 5.0}, {"Fecha", kHoy}});
     const qint64 pendientesAntes = engine::countRows(db, QStringLiteral("pendientea.DB"), {});
 
+    // In the middle of the remittance (its collections written, its receipts and entries not
+    // yet) another workstation tries to change what a receipt and an entry of it have pending,
+    // and is refused; on PostgreSQL it changes a receipt and an entry outside the remittance
+    // meanwhile, and is refused ones of it.
+    bool remesando = false;
+    billing::entreRetenerYEscribirRemesa = [&] {
+        remesando = true;
+        refusedElsewhere(QStringLiteral("recibos.db"), {QStringLiteral("Factura")}, {10105.0}, QStringLiteral("Pendiente"), 3.0);
+        refusedElsewhere(QStringLiteral("pendientea.DB"), {QStringLiteral("Factura")}, {19998.0},
+                         QStringLiteral("Pendiente"), 3.0);
+        if (pg()) {
+            elsewhereDuringBooking(QStringLiteral("recibos.db"), {QStringLiteral("Factura")}, {103.0}, {10205.0},
+                                   QStringLiteral("Pendiente"), 24.0);
+            elsewhereDuringBooking(QStringLiteral("pendientea.DB"), {QStringLiteral("Factura")}, {103.0}, {101.0},
+                                   QStringLiteral("Pendiente"), 24.0);
+        }
+    };
     const auto r = billing::remesar(dm(), todas(), datos());
+    billing::entreRetenerYEscribirRemesa = nullptr;
+    EXPECT_TRUE(remesando);
     ASSERT_EQ(r.recibos, kMuchas + 2); // with 101 and 102 of the fixture
     ASSERT_EQ(engine::countRows(db, QStringLiteral("pendientea.DB"), {}), pendientesAntes - r.recibos);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("recibos.db"),
+                                engine::Filter::eq(QStringLiteral("Remesa"), 57.0)
+                                    && engine::Filter::eq(QStringLiteral("Pendiente"), 0.0)),
+              kMuchas + 2)
+        << "every receipt is paid by the remittance";
+    if (pg()) {
+        EXPECT_EQ(fila(QStringLiteral("pena"), 103)["Pendiente"].toDouble(), 24) << "the other desk's change stays";
+        EXPECT_EQ(fila(QStringLiteral("penda"), 103)["Pendiente"].toDouble(), 24) << "the other desk's change stays";
+    }
 
     // In the middle of the undo (its receipts read, none written yet) another workstation tries
     // to change what one of them has pending, and is refused; on PostgreSQL it changes a
@@ -989,6 +1017,69 @@ TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
         << "every receipt owes its amount again";
     if (pg())
         EXPECT_EQ(fila(QStringLiteral("coba"), 104)["Importe"].toDouble(), 6) << "the other desk's change stays";
+}
+
+// Between the remittance's holding of its entries and receipts and their booking, a receipt
+// is given another pending amount, put in another remittance or deleted, or an entry is
+// collected in part, given another concept or deleted: the remittance stops, nothing of it
+// is stored and no bank file is left. No other workstation can change them then (the
+// remittance holds them, see above): the change is made on the remittance's own connection,
+// inside its transaction, and goes back with it.
+TEST_P(RemesaFixture, ARowChangedAfterTheRemittanceHeldItStopsIt)
+{
+    const auto poner = [](const char *campo, const QVariant &valor) {
+        return [campo, valor](engine::Table &t) {
+            t.edit();
+            t.field(QString::fromLatin1(campo)).setValue(valor);
+            t.post();
+        };
+    };
+    const auto borrar = [](engine::Table &t) { t.remove(); };
+    const QString reciboCambiado = QStringLiteral("El recibo A %1 del socio %2 ha cambiado en otro puesto mientras se "
+                                                  "hacía la remesa; vuelva a intentarlo. No se ha guardado la remesa.");
+    struct Caso {
+        const char *nombre;
+        const char *tabla;
+        double factura;
+        std::function<void(engine::Table &)> cambio;
+        QString error;
+    };
+    const Caso casos[] = {
+        {"a receipt's pending amount set", "recibos.db", 101, poner("Pendiente", 12.5), reciboCambiado.arg(101).arg(7)},
+        {"a receipt put in another remittance", "recibos.db", 102, poner("Remesa", 60.0), reciboCambiado.arg(102).arg(8)},
+        {"a receipt deleted", "recibos.db", 101, borrar, reciboCambiado.arg(101).arg(7)},
+        {"an entry collected in part", "pendientea.DB", 102, poner("Pendiente", 10.0), kNoPendiente},
+        {"an entry given another concept", "pendientea.DB", 101, poner("Descripcion1", QStringLiteral("PILATES")),
+         kNoPendiente},
+        {"an entry deleted", "pendientea.DB", 102, borrar, kNoPendiente},
+    };
+    const auto enCarpeta = [this] { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const QString antes = tablas();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        bool cambiado = false;
+        billing::entreRetenerYEscribirRemesa = [&] {
+            engine::Table t(*db_, QString::fromLatin1(c.tabla));
+            t.open();
+            ASSERT_TRUE(t.locate({QStringLiteral("Factura")}, {c.factura}));
+            c.cambio(t);
+            cambiado = true;
+        };
+        try {
+            billing::remesar(dm(), todas(), datos());
+            ADD_FAILURE() << "booked over a row changed after it was held";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+        billing::entreRetenerYEscribirRemesa = nullptr;
+        EXPECT_TRUE(cambiado);
+        EXPECT_EQ(tablas(), antes) << "nothing of the remittance is stored, and the change went back with it";
+        EXPECT_EQ(remesaParams(), 56);
+        EXPECT_TRUE(enCarpeta().isEmpty()) << enCarpeta().join(QLatin1Char(' ')).toStdString();
+    }
+    // nothing changed meanwhile: the same remittance is booked
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
+    EXPECT_EQ(leer(fichero()), golden());
 }
 
 // The file takes its name once the remittance is booked: a program stopped before the
@@ -1256,6 +1347,43 @@ TEST_P(RemesaFixture, AnEntryCollectedInPartElsewhereAfterItWasReadStopsTheRemit
     EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
                                 engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(102)))),
               1);
+}
+
+// An entry changed at another desk after the remittance read it, before it holds it, in
+// anything the remittance takes of it (a concept line, the name, the way of paying): the
+// file and the collection would carry what it no longer says. Nothing is booked.
+TEST_P(RemesaFixture, AnEntryChangedElsewhereAfterItWasReadStopsTheRemittance)
+{
+    const struct {
+        const char *campo;
+        QVariant ahora, antes;
+    } casos[] = {
+        {"Descripcion1", QStringLiteral("PILATES MARZO"), QStringLiteral("AEROBIC MARZO")},
+        {"Nomcli", QStringLiteral("ANA PEÑA RUIZ"), QStringLiteral("ANA PEÑA")},
+        {"Eb", QStringLiteral("E"), QStringLiteral("B")},
+    };
+    const engine::Filter la101 = engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(101)));
+    const QString antes = tablas();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.campo);
+        billing::trasLeerEntradasRemesa = [&] {
+            // the other desk's change, committed
+            engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"), la101,
+                               {{QString::fromLatin1(c.campo), c.ahora}});
+        };
+        try {
+            billing::remesar(dm(), todas(), datos());
+            ADD_FAILURE() << "remitted the entry as it was read";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), kNoPendiente);
+        }
+        billing::trasLeerEntradasRemesa = nullptr;
+        EXPECT_EQ(remesaParams(), 56);
+        EXPECT_EQ(facturas(QStringLiteral("coba")), QList<double>{});
+        EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no bank file";
+        engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"), la101, {{QString::fromLatin1(c.campo), c.antes}});
+        EXPECT_EQ(tablas(), antes) << "both entries stay pending";
+    }
 }
 
 // A pending amount with half a cent (typed before amounts were kept to the cent) goes to
