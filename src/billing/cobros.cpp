@@ -1,5 +1,6 @@
 #include "billing/cobros.h"
 
+#include "billing/documentos.h"
 #include "billing/lineacaja.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/reserva.h"
@@ -157,14 +158,24 @@ void cobrarPendiente(core::Tdm1 &dm, Table &coba, const EntradaCobro &entrada)
         const qint64 pendiente = ahora;
         const qint64 cobrado = centimos(importe);
         if (cobrado >= pendiente) {
-            // nothing left to collect on the receipt
+            // nothing left to collect on the receipt: the entry's member's, of the entry's kind
+            // (another member's receipt or a customer's invoice may have the same number)
+            const QString descripcion = penda->field(QStringLiteral("Descripcion")).asString();
+            const bool deDocumento = nombraDocumento(descripcion, serie, factura);
             auto pena = dm.ownTable(QStringLiteral("pena"));
-            pena->setIndexName(QStringLiteral("serfac"));
+            pena->setFilter(engine::Filter::eq(QStringLiteral("Serie"), serie)
+                            && engine::Filter::eq(QStringLiteral("Factura"), factura)
+                            && engine::Filter::eq(QStringLiteral("Cliente"), entrada.cliente)
+                            && engine::Filter::ne(QStringLiteral("Pendiente"), 0.0));
             pena->open();
-            if (pena->findKey({serie, factura})) {
+            for (pena->first(); !pena->eof(); pena->next()) {
+                if (nombraDocumento(pena->field(QStringLiteral("Descripcion")).asString(), serie, factura)
+                    != deDocumento)
+                    continue;
                 pena->edit();
                 pena->field(QStringLiteral("Pendiente")).setAsFloat(0);
                 pena->post();
+                break;
             }
         }
         if (cobrado == pendiente) {

@@ -55,15 +55,24 @@ double cobradoRecibo(core::Tdm1 &dm, const QString &serie, double factura, doubl
 
 namespace {
 
-// The receipt's own cash-book lines (type "C", account kind "A", outside any remittance)
-// on `caixa`, its index set to "sernum"; their sum.
-double lineasPropias(Table &caixa, const QString &serie, double factura)
+// A line of `caixa` (standing on it) that is the receipt's own: account kind "A", outside
+// any remittance, in the account of the receipt's member (another member's receipt or a
+// customer's invoice may have the same series and number).
+bool lineaPropia(const Table &caixa, const QString &cuenta)
+{
+    return caixa.field(QStringLiteral("Tipocta")).asString() == QLatin1String("A")
+           && caixa.field(QStringLiteral("Remesa")).asFloat() == 0
+           && caixa.field(QStringLiteral("Cuenta")).asString() == cuenta;
+}
+
+// The receipt's own cash-book lines (type "C") on `caixa`, its index set to "sernum";
+// their sum.
+double lineasPropias(Table &caixa, const QString &serie, double factura, const QString &cuenta)
 {
     caixa.setRange({QStringLiteral("C"), factura, serie}, {QStringLiteral("C"), factura, serie});
     double suma = 0;
     for (caixa.first(); !caixa.eof(); caixa.next())
-        if (caixa.field(QStringLiteral("Tipocta")).asString() == QLatin1String("A")
-            && caixa.field(QStringLiteral("Remesa")).asFloat() == 0)
+        if (lineaPropia(caixa, cuenta))
             suma += caixa.field(QStringLiteral("Debe")).asFloat();
     return core::redondea(suma, 2);
 }
@@ -95,7 +104,7 @@ EstadoRecibo estadoRecibo(core::Tdm1 &dm, const QString &serie, double factura, 
     auto caixa = dm.ownTable(QStringLiteral("caixa"));
     caixa->setIndexName(QStringLiteral("sernum"));
     caixa->open();
-    const double propio = lineasPropias(*caixa, serie, factura);
+    const double propio = lineasPropias(*caixa, serie, factura, core::calculasubcuenta(cliente, dm.database()));
     EstadoRecibo e;
     e.cobradoFuera = cobradoFuera(dm, habia ? penda.get() : nullptr, propio, serie, factura, cliente);
     e.pendiente = core::redondea(total - e.cobradoFuera - propio, 2);
@@ -149,7 +158,8 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         auto caixa = dm.ownTable(QStringLiteral("caixa"));
         caixa->setIndexName(QStringLiteral("sernum"));
         caixa->open();
-        const double propioAntes = lineasPropias(*caixa, serie, factura);
+        const QString cuenta = core::calculasubcuenta(cliente, db);
+        const double propioAntes = lineasPropias(*caixa, serie, factura, cuenta);
         const double fuera = habia   ? cobradoFuera(dm, penda.get(), propioAntes, serie, factura, cliente)
                              : nuevo ? 0.0
                                      : cobradoRecibo(dm, serie, factura, cliente);
@@ -180,8 +190,7 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
         // the desk's account kind "C".
         caixa->setRange({QStringLiteral("C"), factura, serie}, {QStringLiteral("C"), factura, serie});
         for (caixa->first(); !caixa->eof();) {
-            if (caixa->field(QStringLiteral("Tipocta")).asString() == QLatin1String("A")
-                && caixa->field(QStringLiteral("Remesa")).asFloat() == 0)
+            if (lineaPropia(*caixa, cuenta))
                 caixa->remove();
             else
                 caixa->next();
@@ -195,7 +204,7 @@ void guardarRecibo(core::Tdm1 &dm, Table &pena, bool pagado)
                              + QLatin1Char(' ') + nomcli);
             caixa->field(QStringLiteral("Fecha")).setAsDate(fecha);
             caixa->field(QStringLiteral("Debe")).setAsFloat(importe);
-            caixa->field(QStringLiteral("Cuenta")).setAsString(core::calculasubcuenta(cliente, db));
+            caixa->field(QStringLiteral("Cuenta")).setAsString(cuenta);
             caixa->field(QStringLiteral("Tipocta")).setAsString(QStringLiteral("A"));
             caixa->field(QStringLiteral("Serie")).setAsString(serie);
             caixa->field(QStringLiteral("Fpago")).setAsFloat(1);

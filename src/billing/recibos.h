@@ -23,8 +23,9 @@ namespace billing {
 //   `Enletra` spells `Total` (empty for 0).
 // - Its pending entry (pendientea.DB, found by series, number and member) is written
 //   again with the receipt's data and `Pendiente`, or added when it has none.
-// - Its own cash-book line (type "C", account kind "A", outside any remittance) is
-//   replaced. Lines of the remittance and of the collection desk are never touched.
+// - Its own cash-book line (type "C", account kind "A", outside any remittance, in the
+//   member's account) is replaced. Lines of the remittance and of the collection desk, and
+//   those of another member's or customer's receipt of the same number, are never touched.
 // So a receipt saved as it stands books nothing.
 // On any error the transaction is rolled back, `pena` is back in its editing state with
 // the values it had, and the error is raised again.

@@ -1,6 +1,7 @@
 #include "commercial/cobroventa.h"
 #include "commercial/facturas.h"
 
+#include "billing/documentos.h"
 #include "billing/lineacaja.h"
 #include "commercial/ventas.h"
 #include "core/datamodule/datamodule.h"
@@ -94,13 +95,7 @@ QString numeroTexto(double n)
     return n == std::floor(n) && std::abs(n) < 1e15 ? QString::number(qint64(n)) : QString::number(n);
 }
 
-QString descripcionTicket(const QString &serie, double factura)
-{
-    QString s = serie;
-    while (s.startsWith(QLatin1Char(' ')))
-        s.remove(0, 1);
-    return QStringLiteral("TICKET Nº:") + s + numeroTexto(factura);
-}
+QString descripcionTicket(const QString &serie, double factura) { return billing::descripcionTicket(serie, factura); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "commercial/facturas.h"
 
+#include "billing/documentos.h"
 #include "billing/lineacaja.h"
 #include "commercial/albsel.h"
 #include "commercial/cobroventa.h"
@@ -183,10 +184,7 @@ bool leeEntrada(const QString &entrada, QString *serie, double *albaran)
     return true;
 }
 
-QString descripcionFactura(const QString &serie, double factura)
-{
-    return QStringLiteral("FRA Nº:") + sinBlancos(serie) + numeroTexto(factura);
-}
+QString descripcionFactura(const QString &serie, double factura) { return billing::descripcionFactura(serie, factura); }
 
 QString compruebaAnticipo(double anticipo, double acuenta)
 {
@@ -350,6 +348,8 @@ QString deshacerFactura(core::Tdm1 &dm)
     auto nombraLa = [&](const QString &campo) {
         return Filter::in(campo, {fra, ticket});
     };
+    // a blank text names no document
+    auto noLaNombra = [&](const QString &campo) { return Filter::blank(campo) || !nombraLa(campo); };
     QString resultado;
     try {
         Transaccion t(db);
@@ -361,10 +361,10 @@ QString deshacerFactura(core::Tdm1 &dm)
         // a member receipt of the customer with the same series and number (the receipt, its
         // pending entry or a collection of it): its cash-book lines could not be told from
         // the invoice's
-        if (engine::countRows(db, QStringLiteral("recibos.db"), suyo && !nombraLa(QStringLiteral("Descripcion"))) > 0
-            || engine::countRows(db, QStringLiteral("pendientea.DB"), suyo && !nombraLa(QStringLiteral("Descripcion")))
+        if (engine::countRows(db, QStringLiteral("recibos.db"), suyo && noLaNombra(QStringLiteral("Descripcion"))) > 0
+            || engine::countRows(db, QStringLiteral("pendientea.DB"), suyo && noLaNombra(QStringLiteral("Descripcion")))
                    > 0
-            || engine::countRows(db, QStringLiteral("cobrosa.db"), suyo && !nombraLa(QStringLiteral("Concepto"))) > 0)
+            || engine::countRows(db, QStringLiteral("cobrosa.db"), suyo && noLaNombra(QStringLiteral("Concepto"))) > 0)
             falla(QStringLiteral("El cliente tiene un recibo con la misma serie y número que la factura"));
         // 1. the notes are free again
         engine::updateRows(db, QStringLiteral("cabalb.DB"),

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -120,7 +121,9 @@ QString Database::nextConnectionName()
 // ---------------------------------------------------------------- connection
 
 Database::Database(const ConnectionParams &params, const Catalog *catalog)
-    : params_(params), catalog_(catalog), connName_(nextConnectionName())
+    : params_(params), catalog_(catalog), connName_(nextConnectionName()),
+      // random, so that no other connection, of this program or another, writes its marks
+      commitOwner_(qint64(QRandomGenerator::system()->generate64() >> 1) | 1)
 {
     try {
         connectDb();
@@ -303,6 +306,11 @@ void Database::openSession()
         execDirect(QStringLiteral("SET tcp_keepalives_idle = 30"));
         execDirect(QStringLiteral("SET tcp_keepalives_interval = 10"));
         execDirect(QStringLiteral("SET tcp_keepalives_count = 3"));
+        // Every run of a statement is planned for its values and for the tables as they are
+        // then: a plan kept from when a table was nearly empty (after a bulk deletion) or
+        // made without the values scanned the whole table or change log on each run once
+        // they held their rows again.
+        execDirect(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
         if (!params_.schema.isEmpty()) {
             execDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quote(params_.schema)));
             execDirect(QStringLiteral("SET search_path TO %1").arg(quote(params_.schema)));
@@ -440,6 +448,7 @@ bool Database::connectionLost(const QSqlError &err)
     if (probe.lastError().nativeErrorCode() == QLatin1String("25P02"))
         return false; // a transaction spoilt by the failure, not a lost connection
     lost_ = true;
+    ++timesLost_;
     openSavepoint_.clear();
     if (inTransaction_) {
         // the server undid the transaction; its record locks went with the session
@@ -912,9 +921,36 @@ constexpr qint64 kSchemaLock = 1262834516;
 constexpr qint32 kPruneLock = 1262834517;
 // Rows of the change log read at once; beyond them a reader takes every table as changed.
 constexpr int kChangesAtOnce = 20000;
-// How often a connection prunes the change log as it reads it.
+// How often a connection prunes the change log as it reads it; and how soon after bulk work
+// (or while rows below the floor wait for the readers still reading them).
 constexpr qint64 kPruneEveryMs = 10 * 60 * 1000;
+constexpr qint64 kPruneSoonMs = 60 * 1000;
+
+// PostgreSQL: the marks transactions write as they begin, by the writing connection's key
+// and the transaction's number on it.
+QString commitMarksSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"__commits\" (\"owner\" bigint NOT NULL, \"seq\" bigint NOT NULL, "
+                          "\"at\" timestamptz NOT NULL DEFAULT now(), PRIMARY KEY (\"owner\", \"seq\"))");
+}
 } // namespace
+
+void Database::ensureCommitMarks()
+{
+    if (commitMarksReady_ || params_.dialect != Dialect::PostgreSQL)
+        return;
+    // two workstations making it at once: the one that loses finds it made on its second try
+    for (int attempt = 0;; ++attempt) {
+        try {
+            execDirect(commitMarksSql());
+            break;
+        } catch (const DbError &) {
+            if (attempt > 0 || lost_)
+                throw;
+        }
+    }
+    commitMarksReady_ = true;
+}
 
 QVector<Database::SchemaObject> Database::changeLogObjects() const
 {
@@ -932,6 +968,8 @@ QVector<Database::SchemaObject> Database::changeLogObjects() const
              {QStringLiteral("CREATE TABLE IF NOT EXISTS \"__change_floor\" (\"one\" integer PRIMARY KEY "
                              "CHECK (\"one\" = 1), \"seq\" bigint NOT NULL)"),
               QStringLiteral("INSERT INTO \"__change_floor\" VALUES (1, 0) ON CONFLICT DO NOTHING")}},
+            // each transaction's mark (see Database::commit)
+            {QStringLiteral("__commits"), {commitMarksSql()}},
             {QStringLiteral("__log_change"),
              {QStringLiteral("CREATE OR REPLACE FUNCTION \"__log_change\"() RETURNS trigger LANGUAGE plpgsql AS $f$ "
                              "BEGIN IF TG_OP = 'DELETE' THEN "
@@ -1181,6 +1219,7 @@ void Database::ensureObjects(const QVector<const TableDef *> &defs)
         if (!existing.contains(o.name))
             shared << o.sql;
     runSchemaStatements(shared, true);
+    commitMarksReady_ = params_.dialect == Dialect::PostgreSQL;
     for (const TableDef *def : defs) {
         QStringList sql;
         for (const SchemaObject &o : tableObjects(*def)) {
@@ -1309,7 +1348,8 @@ ChangeMark Database::changeMark()
 
 Changes Database::changesSince(ChangeMark &mark)
 {
-    if (!inTransaction_ && (!lastPrune_.isValid() || lastPrune_.elapsed() > kPruneEveryMs)) {
+    if (!inTransaction_
+        && (!lastPrune_.isValid() || lastPrune_.elapsed() > (pruneSoon_ ? kPruneSoonMs : kPruneEveryMs))) {
         try {
             pruneChanges();
         } catch (const DbError &) {
@@ -1317,11 +1357,16 @@ Changes Database::changesSince(ChangeMark &mark)
         }
     }
     const bool pg = params_.dialect == Dialect::PostgreSQL;
-    // One statement, so the snapshot, the floor and the rows agree.
+    // One statement, so the snapshot, the floor and the rows agree. The rows past the mark
+    // and those of the transactions open then are read apart, each from its own index:
+    // asked together (an OR) the server read the whole log whenever it planned without
+    // the values. A row in both comes twice and counts once.
     QSqlQuery &q = prepared(
         (pg ? QStringLiteral("SELECT pg_current_snapshot()::text, f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\"), "
-                             "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN \"__changes\" c "
-                             "ON c.\"seq\" > ? OR c.\"xid\" = ANY(CAST(? AS xid8[])) ORDER BY c.\"seq\" LIMIT %1")
+                             "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN "
+                             "((SELECT \"seq\", \"tbl\", \"rid\" FROM \"__changes\" WHERE \"seq\" > ? ORDER BY \"seq\" LIMIT %1) "
+                             "UNION ALL (SELECT \"seq\", \"tbl\", \"rid\" FROM \"__changes\" "
+                             "WHERE \"xid\" = ANY(CAST(? AS xid8[])))) c ON true ORDER BY c.\"seq\" LIMIT %1")
             : QStringLiteral("SELECT '', f.\"seq\", (SELECT max(\"seq\") FROM \"__changes\"), "
                              "c.\"seq\", c.\"tbl\", c.\"rid\" FROM \"__change_floor\" f LEFT JOIN \"__changes\" c "
                              "ON c.\"seq\" > ? ORDER BY c.\"seq\" LIMIT %1"))
@@ -1344,6 +1389,7 @@ Changes Database::changesSince(ChangeMark &mark)
             continue;
         if (n > kChangesAtOnce) {
             out.everything = true;
+            pruneSoon_ = true; // bulk work: the log is kept small
             break;
         }
         out.rows[q.value(4).toString()].insert(q.value(5).toLongLong());
@@ -1392,15 +1438,49 @@ int Database::pruneChanges(int keepSeconds)
             }
         }
         // Writers only append, so removing old rows never waits on them nor they on it.
-        run(pg ? QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = GREATEST(\"seq\", (SELECT max(\"seq\") "
-                                "FROM \"__changes\" WHERE \"at\" < clock_timestamp() - make_interval(secs => ?)))")
-               : QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = max(\"seq\", COALESCE((SELECT max(\"seq\") "
-                                "FROM \"__changes\" WHERE \"at\" < CAST(strftime('%s', 'now') AS INTEGER) - ?), 0))"),
+        // The floor rises past the rows older than `keepSeconds` and past all but the
+        // newest kChangesAtOnce rows: a reader behind those would read more than it can
+        // tell row by row and take every table as changed, as one behind the floor does,
+        // so bulk work leaves a log of that size. The rows above the bound are few, so
+        // finding the old ones among them reads no more.
+        const QString beyondBound =
+            QStringLiteral("(SELECT \"seq\" FROM \"__changes\" ORDER BY \"seq\" DESC LIMIT 1 OFFSET %1)").arg(kChangesAtOnce);
+        run(pg ? QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = GREATEST(\"seq\", %1, (SELECT max(\"seq\") "
+                                "FROM \"__changes\" WHERE \"seq\" > COALESCE(%1, 0) "
+                                "AND \"at\" < clock_timestamp() - make_interval(secs => ?)))")
+                     .arg(beyondBound)
+               : QStringLiteral("UPDATE \"__change_floor\" SET \"seq\" = max(\"seq\", COALESCE(%1, 0), COALESCE((SELECT "
+                                "max(\"seq\") FROM \"__changes\" WHERE \"seq\" > COALESCE(%1, 0) "
+                                "AND \"at\" < CAST(strftime('%s', 'now') AS INTEGER) - ?), 0))")
+                     .arg(beyondBound),
             {keepSeconds});
-        QSqlQuery del = run(QStringLiteral(
-            "DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\")"));
+        // On PostgreSQL a reader also reads the rows of the transactions open when it last
+        // read, whatever their place: the rows below the floor of a transaction that ended
+        // since the last pruning stay until the next one, so every reader still reading
+        // has met them. (Rows older than `keepSeconds` go whatever wrote them.)
+        QSqlQuery del = run(pg ? QStringLiteral("DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\") "
+                                                "AND (\"at\" < clock_timestamp() - make_interval(secs => ?) "
+                                                "OR pg_visible_in_snapshot(\"xid\", CAST(? AS pg_snapshot)))")
+                               : QStringLiteral("DELETE FROM \"__changes\" WHERE \"seq\" <= (SELECT \"seq\" FROM \"__change_floor\")"),
+                            pg ? QVariantList{keepSeconds, lastPruneSnapshot_.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                                        : QVariant(lastPruneSnapshot_)}
+                               : QVariantList{});
         removed = del.numRowsAffected();
+        // what is left below the floor is pruned soon after
+        QSqlQuery left = run(pg ? QStringLiteral("SELECT pg_current_snapshot()::text, (SELECT min(\"seq\") FROM \"__changes\") "
+                                                 "<= (SELECT \"seq\" FROM \"__change_floor\")")
+                                : QStringLiteral("SELECT '', (SELECT min(\"seq\") FROM \"__changes\") "
+                                                 "<= (SELECT \"seq\" FROM \"__change_floor\")"));
+        const bool more = left.next() && left.value(1).toBool();
+        const QString snapshot = left.value(0).toString();
+        left.finish();
+        // the marks of transactions a week old: each connection removes its own as they
+        // are settled, but not those of a program that ended without another booking
+        if (pg && commitMarksReady_)
+            run(QStringLiteral("DELETE FROM \"__commits\" WHERE \"at\" < now() - interval '7 days'"));
         execDirect(QStringLiteral("COMMIT"));
+        lastPruneSnapshot_ = snapshot;
+        pruneSoon_ = more;
     } catch (...) {
         rollbackQuietly();
         throw;

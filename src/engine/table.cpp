@@ -284,7 +284,7 @@ QVariantList Table::currentLink() const
 bool Table::hasViewConds() const { return hasRange_ || !filter_.isEmpty() || master_; }
 
 // The conditions of the view; without its filter, those of the rows the filter chooses from.
-QString Table::viewWhere(QVariantList &binds, bool withFilter) const
+QString Table::viewWhere(QVariantList &binds, bool withFilter, const SeekStep *step) const
 {
     QStringList conds;
     if (master_) {
@@ -298,11 +298,37 @@ QString Table::viewWhere(QVariantList &binds, bool withFilter) const
         }
     }
     if (hasRange_) {
-        const QVector<KeyPart> lo = keyParts(rangeLo_), hi = keyParts(rangeHi_);
+        QVector<KeyPart> lo = keyParts(rangeLo_), hi = keyParts(rangeHi_);
         int p = 0;
         while (p < lo.size() && p < hi.size() && compareValues(lo[p].type, lo[p].value, hi[p].value) == 0) {
             conds << relSql(lo[p], Rel::Equal, binds);
             ++p;
+        }
+        // A seek step from a key in the range bounds the field where its ends differ on the
+        // side it walks away from, nearer than the range's own end there, or holds it to
+        // the key's value and bounds a later field. With two bounds on one side of a field
+        // SQLite ranges the index on either, and on the range's it stepped over every row
+        // from the range's start to reach each window: there the range's ends that the
+        // step makes needless are kept as tests of each row ("+" keeps the index off them).
+        // PostgreSQL takes the nearer of the bounds itself as the statement starts.
+        if (step && db_->dialect() == Dialect::SQLite) {
+            const auto unindexed = [&](QVector<KeyPart> &end) {
+                if (p < end.size())
+                    end[p].col = QStringLiteral("+") + end[p].col;
+            };
+            if (step->field > p) {
+                unindexed(lo);
+                unindexed(hi);
+            } else if (step->field == p && !step->blanks) {
+                QVector<KeyPart> &end = step->forward ? lo : hi;
+                if (p < end.size()) {
+                    int c = compareValues(end[p].type, step->key.value, end[p].value);
+                    if (end[p].desc)
+                        c = -c;
+                    if (step->forward ? c >= 0 : c <= 0)
+                        unindexed(end);
+                }
+            }
         }
         if (p < lo.size())
             conds << lexSql(lo.mid(p), Rel::AtOrAfter, binds);
@@ -758,7 +784,7 @@ void Table::doEditRow(Row &fresh)
     bool found = false;
     Row r;
     try {
-        r = fetchOne(fresh.rid, &found);
+        r = fetchOne(fresh.rid, &found, &lockedPrint_);
     } catch (...) {
         doUnlock();
         throw;
@@ -859,6 +885,9 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
             }
         }
         if (!sets.isEmpty()) {
+            if (locked_ && lockedRid_ == buf.rid)
+                checkStillAsRead(QStringLiteral("No se han guardado los cambios: lo escrito sigue en pantalla; cancele y "
+                                                "vuelva a abrirlo para ver lo que se cambió."));
             binds << buf.rid;
             QSqlQuery &qq = db_->prepared(QStringLiteral("UPDATE %1 SET %2 WHERE \"__rid\" = ?")
                                               .arg(q(def_->sqlName), sets.join(QStringLiteral(", "))));
@@ -880,9 +909,37 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
     positionRow(stored, inserting ? -1 : pos_);
 }
 
+// The server let the edit's record lock go (a restart ends the sessions and their locks)
+// and another workstation may have saved the record meanwhile: with the lock held again, the
+// row must still be as the edit read it, or saving would write over that change unseen.
+void Table::checkStillAsRead(const QString &unsaved)
+{
+    if (!db_->lockLapsed(def_->sqlName, lockedRid_, unsaved))
+        return;
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE \"__rid\" = ? FOR UPDATE NOWAIT")
+                                      .arg(rowPrintSql(), q(def_->sqlName)));
+    qq.bindValue(0, lockedRid_);
+    db_->exec(qq, def_->sqlName);
+    const bool found = qq.next();
+    const QString now = found ? qq.value(0).toString() : QString();
+    qq.finish();
+    if (!found)
+        throw DbError(ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario. ") + unsaved,
+                      def_->sqlName);
+    if (now != lockedPrint_)
+        throw DbError(ErrorKind::Other,
+                      QStringLiteral("El registro ha cambiado en otro puesto mientras estaba abierto aquí sin conexión "
+                                     "con el servidor. ")
+                          + unsaved,
+                      def_->sqlName);
+    db_->lockConfirmed(def_->sqlName, lockedRid_);
+}
+
 void Table::doRemove(Row &row)
 {
     const bool ownLock = locked_ && lockedRid_ == row.rid;
+    if (ownLock)
+        checkStillAsRead(QStringLiteral("No se ha borrado."));
     if (!ownLock) {
         if (!db_->lockRecord(def_->sqlName, row.rid, this))
             throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def_->sqlName);

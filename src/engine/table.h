@@ -153,7 +153,9 @@ private:
     QString relSql(const KeyPart &p, Rel rel, QVariantList &binds) const;
     QString lexSql(const QVector<KeyPart> &parts, Rel finalRel, QVariantList &binds) const;
     QVector<KeyPart> keyParts(const QVariantList &values) const;
-    QString viewWhere(QVariantList &binds, bool withFilter = true) const;
+    struct SeekStep;
+    QString viewWhere(QVariantList &binds, bool withFilter = true, const SeekStep *step = nullptr) const;
+    bool stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const;
     bool hasViewConds() const;
     QVariantList masterValues() const;
     bool masterEmpty() const;
@@ -166,6 +168,12 @@ private:
     struct SeekStep {
         QString cond;
         QVariantList binds;
+        // The order field the step bounds (its place among the key parts; -1: none), the
+        // key's value there, the way the step walks, and whether it takes that field's blanks.
+        int field = -1;
+        KeyPart key;
+        bool forward = true;
+        bool blanks = false;
     };
     void refreshWith(const QSet<qint64> *changed);
     void reload(bool keepCurrent);
@@ -201,8 +209,14 @@ private:
     void fetchAround(int i);
     bool fetchPageSqlite(const QVector<qint64> &ids); // false: not on SQLite
     void fetchPageServer(const QVector<qint64> &ids);
-    Row fetchOne(qint64 rid, bool *found);
+    // The row, read for an edit under its record lock; on PostgreSQL with the print of the
+    // whole row as read (`print`), which the edit's save compares when its lock lapsed.
+    Row fetchOne(qint64 rid, bool *found, QString *print = nullptr);
+    // Before an edit's record is saved or deleted: when the server let its lock go meanwhile,
+    // the row must still be as the edit read it, or it is refused (saying `unsaved`).
+    void checkStillAsRead(const QString &unsaved);
     QString dataColumns() const; // non-large data columns
+    QString rowPrintSql() const; // PostgreSQL: the print of a row, compared by checkStillAsRead
     Row makeRow(QSqlQuery &q, int firstCol);
     const QString &pageColumns(); // the columns of pageFields_, as a select list
     Row pageRow(QSqlQuery &q, int ridCol, int firstCol);
@@ -245,6 +259,7 @@ private:
     std::unordered_map<qint64, Row> cache_;
     qint64 lockedRid_ = 0;
     bool locked_ = false;
+    QString lockedPrint_; // PostgreSQL: the print of the edited row as it was read
     QVector<int> largeFields_;
     QString pageSql_, rangeSql_; // SQLite page statements
     QString pageCols_;           // the select list of the page columns

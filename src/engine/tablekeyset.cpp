@@ -102,7 +102,9 @@ int Table::compareEntries(const Entry &a, const Entry &b) const
 // and beyond it in field k+1, for k from the last field down to none. Bounding only the
 // first field read the whole table when that field holds one value (a series "A"), so a
 // seek backwards from the first receipt stepped through a million rows to find none. In a
-// field the rows with a value come in one condition and the blanks in another.
+// field the rows with a value come in one condition and the blanks in another. Under a
+// range, the conditions whose rows all lie outside it are left out: the index would be
+// read through the whole range to find none of them.
 QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel) const
 {
     QVector<SeekStep> steps;
@@ -124,17 +126,63 @@ QVector<Table::SeekStep> Table::seekSteps(const QVector<KeyPart> &parts, Rel rel
             // toward the blanks (smaller values first, then the blanks): two ranges
             const bool inclusive = r == Rel::AtOrAfter || r == Rel::AtOrBefore;
             const QVariant bound = p.raw ? p.value : toSql(p.type, p.value, db_->dialect());
-            steps.append(SeekStep{prefix + p.col + (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")),
-                                  prefixBinds + QVariantList{bound}});
-            steps.append(SeekStep{prefix + p.col + QStringLiteral(" IS NULL"), prefixBinds});
+            if (!stepMissesRange(parts, k, false, inclusive))
+                steps.append(SeekStep{prefix + p.col + (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")),
+                                      prefixBinds + QVariantList{bound}, k, p, forward, false});
+            if (!stepMissesRange(parts, k, true, inclusive))
+                steps.append(SeekStep{prefix + p.col + QStringLiteral(" IS NULL"), prefixBinds, k, p, forward, true});
             continue;
         }
         QVariantList binds = prefixBinds;
         const QString cond = relSql(p, r, binds);
-        if (cond != QLatin1String("1=0"))
-            steps.append(SeekStep{prefix + cond, binds});
+        if (cond != QLatin1String("1=0") && !stepMissesRange(parts, k, false, r == Rel::AtOrAfter || r == Rel::AtOrBefore))
+            steps.append(SeekStep{prefix + cond, binds, k, p, forward, false});
     }
     return steps;
+}
+
+// Whether the rows of the k-th seek step (equal to the key in its first k parts, beyond it
+// in part k, or at it when `inclusive`; with `blanks`, blank in part k) all lie outside
+// the range: their first fields differ from the values every row of the range has there,
+// the step leaves the one value the range has in part k, the key's value in the range's
+// first free field lies beyond one of its ends, or the range's end on the blanks' side
+// leaves the blanks out.
+bool Table::stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const
+{
+    if (!hasRange_)
+        return false;
+    const QVector<KeyPart> lo = keyParts(rangeLo_), hi = keyParts(rangeHi_);
+    const auto blank = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    // -1, 0, 1 as a stands before, with or after b in the view's order
+    const auto inOrder = [](const KeyPart &bound, const QVariant &a, const QVariant &b) {
+        const int c = compareValues(bound.type, a, b);
+        return bound.desc ? -c : c;
+    };
+    int p = 0; // the first field in which the range's ends differ
+    while (p < lo.size() && p < hi.size() && compareValues(lo[p].type, lo[p].value, hi[p].value) == 0)
+        ++p;
+    const int fixed = qMin<int>(p, qMin(k, int(parts.size())));
+    for (int i = 0; i < fixed; ++i)
+        if (compareValues(lo[i].type, parts[i].value, lo[i].value) != 0)
+            return true;
+    if (k < p) { // the range has one value there: a step beyond the key's own meets none
+        if (blanks)
+            return !blank(lo[k].value);
+        const int c = compareValues(lo[k].type, parts[k].value, lo[k].value);
+        return blank(lo[k].value) ? !(inclusive && c == 0) : c == 0 && !inclusive;
+    }
+    if (k > p && p < parts.size()) {
+        if (p < lo.size() && inOrder(lo[p], parts[p].value, lo[p].value) < 0)
+            return true;
+        if (p < hi.size() && inOrder(hi[p], parts[p].value, hi[p].value) > 0)
+            return true;
+    }
+    if (k == p && blanks) {
+        // the blanks come first in an ascending field and last in a descending one
+        const QVector<KeyPart> &end = parts[k].desc ? hi : lo;
+        return p < end.size() && !blank(end[p].value);
+    }
+    return false;
 }
 
 // Up to `limit` rows of the view after or before the key (see seekSteps), given back in
@@ -147,7 +195,7 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
         if (out.size() >= limit)
             break;
         QVariantList binds;
-        const QString where = viewWhere(binds);
+        const QString where = viewWhere(binds, true, &step);
         binds += step.binds;
         // the limit and offset are bound, so that one statement serves every page size
         binds << (limit - int(out.size())) << offset;
@@ -174,7 +222,7 @@ int Table::countBeside(const Entry &e, Rel side, int limit, bool withFilter)
         if (limit >= 0 && n >= limit)
             break;
         QVariantList binds;
-        const QString where = viewWhere(binds, withFilter);
+        const QString where = viewWhere(binds, withFilter, &step);
         binds += step.binds;
         const QString rows = QStringLiteral("%1 WHERE %2 AND %3").arg(q(def_->sqlName), where, step.cond);
         // A limited count reads the index from the entry outwards, as a seek does: without
@@ -262,13 +310,13 @@ void Table::windowAt(const QVector<KeyPart> &parts)
     if (sqlite)
         for (int c = 0; c < qMax<int>(1, pageFields_.size()); ++c)
             noCols += QStringLiteral("%1NULL").arg(c ? QStringLiteral(", ") : QString());
-    QVariantList viewBinds;
-    const QString where = viewWhere(viewBinds);
     QStringList selects;
     QVariantList binds;
     const auto side = [&](Rel rel, int limit) {
         const bool forward = rel == Rel::AtOrAfter;
         for (const SeekStep &step : seekSteps(parts, rel)) {
+            QVariantList viewBinds;
+            const QString where = viewWhere(viewBinds, true, &step);
             // The limits are written out: with them bound, the server found its plan for
             // the statement costlier than planning each run anew, and planned every run.
             selects << QStringLiteral("SELECT * FROM (SELECT %1 AS \"__side\", %2, %3 FROM %4 WHERE %5 AND %6 "
@@ -953,6 +1001,16 @@ void Table::invalidateFromDatabase()
     }
 }
 
+// PostgreSQL: a print of every column of the row as the server holds it; a large one by a
+// print of its own, so that a picture is not spelt out in text to be printed.
+QString Table::rowPrintSql() const
+{
+    QStringList cols{QStringLiteral("\"__rid\"")};
+    for (const FieldDef &f : def_->fields)
+        cols << (isLargeType(f.type) ? QStringLiteral("md5(%1)").arg(q(f.name)) : q(f.name));
+    return QStringLiteral("md5(CAST(ROW(%1) AS text))").arg(cols.join(QStringLiteral(", ")));
+}
+
 QString Table::dataColumns() const
 {
     QStringList cols;
@@ -1150,19 +1208,24 @@ Row *Table::doRow(int i)
     return &it->second;
 }
 
-Row Table::fetchOne(qint64 rid, bool *found)
+Row Table::fetchOne(qint64 rid, bool *found, QString *print)
 {
     // On PostgreSQL a row another workstation changed and has not committed is refused as
     // locked; inside a transaction the row stays locked until it ends.
-    const QString lock = db_->dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ?%3")
-                                      .arg(dataColumns(), q(def_->sqlName), lock));
+    const bool pg = db_->dialect() == Dialect::PostgreSQL;
+    const QString lock = pg ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
+    const QString printSql = pg ? QStringLiteral(", ") + rowPrintSql() : QString();
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1%4 FROM %2 WHERE \"__rid\" = ?%3")
+                                      .arg(dataColumns(), q(def_->sqlName), lock, printSql));
     qq.bindValue(0, rid);
     db_->exec(qq, def_->sqlName);
     Row r;
     *found = qq.next();
-    if (*found)
+    if (*found) {
         r = makeRow(qq, 0);
+        if (print)
+            *print = pg ? qq.value(1 + def_->fields.size()).toString() : QString();
+    }
     qq.finish();
     return r;
 }

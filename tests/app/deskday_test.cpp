@@ -3,6 +3,8 @@
 // and the screen checked after each step.
 
 #include "billing/billing.h"
+#include "core/routines.h"
+#include "billing/documentos.h"
 #include "billing/billing_fixture.h"
 #include "billing/cobros.h"
 #include "billing/forms/recidlg.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -154,7 +157,8 @@ TEST_P(DeskDay, TheMonthsReceiptsFromTheMenus)
             return;
         testutil::clickOn(d->mgenerar);
         ASSERT_EQ(asker.asked.size(), 1);
-        EXPECT_TRUE(asker.asked[0].contains(QStringLiteral("ya tienen un recibo de este mes")));
+        EXPECT_TRUE(asker.asked[0].startsWith(QStringLiteral("1 socio del intervalo ya tiene un recibo de este mes.")))
+            << asker.asked[0].toStdString();
         EXPECT_TRUE(d->mgenerar->isVisible()) << "nothing ran; the dialog waits";
         QTest::keyClick(d, Qt::Key_Escape);
         EXPECT_FALSE(d->isVisible());
@@ -229,6 +233,109 @@ TEST_P(DeskDay, AReceiptCollectedInPartOpensAsItStandsAndAcceptedBooksNothing)
     EXPECT_EQ(entradas[0]["Pendiente"].toDouble(), 7);
     EXPECT_EQ(rows(QStringLiteral("pena"))[0]["Pendiente"].toDouble(), 7);
     EXPECT_EQ(rows(QStringLiteral("coba")).size(), 1);
+}
+
+// The member's receipt A1 and a customer's invoice receivable A1 (80,00, of which 30,00 were
+// collected at the desk): deleting the member's from "Mantenimiento recibos" leaves the
+// customer's 50,00 still owed with its collection and cash-book line; "Borrar recibos" of
+// A1..A2 says what it leaves, and leaves it.
+TEST_P(DeskDay, AMembersReceiptGoesAndACustomersReceivableOfTheSameNumberStays)
+{
+    addSocio(SocioDef{2, QStringLiteral("PEDRO EFECTIVO"), QStringLiteral("E")});
+    addSocio(SocioDef{7, QStringLiteral("TIENDA CLIENTE"), QStringLiteral("E")});
+    const auto factura = [&](double n, double total, double pendiente) {
+        const QString fra = billing::descripcionFactura(QStringLiteral("A"), n);
+        addRow(dm().pena, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 7.0}, {"Nomcli", "TIENDA CLIENTE"},
+                           {"Descripcion", fra}, {"Fechafra", QDate(2026, 3, 1)}, {"Total", total},
+                           {"Pendiente", pendiente}});
+        if (pendiente == total)
+            return;
+        addRow(dm().penda, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 7.0}, {"Nomcli", "TIENDA CLIENTE"},
+                            {"Descripcion", fra}, {"Total", total}, {"Pendiente", pendiente}});
+        addRow(dm().coba, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 7.0}, {"Concepto", fra},
+                           {"Importe", total - pendiente}, {"Fecha", QDate(2026, 3, 5)}});
+        addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", n}, {"Tipocta", "C"},
+                            {"Cuenta", core::calculasubcuenta(7, dm().database())}, {"Debe", total - pendiente},
+                            {"Fecha", QDate(2026, 3, 5)}});
+    };
+    factura(1, 80, 50); // written before the member's: read first by number
+    for (double n : {1.0, 2.0})
+        for (engine::Table *t : {dm().pena, dm().penda})
+            addRow(t, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 2.0}, {"Nomcli", "PEDRO EFECTIVO"},
+                       {"Descripcion", "CUOTA MARZO"}, {"Fechafra", QDate(2026, 3, 1)}, {"Total", 30.0},
+                       {"Pendiente", 30.0}});
+    factura(2, 40, 40);
+    const auto delCliente = [&] {
+        QStringList out;
+        for (const char *t : {"pena", "penda", "coba", "caixa"})
+            for (const QVariantMap &r : rows(QString::fromLatin1(t)))
+                out << QStringLiteral("%1 %2 %3")
+                           .arg(QLatin1String(t), r.value(QStringLiteral("Factura"), r["Numero"]).toString(),
+                                r.value(QStringLiteral("Cliente"), r["Cuenta"]).toString());
+        return out;
+    };
+    const QString cuenta = core::calculasubcuenta(7, dm().database());
+    const QStringList suyo{QStringLiteral("pena 1 7"), QStringLiteral("pena 2 7"), QStringLiteral("penda 1 7"),
+                           QStringLiteral("coba 1 7"), QStringLiteral("caixa 1 ") + cuenta};
+
+    menu(QStringLiteral("Mantenimiento recibos"));
+    auto *brw = driver_->child<billing::Tbrwreci>();
+    ASSERT_NE(brw, nullptr);
+    auto *grid = brw->findChild<controls::DBGrid *>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(testutil::shownRows(grid->model()).size(), 4);
+    ASSERT_TRUE(testutil::settle(brw)) << "the receipts' browse has the keyboard";
+    EXPECT_TRUE(grid->hasFocus()) << "the grid has the keyboard";
+    engine::Table *pena = dm().pena;
+    for (int i = 0; i < 4 && !(pena->field(QStringLiteral("Factura")).asFloat() == 1
+                                && pena->field(QStringLiteral("Cliente")).asFloat() == 2);
+         ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(pena->field(QStringLiteral("Nomcli")).asString(), QStringLiteral("PEDRO EFECTIVO"));
+    ASSERT_EQ(pena->field(QStringLiteral("Factura")).asFloat(), 1);
+    asker.answers = {controls::Button::Yes};
+    QTest::keyClick(grid, Qt::Key_Minus);
+    EXPECT_EQ(asker.asked.size(), 1) << "the deletion is confirmed first";
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    QString todo;
+    for (const QStringList &l : testutil::shownRows(grid->model()))
+        todo += l.join(QLatin1Char('|')) + QLatin1Char('\n');
+    EXPECT_EQ(todo.count(QStringLiteral("TIENDA CLIENTE")), 2) << todo.toStdString();
+    EXPECT_EQ(todo.count(QStringLiteral("PEDRO EFECTIVO")), 1) << todo.toStdString();
+    QStringList antes = suyo;
+    antes << QStringLiteral("pena 2 2") << QStringLiteral("penda 2 2");
+    std::sort(antes.begin(), antes.end());
+    QStringList ahora = delCliente();
+    std::sort(ahora.begin(), ahora.end());
+    EXPECT_EQ(ahora, antes) << "the customer's 50,00 are still owed, with the 30,00 collected";
+
+    // The range: the member's A2 goes; what it leaves is said first.
+    asker.asked.clear();
+    asker.answers = {controls::Button::Yes};
+    menu(QStringLiteral("Borrar recibos"), [&] {
+        QDialog *d = QApplication::activeModalWidget() ? qobject_cast<QDialog *>(QApplication::activeModalWidget())
+                                                       : nullptr;
+        ASSERT_NE(d, nullptr);
+        testutil::typeInto(d->findChild<QLineEdit *>(QStringLiteral("Edit1")), QStringLiteral("1"));
+        testutil::typeInto(d->findChild<QLineEdit *>(QStringLiteral("Edit2")), QStringLiteral("2"));
+        testutil::clickOn(d->findChild<QPushButton *>(QStringLiteral("Button1")));
+        EXPECT_FALSE(d->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+    });
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_EQ(asker.asked[0],
+              QStringLiteral("Se van a borrar de la serie A, del 1 al 2: 1 recibos, 1 pendientes, 0 cobros y 0 apuntes "
+                             "de caja. Los de facturas de clientes con esos números no se borran: quedan 2 recibos, "
+                             "1 pendientes, 1 cobros y 1 apuntes de caja. ¿Continuar?"));
+    ahora = delCliente();
+    std::sort(ahora.begin(), ahora.end());
+    QStringList esperado = suyo;
+    std::sort(esperado.begin(), esperado.end());
+    EXPECT_EQ(ahora, esperado);
+    todo.clear();
+    for (const QStringList &l : testutil::shownRows(grid->model()))
+        todo += l.join(QLatin1Char('|')) + QLatin1Char('\n');
+    EXPECT_EQ(todo.count(QStringLiteral("TIENDA CLIENTE")), 2) << todo.toStdString();
+    EXPECT_EQ(todo.count(QStringLiteral("PEDRO EFECTIVO")), 0) << todo.toStdString();
 }
 
 } // namespace

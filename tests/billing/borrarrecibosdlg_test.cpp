@@ -1,9 +1,11 @@
 // The "Borrar recibos" dialog.
 
 #include "billing/billing.h"
+#include "billing/documentos.h"
 #include "billing/forms/borrarrecibosdlg.h"
 #include "billing_fixture.h"
 #include "core/mainwindow/screens.h"
+#include "core/routines.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +120,46 @@ TEST_P(DeletionDialog, ARangeWithNothingInItSaysSo)
     EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay recibos, pendientes, cobros ni apuntes de caja de la "
                                                      "serie A del 30 al 40.")});
     EXPECT_EQ(recibos(), 3);
+}
+
+// A customer's invoice receivable numbered in the range stays and the box says so; where
+// the customer's own member receipt has the number too and his cash-book lines cannot be
+// told apart, nothing is deleted and the box says why.
+TEST_P(DeletionDialog, InvoiceReceivablesStayAndWhatCannotBeToldApartIsRefused)
+{
+    const auto factura = [&](double n, bool cobrada) {
+        const QString fra = billing::descripcionFactura(QStringLiteral("A"), n);
+        addRow(dm().pena, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 1.0}, {"Descripcion", fra}, {"Total", 50.0}});
+        if (cobrada) {
+            addRow(dm().coba, {{"Serie", "A"}, {"Factura", n}, {"Cliente", 1.0}, {"Concepto", fra}, {"Importe", 50.0}});
+            addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", n}, {"Fecha", QDate(2026, 6, 3)},
+                                {"Cuenta", core::calculasubcuenta(1, dm().database())}});
+        }
+    };
+    factura(20, false);
+    proceder(QStringLiteral("20"), QStringLiteral("20"));
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_EQ(asker.told, QStringList{QStringLiteral("No hay recibos, pendientes, cobros ni apuntes de caja de la serie A "
+                                                     "del 20 al 20. Los de facturas de clientes con esos números no se "
+                                                     "borran: quedan 1 recibos, 0 pendientes, 0 cobros y 0 apuntes de "
+                                                     "caja.")});
+    EXPECT_EQ(recibos(), 4);
+    EXPECT_EQ(dlg().result(), QDialog::Accepted);
+
+    // member 1's receipt A11 and his invoice A11, collected at the cash desk
+    factura(11, true);
+    const int caja = rows(QStringLiteral("caixa")).size();
+    asker.told.clear();
+    dlg().setResult(0);
+    proceder(QStringLiteral("10"), QStringLiteral("12"));
+    EXPECT_TRUE(asker.asked.isEmpty());
+    ASSERT_EQ(asker.told.size(), 1);
+    EXPECT_EQ(asker.told[0], QStringLiteral("No se ha borrado ningún recibo. El socio 1 tiene el recibo A 11 y también la "
+                                            "factura A 11: de los apuntes de caja de sus cobros no se sabe cuáles son "
+                                            "del recibo."));
+    EXPECT_EQ(recibos(), 5);
+    EXPECT_EQ(rows(QStringLiteral("caixa")).size(), caja);
+    EXPECT_EQ(dlg().result(), 0) << "the dialog stays open";
 }
 
 TEST_P(DeletionDialog, AFailureIsShownAndDeletesNothing)

@@ -1,12 +1,14 @@
 // The receipts browser.
 
 #include "billing/billing.h"
+#include "billing/documentos.h"
 #include "billing/forms/recibrw.h"
 #include "billing_fixture.h"
 #include "controls/dbgrid.h"
 #include "core/forms/forms.h"
 #include "core/forms/maildocument.h"
 #include "core/mainwindow/screens.h"
+#include "core/routines.h"
 #include "platform/inifile.h"
 #include "platform/settingsfiles.h"
 #include "reports/dialogs/reportrun.h"
@@ -41,8 +43,9 @@ protected:
         recibo(103, 2, 0);
         recibo(104, 9, 15);
         addRow(dm().penda, {{"Serie", "A"}, {"Factura", 102.0}, {"Cliente", 5.0}});
-        addRow(dm().coba, {{"Serie", "A"}, {"Factura", 102.0}, {"Remesa", 3.0}});
-        addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", 102.0}, {"Fecha", QDate(2026, 6, 2)}});
+        addRow(dm().coba, {{"Serie", "A"}, {"Factura", 102.0}, {"Cliente", 5.0}, {"Remesa", 3.0}});
+        addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", 102.0}, {"Fecha", QDate(2026, 6, 2)},
+                            {"Cuenta", core::calculasubcuenta(5, dm().database())}});
         billing::registerBilling();
         w_ = std::make_unique<billing::Tbrwreci>();
         w_->show();
@@ -265,6 +268,62 @@ TEST_P(ReceiptsBrowser, AnEmailFromTheMemberViewCarriesThatOneReceiptToTheMember
     // the window is back on the member's receipts, on the one sent
     EXPECT_EQ(visibles(), (QList<double>{101, 103}));
     EXPECT_EQ(actual(), 103);
+}
+
+// A customer's invoice left a receivable numbered A102 too, collected in part: the member's
+// receipt A102 is printed, e-mailed and deleted alone, and the customer's stays with its
+// collection and cash-book line.
+TEST_P(ReceiptsBrowser, ACustomersReceivableOfTheSameNumberIsNeitherPrintedSentNorDeletedWithIt)
+{
+    addSocio(SocioDef{7, QStringLiteral("TIENDA CLIENTE")});
+    const QString fra = billing::descripcionFactura(QStringLiteral("A"), 102);
+    addRow(dm().pena, {{"Serie", "A"}, {"Factura", 102.0}, {"Cliente", 7.0}, {"Nomcli", "TIENDA CLIENTE"},
+                       {"Descripcion", fra}, {"Total", 80.0}, {"Pendiente", 50.0}, {"Fechafra", QDate(2026, 6, 1)}});
+    addRow(dm().coba, {{"Serie", "A"}, {"Factura", 102.0}, {"Cliente", 7.0}, {"Concepto", fra}, {"Importe", 30.0}});
+    addRow(dm().caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", 102.0}, {"Fecha", QDate(2026, 6, 3)},
+                        {"Cuenta", core::calculasubcuenta(7, dm().database())}, {"Debe", 30.0}});
+    conFormatos();
+    const auto alDelSocio = [&] {
+        dm().pena->refresh();
+        ASSERT_TRUE(dm().pena->locate({QStringLiteral("Factura"), QStringLiteral("Cliente")}, {102.0, 5.0}));
+    };
+    const auto cliente = [&] { return dm().pena->field(QStringLiteral("Cliente")).asFloat(); };
+
+    alDelSocio();
+    QList<int> impresos;
+    reports::setReportSink([&](const reports::Document &, reports::OutputKind, const QString &, QString *) {
+        impresos << dm().pena->recordCount();
+        return true;
+    });
+    w_->imprimirClick();
+    reports::setReportSink({});
+    EXPECT_EQ(impresos, QList<int>{1}) << "one receipt printed";
+    EXPECT_EQ(cliente(), 5) << "back on the receipt printed";
+
+    QList<core::MailDocument> enviados;
+    core::registerMailDialog([&](const core::MailDocument &m) { enviados << m; });
+    w_->bemailClick();
+    core::registerMailDialog({});
+    ASSERT_EQ(enviados.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    const QString pdf = reporttest::pdfPages(enviados[0].fichero).join(QLatin1Char('\f'));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("30,00"))) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QStringLiteral("80,00"))) << "the customer's receivable stays out of the member's mail";
+    EXPECT_EQ(cliente(), 5);
+
+    asker.defaultAnswer = Button::Yes;
+    w_->borrarClick();
+    EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(visibles(), (QList<double>{101, 102, 103, 104}));
+    const auto quedan = [&](const char *tabla, const char *campo) {
+        QStringList out;
+        for (const QVariantMap &r : rows(QString::fromLatin1(tabla)))
+            out << r[QLatin1String(campo)].toString();
+        return out;
+    };
+    EXPECT_EQ(quedan("pena", "Cliente"), (QStringList{"2", "7", "2", "9"}));
+    EXPECT_EQ(quedan("pena", "Pendiente")[1], QStringLiteral("50")) << "the customer still owes 50,00";
+    EXPECT_EQ(quedan("coba", "Cliente"), QStringList{"7"});
+    EXPECT_EQ(quedan("caixa", "Cuenta"), QStringList{core::calculasubcuenta(7, dm().database())});
 }
 
 TEST_P(ReceiptsBrowser, ClosingGivesTheReceiptsTableBackItsIndexAndEveryRow)

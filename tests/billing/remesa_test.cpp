@@ -5,6 +5,12 @@
 #include "billing/contador.h"
 #include "billing/remesa.h"
 #include "commit_cut.h"
+#include "crash_reuse.h"
+#include "desk.h"
+#include "desk_cut.h"
+#include "billing/forms/pendadlg.h"
+#include "billing/forms/penabrw.h"
+#include "controls/dbedit.h"
 #include "remesa_fixture.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
@@ -15,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -1473,6 +1480,150 @@ TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNever
     }
 }
 
+// The same at the desk: "Cobros pendientes" open, its list reading again as soon as the
+// connection is found lost (and so connecting again before the commit is told anything),
+// and the main window refreshing its tables whenever it may. The desk is told what the
+// server did, not what the list's reconnection makes of it.
+TEST_P(RemesaFixture, ADeskCollectionWithItsListOpenWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
+        SCOPED_TRACE(c.what);
+        asker.told.clear();
+        bool cobrado = false;
+        {
+            testutil::CutDesk puesto(params_, catalog_, asker);
+            ASSERT_TRUE(puesto.window().keys(QStringLiteral("Cobros pendientes")));
+            auto *lista = puesto.window().child<billing::Tbrwpena>();
+            ASSERT_NE(lista, nullptr);
+            ASSERT_TRUE(puesto.dm().penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")},
+                                                  {QStringLiteral("A"), 101.0}));
+            puesto.road.arm(c.cut);
+            testutil::onNextModal<billing::Tdlgpenda>([&](billing::Tdlgpenda *d) {
+                EXPECT_EQ(d->vimporte->text(), QStringLiteral("30,00"));
+                testutil::typeInto(d->cfpago, QStringLiteral("1"));
+                testutil::clickOn(d->aceptar());
+                cobrado = !d->isVisible();
+            });
+            testutil::clickOn(lista->cobrar);
+            EXPECT_EQ(puesto.road.cuts(), 1);
+        }
+        EXPECT_EQ(cobrado, c.saved) << asker.told.join(QLatin1Char('|')).toStdString();
+        if (c.saved) {
+            EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(asker.told.size(), 1);
+            EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("No se ha guardado el cobro.")))
+                << asker.told[0].toStdString();
+            EXPECT_FALSE(asker.told[0].contains(QStringLiteral("aún no se sabe"))) << asker.told[0].toStdString();
+        }
+        EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("cobrosa.db"),
+                                    engine::Filter::eq(QStringLiteral("Factura"), 101.0)),
+                  c.saved ? 1 : 0);
+        EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                    engine::Filter::eq(QStringLiteral("Factura"), 101.0)),
+                  c.saved ? 0 : 1);
+    }
+}
+
 KESTROVA_ENGINES(RemesaFixture);
+
+// The remittance's fixture on a PostgreSQL server of the test's own, which a test crashes.
+class RemesaCrash : public RemesaFixture {
+protected:
+    void SetUp() override
+    {
+        if (pg() && !testutil::pgConninfo().isEmpty()) {
+            server_ = std::make_unique<testutil::OwnServer>();
+            ASSERT_TRUE(server_->ok()) << server_->why().toStdString();
+            const QByteArray shared = qgetenv("KESTROVA_TEST_PG");
+            qputenv("KESTROVA_TEST_PG", server_->conninfo().toUtf8());
+            RemesaFixture::SetUp();
+            qputenv("KESTROVA_TEST_PG", shared);
+        } else {
+            RemesaFixture::SetUp();
+        }
+    }
+
+    // A desk books through a connection held at its commit: the server never gets the commit,
+    // crashes, and comes back having lost the booking and given its transaction id to another
+    // transaction, which committed; only then can the desk reach it again. `book` makes the booking, whose commit must be in
+    // doubt; `told` is what the desk is told once the server is back.
+    void crashAtCommit(const std::function<void(core::Tdm1 &)> &book, const QString &told)
+    {
+        asker.told.clear();
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        far.ensureSchema(); // its work tables
+        {
+            core::Tdm1 puesto(far);
+            testutil::checkpoint(*db_);
+            road.arm(testutil::CommitCut::Cut::BeforeCommitHeld);
+            road.setReachable(false);
+            book(puesto);
+            EXPECT_EQ(road.cuts(), 1);
+            const qint64 id = testutil::openTransactionId(*db_);
+            ASSERT_NE(id, 0);
+            ASSERT_TRUE(testutil::crashGivingTransactionIdAgain(*server_, params_, id));
+            ASSERT_TRUE(road.settle(far));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(asker.told, QStringList{told});
+        }
+        core::dm1 = &dm();
+    }
+
+    std::unique_ptr<testutil::OwnServer> server_;
+};
+
+// A remittance whose commit a crash lost is told not saved and its bank file goes, though
+// the server says that its transaction id committed.
+TEST_P(RemesaCrash, ARemittanceLostInACrashIsToldNotSavedAndItsFileGoes)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server of the test's own";
+    const auto antes = tablas();
+    crashAtCommit(
+        [this](core::Tdm1 &puesto) {
+            EXPECT_THROW(billing::remesar(puesto, todas(), datos()), engine::CommitInDoubt);
+            EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList{QStringLiteral(".GIMNASIO.DAT.sin-confirmar")});
+        },
+        QStringLiteral("La remesa 57 no se ha guardado y su fichero se ha borrado: se perdió la conexión con el "
+                       "servidor antes de guardarla. Vuelva a hacerla."));
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << "no bank file for a remittance that is not in the database";
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_EQ(remesaParams(), 56);
+    // and it can be made again
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
+}
+
+// A desk collection whose commit a crash lost is told not saved, and the entry is still
+// there to collect.
+TEST_P(RemesaCrash, ADeskCollectionLostInACrashIsToldNotSaved)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server of the test's own";
+    const auto antes = tablas();
+    crashAtCommit(
+        [](core::Tdm1 &puesto) {
+            ASSERT_TRUE(puesto.penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")},
+                                             {QStringLiteral("A"), 101.0}));
+            engine::Table *coba = puesto.coba;
+            coba->append();
+            coba->field(QStringLiteral("Importe")).setValue(30.0);
+            coba->field(QStringLiteral("Fecha")).setValue(kHoy);
+            coba->field(QStringLiteral("Fpago")).setValue(1.0);
+            EXPECT_THROW(billing::cobrarPendiente(puesto, *coba, billing::entradaCobro(*puesto.penda)),
+                         engine::CommitInDoubt);
+            coba->cancel();
+        },
+        QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA) no se ha guardado: se perdió la conexión "
+                       "con el servidor antes de guardarlo. Vuelva a hacerlo."));
+    EXPECT_EQ(tablas(), antes) << "no collection, no cash line, the entry still pending";
+}
+
+KESTROVA_ENGINES(RemesaCrash);
 
 } // namespace

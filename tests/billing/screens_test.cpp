@@ -2,6 +2,7 @@
 
 #include "billing/billing.h"
 #include "billing/contador.h"
+#include "billing/documentos.h"
 #include "billing/forms/genabdlg.h"
 #include "billing/forms/genadlg.h"
 #include "billing/forms/recidlg.h"
@@ -189,9 +190,21 @@ TEST_P(Screens, DirectDebitDialogRunsOnceAndAsksBeforeChargingAMonthTwice)
     asker.answers = {Button::No};
     EXPECT_FALSE(otra.mgenerarClick());
     ASSERT_EQ(asker.asked.size(), 1);
-    EXPECT_TRUE(asker.asked[0].startsWith(QStringLiteral("1 socios del intervalo ya tienen un recibo de este mes.")));
+    EXPECT_EQ(asker.asked[0], QStringLiteral("1 socio del intervalo ya tiene un recibo de este mes.\r"
+                                             "¿Generar los recibos de todos modos?"));
     EXPECT_EQ(rows(QStringLiteral("pena")).size(), 1);
     EXPECT_TRUE(otra.mgenerar->isVisible());
+
+    // a second member of the range charged this month too
+    addSocio(SocioDef{4, QStringLiteral("EVA BANCO"), QStringLiteral("B")});
+    addRow(dm().pena, {{"Serie", "A"}, {"Factura", 90.0}, {"Cliente", 4.0}, {"Eb", "B"}, {"Total", 28.0},
+                       {"Fechafra", QDate(2026, 3, 2)}});
+    asker.answers = {Button::No};
+    EXPECT_FALSE(otra.mgenerarClick());
+    ASSERT_EQ(asker.asked.size(), 2);
+    EXPECT_TRUE(asker.asked[1].startsWith(QStringLiteral("2 socios del intervalo ya tienen un recibo de este mes.\r")))
+        << asker.asked[1].toStdString();
+    EXPECT_EQ(rows(QStringLiteral("pena")).size(), 2);
 }
 
 TEST_P(Screens, EscClosesTheGenerationDialogWithoutARun)
@@ -331,9 +344,14 @@ TEST_P(Screens, MemberBrowserCashReceiptOpensTheDialogAndPrintsTheSavedReceipt)
     const QString home = qEnvironmentVariable("KESTROVA_HOME");
     core::dirprograma = home + QLatin1Char('/');
     reports::installDefaultLayouts(home);
+    // a customer's invoice left a receivable with the number the receipt will take
+    addRow(dm().pena, {{"Serie", "A"}, {"Factura", 101.0}, {"Cliente", 5.0}, {"Total", 80.0},
+                       {"Descripcion", billing::descripcionFactura(QStringLiteral("A"), 101)}});
     QList<reports::OutputKind> salidas;
+    QList<int> filas;
     reports::setReportSink([&](const reports::Document &, reports::OutputKind k, const QString &, QString *) {
         salidas << k;
+        filas << dm().pena->recordCount();
         return true;
     });
     members::Tbrwalum1 w;
@@ -355,13 +373,14 @@ TEST_P(Screens, MemberBrowserCashReceiptOpensTheDialogAndPrintsTheSavedReceipt)
     EXPECT_EQ(core::ultserie, QStringLiteral("A"));
     EXPECT_EQ(core::ultrecibo, 101);
     const auto recibos = rows(QStringLiteral("pena"));
-    ASSERT_EQ(recibos.size(), 1);
-    EXPECT_EQ(recibos[0]["Factura"].toDouble(), 101);
-    EXPECT_EQ(recibos[0]["Descripcion"].toString(), core::nombremes(QDate::currentDate().month()));
-    EXPECT_EQ(recibos[0]["Fechafra"].toDate(), QDate::currentDate());
-    EXPECT_EQ(recibos[0]["Total"].toDouble(), 50);
-    EXPECT_EQ(recibos[0]["Acti2"].toString(), QStringLiteral("AER"));
+    ASSERT_EQ(recibos.size(), 2);
+    EXPECT_EQ(recibos[1]["Factura"].toDouble(), 101);
+    EXPECT_EQ(recibos[1]["Descripcion"].toString(), core::nombremes(QDate::currentDate().month()));
+    EXPECT_EQ(recibos[1]["Fechafra"].toDate(), QDate::currentDate());
+    EXPECT_EQ(recibos[1]["Total"].toDouble(), 50);
+    EXPECT_EQ(recibos[1]["Acti2"].toString(), QStringLiteral("AER"));
     EXPECT_EQ(salidas.size(), 1) << asker.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(filas, QList<int>{1}) << "the receipt saved is printed alone";
     EXPECT_FALSE(dm().pena->hasRange());
     EXPECT_EQ(dm().pena->indexName(), QString());
 }

@@ -3,6 +3,8 @@
 // receipt with the same series and number stays; the customer's own one stops the undo; a
 // failing step leaves everything.
 
+#include "engine/bulk.h"
+#include "engine/filter.h"
 #include "invoice_fixture.h"
 
 namespace shoptest {
@@ -72,27 +74,36 @@ TEST_P(InvoiceUndo, OnlyTheInvoicesRowsGoAndTheAdvanceComesBack)
 
 TEST_P(InvoiceUndo, TheCustomersOwnReceiptWithTheSameNumberStopsIt)
 {
-    // the receipt itself; a pending entry typed by hand; only the collection of one paid in full
+    // the receipt itself; a pending entry typed by hand; only the collection of one paid in
+    // full; each also without any text (which names no invoice either)
     const struct {
         const char *what;
         engine::Table *tabla;
         const char *texto;
+        const char *valor; // nullptr: blank
     } cases[] = {
-        {"receipt", dm().pena, "Descripcion"},
-        {"pending entry", dm().penda, "Descripcion"},
-        {"collection", dm().coba, "Concepto"},
+        {"receipt", dm().pena, "Descripcion", "CUOTA MAYO"},
+        {"pending entry", dm().penda, "Descripcion", "CUOTA MAYO"},
+        {"collection", dm().coba, "Concepto", "CUOTA MAYO"},
+        {"receipt without a description", dm().pena, "Descripcion", nullptr},
+        {"pending entry without a description", dm().penda, "Descripcion", nullptr},
+        {"collection without a concept", dm().coba, "Concepto", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        addRow(c.tabla, {{"Cliente", 7.0}, {"Serie", "A"}, {"Factura", 57.0}, {c.texto, "CUOTA MAYO"}});
+        const QString texto = QString::fromLatin1(c.texto);
+        addRow(c.tabla, {{"Cliente", 7.0}, {"Serie", "A"}, {"Factura", 57.0},
+                         {c.texto, c.valor ? QVariant(QString::fromUtf8(c.valor)) : QVariant()}});
         ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 57.0}));
         const auto antes = todo();
         EXPECT_EQ(commercial::deshacerFactura(dm()),
                   QStringLiteral("Error al borrar factura\nEl cliente tiene un recibo con la misma serie y número que la factura"));
         EXPECT_EQ(todo(), antes);
+        const engine::Filter suyo = engine::Filter::eq(QStringLiteral("Cliente"), 7.0)
+                                    && (c.valor ? engine::Filter::eq(texto, QString::fromUtf8(c.valor))
+                                                : engine::Filter::blank(texto));
+        ASSERT_EQ(engine::deleteRows(dm().database(), c.tabla->tableFileName(), suyo), 1);
         c.tabla->refresh();
-        ASSERT_TRUE(c.tabla->locate({QStringLiteral("Cliente"), QString::fromLatin1(c.texto)}, {7.0, QStringLiteral("CUOTA MAYO")}));
-        c.tabla->remove();
     }
     ASSERT_TRUE(dm().fcli->findKey({QStringLiteral("A"), 57.0}));
     EXPECT_EQ(commercial::deshacerFactura(dm()), QString());

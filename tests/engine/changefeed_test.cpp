@@ -2,6 +2,9 @@
 // every committed change once, whatever order the writers commit in.
 
 #include "db_fixture.h"
+#include "engine/bulk.h"
+
+#include <QSqlQuery>
 
 using namespace engine;
 
@@ -130,6 +133,70 @@ TEST_P(ChangeFeed, PruningKeepsRecentChangesAndTellsAReaderLeftBehind)
 
     const qint64 rid = add(t, 3);
     EXPECT_EQ(db_->changesSince(current).rows.value(QStringLiteral("caixa")), QSet<qint64>{rid});
+}
+
+TEST_P(ChangeFeed, BulkWorkLeavesASmallLogAndTheNextChangeIsStillSeenAlone)
+{
+    auto other = anotherWorkstation();
+    Table t(*other, QStringLiteral("caixa.db"));
+    t.open();
+    ChangeMark mark = db_->changeMark();
+    const auto logRows = [&] {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM \"__changes\"")));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    // three bulk bookings of 25,000 lines each at the other desk, this desk reading the log
+    // after each one as its refresh does, and pruning when it comes to
+    qint64 largest = 0;
+    for (int run = 0; run < 3; ++run) {
+        QList<QVariantList> lines;
+        for (int i = 0; i < 25000; ++i)
+            lines << QVariantList{double(run * 100000 + i + 1), 1.0};
+        other->startTransaction();
+        insertRows(*other, QStringLiteral("caixa.db"), {QStringLiteral("Numero"), QStringLiteral("Importe")}, lines);
+        other->commit();
+        EXPECT_TRUE(db_->changesSince(mark).everything) << "run " << run << ": more than can be told row by row";
+        db_->pruneChanges();
+        db_->pruneChanges();
+        largest = std::max(largest, logRows());
+    }
+    EXPECT_LE(largest, 20001) << "the log kept the bulk work's rows";
+    // a change at the other desk after the bulk work comes alone
+    t.findKey({7.0});
+    t.edit();
+    t[QStringLiteral("Importe")].setValue(2.5);
+    t.post();
+    const Changes c = db_->changesSince(mark);
+    EXPECT_FALSE(c.everything);
+    EXPECT_EQ(c.rows.value(QStringLiteral("caixa")), QSet<qint64>{t.currentRid()});
+}
+
+TEST_P(ChangeFeed, PruningAfterBulkWorkKeepsTheChangesOfATransactionThatEndedSinceForItsReaders)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    auto other = anotherWorkstation();
+    auto bulk = anotherWorkstation();
+    Table t(*other, QStringLiteral("caixa.db"));
+    t.open();
+    // a booking open while this desk reads, and bulk work committed meanwhile
+    other->startTransaction();
+    const qint64 booked = add(t, 1);
+    ChangeMark mark = db_->changeMark();
+    QList<QVariantList> lines;
+    for (int i = 0; i < 25000; ++i)
+        lines << QVariantList{double(i + 10), 1.0};
+    bulk->startTransaction();
+    insertRows(*bulk, QStringLiteral("caixa.db"), {QStringLiteral("Numero"), QStringLiteral("Importe")}, lines);
+    bulk->commit();
+    EXPECT_TRUE(db_->changesSince(mark).everything);
+    // the booking ends, and the log is pruned before this desk reads it again
+    other->commit();
+    db_->pruneChanges();
+    const Changes c = db_->changesSince(mark);
+    EXPECT_TRUE(c.everything || c.rows.value(QStringLiteral("caixa")).contains(booked))
+        << "the booking's line was pruned before this desk read it";
 }
 
 TEST_P(ChangeFeed, PruningNeitherWaitsForNorLosesAnOpenTransactionsChanges)

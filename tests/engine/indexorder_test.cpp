@@ -5,6 +5,7 @@
 // earlier version in another order is made again at start-up. On SQLite and on PostgreSQL.
 
 #include "db_fixture.h"
+#include "generated_receipts.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -15,43 +16,16 @@
 #include <optional>
 
 using namespace engine;
+using testutil::dateOf;
+using testutil::nameOf;
+using testutil::numeroOf;
+using testutil::serieOf;
 
 namespace {
 
 constexpr int kRows = 20000;
 // Rows a statement of the window may touch: a few of its pages, far fewer than the table.
 constexpr int kPageBound = 600;
-
-// Generated rows, row id = Codigo = i. Receipts keyed by series and number: nearly all in
-// series "A", some in "B", a blank series now and then, and blank numbers (more than one
-// per series, which a unique key allows); names with blanks, dates with blanks, repeating.
-std::optional<QString> serieOf(int i)
-{
-    if (i % 501 == 0)
-        return std::nullopt;
-    return i % 7 == 0 ? QStringLiteral("B") : QStringLiteral("A");
-}
-
-std::optional<int> numeroOf(int i)
-{
-    if (i % 23 == 0)
-        return std::nullopt;
-    return i;
-}
-
-std::optional<QString> nameOf(int i)
-{
-    if (i % 1000 == 0)
-        return std::nullopt;
-    return QStringLiteral("N%1").arg(100000 + (i * 7919) % 20011 / 2);
-}
-
-std::optional<QDate> dateOf(int i)
-{
-    if (i % 997 == 0)
-        return std::nullopt;
-    return QDate(2020, 1, 1).addDays(i * 31 % 3650);
-}
 
 // -1, 0, 1 for two values of a field, blanks lowest.
 template <class T>
@@ -66,12 +40,7 @@ class IndexOrder : public testutil::DbFixture {
 protected:
     void declare(Catalog &c) override
     {
-        c.add(TableDef(QStringLiteral("recibos.db"))
-                  .str(QStringLiteral("Serie"), 1)
-                  .flt(QStringLiteral("Numero"))
-                  .flt(QStringLiteral("Codigo"))
-                  .str(QStringLiteral("Nombre"), 35)
-                  .date(QStringLiteral("Fecha"))
+        c.add(testutil::generatedReceiptsTable()
                   .key({QStringLiteral("Serie"), QStringLiteral("Numero")})
                   .nameIndex(QStringLiteral("INOMBRE"), {QStringLiteral("Nombre")})
                   .descIndex(QStringLiteral("IFECHA"), {QStringLiteral("Fecha"), QStringLiteral("Numero")},
@@ -83,25 +52,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        // One statement: the same rows on both engines, in the order of i.
-        const QString date = pg() ? QStringLiteral("DATE '2020-01-01' + (i * 31 %% 3650)")
-                                  : QStringLiteral("date('2020-01-01', '+' || (i * 31 %% 3650) || ' days')");
-        const QString name = QStringLiteral("CASE WHEN i %% 1000 = 0 THEN NULL ELSE 'N' || "
-                                            "CAST(100000 + (i * 7919) %% 20011 / 2 AS VARCHAR(10)) END");
-        QString sqlText =
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO \"recibos\" (\"Serie\", \"Numero\", \"Codigo\", \"Nombre\", \"__sk_nombre\", \"Fecha\") "
-                           "SELECT CASE WHEN i %% 501 = 0 THEN NULL WHEN i %% 7 = 0 THEN 'B' ELSE 'A' END, "
-                           "CASE WHEN i %% 23 = 0 THEN NULL ELSE i END, i, %2, %2, "
-                           "CASE WHEN i %% 997 = 0 THEN NULL ELSE %3 END FROM n")
-                .arg(kRows)
-                .arg(name, date);
-        sqlText.replace(QStringLiteral("%%"), QStringLiteral("%"));
-        db_->startTransaction();
-        db_->execDirect(sqlText, QStringLiteral("recibos"));
-        db_->commit();
-        if (pg())
-            db_->execDirect(QStringLiteral("ANALYZE \"recibos\""));
+        testutil::fillGeneratedReceipts(*db_, pg(), kRows);
     }
 
     // The codes of the whole view in the order of the index, worked out from the rows.

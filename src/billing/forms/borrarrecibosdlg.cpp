@@ -68,24 +68,40 @@ void Tdlgborrarrecibos::Button1Click()
                                   .arg(qlonglong(desde))
                                   .arg(qlonglong(hasta));
     try {
-        // Everything numbered in the range goes, also what a receipt deleted before left.
+        // Everything numbered in the range goes, also what a receipt deleted before left;
+        // customers' invoices and tickets of those numbers stay.
         const BorradoRecibos b = contarBorrado(dm, kSerie, desde, hasta);
+        if (!b.noSePuede.isEmpty()) {
+            asker.tell(QStringLiteral("No se ha borrado ningún recibo. ") + b.noSePuede, QStringLiteral("Aviso"),
+                       controls::Icon::Warning);
+            return;
+        }
+        const QString quedan =
+            b.quedan.vacio()
+                ? QString()
+                : QStringLiteral(" Los de facturas de clientes con esos números no se borran: quedan %1 recibos, "
+                                 "%2 pendientes, %3 cobros y %4 apuntes de caja.")
+                      .arg(b.quedan.recibos)
+                      .arg(b.quedan.pendientes)
+                      .arg(b.quedan.cobros)
+                      .arg(b.quedan.apuntes);
         if (b.vacio()) {
             asker.tell(QStringLiteral("No hay recibos, pendientes, cobros ni apuntes de caja de la ") + intervalo
-                           + QLatin1Char('.'),
+                           + QLatin1Char('.') + quedan,
                        QStringLiteral("Aviso"), controls::Icon::Information);
             accept();
             return;
         }
         if (asker.ask(QStringLiteral("Se van a borrar de la serie %1, del %2 al %3: %4 recibos, %5 pendientes, "
-                                     "%6 cobros y %7 apuntes de caja. ¿Continuar?")
+                                     "%6 cobros y %7 apuntes de caja.%8 ¿Continuar?")
                           .arg(kSerie)
                           .arg(qlonglong(desde))
                           .arg(qlonglong(hasta))
                           .arg(b.recibos)
                           .arg(b.pendientes)
                           .arg(b.cobros)
-                          .arg(b.apuntes),
+                          .arg(b.apuntes)
+                          .arg(quedan),
                       QStringLiteral("Confirmación"), controls::Icon::Question,
                       {controls::Button::Yes, controls::Button::No}, controls::Button::No)
             != controls::Button::Yes)

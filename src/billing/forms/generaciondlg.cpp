@@ -124,9 +124,11 @@ bool TdlgGeneracion::mgenerarClick()
         // left out by the run itself.
         const QList<double> yaCobrados = sociosCobradosEnElMes(*core::dm1, g);
         if (!yaCobrados.isEmpty()) {
-            if (asker.ask(QStringLiteral("%1 socios del intervalo ya tienen un recibo de este mes.\r"
-                                         "¿Generar los recibos de todos modos?")
-                              .arg(yaCobrados.size()),
+            const QString yaTienen = yaCobrados.size() == 1
+                                         ? QStringLiteral("1 socio del intervalo ya tiene un recibo de este mes.")
+                                         : QStringLiteral("%1 socios del intervalo ya tienen un recibo de este mes.")
+                                               .arg(yaCobrados.size());
+            if (asker.ask(yaTienen + QStringLiteral("\r¿Generar los recibos de todos modos?"),
                           QStringLiteral("Atención"), controls::Icon::Question,
                           {controls::Button::Yes, controls::Button::No}, controls::Button::No)
                 != controls::Button::Yes)

@@ -1,6 +1,6 @@
 #include "billing/forms/recibrw.h"
 
-#include "billing/borrarrecibos.h"
+#include "billing/suprimirrecibo.h"
 #include "controls/asker.h"
 #include "controls/dbgrid.h"
 #include "controls/dbnavigator.h"
@@ -327,23 +327,42 @@ void Tbrwreci::reciboClick()
 
 void Tbrwreci::borrarClick()
 {
-    if (!enRecibo() || !core::confirmaborrar())
+    if (!enRecibo())
         return;
-    const QString serie = t_->field(QStringLiteral("Serie")).asString();
-    const double factura = t_->field(QStringLiteral("Factura")).asFloat();
-    QSet<qint64> borrados;
+    // the receipt chosen, named before the question: another member's or customer's
+    // receipt may have the same series and number
+    const ReciboElegido elegido = reciboElegido(*t_);
+    qint64 fila = 0;
+    if (!seguro([&] { fila = t_->currentRid(); }) || !core::confirmaborrar())
+        return;
     try {
         core::enReserva(core::dm1->database(),
-                        core::Reserva{QStringLiteral("el borrado del recibo %1 %2").arg(serie.trimmed()).arg(qint64(factura)),
+                        core::Reserva{QStringLiteral("el borrado del recibo %1 %2")
+                                          .arg(elegido.serie.trimmed())
+                                          .arg(qint64(elegido.factura)),
                                       {},
                                       {}},
-                        [&] { borrarRecibos(*core::dm1, serie, factura, factura, &borrados); });
+                        [&] { suprimirRecibo(*core::dm1, elegido); });
     } catch (const engine::DbError &e) {
         avisoError(engine::failureText(QStringLiteral("Error al borrar recibo"), e));
         return;
     }
-    // only the rows deleted leave the grid: the others and their places stay as read
-    seguro([&] { t_->refresh(borrados); });
+    // only the row deleted leaves the grid: the others and their places stay as read
+    seguro([&] { t_->refresh(QSet<qint64>{fila}); });
+}
+
+void Tbrwreci::soloElRecibo(const ReciboElegido &r)
+{
+    // by its whole key: a customer's invoice may have a receivable of the same number
+    t_->setIndexName(QString());
+    t_->setRange({r.serie, r.factura, r.autonum}, {r.serie, r.factura, r.autonum});
+    t_->first();
+}
+
+void Tbrwreci::alRecibo(const ReciboElegido &r)
+{
+    t_->locate({QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Autonum")},
+               {r.serie, r.factura, r.autonum});
 }
 
 void Tbrwreci::imprimirClick()
@@ -352,14 +371,11 @@ void Tbrwreci::imprimirClick()
         return;
     indice_->setCurrentIndex(0);
     indiceClick();
-    const QString serie = t_->field(QStringLiteral("Serie")).asString();
-    const double factura = t_->field(QStringLiteral("Factura")).asFloat();
-    const double cliente = t_->field(QStringLiteral("Cliente")).asFloat();
+    const ReciboElegido elegido = reciboElegido(*t_);
+    const double cliente = elegido.cliente;
     seguro([&] {
         const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
-        t_->setIndexName(QStringLiteral("serfac"));
-        t_->setRange({serie, factura}, {serie, factura});
-        t_->first();
+        soloElRecibo(elegido);
         if (!layout.isEmpty() && core::localiza(*core::dm1->alumnos, QStringLiteral("Codigo"), cliente)) {
             reports::StoredLayoutOptions o;
             // the preview setting is read again for every receipt
@@ -372,7 +388,8 @@ void Tbrwreci::imprimirClick()
     });
     seguro([&] {
         t_->cancelRange();
-        t_->findKey({serie, factura});
+        t_->setIndexName(QStringLiteral("serfac"));
+        alRecibo(elegido);
     });
 }
 
@@ -380,10 +397,9 @@ void Tbrwreci::bemailClick()
 {
     if (!enRecibo() || !core::hasMailDialog())
         return;
-    const QString serie = t_->field(QStringLiteral("Serie")).asString();
-    const double factura = t_->field(QStringLiteral("Factura")).asFloat();
-    const double cliente = t_->field(QStringLiteral("Cliente")).asFloat();
-    const QString numero = QString::number(qint64(factura));
+    const ReciboElegido elegido = reciboElegido(*t_);
+    const double cliente = elegido.cliente;
+    const QString numero = QString::number(qint64(elegido.factura));
     QString para;
     core::FilaBuscada socio;
     seguro([&] { socio = core::buscaFila(*core::dm1->alumnos, QStringLiteral("Codigo"), cliente); });
@@ -396,9 +412,7 @@ void Tbrwreci::bemailClick()
     const QString indice = t_->indexName();
     seguro([&] {
         // the PDF holds this one receipt, as printing does
-        t_->setIndexName(QStringLiteral("serfac"));
-        t_->setRange({serie, factura}, {serie, factura});
-        t_->first();
+        soloElRecibo(elegido);
         const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
         try {
             pdf = reports::exportStoredLayoutPdf(layout, numero + QStringLiteral(".pdf"), false);
@@ -413,7 +427,7 @@ void Tbrwreci::bemailClick()
         const double codigo = numeroTecleado(codcli_->text());
         if (indice_->currentIndex() == 1 && codigo != 0)
             t_->setRange({codigo}, {codigo});
-        t_->locate({QStringLiteral("Serie"), QStringLiteral("Factura")}, {serie, factura});
+        alRecibo(elegido);
     });
     if (pdf.isEmpty())
         return;

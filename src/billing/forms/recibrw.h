@@ -1,8 +1,9 @@
 #pragma once
 // "Recibos de socios - Efectivo": every member receipt, found by number or listed for one
 // member; a receipt still pending opens in the receipt dialog; deleting a receipt takes
-// its pending entries, collections and cash-book lines with it; printing and e-mail go
-// through the stored receipt layout.
+// its pending entries, collections and cash-book lines with it (never another member's or
+// customer's receipt of the same number); printing and e-mail go through the stored
+// receipt layout.
 
 #include <QWidget>
 
@@ -20,6 +21,8 @@ class Table;
 }
 
 namespace billing {
+
+struct ReciboElegido;
 
 class Tbrwreci : public QWidget {
     Q_OBJECT
@@ -47,6 +50,9 @@ private:
     void mostrarSocio(double codigo, const QString &nombre);
     void soloSocio(double codigo);
     bool enRecibo(); // repositions; false at the end of data
+    // The table shows only that receipt; stands on it again.
+    void soloElRecibo(const ReciboElegido &r);
+    void alRecibo(const ReciboElegido &r);
     engine::Table *t_;
     QComboBox *indice_;
     QLineEdit *mserie_, *mremesa_, *codcli_, *nomcli_;

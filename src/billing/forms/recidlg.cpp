@@ -267,6 +267,7 @@ void Tdlgreci::done(int r)
     if (nuevo) {
         core::ultserie = t->field(QStringLiteral("Serie")).asString();
         core::ultrecibo = t->field(QStringLiteral("Factura")).asFloat();
+        core::ultautonum = t->field(QStringLiteral("Autonum")).asFloat();
     }
     QDialog::done(r);
 }

@@ -53,9 +53,11 @@ inline QString seloficina;   // bank register: office
 inline QString selentidadb;  // the centre's own bank accounts: entity
 inline QString selinforme;   // user-designed report layouts (file name)
 
-// ---- the last member receipt saved by the receipt dialog (series and number)
+// ---- the last member receipt saved by the receipt dialog (series, number and running
+// number: a customer's invoice receivable may have the same series and number)
 inline QString ultserie;
 inline double ultrecibo = 0;
+inline double ultautonum = 0;
 
 // ---- folders
 inline QString dirprograma; // program folder, with a trailing separator

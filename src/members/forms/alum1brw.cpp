@@ -250,6 +250,7 @@ void Tbrwalum1::ireciboClick()
         return;
     core::ultserie.clear();
     core::ultrecibo = 0;
+    core::ultautonum = 0;
     engine::Table *pena = core::dm1->pena;
     try {
         core::reposicionar(*t);
@@ -286,8 +287,10 @@ void Tbrwalum1::ireciboClick()
     core::VistaGuardada vista(pena);
     try {
         const QString layout = core::dm1->params->field(QStringLiteral("Precibo")).asString().trimmed();
-        pena->setIndexName(QStringLiteral("serfac"));
-        pena->setRange({core::ultserie, core::ultrecibo}, {core::ultserie, core::ultrecibo});
+        // by its whole key: a customer's invoice receivable may have the same number
+        pena->setIndexName(QString());
+        pena->setRange({core::ultserie, core::ultrecibo, core::ultautonum},
+                       {core::ultserie, core::ultrecibo, core::ultautonum});
         pena->first();
         if (!pena->eof() && !layout.isEmpty()) {
             reports::StoredLayoutOptions o;
