@@ -5,6 +5,8 @@
 #include "invoice_fixture.h"
 
 #include "asker_meanwhile.h"
+#include "desk.h"
+#include "desk_driver.h"
 
 #include "commercial/forms/albbrw.h"
 #include "commercial/forms/albseldlg.h"
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 namespace shoptest {
 
@@ -491,6 +494,85 @@ TEST_P(InvoiceScreens, TheMenuEntryOpensTheBrowserOnceAndKeepsItsPlace)
     const platform::SettingsFiles files(core::directoriowindows());
     EXPECT_FALSE(files.layoutIni().readString(QStringLiteral("brwfcli"), QStringLiteral("Ventana")).isEmpty());
     EXPECT_FALSE(dm().fcli->hasRange()) << "the invoices' range is let go on closing";
+}
+
+// The payment at the keyboard in the invoice of a note, from the notes' browser opened by the
+// menu's keys: a first amount that leaves part of the invoice, then Tab or Enter, reaches the
+// second method and its amount, and from there the method of what stays pending; each key
+// moves the focus once. Both amounts are booked on the invoice and go to the cash desk.
+TEST_P(InvoiceScreens, APartialFirstAmountLeadsOnToTheSecondMethod)
+{
+    struct Caso {
+        const char *nombre;
+        Qt::Key tecla;
+        double nota;              // of series A; its invoice is the next of the series
+        QStringList tecleado;     // method 1, amount 1, method 2, amount 2
+        QStringList reservado;    // Fpago1 Icobro1 Fpago2 Icobro2 as stored
+    };
+    const QList<Caso> casos{
+        // note A1 of member 7: 121 less the advance of 30
+        {"Tab, with an advance", Qt::Key_Tab, 1, {"1", "50", "3", "41"}, {"1", "50", "3", "41"}},
+        // note A3 of member 8: 96,80
+        {"Enter", Qt::Key_Return, 3, {"3", "40", "1", "56,80"}, {"3", "40", "1", "56.8"}},
+    };
+    testutil::MainWindowDriver desk;
+    ASSERT_TRUE(desk.keys(QStringLiteral("Albaranes de Venta")));
+    auto *ventas = desk.child<commercial::Tbrwalb>();
+    ASSERT_NE(ventas, nullptr);
+    auto aqui = [] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("(nada)");
+    };
+    double factura = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(testutil::settle(ventas));
+        // the note in hand, picked with a click on its row of the browser's grid
+        controls::DBGrid *notas = ventas->grid();
+        for (int row = 0; row < notas->model()->rowCount(); ++row)
+            if (notas->model()->index(row, 1).data().toString().trimmed() == QString::number(c.nota))
+                QTest::mouseClick(notas->viewport(), Qt::LeftButton, {},
+                                  notas->visualRect(notas->model()->index(row, 1)).center());
+        ASSERT_EQ(dm().alb->field(QStringLiteral("Albaran")).asFloat(), c.nota);
+        const int enCaja = caixa().size();
+        QStringList camino;
+        bool reservada = false;
+        testutil::onNextModal<commercial::Tdlgfactura>([&](commercial::Tdlgfactura *d) {
+            auto *cfpago1 = child<QLineEdit>(d, "cfpago1");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == cfpago1; }, 20000));
+            factura = num("Factura");
+            camino << aqui();
+            for (const QString &typed : c.tecleado) {
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                for (const QChar ch : typed)
+                    QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+                QTest::keyClick(QApplication::focusWidget(), c.tecla);
+                // the checks on leaving a field run once the focus has settled
+                ASSERT_TRUE(testutil::settle(d));
+                camino << aqui();
+            }
+            EXPECT_EQ(num("pendiente"), 0);
+            testutil::clickOn(child<QPushButton>(d, "aceptar"));
+            reservada = d->reservada();
+            testutil::clickOn(child<QPushButton>(d, "cancelar"));
+        });
+        testutil::clickOn(child<QToolButton>(ventas, "facturar"));
+        EXPECT_EQ(camino, (QStringList{QStringLiteral("cfpago1"), QStringLiteral("icobro1"), QStringLiteral("cfpago2"),
+                                       QStringLiteral("icobro2"), QStringLiteral("cfpago3")}));
+        ASSERT_TRUE(reservada) << asker.told.join(QLatin1Char('|')).toStdString();
+        QStringList pago;
+        for (const char *f : {"Fpago1", "Icobro1", "Fpago2", "Icobro2"})
+            pago << QString::number(stored(QStringLiteral("factucli.DB"), {QStringLiteral("A"), factura}, f).toDouble());
+        EXPECT_EQ(pago, c.reservado);
+        QStringList cobros;
+        for (const Row &x : caixa().mid(enCaja))
+            cobros << QString::number(x.v.value(6).toDouble()) + QLatin1Char(' ') + QString::number(x.v.value(2).toDouble());
+        cobros.sort();
+        QStringList esperados{c.reservado[0] + QLatin1Char(' ') + c.reservado[1],
+                              c.reservado[2] + QLatin1Char(' ') + c.reservado[3]};
+        esperados.sort();
+        EXPECT_EQ(cobros, esperados);
+    }
 }
 
 TEST(InvoiceReceipt, Texts)

@@ -225,6 +225,11 @@ Tdlgfactura::Tdlgfactura(QWidget *parent) : core::TWndDatos(core::dm1->fcli, par
         if (core::pulsoenter && !forms::cancelando())
             focusNextChild();
     });
+    // the second method opens as soon as the first amount typed leaves part to collect, so
+    // that the Tab or Enter that leaves the amount reaches it
+    connect(icobro1_, &QLineEdit::textEdited, this, [this] { abreSegundoPago(); });
+    // the keyboard's way through the payment: each method, then its amount
+    forms::caminoDelPago({cfpago1_, icobro1_, cfpago2_, icobro2_, cfpago3_});
     connect(buscafp1_, &QPushButton::clicked, this, [this] { buscafpClick(1); });
     connect(buscafp2_, &QPushButton::clicked, this, [this] { buscafpClick(2); });
     connect(buscafp3_, &QPushButton::clicked, this, [this] { buscafpClick(3); });
@@ -367,19 +372,32 @@ void Tdlgfactura::ianticipoExit()
     icobro1Exit();
 }
 
-void Tdlgfactura::icobro1Exit()
+// Whether the first amount, with the advance, leaves part of the invoice to a second method.
+bool Tdlgfactura::quedaParaSegundo() const
 {
     bool segundo = false;
     seguro([&] {
         segundo = core::redondea(num("total"), 2) != core::redondea(num("Icobro1") + num("Anticipo"), 2)
                   && num("Icobro1") != 0;
-        if (!segundo) {
-            put("Fpago2", 0.0);
-            put("Icobro2", 0.0);
-        }
     });
+    return segundo;
+}
+
+void Tdlgfactura::abreSegundoPago()
+{
+    const bool segundo = quedaParaSegundo();
     for (QWidget *x : {static_cast<QWidget *>(cfpago2_), static_cast<QWidget *>(buscafp2_), static_cast<QWidget *>(icobro2_)})
         x->setEnabled(segundo && !viendo_);
+}
+
+void Tdlgfactura::icobro1Exit()
+{
+    if (!quedaParaSegundo())
+        seguro([] {
+            put("Fpago2", 0.0);
+            put("Icobro2", 0.0);
+        });
+    abreSegundoPago();
     if (core::pulsoenter && isVisible() && QApplication::focusWidget() == icobro1_)
         focusNextChild();
 }

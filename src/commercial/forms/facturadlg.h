@@ -43,6 +43,8 @@ private:
     // the payment method found for that edit must go to the cash desk
     void fpagoCaja(engine::DataSet &fpago, QLineEdit *edit);
     void ponerTasas();
+    bool quedaParaSegundo() const;
+    void abreSegundoPago();
 
     controls::DBComboBox *serie_ = nullptr;
     controls::DBEdit *codcli_ = nullptr, *cfpago1_ = nullptr, *cfpago2_ = nullptr, *cfpago3_ = nullptr;

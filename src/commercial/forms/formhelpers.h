@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <initializer_list>
 
 namespace commercial::forms {
 
@@ -183,6 +184,18 @@ inline QHBoxLayout *lineasConBotones(QWidget *parent, QWidget *grid, BotonesLine
     botones->addStretch(1);
     lineas->addLayout(botones);
     return lineas;
+}
+
+// The keyboard's way through a payment: each method paid now, then its amount, then the
+// method of what stays pending, in the order given.
+inline void caminoDelPago(std::initializer_list<QWidget *> orden)
+{
+    QWidget *antes = nullptr;
+    for (QWidget *w : orden) {
+        if (antes && w)
+            QWidget::setTabOrder(antes, w);
+        antes = w;
+    }
 }
 
 // True when the focus is on its way to the dialog's "cancelar".

@@ -876,10 +876,7 @@ Tdlgvar1::Tdlgvar1(QWidget *parent) : core::TWndDatos(core::dm1->fcli, parent)
     // so that the Tab that leaves the amount reaches it
     connect(icobro1_, &QLineEdit::textEdited, this, [this] { abreSegundoPago(); });
     // the keyboard's way through the payment: each method, then its amount
-    QWidget::setTabOrder(cfpago1_, icobro1_);
-    QWidget::setTabOrder(icobro1_, cfpago2_);
-    QWidget::setTabOrder(cfpago2_, icobro2_);
-    QWidget::setTabOrder(icobro2_, findChild<QWidget *>(QStringLiteral("cfpago3")));
+    forms::caminoDelPago({cfpago1_, icobro1_, cfpago2_, icobro2_, findChild<QWidget *>(QStringLiteral("cfpago3"))});
     connect(imprimeticket_, &QPushButton::clicked, this, &Tdlgvar1::imprimeticketClick);
     connect(imprimefra_, &QPushButton::clicked, this, &Tdlgvar1::imprimefraClick);
     icobro1Exit();
