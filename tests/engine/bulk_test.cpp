@@ -194,6 +194,40 @@ TEST_P(Bulk, RowsHeldAndWrittenAsReadStopAtTheFirstRowChangedSinceTheRead)
     t.cancel();
 }
 
+// Writing rows as read plans its batches once for any values (a search of the row ids) and
+// leaves the session planning each run for its values again, within the booking and after,
+// whether the write went through or stopped at a row changed since the read.
+TEST_P(Bulk, RowsWrittenAsReadLeaveTheSessionsPlansAsTheyWere)
+{
+    if (!pg())
+        GTEST_SKIP() << "the plans a server keeps for a session are PostgreSQL's";
+    const auto plans = [&] {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SHOW plan_cache_mode")));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const QString asOpened = plans();
+    EXPECT_EQ(asOpened, QStringLiteral("force_custom_plan"));
+    const QStringList campos{QStringLiteral("Numero"), QStringLiteral("Nombre")};
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "stopped at a changed row" : "every row written");
+        db_->startTransaction();
+        RowsRead leidas = readRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 15.0), campos, true);
+        ASSERT_EQ(leidas.rows.size(), 3);
+        if (stops)
+            leidas.rows[1][1] = QStringLiteral("OTRO");
+        EXPECT_EQ(updateRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas,
+                                   {Assignment{QStringLiteral("Cliente"), 19.0}}),
+                  stops ? 1 : -1);
+        EXPECT_EQ(plans(), asOpened) << "within the booking";
+        if (!stops)
+            EXPECT_EQ(deleteRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas), -1);
+        EXPECT_EQ(plans(), asOpened) << "within the booking";
+        db_->rollback();
+        EXPECT_EQ(plans(), asOpened) << "after it";
+    }
+}
+
 // A field set from another takes that field's value in the same row; one of another type,
 // or wider text, cannot be copied, and nothing is written.
 TEST_P(Bulk, AFieldSetFromAnotherTakesItsValueInEachRow)
