@@ -421,40 +421,38 @@ QString ridsWhere(Database &db, const QVector<qint64> &rids, QVariantList &binds
 
 constexpr qsizetype kAsReadBatch = 500;
 
-// While it lives, PostgreSQL plans the statements of this transaction once for any values
-// (as it did before sessions asked for a plan for each run's values), and then back as the
-// session had it. A batch's rows named by row id are then searched in the row id index
-// whatever the table's statistics say: planned for the values of a table whose statistics
-// were taken when it was small, each batch read the whole table, so a booking grew with the
-// square of its rows. The change log's trigger, run for every row written, is not planned
-// again for each row either.
-class PlannedOnce {
+// While it lives, PostgreSQL reads no table of this transaction from end to end where an
+// index serves (then the setting goes back as the session had it). A batch's rows named by
+// row id are searched in the row id index whatever the table's statistics say: planned for
+// the values of a table whose statistics were taken when it was small, or once for any
+// values while it was nearly empty, each batch read the whole table, so a booking grew with
+// the square of its rows.
+class RowIdSearch {
 public:
-    explicit PlannedOnce(Database &db) : db_(db)
+    explicit RowIdSearch(Database &db) : db_(db)
     {
         if (db.dialect() != Dialect::PostgreSQL)
             return;
         QSqlQuery q(db.sql());
-        if (q.exec(QStringLiteral("SELECT current_setting('plan_cache_mode'), "
-                                  "set_config('plan_cache_mode', 'force_generic_plan', true)"))
+        if (q.exec(QStringLiteral("SELECT current_setting('enable_seqscan'), set_config('enable_seqscan', 'off', true)"))
             && q.next())
             before_ = q.value(0).toString();
     }
-    ~PlannedOnce()
+    ~RowIdSearch()
     {
         if (before_.isEmpty())
             return;
         // a transaction already failed or a connection lost ends anyway, and the setting with it
         try {
             QSqlQuery q(db_.sql());
-            q.prepare(QStringLiteral("SELECT set_config('plan_cache_mode', ?, true)"));
+            q.prepare(QStringLiteral("SELECT set_config('enable_seqscan', ?, true)"));
             q.addBindValue(before_);
             q.exec();
         } catch (...) {
         }
     }
-    PlannedOnce(const PlannedOnce &) = delete;
-    PlannedOnce &operator=(const PlannedOnce &) = delete;
+    RowIdSearch(const RowIdSearch &) = delete;
+    RowIdSearch &operator=(const RowIdSearch &) = delete;
 
 private:
     Database &db_;
@@ -468,7 +466,7 @@ qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fiel
 {
     needTransaction(db, def);
     const QVector<const FieldDef *> defs = fieldsOf(def, fields);
-    const PlannedOnce plans(db);
+    const RowIdSearch byRowId(db);
     bool wrote = false;
     for (qsizetype start = 0; start < read.rids.size(); start += kAsReadBatch) {
         const QVector<qint64> rids = read.rids.mid(start, kAsReadBatch);
