@@ -1,6 +1,6 @@
-// A remittance of 100,000 pending direct-debit entries of a real centre's members (centro.h:
-// this month's receipt of every member paying by the bank, and last month's still owed by
-// some): choosing them all, the Norma 19 file and every booking (collection, cash-book line,
+// A remittance of 10,000 and of 100,000 pending direct-debit entries of a real centre's
+// members (centro.h: this month's receipt of every member paying by the bank, and last
+// month's still owed by some; the first members' entries for 10,000): choosing them all, the Norma 19 file and every booking (collection, cash-book line,
 // receipt paid, entry deleted, counter), against the same inserts, updates and deletes made
 // in one transaction by plain SQL: set-based statements (the fastest plain SQL, the baseline),
 // and prepared statements of one row each; on SQLite and, when a server is named
@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kEntradas = 100000;
 constexpr int kSocios = 100000;
+constexpr int kTamanos[] = {10000, kEntradas}; // entries of the bank remitted
 
 struct Entrada {
     double factura, cliente, importe;
@@ -73,8 +74,9 @@ struct Fixture : BenchDb {
         dm = std::make_unique<core::Tdm1>(*db);
     }
 
-    // Every entry with its receipt; no collections, no lines.
-    void preparar()
+    // The entries of the first members with their receipts, until `banco` of them are of the
+    // bank; no collections, no lines.
+    void preparar(int banco)
     {
         db->startTransaction();
         for (const char *t : {"recibos", "pendientea", "cobrosa", "caixa"})
@@ -88,6 +90,9 @@ struct Fixture : BenchDb {
                                    "\"Eb\") VALUES (?, 'A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         double autonum = 0;
         for (const Entrada &x : entradas()) {
+            if (banco == 0)
+                break;
+            banco -= x.eb == QLatin1String("B");
             const QVariant fecha = engine::toSql(engine::FieldType::Date, x.fecha, db->dialect());
             for (const QVariant &v : QVariantList{x.factura, x.cliente, fecha, x.importe, x.importe, x.nombre, x.eb})
                 rec.addBindValue(v);
@@ -105,11 +110,13 @@ struct Fixture : BenchDb {
 PerEngine<Fixture> fixtures;
 Fixture &fixture(BenchEngine e) { return fixtures(e); }
 
-BenchTimes remesas, planas, conjunto;
+// by the number of entries of the bank
+std::map<int, BenchTimes> remesas, planas, conjunto;
 
 void BM_Remesa(benchmark::State &state, BenchEngine e)
 {
     Fixture &f = fixture(e);
+    const int n = int(state.range(0));
     billing::DatosRemesa d;
     d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
                      QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
@@ -117,7 +124,7 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
     d.fichero = f.dir.filePath(QStringLiteral("GIMNASIO.DAT"));
     for (auto _ : state) {
         state.PauseTiming();
-        f.preparar();
+        f.preparar(n);
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -129,25 +136,27 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
         const double eleccion = double(t.elapsed()) / 1000.0;
         const auto r = billing::remesarSeleccion(*f.dm, s, d);
         const double segundos = double(t.elapsed()) / 1000.0;
-        remesas.add(e, segundos);
-        std::fprintf(stderr, "remesa (%s): %.2f s (%.2f s choosing the entries)\n", benchEngineName(e), segundos, eleccion);
-        if (!expectRows(state, r.recibos, kEntradas, "entries remitted") || r.numero != 1)
+        remesas[n].add(e, segundos);
+        std::fprintf(stderr, "remesa, %d (%s): %.2f s (%.2f s choosing the entries)\n", n, benchEngineName(e), segundos,
+                     eleccion);
+        if (!expectRows(state, r.recibos, n, "entries remitted") || r.numero != 1)
             break;
         QSqlQuery pagados(f.db->sql());
         pagados.exec(QStringLiteral("SELECT COUNT(*) FROM \"recibos\" WHERE \"Remesa\" = 1 AND \"Pendiente\" = 0"));
-        if (!pagados.next() || !expectRows(state, pagados.value(0).toLongLong(), kEntradas, "receipts paid by the remittance"))
+        if (!pagados.next() || !expectRows(state, pagados.value(0).toLongLong(), n, "receipts paid by the remittance"))
             break;
     }
-    state.SetItemsProcessed(state.iterations() * kEntradas);
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 // The same rows written with plain prepared statements in one transaction.
 void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
 {
     Fixture &f = fixture(e);
+    const int n = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        f.preparar();
+        f.preparar(n);
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -198,13 +207,13 @@ void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
         par.exec(QStringLiteral("UPDATE \"params\" SET \"Remesa\" = 1"));
         f.db->commit();
         const double s = double(t.elapsed()) / 1000.0;
-        planas.add(e, s);
-        std::fprintf(stderr, "planas (%s): %.2f s\n", benchEngineName(e), s);
-        if (!expectRows(state, filas.size(), kEntradas, "entries read by the plain statements")
-            || !expectRows(state, hechas, 4LL * kEntradas, "rows written by the plain statements"))
+        planas[n].add(e, s);
+        std::fprintf(stderr, "planas, %d (%s): %.2f s\n", n, benchEngineName(e), s);
+        if (!expectRows(state, filas.size(), n, "entries read by the plain statements")
+            || !expectRows(state, hechas, 4LL * n, "rows written by the plain statements"))
             break;
     }
-    state.SetItemsProcessed(state.iterations() * kEntradas);
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 // The same rows written set-based in one transaction: each statement takes every entry of
@@ -212,10 +221,11 @@ void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
 void BM_EscriturasConjunto(benchmark::State &state, BenchEngine e)
 {
     Fixture &f = fixture(e);
+    const int n = int(state.range(0));
     const QString delBanco = QStringLiteral("FROM \"pendientea\" WHERE \"Eb\" = 'B'");
     for (auto _ : state) {
         state.PauseTiming();
-        f.preparar();
+        f.preparar(n);
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -243,15 +253,15 @@ void BM_EscriturasConjunto(benchmark::State &state, BenchEngine e)
         par.exec(QStringLiteral("UPDATE \"params\" SET \"Remesa\" = 1"));
         f.db->commit();
         const double s = double(t.elapsed()) / 1000.0;
-        conjunto.add(e, s);
-        std::fprintf(stderr, "conjunto (%s): %.2f s\n", benchEngineName(e), s);
+        conjunto[n].add(e, s);
+        std::fprintf(stderr, "conjunto, %d (%s): %.2f s\n", n, benchEngineName(e), s);
         bool ok = true;
-        for (qint64 n : filas)
-            ok = ok && expectRows(state, n, kEntradas, "rows written by the set-based statements");
+        for (qint64 x : filas)
+            ok = ok && expectRows(state, x, n, "rows written by the set-based statements");
         if (!ok)
             break;
     }
-    state.SetItemsProcessed(state.iterations() * kEntradas);
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 } // namespace
@@ -263,17 +273,21 @@ int main(int argc, char **argv)
     for (const auto &[name, fn] : {std::pair{"BM_Remesa", &BM_Remesa}, std::pair{"BM_EscriturasConjunto", &BM_EscriturasConjunto},
                                    std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas}})
         for (auto *b : registerOnEngines(name, fn))
-            b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+            for (int n : kTamanos)
+                b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixtures.clear();
-    for (BenchEngine e : benchEngines()) {
-        if (conjunto.median(e) > 0 && remesas.median(e) > 0)
-            std::printf("%s: remesa %.2f s, SQL plano en conjunto %.2f s, razón %.1f (medianas; objetivo: 3 como mucho)\n",
-                        benchEngineName(e), remesas.median(e), conjunto.median(e), remesas.median(e) / conjunto.median(e));
-        if (planas.median(e) > 0 && remesas.median(e) > 0)
-            std::printf("%s: remesa %.2f s, sentencias de una fila %.2f s, razón %.1f (medianas)\n", benchEngineName(e),
-                        remesas.median(e), planas.median(e), remesas.median(e) / planas.median(e));
-    }
+    for (BenchEngine e : benchEngines())
+        for (int n : kTamanos) {
+            const double remesa = remesas[n].median(e);
+            if (conjunto[n].median(e) > 0 && remesa > 0)
+                std::printf("%s, %d entradas: remesa %.2f s, SQL plano en conjunto %.2f s, razón %.1f (medianas; objetivo: 3 "
+                            "como mucho)\n",
+                            benchEngineName(e), n, remesa, conjunto[n].median(e), remesa / conjunto[n].median(e));
+            if (planas[n].median(e) > 0 && remesa > 0)
+                std::printf("%s, %d entradas: remesa %.2f s, sentencias de una fila %.2f s, razón %.1f (medianas)\n",
+                            benchEngineName(e), n, remesa, planas[n].median(e), remesa / planas[n].median(e));
+        }
     return benchFailed() ? 1 : 0;
 }

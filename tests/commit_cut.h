@@ -9,6 +9,7 @@
 #include "engine/database.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
@@ -318,5 +319,14 @@ inline const LostAnswer kLostAnswers[] = {
     {"committed, the server out of reach", CommitCut::Cut::AfterCommit, false, true, true},
     {"the server held the session that never committed", CommitCut::Cut::BeforeCommitHeld, true, true, false},
 };
+// Those whose outcome the server tells at once.
+inline QList<LostAnswer> answersToldAtOnce()
+{
+    QList<LostAnswer> out;
+    for (const LostAnswer &c : kLostAnswers)
+        if (!c.inDoubt)
+            out << c;
+    return out;
+}
 
 } // namespace testutil

@@ -35,10 +35,13 @@ namespace testutil {
 
 class MainWindowDriver {
 public:
-    MainWindowDriver() : previousArea_(core::mainArea())
+    // `refresh`: what the window's timer refreshes (as the program's refreshes the data
+    // module's tables); nothing when empty.
+    explicit MainWindowDriver(std::function<void()> refresh = {}) : previousArea_(core::mainArea())
     {
         ensureGuiApp();
         core::Twndprincipal::Hooks h;
+        h.refrescartablas = std::move(refresh);
         h.checkResolution = false;
         h.pulsoenter = &core::pulsoenter;
         h.pulsoescape = &core::pulsoescape;

@@ -105,8 +105,25 @@ public:
         return run(QStringLiteral("pg_ctl"),
                    {QStringLiteral("-D"), data_, QStringLiteral("-l"), QDir(data_).filePath(QStringLiteral("server.log")),
                     QStringLiteral("-w"), QStringLiteral("-o"),
-                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(sock_),
+                    // nothing but the test writes, and only a checkpoint writes the tables to
+                    // the disk (a test that crashes the server knows what is there)
+                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c autovacuum=off "
+                                   "-c bgwriter_lru_maxpages=0")
+                        .arg(port_)
+                        .arg(sock_),
                     QStringLiteral("start")});
+    }
+
+    // Crashes the server and starts it again as a power cut leaves it: what reached its
+    // disk by the last checkpoint is there, the log written since is lost, and its counter
+    // is behind ids it had given; `id` is the next. True once it takes connections.
+    bool crashWithNextTransaction(qint64 id)
+    {
+        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data_, QStringLiteral("-m"), QStringLiteral("immediate"),
+                                              QStringLiteral("-w"), QStringLiteral("stop")})
+            && run(QStringLiteral("pg_resetwal"),
+                   {QStringLiteral("-f"), QStringLiteral("-x"), QString::number(id), QStringLiteral("-D"), data_})
+            && start();
     }
 
 private:

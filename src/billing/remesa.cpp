@@ -188,18 +188,77 @@ const QString kNoPendiente = QStringLiteral("Alguno de los vencimientos seleccio
                                            "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
                                            "guardado la remesa.");
 
-// What each entry holds pending now, found by its key (member and running number); blank
-// when it is no longer there.
-QVariantList pendientesAhora(engine::Database &db, const QList<Entrada> &entradas)
+// What the remittance holds from its start and writes only as it read it: the chosen
+// entries (each deleted once it is a collection) and their receipts (paid by it).
+struct Retenidas {
+    engine::RowsRead entradas, recibos;
+};
+
+// The fields of an entry the remittance takes (the file, the collection and the cash-book
+// line are made of them) and of a receipt it writes, with their key.
+const QStringList kCamposEntrada{QStringLiteral("Cliente"),      QStringLiteral("Autonum"),      QStringLiteral("Serie"),
+                                 QStringLiteral("Factura"),      QStringLiteral("Nomcli"),       QStringLiteral("Fechafra"),
+                                 QStringLiteral("Pendiente"),    QStringLiteral("Eb"),           QStringLiteral("Descripcion"),
+                                 QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"), QStringLiteral("Descripcion3")};
+const QStringList kClaveRecibo{QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente")};
+const QStringList kCamposRecibo = kClaveRecibo + QStringList{QStringLiteral("Pendiente"), QStringLiteral("Remesa")};
+
+// Whether an entry held (read with kCamposEntrada) is still the entry as it was read before:
+// what it has pending compared in cents, as it goes to the bank.
+bool comoSeLeyo(const QVariantList &v, const Entrada &e)
 {
-    QList<QVariantList> claves;
-    for (const Entrada &e : entradas)
+    const auto txt = [&v](int i) { return v.value(i).toString(); };
+    if (v.value(0).toDouble() != e.cliente || qint64(v.value(1).toDouble()) != e.autonum || txt(2) != e.serie
+        || v.value(3).toDouble() != e.factura || txt(4) != e.nomcli || v.value(5).toDate() != e.fechafra
+        || centimos(v.value(6).toDouble()) != centimos(e.pendiente) || txt(7) != QLatin1String("B"))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (txt(8 + k) != e.descripcion[k])
+            return false;
+    return true;
+}
+
+// Holds, inside the remittance's transaction, every entry chosen and every receipt of them
+// (on PostgreSQL the server locks them as it reads them, so that another workstation's edit
+// of one is refused until the remittance ends), a few hundred a statement. An entry gone or
+// changed since it was read refuses the remittance: it would go to the bank as it no longer is.
+Retenidas retener(engine::Database &db, const QList<Entrada> &entradas)
+{
+    Retenidas out;
+    QHash<qint64, qsizetype> donde; // an entry's place by its running number
+    QSet<QString> vistos;
+    QList<QVariantList> claves, recibos;
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const Entrada &e = entradas[i];
+        donde.insert(e.autonum, i);
         claves << QVariantList{e.cliente, double(e.autonum)};
-    QVariantList out;
-    for (const QVariantList &v : engine::lookupRows(db, QStringLiteral("pendientea.DB"),
-                                                    {QStringLiteral("Cliente"), QStringLiteral("Autonum")}, claves,
-                                                    {QStringLiteral("Pendiente")}))
-        out << v.value(0);
+        // an entry of a receipt paid in instalments shares it with the others
+        const QString recibo = e.serie + QChar(0x1f) + QString::number(e.factura, 'g', 17) + QChar(0x1f)
+            + QString::number(e.cliente, 'g', 17);
+        if (!vistos.contains(recibo)) {
+            vistos.insert(recibo);
+            recibos << QVariantList{e.serie, e.factura, e.cliente};
+        }
+    }
+    const auto leer = [&db](const QString &tabla, const QStringList &clave, const QList<QVariantList> &todas,
+                            const QStringList &campos, engine::RowsRead &leidas) {
+        for (qsizetype i = 0; i < todas.size(); i += kTanda) {
+            const engine::RowsRead tanda =
+                engine::readRows(db, tabla, engine::Filter::inRows(clave, todas.mid(i, kTanda)), campos, true);
+            leidas.rids << tanda.rids;
+            leidas.rows << tanda.rows;
+        }
+    };
+    leer(QStringLiteral("pendientea.DB"), {QStringLiteral("Cliente"), QStringLiteral("Autonum")}, claves, kCamposEntrada,
+         out.entradas);
+    if (out.entradas.rows.size() != entradas.size())
+        throw RemesaError(kNoPendiente);
+    for (const QVariantList &v : out.entradas.rows) {
+        const qsizetype i = donde.value(qint64(v.value(1).toDouble()), -1);
+        if (i < 0 || !comoSeLeyo(v, entradas[i]))
+            throw RemesaError(kNoPendiente);
+    }
+    leer(QStringLiteral("recibos.db"), kClaveRecibo, recibos, kCamposRecibo, out.recibos);
     return out;
 }
 
@@ -541,7 +600,6 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
         trasLeerEntradasRemesa();
 
     engine::Database &db = dm.database();
-    TDaxNorma19CSB n19;
     // Booked, the file takes its name only once the remittance is committed.
     DatosRemesa enFichero = d;
     if (d.marcar) {
@@ -549,6 +607,15 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
         // one a run stopped before its booking left behind is no file of any remittance
         QFile::remove(enFichero.fichero);
     }
+    // Booked, the remittance holds from here every entry and receipt it will write, in a
+    // transaction committed to the disk before the file takes its name.
+    std::optional<engine::Transaction> tr;
+    Retenidas retenidas;
+    if (d.marcar) {
+        tr.emplace(db, engine::Transaction::Commit::Durable);
+        retenidas = retener(db, entradas);
+    }
+    TDaxNorma19CSB n19;
     conFichero(n19, [&] { empezarFichero(n19, enFichero, &r.aviso); });
     for (const Entrada &e : entradas)
         conFichero(n19, queRecibo(e.serie, e.factura, e.cliente, e.nomcli), [&] {
@@ -566,8 +633,6 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
         return r;
     }
 
-    // committed to the disk before the file takes its name
-    engine::Transaction tr(db, engine::Transaction::Commit::Durable);
     ContadorRecibos contador(dm, QStringLiteral("Remesa"));
     const double n = contador.siguiente();
     const QString caja = cuentaCaja(dm);
@@ -604,39 +669,29 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
     }
     engine::insertRows(db, QStringLiteral("cobrosa.db"), camposCobro, cobros);
     escribeLineasCaja(db, lineas);
-    // The receipts are paid by the remittance and the entries go, in set-based steps.
-    for (qsizetype i = 0; i < entradas.size(); i += kTanda) {
-        const QList<Entrada> tanda = entradas.mid(i, kTanda);
-        // each entry's receipts, found by their key (series, number and member)
-        QList<QVariantList> susRecibos;
-        // each entry goes only as it was read, its amount compared in cents: one collected
-        // in part at another desk since then owes another amount, and the remittance is
-        // refused; and it goes only while it holds what was found here
-        const QVariantList ahora = pendientesAhora(db, tanda);
-        QList<QVariantList> comoSeLeyeron;
-        for (qsizetype k = 0; k < tanda.size(); ++k) {
-            const Entrada &e = tanda[k];
-            susRecibos << QVariantList{e.serie, e.factura, e.cliente};
-            if (ahora[k].isNull() || centimos(ahora[k].toDouble()) != centimos(e.pendiente))
-                throw RemesaError(kNoPendiente);
-            comoSeLeyeron << QVariantList{e.cliente, double(e.autonum), ahora[k]};
-        }
-        engine::updateRows(db, QStringLiteral("recibos.db"),
-                           engine::Filter::inRows({QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente")},
-                                                  susRecibos),
-                           {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
-        const engine::Filter leidas = engine::Filter::inRows(
-            {QStringLiteral("Cliente"), QStringLiteral("Autonum"), QStringLiteral("Pendiente")}, comoSeLeyeron);
-        if (engine::deleteRows(db, QStringLiteral("pendientea.DB"), leidas) != tanda.size())
-            throw RemesaError(kNoPendiente);
+    if (entreRetenerYEscribirRemesa)
+        entreRetenerYEscribirRemesa();
+    // The receipts are paid by the remittance and the entries go, each written only as it was
+    // held: one changed or gone meanwhile (only this connection can, the remittance holding
+    // them) stops the remittance, which would write over the change.
+    const qsizetype recibo = engine::updateRowsAsRead(db, QStringLiteral("recibos.db"), kCamposRecibo, retenidas.recibos,
+                                                      {{QStringLiteral("Pendiente"), 0.0}, {QStringLiteral("Remesa"), n}});
+    if (recibo >= 0) {
+        const QVariantList &v = retenidas.recibos.rows[recibo];
+        throw RemesaError(QStringLiteral("El recibo %1 %2 del socio %3 ha cambiado en otro puesto mientras se hacía la "
+                                         "remesa; vuelva a intentarlo. No se ha guardado la remesa.")
+                              .arg(v.value(0).toString().trimmed(), entero(v.value(1).toDouble()),
+                                   entero(v.value(2).toDouble())));
     }
+    if (engine::deleteRowsAsRead(db, QStringLiteral("pendientea.DB"), kCamposEntrada, retenidas.entradas) >= 0)
+        throw RemesaError(kNoPendiente);
     contador.guardar();
     r.numero = n;
     conFichero(n19, [&] { n19.CerrarFichero(); });
     try {
         if (antesDeConfirmarRemesa)
             antesDeConfirmarRemesa();
-        tr.commit();
+        tr->commit();
     } catch (const engine::CommitInDoubt &e) {
         // The answer to the commit was lost, and the server cannot tell yet whether it took
         // effect: the file stays under its provisional name until it can, and then takes its

@@ -111,6 +111,10 @@ struct ResultadoRemesa {
 inline std::function<void()> antesDeConfirmarRemesa;
 // Run once the chosen entries are read, before the remittance's transaction starts.
 inline std::function<void()> trasLeerEntradasRemesa;
+// Run inside the remittance's transaction once it holds its entries and receipts and has
+// written its collections, before it writes the receipts and entries (tests land another
+// workstation's edit, or a change on the remittance's own connection, at that moment).
+inline std::function<void()> entreRetenerYEscribirRemesa;
 
 // Sends the chosen pending entries to the bank. Everything is checked first: the
 // presenter's account, that every entry is still pending, has something pending and a
@@ -121,6 +125,12 @@ inline std::function<void()> trasLeerEntradasRemesa;
 // `Remesa` the number) and the entry is deleted. The file takes its name just before the
 // commit. Any failure writes nothing and leaves no file: RemesaError with the reason, or
 // the database's own error.
+// From the start of its transaction the remittance holds every entry chosen and every
+// receipt of them: another workstation's edit of one is refused while it runs, and one being
+// edited elsewhere when it starts refuses it ("record locked"). An entry changed in anything
+// the remittance takes of it (what it has pending, its concepts, its member...) or gone since
+// it was read refuses the remittance; so does an entry or receipt changed after it was held
+// and before it is written (on SQLite, only this connection can): nothing is booked.
 ResultadoRemesa remesar(core::Tdm1 &dm, const QList<qint64> &entradas, const DatosRemesa &d);
 // The same for the entries of a selection: those select-all read are taken as it read them
 // when the change log shows that neither they nor the members' records changed since (a

@@ -51,6 +51,8 @@ void refuseLocked(Database &db, const TableDef &def, const QString &whereSql, co
         bindAll(q, whereBinds);
         db.exec(q, def.sqlName);
         q.finish();
+        if (rowLockWindow)
+            rowLockWindow(def.sqlName);
     }
     const QList<qint64> locked = db.lockedByOthers(def.sqlName);
     if (locked.isEmpty())

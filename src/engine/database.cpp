@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -120,7 +121,9 @@ QString Database::nextConnectionName()
 // ---------------------------------------------------------------- connection
 
 Database::Database(const ConnectionParams &params, const Catalog *catalog)
-    : params_(params), catalog_(catalog), connName_(nextConnectionName())
+    : params_(params), catalog_(catalog), connName_(nextConnectionName()),
+      // random, so that no other connection, of this program or another, writes its marks
+      commitOwner_(qint64(QRandomGenerator::system()->generate64() >> 1) | 1)
 {
     try {
         connectDb();
@@ -445,6 +448,7 @@ bool Database::connectionLost(const QSqlError &err)
     if (probe.lastError().nativeErrorCode() == QLatin1String("25P02"))
         return false; // a transaction spoilt by the failure, not a lost connection
     lost_ = true;
+    ++timesLost_;
     openSavepoint_.clear();
     if (inTransaction_) {
         // the server undid the transaction; its record locks went with the session
@@ -921,7 +925,32 @@ constexpr int kChangesAtOnce = 20000;
 // (or while rows below the floor wait for the readers still reading them).
 constexpr qint64 kPruneEveryMs = 10 * 60 * 1000;
 constexpr qint64 kPruneSoonMs = 60 * 1000;
+
+// PostgreSQL: the marks transactions write as they begin, by the writing connection's key
+// and the transaction's number on it.
+QString commitMarksSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"__commits\" (\"owner\" bigint NOT NULL, \"seq\" bigint NOT NULL, "
+                          "\"at\" timestamptz NOT NULL DEFAULT now(), PRIMARY KEY (\"owner\", \"seq\"))");
+}
 } // namespace
+
+void Database::ensureCommitMarks()
+{
+    if (commitMarksReady_ || params_.dialect != Dialect::PostgreSQL)
+        return;
+    // two workstations making it at once: the one that loses finds it made on its second try
+    for (int attempt = 0;; ++attempt) {
+        try {
+            execDirect(commitMarksSql());
+            break;
+        } catch (const DbError &) {
+            if (attempt > 0 || lost_)
+                throw;
+        }
+    }
+    commitMarksReady_ = true;
+}
 
 QVector<Database::SchemaObject> Database::changeLogObjects() const
 {
@@ -939,6 +968,8 @@ QVector<Database::SchemaObject> Database::changeLogObjects() const
              {QStringLiteral("CREATE TABLE IF NOT EXISTS \"__change_floor\" (\"one\" integer PRIMARY KEY "
                              "CHECK (\"one\" = 1), \"seq\" bigint NOT NULL)"),
               QStringLiteral("INSERT INTO \"__change_floor\" VALUES (1, 0) ON CONFLICT DO NOTHING")}},
+            // each transaction's mark (see Database::commit)
+            {QStringLiteral("__commits"), {commitMarksSql()}},
             {QStringLiteral("__log_change"),
              {QStringLiteral("CREATE OR REPLACE FUNCTION \"__log_change\"() RETURNS trigger LANGUAGE plpgsql AS $f$ "
                              "BEGIN IF TG_OP = 'DELETE' THEN "
@@ -1188,6 +1219,7 @@ void Database::ensureObjects(const QVector<const TableDef *> &defs)
         if (!existing.contains(o.name))
             shared << o.sql;
     runSchemaStatements(shared, true);
+    commitMarksReady_ = params_.dialect == Dialect::PostgreSQL;
     for (const TableDef *def : defs) {
         QStringList sql;
         for (const SchemaObject &o : tableObjects(*def)) {
@@ -1442,6 +1474,10 @@ int Database::pruneChanges(int keepSeconds)
         const bool more = left.next() && left.value(1).toBool();
         const QString snapshot = left.value(0).toString();
         left.finish();
+        // the marks of transactions a week old: each connection removes its own as they
+        // are settled, but not those of a program that ended without another booking
+        if (pg && commitMarksReady_)
+            run(QStringLiteral("DELETE FROM \"__commits\" WHERE \"at\" < now() - interval '7 days'"));
         execDirect(QStringLiteral("COMMIT"));
         lastPruneSnapshot_ = snapshot;
         pruneSoon_ = more;

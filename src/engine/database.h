@@ -63,6 +63,13 @@ struct Changes {
     bool touches(const QString &sqlName) const { return everything || rows.contains(sqlName); }
 };
 
+// A point a test stops at while a booking locks a row against edits at other workstations
+// (PostgreSQL): inside a transaction's record lock, after it looked for an edit elsewhere and
+// before it locks the row; in a write of many rows, after it locked them and before it looks
+// for edits elsewhere. An edit opened elsewhere at that point must still be kept apart from
+// the booking. Unset in the program.
+inline std::function<void(const QString &sqlName)> rowLockWindow;
+
 class Database : public QObject {
     Q_OBJECT
 public:
@@ -94,16 +101,21 @@ public:
     // follows, such as a file that may leave the program only for what was committed.
     void startDurableTransaction();
     // A commit whose answer is lost with the server connection (PostgreSQL) is in doubt, not
-    // failed: commit() connects again and asks the server whether the transaction took
+    // failed: commit() connects again and looks on the server for the mark its transaction
+    // wrote when it began (a number of this connection's own, which no other transaction can
+    // write, not even after a server crash); the mark is there only if the transaction took
     // effect. Committed, it returns as any commit; not, it throws the lost connection's
-    // failure; while the server cannot tell (it cannot be reached), it throws CommitInDoubt,
-    // and the database asks again on each reconnection and transaction start.
+    // failure; while the server cannot tell (it cannot be reached, or still holds the old
+    // session), it throws CommitInDoubt, and the database asks again on each reconnection and
+    // transaction start. What happens meanwhile on the connection (a screen that reloads on
+    // `rolledBack` and so connects again) does not change what the commit is told.
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
     // What a booking whose commit was in doubt does once its outcome is known (at once when
     // it is known already): it is given whether the transaction committed, and returns what
-    // to tell the person (empty: nothing), which goes with `settled`.
+    // to tell the person (empty: nothing), which goes with `settled`. The booking is named by
+    // the number CommitInDoubt carries.
     using Settled = std::function<QString(bool committed)>;
     void whenSettled(qint64 transaction, Settled then);
     // Asks the server about the transactions still in doubt; how many are left so.
@@ -135,6 +147,15 @@ public:
     // workstation's transaction holds its records as rows locked by the server, which a
     // write meets). Locks this connection's transaction holds are its own.
     QList<qint64> lockedByOthers(const QString &sqlName);
+    // Whether the record lock of an edit open on this connection was not held the whole time
+    // since the edit read its row: the server let the session go (a restart) and the lock with
+    // it, so another workstation may have changed the record meanwhile. A server found gone is
+    // connected to again first. The lock is held again once this answers true; when another
+    // workstation holds it now, it is refused as locked, saying `unsaved`.
+    bool lockLapsed(const QString &sqlName, qint64 rid, const QString &unsaved);
+    // The edit found its row still as it read it, under the lock: the lock counts as held
+    // all along again.
+    void lockConfirmed(const QString &sqlName, qint64 rid);
 
     // Values of another table by exact key match, cached until the table is written.
     QVariant lookupValue(const QString &table, const QStringList &keyFields, const QVariantList &keyValues,
@@ -258,12 +279,23 @@ private:
     // PostgreSQL: whether a transaction whose commit's answer was lost took effect, asked
     // after connecting again, for a few seconds at most; nullopt while it cannot be told.
     std::optional<bool> commitOutcome(qint64 transaction);
-    // The server's word on a transaction: committed, not, or nullopt (not finished, or not
-    // asked: the connection failed).
-    std::optional<bool> transactionStatus(qint64 transaction);
+    // The server's word on this connection's transaction of that number: committed (its mark
+    // is there), not (the mark is not, and the transaction is over: the mark is taken here,
+    // so it can never come), or nullopt (the server still holds the old session after
+    // waiting up to waitMs for it, or was not asked: the connection failed).
+    std::optional<bool> transactionStatus(qint64 transaction, int waitMs);
+    // PostgreSQL: the table of the marks, made on this connection's first transaction when
+    // the schema was not made by it.
+    void ensureCommitMarks();
     QString lockKey(const QString &sqlName, qint64 rid) const;
     qint64 advisoryKey(const QString &sqlName, qint64 rid) const;
-    QString rowLockSql(const QString &sqlName) const;
+    // The statement of a record lock inside a transaction; without the look for another
+    // workstation's edit made before the row is locked (a test's stop takes that place).
+    QString rowLockSql(const QString &sqlName, bool lookFirst = true) const;
+    static QString freeOfEditsSql();
+    // Takes the lock of a record on the server (PostgreSQL): the row inside a transaction,
+    // else an advisory lock of the session. False when another workstation holds it.
+    bool serverLock(const QString &key, const QString &sqlName, qint64 rid);
     void releaseAdvisoryLock(const QString &sqlName, qint64 rid);
     void releaseTransactionLocks();
     // Forgets the record locks of a transaction the server undid with a lost session.
@@ -293,7 +325,15 @@ private:
     QSqlDatabase db_;
     bool inTransaction_ = false;
     bool durable_ = false; // the transaction in course commits to the disk
-    qint64 transactionId_ = 0; // PostgreSQL: the server's id of the transaction in course
+    // PostgreSQL: each transaction writes, in the round trip that begins it, a mark of its
+    // own in "__commits": this connection's random key and the transaction's number here.
+    qint64 commitOwner_ = 0;
+    qint64 commitSeq_ = 0;     // the number of the last transaction begun
+    qint64 transactionId_ = 0; // the number of the transaction in course
+    bool commitMarksReady_ = false; // the marks' table is known to be there
+    // How many times the connection was found lost: a commit tells its own lost answer from
+    // a refusal by it, whatever was done on the connection since (a reconnection).
+    quint64 timesLost_ = 0;
     // PostgreSQL: the server undid the transaction in course with a lost connection; its
     // commit must not pass for one that saved it
     bool transactionLost_ = false;
@@ -316,6 +356,9 @@ private:
     // PostgreSQL: the records this session holds by advisory locks, by key; taken again on a
     // new session when the server let the old one go
     QHash<QString, QPair<QString, qint64>> sessionLocks_;
+    // PostgreSQL: the records of edits still open whose lock the server let go with a session,
+    // by key, with whether the lock is held again now; their rows are compared before saving
+    QHash<QString, bool> lapsedLocks_;
     bool lost_ = false; // PostgreSQL: the server connection went away; the next operation reconnects
     QSet<QString> workTables_; // the work tables made on this connection, by SQL name
     QHash<QString, QSqlQuery *> statements_;

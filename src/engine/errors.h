@@ -47,7 +47,8 @@ public:
         : DbError(ErrorKind::Other, message), transaction_(transaction)
     {
     }
-    // The transaction's id on the server (0: none known, it cannot be asked about).
+    // The booking's number on its connection, by which Database::whenSettled names it (0:
+    // none known, it cannot be asked about).
     qint64 transaction() const { return transaction_; }
 
 private:

@@ -58,50 +58,81 @@ bool Database::lockRecord(const QString &sqlName, qint64 rid, const void *owner)
             return it.value() == owner || (it.value() == this && inTransaction_);
         t.insert(key, owner);
     }
-    if (params_.dialect == Dialect::PostgreSQL) {
-        const qint64 advisory = advisoryKey(sqlName, rid);
-        // A lock on a name of no table (a sale held on a counter-sale screen) has no row to
-        // lock: the advisory lock holds it, in a transaction too.
-        const bool rowLock = inTransaction_ && catalog_ && catalog_->find(sqlName);
-        QSqlQuery &q = prepared(rowLock ? rowLockSql(sqlName) : QStringLiteral("SELECT pg_try_advisory_lock(?)"));
-        const QVariantList binds = rowLock ? QVariantList{advisory, advisory, rid, advisory, advisory, rid} : QVariantList{advisory};
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds[i]);
-        bool ok = false;
-        try {
-            // Taking the lock fails only with the connection (a row locked elsewhere is
-            // skipped, not waited for): inside a transaction it goes without a savepoint of
-            // its own (a round trip fewer).
-            execRead(q);
-            ok = q.next() && q.value(0).toBool();
-            q.finish();
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) {
-            QMutexLocker g(&lockMutex);
-            lockTable().remove(key);
-            return false;
-        }
-        if (rowLock)
-            rowLocks_.insert(key, {sqlName, rid});
-        else
-            sessionLocks_.insert(key, {sqlName, rid});
+    lapsedLocks_.remove(key); // a new lock, held from now on
+    if (params_.dialect == Dialect::PostgreSQL && !serverLock(key, sqlName, rid)) {
+        QMutexLocker g(&lockMutex);
+        lockTable().remove(key);
+        return false;
     }
     return true;
 }
 
-// A record lock inside a transaction: true when the row is now locked by the transaction
-// (or is gone, which the edit then tells), false when another transaction holds it or another
-// workstation's edit holds its advisory lock. The advisory lock is looked for after the row
-// is locked, and before as well, so that a refused record is seldom left locked to the end.
-QString Database::rowLockSql(const QString &sqlName) const
+bool Database::serverLock(const QString &key, const QString &sqlName, qint64 rid)
 {
-    const QString free = QStringLiteral("(CASE WHEN pg_try_advisory_lock(?) THEN pg_advisory_unlock(?) ELSE false END)");
-    return QStringLiteral("SELECT CASE WHEN NOT %1 THEN false "
-                          "WHEN EXISTS (SELECT 1 FROM (SELECT 1 FROM %2 WHERE \"__rid\" = ? FOR UPDATE SKIP LOCKED) AS l) THEN %1 "
-                          "ELSE NOT EXISTS (SELECT 1 FROM %2 WHERE \"__rid\" = ?) END")
-        .arg(free, quote(sqlName));
+    const qint64 advisory = advisoryKey(sqlName, rid);
+    // A lock on a name of no table (a sale held on a counter-sale screen) has no row to
+    // lock: the advisory lock holds it, in a transaction too.
+    const bool rowLock = inTransaction_ && catalog_ && catalog_->find(sqlName);
+    bool ok = false;
+    try {
+        // Taking the lock fails only with the connection (a row locked elsewhere is skipped,
+        // not waited for): inside a transaction it goes without a savepoint of its own (a
+        // round trip fewer).
+        const auto ask = [&](const QString &sql, const QVariantList &binds) {
+            QSqlQuery &q = prepared(sql);
+            for (int i = 0; i < binds.size(); ++i)
+                q.bindValue(i, binds[i]);
+            execRead(q);
+            const bool yes = q.next() && q.value(0).toBool();
+            q.finish();
+            return yes;
+        };
+        if (!rowLock) {
+            ok = ask(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {advisory});
+        } else if (!rowLockWindow) {
+            ok = ask(rowLockSql(sqlName), {advisory, advisory, rid, advisory, advisory, rid});
+        } else {
+            // the same look and lock in two statements, with the test's stop between them
+            ok = ask(QStringLiteral("SELECT ") + freeOfEditsSql(), {advisory, advisory});
+            if (ok) {
+                rowLockWindow(sqlName);
+                ok = ask(rowLockSql(sqlName, false), {rid, advisory, advisory, rid});
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    if (rowLock)
+        rowLocks_.insert(key, {sqlName, rid});
+    else
+        sessionLocks_.insert(key, {sqlName, rid});
+    return true;
+}
+
+// Whether no other session holds the record's advisory lock (an edit open at another
+// workstation outside a transaction); two binds, both the advisory key.
+QString Database::freeOfEditsSql()
+{
+    return QStringLiteral("(CASE WHEN pg_try_advisory_lock(?) THEN pg_advisory_unlock(?) ELSE false END)");
+}
+
+// A record lock inside a transaction: true when the row is now locked by the transaction
+// (or is gone, which the edit then tells), false when another transaction holds it (the row
+// is skipped, never taken for one this transaction holds) or another workstation's edit
+// holds its advisory lock. The advisory lock is looked for after the row is locked, and
+// before as well, so that a refused record is seldom left locked to the end.
+QString Database::rowLockSql(const QString &sqlName, bool lookFirst) const
+{
+    const QString free = freeOfEditsSql();
+    const QString lockThenLook = QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM (SELECT 1 FROM %2 WHERE \"__rid\" = ? FOR UPDATE "
+                                                "SKIP LOCKED) AS l) THEN %1 "
+                                                "ELSE NOT EXISTS (SELECT 1 FROM %2 WHERE \"__rid\" = ?) END")
+                                     .arg(free, quote(sqlName));
+    if (!lookFirst)
+        return QStringLiteral("SELECT ") + lockThenLook;
+    return QStringLiteral("SELECT CASE WHEN NOT %1 THEN false ELSE %2 END").arg(free, lockThenLook);
 }
 
 void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owner)
@@ -120,13 +151,15 @@ void Database::unlockRecord(const QString &sqlName, qint64 rid, const void *owne
         }
         t.erase(it);
     }
+    lapsedLocks_.remove(key);
     releaseAdvisoryLock(sqlName, rid);
 }
 
+// An advisory lock the session holds (one the server let go and no new session took again
+// is not asked to be freed).
 void Database::releaseAdvisoryLock(const QString &sqlName, qint64 rid)
 {
-    sessionLocks_.remove(lockKey(sqlName, rid));
-    if (params_.dialect != Dialect::PostgreSQL || lost_)
+    if (!sessionLocks_.remove(lockKey(sqlName, rid)) || params_.dialect != Dialect::PostgreSQL || lost_)
         return;
     QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(?)"));
     q.bindValue(0, advisoryKey(sqlName, rid));
@@ -152,6 +185,7 @@ void Database::releaseTransactionLocks()
             if (it == t.end() || it.value() != this)
                 continue;
             t.erase(it);
+            lapsedLocks_.remove(key);
             if (!rows.contains(key))
                 mine.append({sqlName, rid}); // taken by an edit before the transaction
         }
@@ -184,10 +218,11 @@ void Database::releaseTransactionLocks()
     }
     // the server's locks of the whole transaction go in one round trip
     QStringList keys;
-    for (const auto &[sqlName, rid] : mine) {
-        keys << QString::number(advisoryKey(sqlName, rid));
-        sessionLocks_.remove(lockKey(sqlName, rid));
-    }
+    for (const auto &[sqlName, rid] : mine)
+        if (sessionLocks_.remove(lockKey(sqlName, rid)))
+            keys << QString::number(advisoryKey(sqlName, rid));
+    if (keys.isEmpty())
+        return;
     QSqlQuery &q = prepared(QStringLiteral("SELECT pg_advisory_unlock(k) FROM unnest(?::bigint[]) AS k"));
     q.bindValue(0, QStringLiteral("{%1}").arg(keys.join(QLatin1Char(','))));
     try {
@@ -229,8 +264,9 @@ QList<qint64> Database::lockedByOthers(const QString &sqlName)
 
 // A server that restarted let every session go, and their advisory locks with them: the
 // records whose edits are still open here are locked again on the new session, so another
-// workstation does not edit them meanwhile. One another workstation took in between stays
-// its; the log says so.
+// workstation does not edit them from now on. Each such lock was not held the whole time:
+// another workstation may have changed its record meanwhile (or holds it now), which the
+// edit's save finds out (lockLapsed).
 void Database::retakeSessionLocks()
 {
     if (params_.dialect != Dialect::PostgreSQL || sessionLocks_.isEmpty())
@@ -247,26 +283,67 @@ void Database::retakeSessionLocks()
             }
         }
     }
+    // none is held until taken again below (a failure there is the connection's, told to the
+    // operation that reconnected; the save of each edit then takes its lock itself)
+    for (const auto &[sqlName, rid] : held) {
+        const QString key = lockKey(sqlName, rid);
+        lapsedLocks_.insert(key, false);
+        sessionLocks_.remove(key);
+    }
     for (const auto &[sqlName, rid] : held) {
         QSqlQuery &q = prepared(QStringLiteral("SELECT pg_try_advisory_lock(?)"));
         q.bindValue(0, advisoryKey(sqlName, rid));
-        exec(q); // a failure is the connection's, told to the operation that reconnected
+        exec(q);
         const bool ok = q.next() && q.value(0).toBool();
         q.finish();
-        if (!ok)
-            qWarning("El registro %lld de %s en edición lo ha tomado otro puesto mientras no había conexión", rid,
-                     qPrintable(sqlName));
+        if (ok) {
+            const QString key = lockKey(sqlName, rid);
+            lapsedLocks_.insert(key, true);
+            sessionLocks_.insert(key, {sqlName, rid});
+        }
     }
 }
+
+bool Database::lockLapsed(const QString &sqlName, qint64 rid, const QString &unsaved)
+{
+    if (params_.dialect != Dialect::PostgreSQL)
+        return false;
+    ensureConnected(); // a server that went away is found now, with what it let go
+    const QString key = lockKey(sqlName, rid);
+    const auto it = lapsedLocks_.constFind(key);
+    if (it == lapsedLocks_.cend())
+        return false;
+    if (!it.value()) {
+        if (!serverLock(key, sqlName, rid))
+            throw DbError(ErrorKind::RecordLocked,
+                          QStringLiteral("El registro está bloqueado por otro usuario: otro puesto lo ha abierto mientras "
+                                         "aquí no había conexión con el servidor. ")
+                              + unsaved,
+                          sqlName);
+        lapsedLocks_.insert(key, true);
+    }
+    return true;
+}
+
+void Database::lockConfirmed(const QString &sqlName, qint64 rid) { lapsedLocks_.remove(lockKey(sqlName, rid)); }
 
 // The server undid the transaction with the lost session, and its advisory locks went
 // with it: what this process kept of them goes too.
 void Database::forgetTransactionLocks()
 {
     QMutexLocker g(&lockMutex);
+    // an edit begun in the transaction and still open has lost its row lock
+    for (auto it = rowLocks_.cbegin(); it != rowLocks_.cend(); ++it) {
+        const auto held = lockTable().constFind(it.key());
+        if (held != lockTable().cend() && held.value() != this)
+            lapsedLocks_.insert(it.key(), false);
+    }
     rowLocks_.clear();
-    for (const auto &[sqlName, rid] : std::exchange(transactionLocks_, {}))
-        lockTable().remove(lockKey(sqlName, rid));
+    for (const auto &[sqlName, rid] : std::exchange(transactionLocks_, {})) {
+        const QString key = lockKey(sqlName, rid);
+        lockTable().remove(key);
+        lapsedLocks_.remove(key);
+    }
 }
 
 } // namespace engine

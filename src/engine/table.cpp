@@ -784,7 +784,7 @@ void Table::doEditRow(Row &fresh)
     bool found = false;
     Row r;
     try {
-        r = fetchOne(fresh.rid, &found);
+        r = fetchOne(fresh.rid, &found, &lockedPrint_);
     } catch (...) {
         doUnlock();
         throw;
@@ -885,6 +885,9 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
             }
         }
         if (!sets.isEmpty()) {
+            if (locked_ && lockedRid_ == buf.rid)
+                checkStillAsRead(QStringLiteral("No se han guardado los cambios: lo escrito sigue en pantalla; cancele y "
+                                                "vuelva a abrirlo para ver lo que se cambió."));
             binds << buf.rid;
             QSqlQuery &qq = db_->prepared(QStringLiteral("UPDATE %1 SET %2 WHERE \"__rid\" = ?")
                                               .arg(q(def_->sqlName), sets.join(QStringLiteral(", "))));
@@ -906,9 +909,37 @@ void Table::doPost(Row &buf, bool inserting, const QBitArray &dirty)
     positionRow(stored, inserting ? -1 : pos_);
 }
 
+// The server let the edit's record lock go (a restart ends the sessions and their locks)
+// and another workstation may have saved the record meanwhile: with the lock held again, the
+// row must still be as the edit read it, or saving would write over that change unseen.
+void Table::checkStillAsRead(const QString &unsaved)
+{
+    if (!db_->lockLapsed(def_->sqlName, lockedRid_, unsaved))
+        return;
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE \"__rid\" = ? FOR UPDATE NOWAIT")
+                                      .arg(rowPrintSql(), q(def_->sqlName)));
+    qq.bindValue(0, lockedRid_);
+    db_->exec(qq, def_->sqlName);
+    const bool found = qq.next();
+    const QString now = found ? qq.value(0).toString() : QString();
+    qq.finish();
+    if (!found)
+        throw DbError(ErrorKind::Other, QStringLiteral("El registro ha sido borrado por otro usuario. ") + unsaved,
+                      def_->sqlName);
+    if (now != lockedPrint_)
+        throw DbError(ErrorKind::Other,
+                      QStringLiteral("El registro ha cambiado en otro puesto mientras estaba abierto aquí sin conexión "
+                                     "con el servidor. ")
+                          + unsaved,
+                      def_->sqlName);
+    db_->lockConfirmed(def_->sqlName, lockedRid_);
+}
+
 void Table::doRemove(Row &row)
 {
     const bool ownLock = locked_ && lockedRid_ == row.rid;
+    if (ownLock)
+        checkStillAsRead(QStringLiteral("No se ha borrado."));
     if (!ownLock) {
         if (!db_->lockRecord(def_->sqlName, row.rid, this))
             throw DbError(ErrorKind::RecordLocked, QStringLiteral("Registro bloqueado"), def_->sqlName);

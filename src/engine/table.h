@@ -209,8 +209,14 @@ private:
     void fetchAround(int i);
     bool fetchPageSqlite(const QVector<qint64> &ids); // false: not on SQLite
     void fetchPageServer(const QVector<qint64> &ids);
-    Row fetchOne(qint64 rid, bool *found);
+    // The row, read for an edit under its record lock; on PostgreSQL with the print of the
+    // whole row as read (`print`), which the edit's save compares when its lock lapsed.
+    Row fetchOne(qint64 rid, bool *found, QString *print = nullptr);
+    // Before an edit's record is saved or deleted: when the server let its lock go meanwhile,
+    // the row must still be as the edit read it, or it is refused (saying `unsaved`).
+    void checkStillAsRead(const QString &unsaved);
     QString dataColumns() const; // non-large data columns
+    QString rowPrintSql() const; // PostgreSQL: the print of a row, compared by checkStillAsRead
     Row makeRow(QSqlQuery &q, int firstCol);
     const QString &pageColumns(); // the columns of pageFields_, as a select list
     Row pageRow(QSqlQuery &q, int ridCol, int firstCol);
@@ -253,6 +259,7 @@ private:
     std::unordered_map<qint64, Row> cache_;
     qint64 lockedRid_ = 0;
     bool locked_ = false;
+    QString lockedPrint_; // PostgreSQL: the print of the edited row as it was read
     QVector<int> largeFields_;
     QString pageSql_, rangeSql_; // SQLite page statements
     QString pageCols_;           // the select list of the page columns

@@ -1001,6 +1001,16 @@ void Table::invalidateFromDatabase()
     }
 }
 
+// PostgreSQL: a print of every column of the row as the server holds it; a large one by a
+// print of its own, so that a picture is not spelt out in text to be printed.
+QString Table::rowPrintSql() const
+{
+    QStringList cols{QStringLiteral("\"__rid\"")};
+    for (const FieldDef &f : def_->fields)
+        cols << (isLargeType(f.type) ? QStringLiteral("md5(%1)").arg(q(f.name)) : q(f.name));
+    return QStringLiteral("md5(CAST(ROW(%1) AS text))").arg(cols.join(QStringLiteral(", ")));
+}
+
 QString Table::dataColumns() const
 {
     QStringList cols;
@@ -1198,19 +1208,24 @@ Row *Table::doRow(int i)
     return &it->second;
 }
 
-Row Table::fetchOne(qint64 rid, bool *found)
+Row Table::fetchOne(qint64 rid, bool *found, QString *print)
 {
     // On PostgreSQL a row another workstation changed and has not committed is refused as
     // locked; inside a transaction the row stays locked until it ends.
-    const QString lock = db_->dialect() == Dialect::PostgreSQL ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
-    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1 FROM %2 WHERE \"__rid\" = ?%3")
-                                      .arg(dataColumns(), q(def_->sqlName), lock));
+    const bool pg = db_->dialect() == Dialect::PostgreSQL;
+    const QString lock = pg ? QStringLiteral(" FOR UPDATE NOWAIT") : QString();
+    const QString printSql = pg ? QStringLiteral(", ") + rowPrintSql() : QString();
+    QSqlQuery &qq = db_->prepared(QStringLiteral("SELECT \"__rid\", %1%4 FROM %2 WHERE \"__rid\" = ?%3")
+                                      .arg(dataColumns(), q(def_->sqlName), lock, printSql));
     qq.bindValue(0, rid);
     db_->exec(qq, def_->sqlName);
     Row r;
     *found = qq.next();
-    if (*found)
+    if (*found) {
         r = makeRow(qq, 0);
+        if (print)
+            *print = pg ? qq.value(1 + def_->fields.size()).toString() : QString();
+    }
     qq.finish();
     return r;
 }

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -33,13 +34,35 @@ void Database::startTransaction(bool exclusive)
     ensureConnected();
     if (!inDoubt_.isEmpty())
         settleInDoubt();
-    // The transaction's id, in the same round trip: should the answer to its commit be lost,
-    // the server is asked about it by this id.
+    ensureCommitMarks();
+    // The transaction's mark, in the same round trip as its start: should the answer to its
+    // commit be lost, the mark tells whether it took effect. A transaction's id would not:
+    // after a crash the server may give it to another. The marks of this connection's
+    // transactions whose outcome is known go in the same round trip.
+    const qint64 seq = ++commitSeq_;
+    qint64 oldest = seq;
+    for (const InDoubt &d : std::as_const(inDoubt_))
+        oldest = std::min(oldest, d.transaction);
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN; SELECT pg_current_xact_id()")))
-        throw toError(q.lastError(), QString());
+    bool begun = q.exec(QStringLiteral("BEGIN; DELETE FROM \"__commits\" WHERE \"owner\" = %1 AND \"seq\" < %3; "
+                                       "INSERT INTO \"__commits\" (\"owner\", \"seq\") VALUES (%1, %2)")
+                            .arg(commitOwner_)
+                            .arg(seq)
+                            .arg(oldest));
+    while (begun && q.nextResult()) {
+    }
+    if (!begun || q.lastError().isValid()) {
+        const QSqlError err = q.lastError();
+        if (!connectionLost(err)) {
+            try {
+                execDirect(QStringLiteral("ROLLBACK"));
+            } catch (const DbError &) {
+            } // the failure of the start is the one to tell
+        }
+        throw toError(err, QStringLiteral("__commits"));
+    }
     inTransaction_ = true;
-    transactionId_ = q.nextResult() && q.next() ? q.value(0).toLongLong() : 0;
+    transactionId_ = seq;
 }
 
 void Database::startDurableTransaction()
@@ -92,11 +115,14 @@ void Database::commit()
     }
     openSavepoint_.clear(); // the commit releases it
     const qint64 transaction = std::exchange(transactionId_, 0);
+    const quint64 lostBefore = timesLost_;
     try {
         execDirect(QStringLiteral("COMMIT"));
     } catch (const DbError &e) {
         transactionLost_ = false; // told here, whatever the answer
-        if (!lost_)
+        // Whether this COMMIT lost the connection, not whether it is lost now: a screen
+        // reloading on `rolledBack` has connected again by the time the failure comes here.
+        if (timesLost_ == lostBefore)
             throw; // the server refused it: nothing was committed, the caller rolls back
         // The answer went with the connection, which ended the transaction here (its locks
         // went with the session): the server tells whether the commit took effect.
@@ -122,19 +148,22 @@ void Database::commit()
     endDurable();
 }
 
-std::optional<bool> Database::transactionStatus(qint64 transaction)
+std::optional<bool> Database::transactionStatus(qint64 transaction, int waitMs)
 {
+    // The mark written here: there already, the transaction committed. A transaction still in
+    // course holds its mark, and this waits for it to end, no longer than waitMs.
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("SELECT pg_xact_status('%1'::xid8)").arg(transaction)) || !q.next()) {
-        connectionLost(q.lastError());
-        return std::nullopt;
+    if (!q.exec(QStringLiteral("INSERT INTO \"__commits\" (\"owner\", \"seq\") SELECT %1, %2 FROM (SELECT "
+                               "set_config('lock_timeout', '%3', true)) w ON CONFLICT DO NOTHING")
+                    .arg(commitOwner_)
+                    .arg(transaction)
+                    .arg(std::max(1, waitMs)))) {
+        const QSqlError err = q.lastError();
+        if (err.nativeErrorCode() != QLatin1String("55P03") && !connectionLost(err))
+            qWarning("%s", qPrintable(err.text()));
+        return std::nullopt; // in course still, or not asked
     }
-    const QString status = q.value(0).toString();
-    if (status == QLatin1String("committed"))
-        return true;
-    if (status == QLatin1String("aborted"))
-        return false;
-    return std::nullopt; // in progress: the server is not done with the session that lost it
+    return q.numRowsAffected() == 0;
 }
 
 std::optional<bool> Database::commitOutcome(qint64 transaction)
@@ -147,7 +176,8 @@ std::optional<bool> Database::commitOutcome(qint64 transaction)
     for (;;) {
         try {
             ensureConnected();
-            if (const std::optional<bool> committed = transactionStatus(transaction))
+            if (const std::optional<bool> committed =
+                    transactionStatus(transaction, int(std::max<qint64>(1, kWaitMs - clock.elapsed()))))
                 return committed;
         } catch (const DbError &e) {
             qWarning("%s", qPrintable(e.message())); // not connected yet
@@ -174,14 +204,16 @@ void Database::whenSettled(qint64 transaction, Settled then)
 
 int Database::settleInDoubt()
 {
-    if (settling_ || inDoubt_.isEmpty())
+    // not inside a transaction: a question that waits too long would spoil it
+    if (settling_ || inDoubt_.isEmpty() || inTransaction_)
         return int(inDoubt_.size());
     settling_ = true;
     QVector<std::pair<InDoubt, bool>> done;
     try {
         ensureConnected();
         for (qsizetype i = 0; i < inDoubt_.size();) {
-            const std::optional<bool> committed = transactionStatus(inDoubt_[i].transaction);
+            // a session the server still holds is asked about again later
+            const std::optional<bool> committed = transactionStatus(inDoubt_[i].transaction, 1);
             if (!committed) {
                 if (lost_)
                     break;

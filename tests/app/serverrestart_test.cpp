@@ -11,6 +11,7 @@
 #include "program_start.h"
 #include "engine/transaction.h"
 #include "members/forms/alum1brw.h"
+#include "members/forms/alumdlg1.h"
 #include "members/forms/cumpledlg.h"
 #include "members/forms/etisocdlg.h"
 #include "members/members.h"
@@ -184,6 +185,71 @@ TEST_P(ServerRestart, EveryScreenWithAWorkTableWorksAfterTheServerStartsAgain)
     EXPECT_TRUE(actividades.contains(QStringLiteral("AEROBIC"))) << actividades.toStdString();
     EXPECT_TRUE(actividades.contains(QStringLiteral("30,00"))) << actividades.toStdString();
     EXPECT_TRUE(asker.told.isEmpty()) << "no message: " << asker.told.join(QLatin1Char('|')).toStdString();
+}
+
+// Desk 1 opens member 7 from "Socios" and types a new name in its dialog; the server
+// restarts, which lets go the lock of the open member. Desk 2 (a program of its own: its own
+// connection and data module) then saves a change of the same member, or does nothing.
+// Desk 1's Aceptar saves only over the member as it read it: desk 2's change stays, desk 1 is
+// told that the member changed at another desk and was not saved, and its dialog stays open
+// with what was typed until it is cancelled; with nothing changed elsewhere it saves.
+TEST_P(ServerRestart, AMemberOpenAcrossARestartIsSavedOnlyOverWhatItRead)
+{
+    const struct {
+        const char *what;
+        bool cambiaFuera;
+        const char *nombre; // as stored at the end
+    } cases[] = {
+        {"the member saved at another desk", true, "ANA PEREZ LOPEZ"},
+        {"nothing changed elsewhere", false, "ANA PEREZ GIL"},
+    };
+    ASSERT_TRUE(driver_->keys(QStringLiteral("Socios")));
+    auto *socios = driver_->child<members::Tbrwalum1>();
+    ASSERT_NE(socios, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        asker.told.clear();
+        bool abierto = false;
+        testutil::onNextModal<members::Tdlgalum1>([&](members::Tdlgalum1 *d) {
+            abierto = true;
+            ASSERT_EQ(dm().alumnos->field(QStringLiteral("CODIGO")).asFloat(), 7);
+            auto *vnombre = d->findChild<QLineEdit *>(QStringLiteral("vnombre"));
+            typeInto(vnombre, QStringLiteral("ANA PEREZ GIL"));
+            restartServer();
+            if (c.cambiaFuera) {
+                core::Tdm1 *propio = core::dm1;
+                {
+                    auto db2 = anotherWorkstation();
+                    core::Tdm1 otro(*db2);
+                    engine::Table &al = *otro.alumnos;
+                    al.cancelRange();
+                    ASSERT_TRUE(al.locate(QStringLiteral("CODIGO"), 7.0));
+                    al.edit();
+                    al.field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("ANA PEREZ LOPEZ"));
+                    al.post();
+                }
+                core::dm1 = propio;
+            }
+            clickOn(d->aceptar());
+            if (!c.cambiaFuera) {
+                EXPECT_FALSE(d->isVisible()) << asker.told.join(QLatin1Char('|')).toStdString();
+                return;
+            }
+            ASSERT_EQ(asker.told.size(), 1);
+            EXPECT_TRUE(asker.told[0].contains(QStringLiteral("ha cambiado en otro puesto"))) << asker.told[0].toStdString();
+            EXPECT_TRUE(asker.told[0].contains(QStringLiteral("No se han guardado los cambios"))) << asker.told[0].toStdString();
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays open";
+            EXPECT_EQ(vnombre->text(), QStringLiteral("ANA PEREZ GIL")) << "with what was typed";
+            clickOn(d->aceptar());
+            EXPECT_EQ(asker.told.size(), 2) << "refused again";
+            clickOn(d->cancelar());
+            EXPECT_FALSE(d->isVisible());
+        });
+        ASSERT_TRUE(dm().alumnos->locate(QStringLiteral("CODIGO"), 7.0)); // the member picked in the browser
+        clickOn(socios->findChild<QToolButton *>(QStringLiteral("editar")));
+        EXPECT_TRUE(abierto);
+        EXPECT_EQ(stored(QStringLiteral("alumnos.db"), {7.0}, "NOMBRE").toString(), QString::fromLatin1(c.nombre));
+    }
 }
 
 } // namespace

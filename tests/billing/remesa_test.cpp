@@ -5,6 +5,12 @@
 #include "billing/contador.h"
 #include "billing/remesa.h"
 #include "commit_cut.h"
+#include "crash_reuse.h"
+#include "desk.h"
+#include "desk_cut.h"
+#include "billing/forms/pendadlg.h"
+#include "billing/forms/penabrw.h"
+#include "controls/dbedit.h"
 #include "remesa_fixture.h"
 #include "core/routines.h"
 #include "engine/bulk.h"
@@ -15,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -950,9 +957,37 @@ TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
     addRow(dm().coba, {{"Serie", "A"}, {"Factura", 104.0}, {"Cliente", 10.0}, {"Importe", 5.0}, {"Fecha", kHoy}});
     const qint64 pendientesAntes = engine::countRows(db, QStringLiteral("pendientea.DB"), {});
 
+    // In the middle of the remittance (its collections written, its receipts and entries not
+    // yet) another workstation tries to change what a receipt and an entry of it have pending,
+    // and is refused; on PostgreSQL it changes a receipt and an entry outside the remittance
+    // meanwhile, and is refused ones of it.
+    bool remesando = false;
+    billing::entreRetenerYEscribirRemesa = [&] {
+        remesando = true;
+        refusedElsewhere(QStringLiteral("recibos.db"), {QStringLiteral("Factura")}, {10105.0}, QStringLiteral("Pendiente"), 3.0);
+        refusedElsewhere(QStringLiteral("pendientea.DB"), {QStringLiteral("Factura")}, {19998.0},
+                         QStringLiteral("Pendiente"), 3.0);
+        if (pg()) {
+            elsewhereDuringBooking(QStringLiteral("recibos.db"), {QStringLiteral("Factura")}, {103.0}, {10205.0},
+                                   QStringLiteral("Pendiente"), 24.0);
+            elsewhereDuringBooking(QStringLiteral("pendientea.DB"), {QStringLiteral("Factura")}, {103.0}, {101.0},
+                                   QStringLiteral("Pendiente"), 24.0);
+        }
+    };
     const auto r = billing::remesar(dm(), todas(), datos());
+    billing::entreRetenerYEscribirRemesa = nullptr;
+    EXPECT_TRUE(remesando);
     ASSERT_EQ(r.recibos, kMuchas + 2); // with 101 and 102 of the fixture
     ASSERT_EQ(engine::countRows(db, QStringLiteral("pendientea.DB"), {}), pendientesAntes - r.recibos);
+    EXPECT_EQ(engine::countRows(db, QStringLiteral("recibos.db"),
+                                engine::Filter::eq(QStringLiteral("Remesa"), 57.0)
+                                    && engine::Filter::eq(QStringLiteral("Pendiente"), 0.0)),
+              kMuchas + 2)
+        << "every receipt is paid by the remittance";
+    if (pg()) {
+        EXPECT_EQ(fila(QStringLiteral("pena"), 103)["Pendiente"].toDouble(), 24) << "the other desk's change stays";
+        EXPECT_EQ(fila(QStringLiteral("penda"), 103)["Pendiente"].toDouble(), 24) << "the other desk's change stays";
+    }
 
     // In the middle of the undo (its receipts read, none written yet) another workstation tries
     // to change what one of them has pending, and is refused; on PostgreSQL it changes a
@@ -982,6 +1017,69 @@ TEST_P(RemesaFixture, TenThousandEntriesAreRemittedAndUndoneWhileOtherDesksWork)
         << "every receipt owes its amount again";
     if (pg())
         EXPECT_EQ(fila(QStringLiteral("coba"), 104)["Importe"].toDouble(), 6) << "the other desk's change stays";
+}
+
+// Between the remittance's holding of its entries and receipts and their booking, a receipt
+// is given another pending amount, put in another remittance or deleted, or an entry is
+// collected in part, given another concept or deleted: the remittance stops, nothing of it
+// is stored and no bank file is left. No other workstation can change them then (the
+// remittance holds them, see above): the change is made on the remittance's own connection,
+// inside its transaction, and goes back with it.
+TEST_P(RemesaFixture, ARowChangedAfterTheRemittanceHeldItStopsIt)
+{
+    const auto poner = [](const char *campo, const QVariant &valor) {
+        return [campo, valor](engine::Table &t) {
+            t.edit();
+            t.field(QString::fromLatin1(campo)).setValue(valor);
+            t.post();
+        };
+    };
+    const auto borrar = [](engine::Table &t) { t.remove(); };
+    const QString reciboCambiado = QStringLiteral("El recibo A %1 del socio %2 ha cambiado en otro puesto mientras se "
+                                                  "hacía la remesa; vuelva a intentarlo. No se ha guardado la remesa.");
+    struct Caso {
+        const char *nombre;
+        const char *tabla;
+        double factura;
+        std::function<void(engine::Table &)> cambio;
+        QString error;
+    };
+    const Caso casos[] = {
+        {"a receipt's pending amount set", "recibos.db", 101, poner("Pendiente", 12.5), reciboCambiado.arg(101).arg(7)},
+        {"a receipt put in another remittance", "recibos.db", 102, poner("Remesa", 60.0), reciboCambiado.arg(102).arg(8)},
+        {"a receipt deleted", "recibos.db", 101, borrar, reciboCambiado.arg(101).arg(7)},
+        {"an entry collected in part", "pendientea.DB", 102, poner("Pendiente", 10.0), kNoPendiente},
+        {"an entry given another concept", "pendientea.DB", 101, poner("Descripcion1", QStringLiteral("PILATES")),
+         kNoPendiente},
+        {"an entry deleted", "pendientea.DB", 102, borrar, kNoPendiente},
+    };
+    const auto enCarpeta = [this] { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const QString antes = tablas();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        bool cambiado = false;
+        billing::entreRetenerYEscribirRemesa = [&] {
+            engine::Table t(*db_, QString::fromLatin1(c.tabla));
+            t.open();
+            ASSERT_TRUE(t.locate({QStringLiteral("Factura")}, {c.factura}));
+            c.cambio(t);
+            cambiado = true;
+        };
+        try {
+            billing::remesar(dm(), todas(), datos());
+            ADD_FAILURE() << "booked over a row changed after it was held";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+        billing::entreRetenerYEscribirRemesa = nullptr;
+        EXPECT_TRUE(cambiado);
+        EXPECT_EQ(tablas(), antes) << "nothing of the remittance is stored, and the change went back with it";
+        EXPECT_EQ(remesaParams(), 56);
+        EXPECT_TRUE(enCarpeta().isEmpty()) << enCarpeta().join(QLatin1Char(' ')).toStdString();
+    }
+    // nothing changed meanwhile: the same remittance is booked
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
+    EXPECT_EQ(leer(fichero()), golden());
 }
 
 // The file takes its name once the remittance is booked: a program stopped before the
@@ -1251,6 +1349,43 @@ TEST_P(RemesaFixture, AnEntryCollectedInPartElsewhereAfterItWasReadStopsTheRemit
               1);
 }
 
+// An entry changed at another desk after the remittance read it, before it holds it, in
+// anything the remittance takes of it (a concept line, the name, the way of paying): the
+// file and the collection would carry what it no longer says. Nothing is booked.
+TEST_P(RemesaFixture, AnEntryChangedElsewhereAfterItWasReadStopsTheRemittance)
+{
+    const struct {
+        const char *campo;
+        QVariant ahora, antes;
+    } casos[] = {
+        {"Descripcion1", QStringLiteral("PILATES MARZO"), QStringLiteral("AEROBIC MARZO")},
+        {"Nomcli", QStringLiteral("ANA PEÑA RUIZ"), QStringLiteral("ANA PEÑA")},
+        {"Eb", QStringLiteral("E"), QStringLiteral("B")},
+    };
+    const engine::Filter la101 = engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(101)));
+    const QString antes = tablas();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.campo);
+        billing::trasLeerEntradasRemesa = [&] {
+            // the other desk's change, committed
+            engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"), la101,
+                               {{QString::fromLatin1(c.campo), c.ahora}});
+        };
+        try {
+            billing::remesar(dm(), todas(), datos());
+            ADD_FAILURE() << "remitted the entry as it was read";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), kNoPendiente);
+        }
+        billing::trasLeerEntradasRemesa = nullptr;
+        EXPECT_EQ(remesaParams(), 56);
+        EXPECT_EQ(facturas(QStringLiteral("coba")), QList<double>{});
+        EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no bank file";
+        engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"), la101, {{QString::fromLatin1(c.campo), c.antes}});
+        EXPECT_EQ(tablas(), antes) << "both entries stay pending";
+    }
+}
+
 // A pending amount with half a cent (typed before amounts were kept to the cent) goes to
 // the bank rounded half away from zero, and is the amount collected and booked: what was
 // read and what is there are compared in cents.
@@ -1473,6 +1608,150 @@ TEST_P(RemesaFixture, ADeskCollectionWhoseCommitAnswerIsLostIsToldAsItIsAndNever
     }
 }
 
+// The same at the desk: "Cobros pendientes" open, its list reading again as soon as the
+// connection is found lost (and so connecting again before the commit is told anything),
+// and the main window refreshing its tables whenever it may. The desk is told what the
+// server did, not what the list's reconnection makes of it.
+TEST_P(RemesaFixture, ADeskCollectionWithItsListOpenWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
+        SCOPED_TRACE(c.what);
+        asker.told.clear();
+        bool cobrado = false;
+        {
+            testutil::CutDesk puesto(params_, catalog_, asker);
+            ASSERT_TRUE(puesto.window().keys(QStringLiteral("Cobros pendientes")));
+            auto *lista = puesto.window().child<billing::Tbrwpena>();
+            ASSERT_NE(lista, nullptr);
+            ASSERT_TRUE(puesto.dm().penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")},
+                                                  {QStringLiteral("A"), 101.0}));
+            puesto.road.arm(c.cut);
+            testutil::onNextModal<billing::Tdlgpenda>([&](billing::Tdlgpenda *d) {
+                EXPECT_EQ(d->vimporte->text(), QStringLiteral("30,00"));
+                testutil::typeInto(d->cfpago, QStringLiteral("1"));
+                testutil::clickOn(d->aceptar());
+                cobrado = !d->isVisible();
+            });
+            testutil::clickOn(lista->cobrar);
+            EXPECT_EQ(puesto.road.cuts(), 1);
+        }
+        EXPECT_EQ(cobrado, c.saved) << asker.told.join(QLatin1Char('|')).toStdString();
+        if (c.saved) {
+            EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(asker.told.size(), 1);
+            EXPECT_TRUE(asker.told[0].startsWith(QStringLiteral("No se ha guardado el cobro.")))
+                << asker.told[0].toStdString();
+            EXPECT_FALSE(asker.told[0].contains(QStringLiteral("aún no se sabe"))) << asker.told[0].toStdString();
+        }
+        EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("cobrosa.db"),
+                                    engine::Filter::eq(QStringLiteral("Factura"), 101.0)),
+                  c.saved ? 1 : 0);
+        EXPECT_EQ(engine::countRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                    engine::Filter::eq(QStringLiteral("Factura"), 101.0)),
+                  c.saved ? 0 : 1);
+    }
+}
+
 KESTROVA_ENGINES(RemesaFixture);
+
+// The remittance's fixture on a PostgreSQL server of the test's own, which a test crashes.
+class RemesaCrash : public RemesaFixture {
+protected:
+    void SetUp() override
+    {
+        if (pg() && !testutil::pgConninfo().isEmpty()) {
+            server_ = std::make_unique<testutil::OwnServer>();
+            ASSERT_TRUE(server_->ok()) << server_->why().toStdString();
+            const QByteArray shared = qgetenv("KESTROVA_TEST_PG");
+            qputenv("KESTROVA_TEST_PG", server_->conninfo().toUtf8());
+            RemesaFixture::SetUp();
+            qputenv("KESTROVA_TEST_PG", shared);
+        } else {
+            RemesaFixture::SetUp();
+        }
+    }
+
+    // A desk books through a connection held at its commit: the server never gets the commit,
+    // crashes, and comes back having lost the booking and given its transaction id to another
+    // transaction, which committed; only then can the desk reach it again. `book` makes the booking, whose commit must be in
+    // doubt; `told` is what the desk is told once the server is back.
+    void crashAtCommit(const std::function<void(core::Tdm1 &)> &book, const QString &told)
+    {
+        asker.told.clear();
+        testutil::CommitCut road(params_);
+        engine::Database far(road.params(), &catalog_);
+        far.ensureSchema(); // its work tables
+        {
+            core::Tdm1 puesto(far);
+            testutil::checkpoint(*db_);
+            road.arm(testutil::CommitCut::Cut::BeforeCommitHeld);
+            road.setReachable(false);
+            book(puesto);
+            EXPECT_EQ(road.cuts(), 1);
+            const qint64 id = testutil::openTransactionId(*db_);
+            ASSERT_NE(id, 0);
+            ASSERT_TRUE(testutil::crashGivingTransactionIdAgain(*server_, params_, id));
+            ASSERT_TRUE(road.settle(far));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(asker.told, QStringList{told});
+        }
+        core::dm1 = &dm();
+    }
+
+    std::unique_ptr<testutil::OwnServer> server_;
+};
+
+// A remittance whose commit a crash lost is told not saved and its bank file goes, though
+// the server says that its transaction id committed.
+TEST_P(RemesaCrash, ARemittanceLostInACrashIsToldNotSavedAndItsFileGoes)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server of the test's own";
+    const auto antes = tablas();
+    crashAtCommit(
+        [this](core::Tdm1 &puesto) {
+            EXPECT_THROW(billing::remesar(puesto, todas(), datos()), engine::CommitInDoubt);
+            EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList{QStringLiteral(".GIMNASIO.DAT.sin-confirmar")});
+        },
+        QStringLiteral("La remesa 57 no se ha guardado y su fichero se ha borrado: se perdió la conexión con el "
+                       "servidor antes de guardarla. Vuelva a hacerla."));
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        << "no bank file for a remittance that is not in the database";
+    EXPECT_EQ(tablas(), antes);
+    EXPECT_EQ(remesaParams(), 56);
+    // and it can be made again
+    EXPECT_EQ(billing::remesar(dm(), todas(), datos()).numero, 57);
+}
+
+// A desk collection whose commit a crash lost is told not saved, and the entry is still
+// there to collect.
+TEST_P(RemesaCrash, ADeskCollectionLostInACrashIsToldNotSaved)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server of the test's own";
+    const auto antes = tablas();
+    crashAtCommit(
+        [](core::Tdm1 &puesto) {
+            ASSERT_TRUE(puesto.penda->locate({QStringLiteral("Serie"), QStringLiteral("Factura")},
+                                             {QStringLiteral("A"), 101.0}));
+            engine::Table *coba = puesto.coba;
+            coba->append();
+            coba->field(QStringLiteral("Importe")).setValue(30.0);
+            coba->field(QStringLiteral("Fecha")).setValue(kHoy);
+            coba->field(QStringLiteral("Fpago")).setValue(1.0);
+            EXPECT_THROW(billing::cobrarPendiente(puesto, *coba, billing::entradaCobro(*puesto.penda)),
+                         engine::CommitInDoubt);
+            coba->cancel();
+        },
+        QStringLiteral("El cobro del recibo A 101 del socio 7 (ANA PEÑA) no se ha guardado: se perdió la conexión "
+                       "con el servidor antes de guardarlo. Vuelva a hacerlo."));
+    EXPECT_EQ(tablas(), antes) << "no collection, no cash line, the entry still pending";
+}
+
+KESTROVA_ENGINES(RemesaCrash);
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "sale_fixture.h"
 #include "billing/qstring_print.h"
+#include "desk_cut.h"
 #include "desk_driver.h"
 
 #include "commercial/cobroventa.h"
@@ -128,18 +129,28 @@ protected:
         deNuevo();
         testutil::MainWindowDriver desk;
         ASSERT_TRUE(desk.menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
-            auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+            commercial::Tdlgvar *v = tresCamisetas(d);
             ASSERT_NE(v, nullptr);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), v->grid());
-            keys(QStringLiteral("A1"));
-            press(Qt::Key_Return);
-            keys(QStringLiteral("3"));
-            press(Qt::Key_Return, 4);
-            ASSERT_EQ(stock(QStringLiteral("A1")), 7);
             otraVentaEnCurso(2);
             act(v);
         }));
+    }
+    // On the sale screen `d` just opened: three A1 typed on a line by the keyboard, which
+    // books it; the screen, or none when it is not the sale screen or the line failed.
+    commercial::Tdlgvar *tresCamisetas(QDialog *d)
+    {
+        auto *v = qobject_cast<commercial::Tdlgvar *>(d);
+        EXPECT_NE(v, nullptr);
+        if (!v)
+            return nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), v->grid());
+        keys(QStringLiteral("A1"));
+        press(Qt::Key_Return);
+        keys(QStringLiteral("3"));
+        press(Qt::Key_Return, 4);
+        EXPECT_EQ(stock(QStringLiteral("A1")), 7);
+        return stock(QStringLiteral("A1")) == 7 ? v : nullptr;
     }
     // Desk 2: another connection with a data module of its own, which the screens opened in
     // `act` work on; desk 1's module is back afterwards.
@@ -152,6 +163,25 @@ protected:
             act();
         }
         core::dm1 = propio;
+    }
+    // Another desk deletes the counter sale C `albaran`, and another desk's new sale C `otra`
+    // takes its row (as SQLite gives the highest row id deleted to the next row appended).
+    void otraVentaEnSuFila(double albaran, double otra)
+    {
+        auto db2 = anotherWorkstation();
+        engine::Table t(*db2, QStringLiteral("cabalb.DB"));
+        t.open();
+        ASSERT_TRUE(t.findKey({QStringLiteral("C"), albaran}));
+        const qint64 rid = t.currentRid();
+        t.remove();
+        t.append();
+        for (auto [f, v] : {std::pair{"Serie", QVariant("C")}, {"Albaran", otra}, {"Cliente", 1.0}})
+            t.field(QString::fromLatin1(f)).setValue(v);
+        t.post();
+        db2->execDirect(QStringLiteral("UPDATE \"%1\" SET \"__rid\" = %2 WHERE \"__rid\" = %3")
+                            .arg(t.tableName())
+                            .arg(rid)
+                            .arg(t.currentRid()));
     }
     // Whether another desk may delete or invoice the counter sale C `albaran` now.
     bool libreFuera(double albaran)
@@ -301,19 +331,23 @@ TEST_P(CounterSale, CancellingDiscardsOnlyItsOwnNoteAndNeverAnInvoicedOne)
 
 // Closing a sale without lines deletes its own note, and neither another desk's sale its
 // header was moved onto (and is editing) nor its own note once another desk has invoiced it, whether the header
-// has read that change yet or not.
+// has read that change yet or not; nor another desk's note that took the row of its own
+// note, deleted at another desk just before the close, which the cashier is told.
 TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne)
 {
-    enum class Otra { Nada, Factura, FacturaYRelee, OtraVenta };
+    enum class Otra { Nada, Factura, FacturaYRelee, OtraVenta, OtraEnSuFila };
     const struct {
         const char *what;
         Otra otra;
         QStringList notas;
+        QStringList told;
     } cases[] = {
-        {"nothing elsewhere", Otra::Nada, {}},
-        {"invoiced at another desk", Otra::Factura, {QStringLiteral("C1 A9")}},
-        {"invoiced at another desk, the header read again", Otra::FacturaYRelee, {QStringLiteral("C1 A9")}},
-        {"the header moved onto another desk's sale", Otra::OtraVenta, {QStringLiteral("C2")}},
+        {"nothing elsewhere", Otra::Nada, {}, {}},
+        {"invoiced at another desk", Otra::Factura, {QStringLiteral("C1 A9")}, {}},
+        {"invoiced at another desk, the header read again", Otra::FacturaYRelee, {QStringLiteral("C1 A9")}, {}},
+        {"the header moved onto another desk's sale", Otra::OtraVenta, {QStringLiteral("C2")}, {}},
+        {"deleted at another desk, another desk's sale in its row", Otra::OtraEnSuFila, {QStringLiteral("C2")},
+         {QStringLiteral("La venta C 1 ya no existe o está facturada en otro puesto; no hay nada que anular.")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +364,9 @@ TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne
                 ventaFacturadaFuera(1);
             if (c.otra == Otra::OtraVenta)
                 otraVentaEnCurso(2);
-            if (c.otra != Otra::Factura)
+            if (c.otra == Otra::OtraEnSuFila)
+                otraVentaEnSuFila(1, 2);
+            if (c.otra != Otra::Factura && c.otra != Otra::OtraEnSuFila)
                 alb.refresh();
             if (c.otra == Otra::OtraVenta) {
                 ASSERT_TRUE(alb.findKey({QStringLiteral("C"), 2.0}));
@@ -341,7 +377,7 @@ TEST_P(CounterSale, ClosingAnEmptySaleDeletesOnlyItsOwnNoteAndNeverAnInvoicedOne
             EXPECT_FALSE(d.isVisible()) << "the screen closes";
         }
         EXPECT_EQ(notas(), c.notas);
-        EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(asker.told, c.told);
     }
 }
 
@@ -882,6 +918,53 @@ TEST_P(CounterSale, TheInvoicePrintsThisSaleWithItsLayoutOrOpensTheReportGenerat
     EXPECT_TRUE(text.contains(QStringLiteral("CAMISETA"))) << text.toStdString() << asker.told.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ANA PEREZ"))) << text.toStdString();
     qunsetenv("KESTROVA_HOME");
+}
+
+// The answer to a payment's commit is lost with the server connection while the sale's
+// lines are on screen (they read again as soon as the connection is found lost, and so
+// connect again before the commit is told anything) and the main window refreshes its tables
+// whenever it may: the cashier is told what the server did.
+TEST_P(CounterSale, APaymentWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
+        SCOPED_TRACE(c.what);
+        deNuevo();
+        bool cobrada = false;
+        QStringList dicho;
+        {
+            testutil::CutDesk puesto(params_, catalog_, asker);
+            ASSERT_TRUE(puesto.window().menu(QStringLiteral("Ventas Contado"), [&](QDialog *d) {
+                commercial::Tdlgvar *v = tresCamisetas(d);
+                ASSERT_NE(v, nullptr);
+                onPayment([&](commercial::Tdlgvar1 *p) {
+                    p->findChild<QLineEdit *>(QStringLiteral("cfpago1"))->setFocus();
+                    keys(QStringLiteral("1"));
+                    press(Qt::Key_Return);
+                    asker.told.clear();
+                    puesto.road.arm(c.cut);
+                    auto *aceptar = p->findChild<QPushButton *>(QStringLiteral("aceptar"));
+                    QTest::mouseClick(aceptar, Qt::LeftButton);
+                    QCoreApplication::processEvents();
+                    cobrada = !aceptar->isVisible();
+                    dicho = asker.told;
+                    p->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+                });
+                QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+            }));
+            EXPECT_EQ(puesto.road.cuts(), 1);
+        }
+        EXPECT_EQ(cobrada, c.saved) << dicho.join(QLatin1Char('|')).toStdString();
+        if (c.saved) {
+            EXPECT_TRUE(dicho.isEmpty()) << dicho.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(dicho.size(), 1);
+            EXPECT_FALSE(dicho[0].contains(QStringLiteral("aún no se sabe"))) << dicho[0].toStdString();
+        }
+        EXPECT_EQ(count("factucli.DB"), c.saved ? 1 : 0);
+        EXPECT_EQ(count("caixa"), c.saved ? 1 : 0);
+    }
 }
 
 KESTROVA_ENGINES(CounterSale);

@@ -2,6 +2,7 @@
 // answers, a server connection that goes away, failures told in Spanish.
 
 #include "commit_cut.h"
+#include "crash_reuse.h"
 #include "db_fixture.h"
 #include "engine/bulk.h"
 #include "engine/drivertext.h"
@@ -617,16 +618,29 @@ TEST_P(ServerLoss, WhileTheServerCannotBeReachedEachOperationTriesAgain)
 
 // A commit whose answer is lost tells what really happened: saved, not saved, or, while
 // the server cannot say, that it is not known yet; that last is settled once the server
-// can be asked, and the booking is told the outcome.
+// can be asked, and the booking is told the outcome. The same with a screen open that
+// reads its table again as soon as the connection is found lost (and so connects again)
+// before the commit is told anything.
 TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
 {
     if (!pg())
         GTEST_SKIP() << "a server connection";
     double code = 100;
+    for (const bool screenOpen : {false, true})
     for (const testutil::LostAnswer &c : testutil::kLostAnswers) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(screenOpen ? "a screen open" : "nothing else open");
         testutil::CommitCut road(params_);
         Database db(road.params(), &catalog_);
+        int reloads = 0;
+        if (screenOpen)
+            QObject::connect(&db, &Database::rolledBack, [&] {
+                ++reloads;
+                try {
+                    rows(db);
+                } catch (const DbError &) {
+                } // a server out of reach: the screen says so itself
+            });
         QList<std::pair<bool, QString>> settled;
         QObject::connect(&db, &Database::settled, [&](qint64, bool committed, const QString &told) {
             settled.append({committed, told});
@@ -664,6 +678,8 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
         }
         EXPECT_EQ(road.cuts(), 1);
         EXPECT_FALSE(db.inTransaction());
+        if (screenOpen)
+            EXPECT_GE(reloads, 1) << "the screen read again while the commit was told";
         // what another workstation sees
         QElapsedTimer clock;
         clock.start();
@@ -703,6 +719,77 @@ TEST_P(ServerLoss, ACommitWhoseAnswerIsLostTellsWhetherItWasSaved)
         addRow(db, mine + 1000);
         EXPECT_EQ(rows(db), before + (c.saved ? 2 : 1));
     }
+}
+
+// The marks commits leave on the server stay few: a connection keeps only the mark of its
+// last commit (the earlier ones go with its next transaction, at no cost of their own), and
+// the pruning of the change log removes those a week old, left by programs that ended.
+TEST_P(ServerLoss, TheMarksOfCommitsStayFew)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's marks";
+    auto other = connect();
+    for (int i = 1; i <= 6; ++i) {
+        Database &db = i % 2 ? *db_ : *other;
+        Transaction t(db);
+        addRow(db, i);
+        t.commit();
+    }
+    const auto marks = [this](const QString &where) {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM \"__commits\" WHERE %1").arg(where)) && q.next());
+        return q.value(0).toInt();
+    };
+    EXPECT_EQ(marks(QStringLiteral("true")), 2) << "one for each connection";
+    // those of programs that ended: a week and a day old, and six days old
+    db_->execDirect(QStringLiteral("INSERT INTO \"__commits\" (\"owner\", \"seq\", \"at\") VALUES "
+                                   "(-1, 1, now() - interval '8 days'), (-2, 1, now() - interval '6 days')"));
+    db_->pruneChanges();
+    EXPECT_EQ(marks(QStringLiteral("\"owner\" = -1")), 0);
+    EXPECT_EQ(marks(QStringLiteral("\"owner\" = -2")), 1);
+    EXPECT_EQ(marks(QStringLiteral("true")), 3);
+}
+
+// A server that crashes before the booking's commit reached its disk comes back with its
+// counter behind the booking's transaction id and gives it to another transaction, which
+// commits: the booking is still told that it was not saved.
+TEST(ServerCrash, ABookingWhoseTransactionIdTheServerGivesAgainIsToldNotSaved)
+{
+    if (testutil::pgConninfo().isEmpty())
+        GTEST_SKIP() << "KESTROVA_TEST_PG is not set";
+    testutil::ensureApp();
+    testutil::OwnServer server;
+    ASSERT_TRUE(server.ok()) << server.why().toStdString();
+    const Catalog catalog = oneTable();
+    const ConnectionParams params = ConnectionParams::postgres(server.conninfo());
+    Database side(params, &catalog);
+    side.ensureSchema();
+    addRow(side, 1);
+    testutil::CommitCut road(params);
+    Database desk(road.params(), &catalog);
+    std::optional<bool> outcome;
+    testutil::checkpoint(side);
+    desk.startTransaction();
+    addRow(desk, 2);
+    // the server never gets the commit; the desk cannot reach it again until it is back
+    road.arm(testutil::CommitCut::Cut::BeforeCommitHeld);
+    road.setReachable(false);
+    try {
+        desk.commit();
+        ADD_FAILURE() << "committed";
+    } catch (const CommitInDoubt &e) {
+        desk.whenSettled(e.transaction(), [&](bool committed) {
+            outcome = committed;
+            return QString();
+        });
+    }
+    const qint64 id = testutil::openTransactionId(side);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(testutil::crashGivingTransactionIdAgain(server, params, id));
+    ASSERT_TRUE(road.settle(desk));
+    EXPECT_EQ(outcome, std::optional<bool>(false)) << "a commit that never was is told saved";
+    EXPECT_EQ(rows(side), 1);
+    EXPECT_EQ(rows(desk), 1);
 }
 
 // A commit the server refuses (a deferred check) is not saved, on either engine: a refusal
@@ -763,6 +850,211 @@ TEST(FailureText, AStepThatFailedIsToldWithWhyAndACommitInDoubtWithWhyAlone)
     EXPECT_TRUE(inDoubt(dudosa));
 }
 
+// Two workstations on a server of the test's own, which stops and starts as an administrator
+// restarts it: every session ends, and the advisory locks of the edits open then with them.
+class LapsedLock : public testutil::DbFixture {
+protected:
+    void declare(Catalog &c) override
+    {
+        c.add(TableDef(QStringLiteral("socios.db"))
+                  .flt(QStringLiteral("Codigo"))
+                  .str(QStringLiteral("Nombre"), 30)
+                  .memo(QStringLiteral("Notas"))
+                  .key({QStringLiteral("Codigo")}));
+    }
+    void SetUp() override
+    {
+        if (!pg())
+            GTEST_SKIP() << "a server that restarts: PostgreSQL only";
+        if (testutil::pgConninfo().isEmpty())
+            GTEST_SKIP() << "KESTROVA_TEST_PG is not set";
+        server_ = std::make_unique<testutil::OwnServer>();
+        ASSERT_TRUE(server_->ok()) << server_->why().toStdString();
+        const QByteArray shared = qgetenv("KESTROVA_TEST_PG");
+        qputenv("KESTROVA_TEST_PG", server_->conninfo().toUtf8());
+        DbFixture::SetUp();
+        qputenv("KESTROVA_TEST_PG", shared);
+        if (HasFatalFailure() || !db_)
+            return;
+        Table t(*db_, QStringLiteral("socios.db"));
+        t.open();
+        t.append();
+        t[QStringLiteral("Codigo")].setValue(1000);
+        t[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA"));
+        t.post();
+    }
+    void TearDown() override
+    {
+        b_.reset();
+        a_.reset();
+        other_.reset();
+        DbFixture::TearDown();
+        server_.reset();
+    }
+    // Desk 1 opens member 1000 for edit (inside a booking when asked) and types a name; the
+    // server restarts; desk 2 connects and stands on the member.
+    void editaYReinicia(bool enReserva)
+    {
+        b_.reset();
+        other_.reset();
+        a_ = std::make_unique<Table>(*db_, QStringLiteral("socios.db"));
+        a_->open();
+        ASSERT_TRUE(a_->findKey({1000}));
+        if (enReserva)
+            db_->startTransaction();
+        a_->edit();
+        (*a_)[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 1"));
+        restartServer();
+        other_ = anotherWorkstation();
+        b_ = std::make_unique<Table>(*other_, QStringLiteral("socios.db"));
+        b_->open();
+        ASSERT_TRUE(b_->findKey({1000}));
+    }
+    void restartServer()
+    {
+        ASSERT_TRUE(server_->stop()) << server_->why().toStdString();
+        ASSERT_TRUE(server_->start()) << server_->why().toStdString();
+    }
+    // Whether the edit of the table's current record is refused as locked.
+    static ::testing::AssertionResult editRefused(Table &t)
+    {
+        try {
+            t.edit();
+        } catch (const DbError &e) {
+            if (e.kind() == ErrorKind::RecordLocked)
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << e.message().toStdString();
+        }
+        t.cancel();
+        return ::testing::AssertionFailure() << "not refused";
+    }
+    std::unique_ptr<testutil::OwnServer> server_;
+    std::unique_ptr<Database> other_;
+    std::unique_ptr<Table> a_, b_; // member 1000 at desk 1 and at desk 2
+};
+
+// Desk 1 opens member 1000 for edit and types; the server restarts, which lets its lock go;
+// desk 2 then saves the member, or only opens it, or does nothing; desk 1 saves, in a booking
+// or not. Desk 1's save goes through only over the row it read: a change saved elsewhere
+// meanwhile (in any field, a long text too) stays and desk 1 is told that nothing was saved,
+// its typing kept on screen; while desk 2 holds the record the save is refused as locked,
+// and goes through once desk 2 lets it go unchanged.
+TEST_P(LapsedLock, AnEditWhoseLockLapsedSavesOnlyOverTheRowItRead)
+{
+    const QString socios = QStringLiteral("socios.db");
+    enum class Fuera { Nada, Nombre, Notas, Abierto };
+    const struct {
+        const char *what;
+        Fuera fuera;
+        bool enReserva;
+        const char *told; // part of what desk 1 is told; none: saved
+        const char *nombre, *notas; // as stored at the end
+    } cases[] = {
+        {"nothing elsewhere", Fuera::Nada, false, nullptr, "ANA DESK 1", ""},
+        {"nothing elsewhere, saved in a booking", Fuera::Nada, true, nullptr, "ANA DESK 1", ""},
+        {"the name saved elsewhere", Fuera::Nombre, false, "ha cambiado en otro puesto", "ANA DESK 2", ""},
+        {"the name saved elsewhere, saved in a booking", Fuera::Nombre, true, "ha cambiado en otro puesto", "ANA DESK 2", ""},
+        {"a long text saved elsewhere", Fuera::Notas, false, "ha cambiado en otro puesto", "ANA", "LLAMAR"},
+        {"open elsewhere", Fuera::Abierto, false, "está bloqueado por otro usuario", "ANA DESK 1", ""},
+        {"open elsewhere, saved in a booking", Fuera::Abierto, true, "está bloqueado por otro usuario", "ANA DESK 1", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db_->execDirect(QStringLiteral("UPDATE \"socios\" SET \"Nombre\" = 'ANA', \"Notas\" = NULL"));
+        editaYReinicia(false);
+        Table &a = *a_, &b = *b_;
+        if (c.fuera != Fuera::Nada)
+            b.edit(); // free: desk 1 has not been back since the restart
+        if (c.fuera == Fuera::Nombre)
+            b[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 2"));
+        if (c.fuera == Fuera::Notas)
+            b[QStringLiteral("Notas")].setValue(QStringLiteral("LLAMAR"));
+        if (c.fuera == Fuera::Nombre || c.fuera == Fuera::Notas)
+            b.post();
+
+        const auto guarda = [&]() -> QString {
+            try {
+                if (c.enReserva)
+                    db_->startTransaction();
+                a.post();
+                if (c.enReserva)
+                    db_->commit();
+                return QString();
+            } catch (const DbError &e) {
+                if (db_->inTransaction())
+                    db_->rollback();
+                return e.message();
+            }
+        };
+        QString told = guarda();
+        if (c.fuera == Fuera::Abierto) {
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("No se han guardado los cambios"))) << told.toStdString();
+            EXPECT_EQ(a.state(), State::Edit);
+            b.cancel();
+            told = guarda(); // desk 2 let it go unchanged
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+        } else if (c.told) {
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("No se han guardado los cambios"))) << told.toStdString();
+            EXPECT_EQ(a.state(), State::Edit) << "the typing stays";
+            EXPECT_EQ(a[QStringLiteral("Nombre")].asString().toStdString(), "ANA DESK 1");
+            EXPECT_EQ(guarda().toStdString(), told.toStdString()) << "refused again";
+            try {
+                a.remove(); // nor deleted over the change
+                ADD_FAILURE() << "deleted";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("No se ha borrado"))) << e.message().toStdString();
+            }
+            b.refresh();
+            ASSERT_TRUE(b.findKey({1000}));
+            EXPECT_TRUE(editRefused(b)) << "desk 1 still holds the record until it cancels";
+            a.cancel();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+        }
+        EXPECT_EQ(a.state(), State::Browse);
+        Table check(*other_, socios);
+        check.open();
+        ASSERT_TRUE(check.findKey({1000}));
+        EXPECT_EQ(check[QStringLiteral("Nombre")].asString().toStdString(), c.nombre);
+        EXPECT_EQ(check[QStringLiteral("Notas")].asString().toStdString(), c.notas);
+        // the record is free again for the other desk
+        ASSERT_NO_THROW(check.edit());
+        check.cancel();
+    }
+}
+
+// An edit begun inside a booking whose transaction the server lost with a restart: the
+// booking is refused, the edit stays open, and its save afterwards goes through only over the
+// row it read, which another workstation changed meanwhile.
+TEST_P(LapsedLock, AnEditLeftOpenByABookingTheServerLostSavesOnlyOverTheRowItRead)
+{
+    editaYReinicia(true);
+    Table &a = *a_, &b = *b_;
+    b.edit();
+    b[QStringLiteral("Nombre")].setValue(QStringLiteral("ANA DESK 2"));
+    b.post();
+
+    EXPECT_THROW(a.post(), DbError) << "the booking went with the server";
+    if (db_->inTransaction())
+        db_->rollback();
+    ASSERT_EQ(a.state(), State::Edit);
+    try {
+        a.post();
+        ADD_FAILURE() << "saved over the other desk's change";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ha cambiado en otro puesto"))) << e.message().toStdString();
+    }
+    a.cancel();
+    Table check(*other_, QStringLiteral("socios.db"));
+    check.open();
+    ASSERT_TRUE(check.findKey({1000}));
+    EXPECT_EQ(check[QStringLiteral("Nombre")].asString().toStdString(), "ANA DESK 2");
+    ASSERT_NO_THROW(check.edit()) << "the record is free";
+    check.cancel();
+}
+
 class Durability : public testutil::DbFixture {
 protected:
     void declare(Catalog &c) override { c = oneTable(); }
@@ -816,6 +1108,7 @@ TEST_P(Durability, ADurableTransactionSyncsItsCommitAndOnlyIt)
     EXPECT_EQ(sincronia(*db_), cadaDia);
 }
 
+KESTROVA_ENGINES(LapsedLock);
 KESTROVA_ENGINES(Durability);
 
 } // namespace

@@ -572,6 +572,121 @@ TEST_P(Locks, AnEditLeftOpenPastTheEndOfItsBookingKeepsItsRecord)
     }
 }
 
+// Two workstations selling one article, each booking naming the article's row, locking it,
+// reading its stock and writing it less one; their record locks are apart, as two programs'
+// are. While the first booking holds the row, the second's lock is refused (the row locked by
+// another transaction is not taken for one of its own); tried again once the first is
+// committed, it reads the stock the first left: two sales lower the stock twice.
+TEST_P(Locks, ARowAnotherBookingHoldsIsRefusedToASecondBooking)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    auto other = workstation();
+    Table t(*db_, QStringLiteral("articulos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({1}));
+    const qint64 rid = t.currentRid();
+    const QString articulos = QStringLiteral("articulos");
+    const Filter fila = Filter::eq(QStringLiteral("Codigo"), 1);
+    const int owner = 0;
+    // the sale's lock, passed to its booking, and the stock read under it
+    const auto bloqueaYLee = [&](Database &db, double *leido) {
+        if (!db.lockRecord(articulos, rid, &owner))
+            return false;
+        db.unlockRecord(articulos, rid, &owner);
+        *leido = stock(db);
+        return true;
+    };
+
+    db_->startTransaction();
+    double primero = 0, segundo = 0;
+    ASSERT_TRUE(bloqueaYLee(*db_, &primero));
+    ASSERT_EQ(updateRows(*db_, QStringLiteral("articulos.db"), fila, {{QStringLiteral("Stock"), primero - 1}}), 1);
+
+    other->startTransaction();
+    const bool tomada = bloqueaYLee(*other, &segundo);
+    EXPECT_FALSE(tomada) << "the row the first booking holds";
+    db_->commit();
+    if (!tomada) { // refused: the sale is tried again
+        other->rollback();
+        other->startTransaction();
+        ASSERT_TRUE(bloqueaYLee(*other, &segundo));
+    }
+    EXPECT_EQ(updateRows(*other, QStringLiteral("articulos.db"), fila, {{QStringLiteral("Stock"), segundo - 1}}), 1);
+    other->commit();
+    EXPECT_EQ(stock(*db_), 8);
+}
+
+// A booking's lock of a row and an edit another workstation opens at the point in between
+// the booking's look for edits and its lock (rowLockWindow): one of the two is refused, and
+// the other's change is the one that stays. A record lock inside a transaction looked for
+// edits first: the edit opened then goes ahead and the booking's lock is refused. A write of
+// many rows locked them first: the edit is refused and the write goes ahead.
+TEST_P(Locks, AnEditOpenedWhileABookingLocksItsRowKeepsOneOfThemOut)
+{
+    if (!pg())
+        GTEST_SKIP() << "one program per SQLite file";
+    struct Stop {
+        ~Stop() { rowLockWindow = nullptr; }
+    } stop;
+    const QString articulos = QStringLiteral("articulos.db");
+    auto other = workstation();
+    Table a(*db_, articulos), b(*other, articulos);
+    a.open();
+    b.open();
+    ASSERT_TRUE(b.findKey({1}));
+    enum class Edicion { Ninguna, Abierta, Rechazada } edicion = Edicion::Ninguna;
+    int paradas = 0;
+    rowLockWindow = [&](const QString &sqlName) {
+        if (sqlName != QStringLiteral("articulos") || paradas++ > 0)
+            return;
+        try {
+            b.edit();
+            edicion = Edicion::Abierta;
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), ErrorKind::RecordLocked) << e.message().toStdString();
+            edicion = Edicion::Rechazada;
+        }
+    };
+
+    // a sale's record lock: refused, and the edit saved
+    expectLocked([&] { sell(*db_, a); });
+    EXPECT_FALSE(db_->inTransaction());
+    EXPECT_EQ(paradas, 1);
+    ASSERT_EQ(edicion, Edicion::Abierta);
+    b[QStringLiteral("Stock")].setValue(4);
+    ASSERT_NO_THROW(b.post());
+    EXPECT_EQ(stock(*db_), 4);
+
+    // a write of many rows: the edit refused, the write saved
+    for (const bool enReserva : {true, false}) {
+        SCOPED_TRACE(enReserva ? "in a booking" : "on its own");
+        paradas = 0;
+        edicion = Edicion::Ninguna;
+        if (enReserva)
+            db_->startTransaction();
+        try {
+            EXPECT_EQ(updateRows(*db_, articulos, Filter::eq(QStringLiteral("Codigo"), 1), {{QStringLiteral("Stock"), 3}}), 1);
+        } catch (const DbError &e) {
+            ADD_FAILURE() << "the write was refused: " << e.message().toStdString();
+            if (b.editing())
+                b.cancel();
+        }
+        EXPECT_EQ(paradas, 1);
+        EXPECT_EQ(edicion, Edicion::Rechazada);
+        EXPECT_FALSE(b.editing());
+        if (enReserva)
+            db_->commit();
+        EXPECT_EQ(stock(*other), 3);
+        b.refresh();
+        ASSERT_TRUE(b.findKey({1}));
+        b.edit();
+        EXPECT_EQ(b[QStringLiteral("Stock")].asFloat(), 3);
+        b.cancel();
+        db_->execDirect(QStringLiteral("UPDATE \"articulos\" SET \"Stock\" = 10"));
+    }
+}
+
 KESTROVA_ENGINES(Locks);
 
 } // namespace

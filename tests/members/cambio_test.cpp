@@ -2,6 +2,7 @@
 // transaction; a taken, missing or locked code changes nothing.
 
 #include "commit_cut.h"
+#include "desk_cut.h"
 #include "members_fixture.h"
 #include "core/forms/browse.h"
 #include "core/mainwindow/screens.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -346,6 +348,48 @@ TEST_P(CodeChange, ASecondAttemptAfterThisDesksOwnChangeSaysItWasMadeHere)
     core::dm1 = &dm();
     EXPECT_EQ(memberName(115), QStringLiteral("PEREZ"));
     EXPECT_EQ(memberName(15), QString());
+}
+
+// The same at the desk with "Socios" open: its list reads again as soon as the connection
+// is found lost (and so connects again before the commit is told anything), and the main
+// window refreshes its tables whenever it may. The person is told what the server did.
+TEST_P(CodeChange, AChangeWithTheMembersOpenWhoseCommitAnswerIsLostIsToldWhatTheServerDid)
+{
+    if (!pg())
+        GTEST_SKIP() << "a server connection";
+    double from = 15;
+    addMember(from, QStringLiteral("PEREZ"));
+    for (const testutil::LostAnswer &c : testutil::answersToldAtOnce()) {
+        SCOPED_TRACE(c.what);
+        const double to = from + 100;
+        asker.told.clear();
+        {
+            testutil::CutDesk puesto(params_, catalog_, asker);
+            ASSERT_TRUE(puesto.window().keys(QStringLiteral("Socios")));
+            ASSERT_NE(puesto.window().child<core::Twndbrowers>(), nullptr);
+            puesto.road.arm(c.cut);
+            asker.answers = {controls::Button::Yes};
+            ASSERT_TRUE(puesto.window().keys(QStringLiteral("Cambio códigos socios"), [&](QDialog *d) {
+                ASSERT_NE(qobject_cast<members::Tdlgcambio *>(d), nullptr);
+                testutil::typeInto(d->findChild<QLineEdit *>(QStringLiteral("mref")), QString::number(from));
+                testutil::typeInto(d->findChild<QLineEdit *>(QStringLiteral("mref1")), QString::number(to));
+                testutil::clickOn(d->findChild<QPushButton *>(QStringLiteral("aceptar")));
+            }));
+            EXPECT_EQ(puesto.road.cuts(), 1);
+        }
+        if (c.saved) {
+            EXPECT_TRUE(asker.told.isEmpty()) << asker.told.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(asker.told.size(), 1);
+            EXPECT_TRUE(asker.told[0].endsWith(QStringLiteral("No se ha cambiado el código.")))
+                << asker.told[0].toStdString();
+            EXPECT_FALSE(asker.told[0].contains(QStringLiteral("aún no se sabe"))) << asker.told[0].toStdString();
+        }
+        const double now = c.saved ? to : from;
+        EXPECT_EQ(memberName(now), QStringLiteral("PEREZ"));
+        EXPECT_EQ(memberName(c.saved ? from : to), QString());
+        from = now;
+    }
 }
 
 TEST_P(CodeChange, TheDialogChecksItsCodesAndOpensFromTheMenu)

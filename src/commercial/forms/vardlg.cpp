@@ -43,6 +43,12 @@ namespace {
 const QString kRef = QStringLiteral("Ref");
 
 void tell(const QString &text) { forms::warn(text); }
+// The sale (series and number) is gone from the database or invoiced at another desk.
+QString nadaQueAnular(const QVariantList &venta)
+{
+    return QStringLiteral("La venta %1 %2 ya no existe o está facturada en otro puesto; no hay nada que anular.")
+        .arg(venta.value(0).toString().trimmed(), numeroTexto(venta.value(1).toDouble()));
+}
 void tellError(const QString &text) { controls::Asker::instance().tell(text, QStringLiteral("Error"), controls::Icon::Warning); }
 
 controls::DBEdit *edit(QWidget *parent, engine::DataSet *ds, const QString &name, const char *field, bool readOnly = false)
@@ -649,8 +655,16 @@ bool Tdlgvar::cierraVenta(int r)
                 alb->cancel();
             if (alb->isEmpty() || !enLaVenta())
                 return;
-            // read again under its lock: a note invoiced elsewhere meanwhile stays
-            core::editaMismaFila(*alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")});
+            // read again under its lock: a note invoiced elsewhere meanwhile stays, and so does
+            // another note that took the row of this one once it was deleted elsewhere
+            try {
+                core::editaMismaFila(*alb, {QStringLiteral("Serie"), QStringLiteral("Albaran")});
+            } catch (const engine::DbError &) {
+                if (comoSigueLaVenta() != Nota::Borrada)
+                    throw;
+                tell(nadaQueAnular(venta_));
+                return;
+            }
             if (albaranFacturado(*alb)) {
                 alb->cancel();
                 return;
@@ -716,8 +730,7 @@ bool Tdlgvar::cierraVenta(int r)
     if (!enLaVenta()) {
         // deleted or invoiced at another desk: nothing of it is this window's to discard, and
         // the cashier is not kept on a screen that cannot be left
-        tell(QStringLiteral("La venta %1 %2 ya no existe o está facturada en otro puesto; no hay nada que anular.")
-                 .arg(venta_.value(0).toString().trimmed(), numeroTexto(venta_.value(1).toDouble())));
+        tell(nadaQueAnular(venta_));
         return true;
     }
     const QString error = anularVenta(*registro_, *lalb2_, *alb);
