@@ -194,6 +194,77 @@ TEST_P(Bulk, RowsHeldAndWrittenAsReadStopAtTheFirstRowChangedSinceTheRead)
     t.cancel();
 }
 
+// Writing rows as read searches its batches by row id (no table read from end to end) and
+// leaves the session's planning as it was, within the booking and after, whether the write
+// went through or stopped at a row changed since the read.
+TEST_P(Bulk, RowsWrittenAsReadLeaveTheSessionsPlansAsTheyWere)
+{
+    if (!pg())
+        GTEST_SKIP() << "the plans a server keeps for a session are PostgreSQL's";
+    const auto plans = [&] {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT current_setting('plan_cache_mode') || ' ' || current_setting('enable_seqscan')")));
+        return q.next() ? q.value(0).toString().toStdString() : std::string();
+    };
+    const std::string asOpened = plans();
+    EXPECT_EQ(asOpened, "force_custom_plan on");
+    const QStringList campos{QStringLiteral("Numero"), QStringLiteral("Nombre")};
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "stopped at a changed row" : "every row written");
+        db_->startTransaction();
+        RowsRead leidas = readRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 15.0), campos, true);
+        ASSERT_EQ(leidas.rows.size(), 3);
+        if (stops)
+            leidas.rows[1][1] = QStringLiteral("OTRO");
+        EXPECT_EQ(updateRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas,
+                                   {Assignment{QStringLiteral("Cliente"), 19.0}}),
+                  stops ? 1 : -1);
+        EXPECT_EQ(plans(), asOpened) << "within the booking";
+        if (!stops)
+            EXPECT_EQ(deleteRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas), -1);
+        EXPECT_EQ(plans(), asOpened) << "within the booking";
+        db_->rollback();
+        EXPECT_EQ(plans(), asOpened) << "after it";
+    }
+}
+
+// The batches of rows written as read are searched by row id, not by reading the table from
+// end to end, even where the table's statistics would make a full read look cheaper (here
+// they were taken before it was filled).
+TEST_P(Bulk, RowsWrittenAsReadAreSearchedByRowId)
+{
+    if (!pg())
+        GTEST_SKIP() << "the scans a statement made are counted by PostgreSQL";
+    db_->execDirect(QStringLiteral("ANALYZE \"recibos\""));
+    QList<QVariantList> filas;
+    for (int i = 0; i < 1200; ++i)
+        filas << QVariantList{100.0 + i, 20.0, QStringLiteral("N%1").arg(i)};
+    db_->startTransaction();
+    insertRows(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Numero"), QStringLiteral("Cliente"), QStringLiteral("Nombre")},
+               filas);
+    db_->commit();
+    const auto fullReads = [&] {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'recibos' "
+                                          "AND schemaname = current_schema()")));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const QStringList campos{QStringLiteral("Numero")};
+    for (const bool borrar : {false, true}) {
+        SCOPED_TRACE(borrar ? "deleting" : "updating");
+        db_->startTransaction();
+        const RowsRead leidas = readRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 20.0), campos, true);
+        ASSERT_EQ(leidas.rows.size(), 1200);
+        const qint64 antes = fullReads();
+        EXPECT_EQ(borrar ? deleteRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas)
+                         : updateRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, leidas,
+                                            {Assignment{QStringLiteral("Nombre"), QStringLiteral("X")}}),
+                  -1);
+        EXPECT_EQ(fullReads(), antes) << "a batch read the whole table";
+        db_->rollback();
+    }
+}
+
 // A field set from another takes that field's value in the same row; one of another type,
 // or wider text, cannot be copied, and nothing is written.
 TEST_P(Bulk, AFieldSetFromAnotherTakesItsValueInEachRow)
