@@ -86,14 +86,8 @@ int borrarRecibos(core::Tdm1 &dm, const QString &serie, double desde, double has
         // The rows read and held, less those of documents: `esDocumento` looks at a row's values.
         const auto leer = [&db](const QString &tabla, const engine::Filter &donde, const QStringList &campos,
                                 const std::function<bool(const QVariantList &)> &esDocumento) {
-            const engine::RowsRead todas = engine::readRows(db, tabla, donde, campos, true);
-            engine::RowsRead suyas;
-            for (qsizetype i = 0; i < todas.rows.size(); ++i)
-                if (!esDocumento(todas.rows[i])) {
-                    suyas.rids << todas.rids[i];
-                    suyas.rows << todas.rows[i];
-                }
-            return suyas;
+            return engine::keptRows(engine::readRows(db, tabla, donde, campos, true),
+                                    [&esDocumento](const QVariantList &v) { return !esDocumento(v); });
         };
         const auto nombrada = [&documentos](int numero) {
             return [&documentos, numero](const QVariantList &v) {

@@ -37,15 +37,7 @@ engine::RowsRead leidas(engine::Database &db, const QString &tabla, const Filter
                         bool hold, const std::function<bool(const QVariantList &)> &tambien = {})
 {
     const engine::RowsRead todas = engine::readRows(db, tabla, f, campos, hold);
-    if (!tambien)
-        return todas;
-    engine::RowsRead filas;
-    for (qsizetype i = 0; i < todas.rows.size(); ++i)
-        if (tambien(todas.rows[i])) {
-            filas.rids << todas.rids[i];
-            filas.rows << todas.rows[i];
-        }
-    return filas;
+    return tambien ? engine::keptRows(todas, tambien) : todas;
 }
 
 } // namespace

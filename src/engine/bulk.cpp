@@ -506,6 +506,17 @@ qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fiel
 
 } // namespace
 
+RowsRead keptRows(const RowsRead &read, const std::function<bool(const QVariantList &)> &keep)
+{
+    RowsRead kept;
+    for (qsizetype i = 0; i < read.rows.size(); ++i)
+        if (keep(read.rows[i])) {
+            kept.rids << read.rids[i];
+            kept.rows << read.rows[i];
+        }
+    return kept;
+}
+
 RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold)
 {
     const TableDef &def = db.tableDef(table);

@@ -52,6 +52,9 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
 // row another transaction holds past the wait for locks.
 RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold = false);
 
+// The rows read that `keep` takes (it is given each row's values), with their row ids.
+RowsRead keptRows(const RowsRead &read, const std::function<bool(const QVariantList &)> &keep);
+
 // The rows read by readRows with `fields` (or some of them), written again named by their row
 // ids, a few hundred a statement, each only while it still holds every value read: inside the
 // caller's transaction each batch is locked and compared with what was read before it is
