@@ -21,6 +21,9 @@ namespace engine {
 
 namespace {
 
+// Rows an insert sends SQLite in one statement inside a transaction.
+constexpr qsizetype kSqliteRowsPerInsert = 100;
+
 void bindAll(QSqlQuery &q, const QVariantList &binds)
 {
     for (int i = 0; i < binds.size(); ++i)
@@ -730,8 +733,8 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             }
     const bool rowByRow = !counterCols.isEmpty();
     const QString tuple = QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    // SQLite: one prepared statement of the library's own, stepped once a row (a statement of
-    // many rows saves nothing there). PostgreSQL: up to a thousand rows a statement, their
+    // SQLite: prepared statements of the library's own, their values bound straight.
+    // PostgreSQL: up to a thousand rows a statement, their
     // values under the server's limit of bound values, so that a statement's round trips
     // are shared by many rows.
     sqlite3_stmt *st = pg ? nullptr
@@ -808,8 +811,27 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
         if (guard)
             db.execDirect(QStringLiteral("SAVEPOINT kes_bulk"), def.sqlName);
         try {
-            for (const QVariantList &row : rows) {
-                bindRow(row, 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
+            // Inside the transaction, a hundred rows a statement: SQLite keeps, for each
+            // statement, a copy of every page it changes so that it can take the statement
+            // back, and one row a statement copied the same pages over and over.
+            qsizetype next = 0;
+            const int perMany = guard ? int(qMin<qsizetype>(kSqliteRowsPerInsert, db.sqliteVariableLimit() / names.size())) : 1;
+            if (perMany > 1 && rows.size() >= perMany) {
+                QStringList tuples;
+                for (int k = 0; k < perMany; ++k)
+                    tuples << tuple;
+                sqlite3_stmt *many = db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                                            .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")),
+                                                                 tuples.join(QLatin1Char(','))));
+                for (; next + perMany <= rows.size(); next += perMany) {
+                    int b = 1;
+                    for (int k = 0; k < perMany; ++k)
+                        b = bindRow(rows[next + k], b, [&](int at, const QVariant &v) { bindSqlite(many, at, v, def.sqlName); });
+                    stepSqlite(db, many, def.sqlName);
+                }
+            }
+            for (; next < rows.size(); ++next) {
+                bindRow(rows[next], 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
                 stepSqlite(db, st, def.sqlName);
             }
         } catch (...) {

@@ -195,6 +195,8 @@ public:
     sqlite3_stmt *sqliteStatement(const QString &sqlText);
     // SQLite only: a statement of its own that the caller finalizes; nullptr on PostgreSQL.
     sqlite3_stmt *newSqliteStatement(const QString &sqlText, bool persistent = false);
+    // SQLite only: how many values one statement may bind (999 on an old library).
+    int sqliteVariableLimit();
     // Runs a prepared statement; failures become DbError. Inside a transaction on
     // PostgreSQL the statement runs under a savepoint, so a failed statement does not
     // spoil the rest of the transaction (the savepoint is released with the next one).
