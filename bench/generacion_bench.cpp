@@ -12,7 +12,7 @@
 
 #include "benchdb.h"
 #include "billing/generacion.h"
-#include "billing/norma19csb.h"
+#include "billing/remesa.h"
 #include "centro.h"
 #include "core/datamodule/datamodule.h"
 #include "core/datamodule/seed.h"
@@ -139,33 +139,18 @@ void BM_GeneracionYFichero(benchmark::State &state, BenchEngine e)
         t.start();
         const auto r = billing::generarRecibos(*f.dm, g);
 
-        billing::TDaxNorma19CSB n19;
-        n19.NomFichero = f.dir.filePath(QStringLiteral("GIMNASIO.DAT"));
-        n19.Euros = true;
-        n19.IniciarFichero();
-        n19.NIFPresentador = n19.NombrePresentador = QStringLiteral("B12345678");
-        n19.EntidadPresentador = n19.OficinaPresentador = QStringLiteral("2100");
-        n19.EscribirPresentador();
-        n19.NIFOrdenante = n19.NombreOrdenante = QStringLiteral("B12345678");
-        n19.EntidadOrdenante = n19.OficinaOrdenante = n19.CuentaOrdenante = QStringLiteral("2100");
-        n19.EscribirOrdenante();
+        // the bank file as the remittance screen writes it: every entry chosen, the file only
         auto penda = f.dm->ownTable(QStringLiteral("penda"));
         penda->open();
-        qint64 enFichero = 0;
-        for (penda->first(); !penda->eof(); penda->next(), ++enFichero) {
-            n19.Referencia = penda->field(QStringLiteral("Cliente")).asString();
-            n19.Titular = penda->field(QStringLiteral("Nomcli")).asString();
-            n19.Entidad = penda->field(QStringLiteral("mentidad")).asString();
-            n19.Oficina = penda->field(QStringLiteral("moficina")).asString();
-            n19.DC = penda->field(QStringLiteral("mdc")).asString();
-            n19.Cuenta = penda->field(QStringLiteral("mccclib")).asString();
-            n19.ImporteEuros = penda->field(QStringLiteral("Pendiente")).asFloat();
-            n19.ReferenciaInterna = penda->field(QStringLiteral("Factura")).asString();
-            n19.Conceptos(1) = penda->field(QStringLiteral("Descripcion")).asString();
-            n19.EscribirRecibo();
-        }
-        n19.EscribirTotalOrdenante();
-        n19.CerrarFichero();
+        billing::SeleccionRemesa s;
+        s.seleccionarTodas(*f.db, *penda);
+        billing::DatosRemesa d;
+        d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
+                         QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
+        d.fechaCargo = d.hoy = QDate(2026, 1, 5);
+        d.fichero = f.dir.filePath(QStringLiteral("GIMNASIO.DAT"));
+        d.marcar = false;
+        const qint64 enFichero = billing::remesarSeleccion(*f.dm, s, d).recibos;
         generaciones[n].add(e, double(t.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         const bool bien = expectRows(state, r.socios, n, "members of the run")
