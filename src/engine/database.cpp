@@ -982,12 +982,17 @@ QVector<Database::SchemaObject> Database::changeLogObjects() const
               QStringLiteral("INSERT INTO \"__change_floor\" VALUES (1, 0) ON CONFLICT DO NOTHING")}},
             // each transaction's mark (see Database::commit)
             {QStringLiteral("__commits"), {commitMarksSql()}},
+            // Its statement is the same for every row written: planned once per session, not
+            // again for each row as the session's own setting (every run planned) would have it.
+            // The setting is its shape: a function made without it is made again at start-up.
             {QStringLiteral("__log_change"),
-             {QStringLiteral("CREATE OR REPLACE FUNCTION \"__log_change\"() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+             {QStringLiteral("CREATE OR REPLACE FUNCTION \"__log_change\"() RETURNS trigger LANGUAGE plpgsql "
+                             "SET plan_cache_mode = force_generic_plan AS $f$ "
                              "BEGIN IF TG_OP = 'DELETE' THEN "
                              "INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (TG_TABLE_NAME, OLD.\"__rid\"); "
                              "ELSE INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (TG_TABLE_NAME, NEW.\"__rid\"); "
-                             "END IF; RETURN NULL; END $f$")}},
+                             "END IF; RETURN NULL; END $f$")},
+             QStringLiteral("F:plan_cache_mode=force_generic_plan")},
         };
     }
     return {
@@ -1172,8 +1177,9 @@ QSet<QString> Database::existingObjects()
     return out;
 }
 
-// The shape of every index of the database's own tables, as SchemaObject gives it.
-QHash<QString, QString> Database::existingIndexShapes()
+// The shape of every index of the database's own tables, and of its functions, as
+// SchemaObject gives it.
+QHash<QString, QString> Database::existingShapes()
 {
     QSqlQuery q = catalogueQuery(
         QStringLiteral("SELECT c.relname, i.indisunique, a.attname, i.indoption[k] FROM pg_index i "
@@ -1192,6 +1198,14 @@ QHash<QString, QString> Database::existingIndexShapes()
         else
             shape += QLatin1Char(',');
         shape += q.value(2).toString() + QLatin1Char('/') + QString::number(q.value(3).toInt());
+    }
+    if (params_.dialect == Dialect::PostgreSQL) {
+        // a function's settings
+        QSqlQuery f = catalogueQuery(QStringLiteral("SELECT p.proname, array_to_string(p.proconfig, ',') FROM pg_proc p "
+                                                    "WHERE p.pronamespace = to_regnamespace(current_schema())"),
+                                     QString());
+        while (f.next())
+            out.insert(f.value(0).toString(), QStringLiteral("F:") + f.value(1).toString());
     }
     return out;
 }
@@ -1225,10 +1239,11 @@ void Database::ensureObjects(const QVector<const TableDef *> &defs)
     // Read the catalogue first: what exists as declared is left alone, so a start takes no
     // lock on a table another workstation is writing.
     const QSet<QString> existing = existingObjects();
-    const QHash<QString, QString> shapes = existingIndexShapes();
+    const QHash<QString, QString> shapes = existingShapes();
     QStringList shared;
     for (const SchemaObject &o : changeLogObjects())
-        if (!existing.contains(o.name))
+        // missing, or a function of an earlier version (replaced in place: its triggers stay)
+        if (!existing.contains(o.name) || (!o.shape.isEmpty() && shapes.value(o.name, o.shape) != o.shape))
             shared << o.sql;
     runSchemaStatements(shared, true);
     commitMarksReady_ = params_.dialect == Dialect::PostgreSQL;

@@ -308,8 +308,8 @@ private:
     // On a new session of the server: the advisory locks of the records still held here.
     void retakeSessionLocks();
     // A schema object: its name as the database's catalogue lists it, and what creates it;
-    // for an index, its shape (unique or not, columns with their order), which an index
-    // left by an earlier version is compared with.
+    // for an index, its shape (unique or not, columns with their order), for a function its
+    // settings, which an object left by an earlier version is compared with.
     struct SchemaObject {
         QString name;
         QStringList sql;
@@ -320,7 +320,7 @@ private:
     QStringList obsoleteObjectSql(const TableDef &def, const QSet<QString> &existing) const;
     QSqlQuery catalogueQuery(const QString &pgSql, const QString &sqliteSql);
     QSet<QString> existingObjects();
-    QHash<QString, QString> existingIndexShapes();
+    QHash<QString, QString> existingShapes();
     void runSchemaStatements(const QStringList &statements, bool shared);
     void ensureObjects(const QVector<const TableDef *> &defs);
 

@@ -5,6 +5,7 @@
 #include "engine/bulk.h"
 
 #include <QSqlQuery>
+#include <functional>
 
 using namespace engine;
 
@@ -245,6 +246,88 @@ TEST_P(ChangeFeed, PruningSkipsOnlyWhileThisDatabasesLogIsBeingPrunedElsewhere)
     hold(schema_ + QStringLiteral("_otra"), true);
     EXPECT_EQ(db_->pruneChanges(-1), 1) << "a database in another schema prunes on its own";
     hold(schema_ + QStringLiteral("_otra"), false);
+}
+
+// A database made by an earlier version, whose log function planned its statement again for
+// every row written: a start brings the function up to date, in place, and every kind of
+// write is still logged through the tables' triggers; the log's own statement reads no table.
+TEST_P(ChangeFeed, AStartBringsAnEarlierLogFunctionUpToDateAndEveryWriteIsStillLogged)
+{
+    const auto settings = [&] {
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT coalesce(array_to_string(proconfig, ','), '') FROM pg_proc "
+                                          "WHERE proname = '__log_change' AND pronamespace = to_regnamespace(current_schema())")));
+        return q.next() ? q.value(0).toString() : QStringLiteral("(none)");
+    };
+    if (pg()) {
+        db_->execDirect(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION \"__log_change\"() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+            "BEGIN IF TG_OP = 'DELETE' THEN "
+            "INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (TG_TABLE_NAME, OLD.\"__rid\"); "
+            "ELSE INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES (TG_TABLE_NAME, NEW.\"__rid\"); "
+            "END IF; RETURN NULL; END $f$"));
+        ASSERT_EQ(settings(), QString());
+        db_ = connect(); // a start of this version
+        EXPECT_EQ(settings(), QStringLiteral("plan_cache_mode=force_generic_plan"));
+    }
+
+    auto reader = connect();
+    Table t(*db_, QStringLiteral("caixa.db"));
+    t.open();
+    const qint64 kept = add(t, 1);
+    struct Case {
+        const char *write;
+        std::function<qint64()> run;
+    };
+    const Case cases[] = {
+        {"insert", [&] { return add(t, 2); }},
+        {"update", [&] {
+             EXPECT_TRUE(t.findKey({1.0}));
+             t.edit();
+             t[QStringLiteral("Importe")].setValue(4.5);
+             t.post();
+             return kept;
+         }},
+        {"delete", [&] {
+             EXPECT_TRUE(t.findKey({2.0}));
+             const qint64 rid = t.currentRid();
+             t.remove();
+             return rid;
+         }},
+        {"bulk insert", [&] {
+             db_->startTransaction();
+             insertRows(*db_, QStringLiteral("caixa.db"), {QStringLiteral("Numero"), QStringLiteral("Importe")},
+                        {QVariantList{3.0, 1.0}});
+             db_->commit();
+             t.refresh();
+             EXPECT_TRUE(t.findKey({3.0}));
+             return t.currentRid();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        ChangeMark mark = reader->changeMark();
+        const qint64 rid = c.run();
+        const Changes seen = reader->changesSince(mark);
+        EXPECT_FALSE(seen.everything);
+        EXPECT_EQ(seen.rows.value(QStringLiteral("caixa")), QSet<qint64>{rid});
+    }
+
+    if (pg()) {
+        // the function's statement under the plan it keeps: an append, no scan of any table
+        db_->execDirect(QStringLiteral("PREPARE log_append(text, bigint) AS "
+                                       "INSERT INTO \"__changes\" (\"tbl\", \"rid\") VALUES ($1, $2)"));
+        db_->execDirect(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+        QSqlQuery plan(db_->sql());
+        ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN EXECUTE log_append('caixa', 1)")));
+        QString text;
+        while (plan.next())
+            text += plan.value(0).toString() + QLatin1Char('\n');
+        db_->execDirect(QStringLiteral("RESET plan_cache_mode"));
+        db_->execDirect(QStringLiteral("DEALLOCATE log_append"));
+        EXPECT_TRUE(text.startsWith(QLatin1String("Insert on"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Scan"))) << text.toStdString();
+    }
 }
 
 KESTROVA_ENGINES(ChangeFeed);
