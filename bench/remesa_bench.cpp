@@ -149,6 +149,45 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// by the number of entries of the bank: choosing them all, and the file alone of those chosen
+std::map<int, BenchTimes> elecciones, ficheros;
+
+// The two steps of the remittance before its bookings, apart: choosing every entry of the
+// bank as "Seleccionar todos" does, and writing the Norma 19 file of them without booking
+// (taking what was chosen as it was read, and the file).
+void BM_EleccionYFichero(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixture(e);
+    const int n = int(state.range(0));
+    billing::DatosRemesa d;
+    d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
+                     QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
+    d.fechaCargo = d.hoy = QDate(2026, 3, 5);
+    d.fichero = f.dir.filePath(QStringLiteral("SOLOFICHERO.DAT"));
+    d.marcar = false;
+    f.preparar(n); // nothing is booked: every run takes the same entries
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto pd = f.dm->ownTable(QStringLiteral("penda"));
+        pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+        pd->open();
+        billing::SeleccionRemesa s;
+        const int elegidas = s.seleccionarTodas(*f.db, *pd);
+        const double eleccion = double(t.elapsed()) / 1000.0;
+        t.restart();
+        const auto r = billing::remesarSeleccion(*f.dm, s, d);
+        const double fichero = double(t.elapsed()) / 1000.0;
+        elecciones[n].add(e, eleccion);
+        ficheros[n].add(e, fichero);
+        std::fprintf(stderr, "choosing %d (%s): %.3f s; the file alone: %.3f s\n", n, benchEngineName(e), eleccion,
+                     fichero);
+        if (!expectRows(state, elegidas, n, "entries chosen") || !expectRows(state, r.recibos, n, "debits in the file"))
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 // The same rows written with plain prepared statements in one transaction.
 void BM_EscriturasPlanas(benchmark::State &state, BenchEngine e)
 {
@@ -271,7 +310,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto &[name, fn] : {std::pair{"BM_Remesa", &BM_Remesa}, std::pair{"BM_EscriturasConjunto", &BM_EscriturasConjunto},
-                                   std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas}})
+                                   std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas},
+                                   std::pair{"BM_EleccionYFichero", &BM_EleccionYFichero}})
         for (auto *b : registerOnEngines(name, fn))
             for (int n : kTamanos)
                 b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -285,6 +325,9 @@ int main(int argc, char **argv)
                 std::printf("%s, %d entradas: remesa %.2f s, SQL plano en conjunto %.2f s, razón %.1f (medianas; objetivo: 3 "
                             "como mucho)\n",
                             benchEngineName(e), n, remesa, conjunto[n].median(e), remesa / conjunto[n].median(e));
+            if (elecciones[n].median(e) > 0)
+                std::printf("%s, %d entradas: elección %.3f s, fichero sin marcar %.3f s (medianas)\n", benchEngineName(e), n,
+                            elecciones[n].median(e), ficheros[n].median(e));
             if (planas[n].median(e) > 0 && remesa > 0)
                 std::printf("%s, %d entradas: remesa %.2f s, sentencias de una fila %.2f s, razón %.1f (medianas)\n",
                             benchEngineName(e), n, remesa, planas[n].median(e), remesa / planas[n].median(e));

@@ -9,6 +9,7 @@
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+#include "engine/values.h"
 
 #include "engine/money.h"
 #include "platform/privatefile.h"
@@ -140,6 +141,31 @@ struct CamposEntrada {
     bool porBanco() const { return eb->asString() == QLatin1String("B"); }
 };
 
+// The fields of a pending entry read at once for select-all, in the order entradaDe takes them.
+const QStringList kCamposLectura{QStringLiteral("Autonum"),      QStringLiteral("Cliente"),      QStringLiteral("Factura"),
+                                 QStringLiteral("Total"),        QStringLiteral("Pendiente"),    QStringLiteral("Serie"),
+                                 QStringLiteral("Nomcli"),       QStringLiteral("Fechafra"),     QStringLiteral("Eb"),
+                                 QStringLiteral("Descripcion"),  QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"),
+                                 QStringLiteral("Descripcion3")};
+
+// An entry read with kCamposLectura from its row, each value as the table's field gives it.
+Entrada entradaDe(const QVariantList &v, qint64 fila)
+{
+    Entrada e;
+    e.autonum = qint64(engine::valueToDouble(v[0]));
+    e.fila = fila;
+    e.cliente = engine::valueToDouble(v[1]);
+    e.factura = engine::valueToDouble(v[2]);
+    e.total = engine::valueToDouble(v[3]);
+    e.pendiente = core::redondea(engine::valueToDouble(v[4]), 2);
+    e.serie = engine::valueToString(v[5]);
+    e.nomcli = engine::valueToString(v[6]);
+    e.fechafra = engine::valueToDate(v[7]);
+    for (int k = 0; k < 4; ++k)
+        e.descripcion[k] = engine::valueToString(v[9 + k]);
+    return e;
+}
+
 // Every entry may go: the first that cannot, in the table's order, is told.
 void comprobarEntradas(const QList<Entrada> &entradas)
 {
@@ -151,16 +177,23 @@ void comprobarEntradas(const QList<Entrada> &entradas)
     }
 }
 
-// The members' accounts of the entries, read together.
+// The members' accounts of the entries, read together: each member's once, in the order of
+// their codes (the members' table's own order), however many entries he has.
 void leerCuentas(engine::Database &db, QList<Entrada> &entradas)
 {
-    QList<QVariantList> clientes;
-    clientes.reserve(entradas.size());
+    QList<double> codigos;
+    codigos.reserve(entradas.size());
     for (const Entrada &e : entradas)
-        clientes << QVariantList{e.cliente};
+        codigos << e.cliente;
+    std::sort(codigos.begin(), codigos.end());
+    codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+    QList<QVariantList> clientes;
+    clientes.reserve(codigos.size());
+    for (double c : codigos)
+        clientes << QVariantList{c};
     const QList<CuentaSocio> cuentas = cuentasSocios(db, clientes);
-    for (qsizetype i = 0; i < entradas.size(); ++i)
-        entradas[i].cuenta = cuentas[i];
+    for (Entrada &e : entradas)
+        e.cuenta = cuentas[std::lower_bound(codigos.cbegin(), codigos.cend(), e.cliente) - codigos.cbegin()];
 }
 
 // The chosen entries still pending by bank, in the table's order, each checked.
@@ -348,10 +381,10 @@ QString ficheroElegido(const QString &fichero)
     return fi.dir().filePath(nombre);
 }
 
-// Runs a step of the writer; an error is told by what it refuses (the receipt, when it is
-// a debit) and why, and names the file the user chose.
-template <class F>
-void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
+// Runs a step of the writer; an error is told by what it refuses (the receipt `recibo` names,
+// when it is a debit) and why, and names the file the user chose.
+template <class R, class F>
+void conFichero(TDaxNorma19CSB &n19, R recibo, F paso)
 {
     try {
         paso();
@@ -359,15 +392,15 @@ void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
         if (n19.CodigoError == 0)
             throw RemesaError(QString(e.message()).replace(QDir::toNativeSeparators(n19.NomFichero),
                                                            QDir::toNativeSeparators(ficheroElegido(n19.NomFichero))));
-        const QString motivo = motivoNorma19(n19.CodigoError);
-        throw RemesaError(recibo.isEmpty() ? QStringLiteral("No se puede hacer el fichero del banco: ") + motivo
-                                           : recibo + QStringLiteral(": ") + motivo);
+        const QString motivo = motivoNorma19(n19.CodigoError), quien = recibo();
+        throw RemesaError(quien.isEmpty() ? QStringLiteral("No se puede hacer el fichero del banco: ") + motivo
+                                          : quien + QStringLiteral(": ") + motivo);
     }
 }
 template <class F>
 void conFichero(TDaxNorma19CSB &n19, F paso)
 {
-    conFichero(n19, QString(), paso);
+    conFichero(n19, [] { return QString(); }, paso);
 }
 
 
@@ -524,30 +557,51 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         // rows the table held from before the place are read again
         tabla->refresh();
     }
-    std::optional<CamposEntrada> campos;
-    if (guardar)
-        campos.emplace(pendientes);
-    engine::Field &autonum = pendientes.field(QStringLiteral("Autonum"));
-    engine::Field &cliente = pendientes.field(QStringLiteral("Cliente"));
-    engine::Field &pendiente = pendientes.field(QStringLiteral("Pendiente"));
     // the entries not chosen yet, then their members' accounts read together
     QList<Entrada> entradas;
     QList<bool> porBanco;
     QSet<qint64> vistas;
-    for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
-        const qint64 entrada = qint64(autonum.asFloat());
-        if (contiene(entrada) || vistas.contains(entrada))
-            continue;
-        vistas.insert(entrada);
-        if (campos) {
-            entradas << campos->leer(*tabla);
-            porBanco << campos->porBanco();
-        } else {
-            Entrada e;
-            e.autonum = entrada;
-            e.cliente = cliente.asFloat();
-            e.pendiente = pendiente.asFloat();
-            entradas << e;
+    const bool deUnaVez = guardar && !tabla->hasRange() && !tabla->master();
+    if (deUnaVez) {
+        // The view is the rows its filter selects: they are read at once, in one statement,
+        // rather than walked through the table's pages. Which entries are chosen does not
+        // depend on their order.
+        tabla->checkBrowseMode();
+        const engine::RowsRead leidas = engine::readRows(db, tabla->tableFileName(), tabla->filter(), kCamposLectura);
+        entradas.reserve(leidas.rows.size());
+        porBanco.reserve(leidas.rows.size());
+        vistas.reserve(leidas.rows.size());
+        for (qsizetype i = 0; i < leidas.rows.size(); ++i) {
+            const QVariantList &v = leidas.rows[i];
+            const qint64 entrada = qint64(engine::valueToDouble(v[0]));
+            if (contiene(entrada) || vistas.contains(entrada))
+                continue;
+            vistas.insert(entrada);
+            entradas << entradaDe(v, leidas.rids[i]);
+            porBanco << (engine::valueToString(v[8]) == QLatin1String("B"));
+        }
+    } else {
+        std::optional<CamposEntrada> campos;
+        if (guardar)
+            campos.emplace(pendientes);
+        engine::Field &autonum = pendientes.field(QStringLiteral("Autonum"));
+        engine::Field &cliente = pendientes.field(QStringLiteral("Cliente"));
+        engine::Field &pendiente = pendientes.field(QStringLiteral("Pendiente"));
+        for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
+            const qint64 entrada = qint64(autonum.asFloat());
+            if (contiene(entrada) || vistas.contains(entrada))
+                continue;
+            vistas.insert(entrada);
+            if (campos) {
+                entradas << campos->leer(*tabla);
+                porBanco << campos->porBanco();
+            } else {
+                Entrada e;
+                e.autonum = entrada;
+                e.cliente = cliente.asFloat();
+                e.pendiente = pendiente.asFloat();
+                entradas << e;
+            }
         }
     }
     leerCuentas(db, entradas);
@@ -618,7 +672,7 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
     TDaxNorma19CSB n19;
     conFichero(n19, [&] { empezarFichero(n19, enFichero, &r.aviso); });
     for (const Entrada &e : entradas)
-        conFichero(n19, queRecibo(e.serie, e.factura, e.cliente, e.nomcli), [&] {
+        conFichero(n19, [&e] { return queRecibo(e.serie, e.factura, e.cliente, e.nomcli); }, [&] {
             escribirDebito(n19, e.cliente, e.nomcli, e.cuenta, e.pendiente, e.factura, e.descripcion);
         });
     conFichero(n19, [&] { n19.EscribirTotalOrdenante(); });
@@ -774,7 +828,10 @@ ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa
         for (int k = 0; k < 4; ++k)
             conceptos[k] = texto(*coba, kConceptos[k]);
         const double importe = core::redondea(numero(*coba, "Importe"), 2);
-        conFichero(n19, queRecibo(texto(*coba, "Serie"), numero(*coba, "Factura"), cliente, texto(*coba, "nomcli")), [&] {
+        const auto recibo = [&] {
+            return queRecibo(texto(*coba, "Serie"), numero(*coba, "Factura"), cliente, texto(*coba, "nomcli"));
+        };
+        conFichero(n19, recibo, [&] {
             escribirDebito(n19, cliente, texto(*coba, "nomcli"), c, importe, numero(*coba, "Factura"), conceptos);
         });
         total += centimos(importe);
