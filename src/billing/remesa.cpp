@@ -62,13 +62,35 @@ CuentaSocio cuentaSocio(engine::Database &db, double cliente)
     return cuentaDe(db.lookupValues(kAlumnos, {QStringLiteral("Codigo")}, {cliente}, kCamposCuenta));
 }
 
-// The accounts of many members (one for each code given, in its order), read a few
-// hundred members a statement.
-QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<QVariantList> &clientes)
+// The accounts of many members (one for each code given, in ascending order and each once),
+// in their order. Where the members between the first code and the last are not many more
+// than the codes (a remittance of most of the centre), their records are read in one
+// statement; otherwise a few hundred members a statement, each by its code.
+QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<double> &codigos)
 {
     QList<CuentaSocio> out;
-    out.reserve(clientes.size());
-    for (const QVariantList &v : engine::lookupRows(db, kAlumnos, {QStringLiteral("Codigo")}, clientes, kCamposCuenta))
+    out.reserve(codigos.size());
+    if (codigos.isEmpty())
+        return out;
+    const QString codigo = QStringLiteral("Codigo");
+    const engine::Filter entre = engine::Filter::between(codigo, codigos.first(), codigos.last());
+    if (codigos.size() >= 100 && engine::countRows(db, kAlumnos, entre) <= 2 * codigos.size()) {
+        const engine::RowsRead leidos = engine::readRows(db, kAlumnos, entre, kCamposCuenta);
+        QHash<double, qsizetype> fila; // the first record of each code, as a lookup finds it
+        fila.reserve(leidos.rows.size());
+        for (qsizetype i = leidos.rows.size() - 1; i >= 0; --i)
+            fila.insert(engine::valueToDouble(leidos.rows[i].value(0)), i);
+        for (double c : codigos) {
+            const auto it = fila.constFind(c);
+            out << (it == fila.constEnd() ? CuentaSocio() : cuentaDe(leidos.rows[it.value()]));
+        }
+        return out;
+    }
+    QList<QVariantList> clientes;
+    clientes.reserve(codigos.size());
+    for (double c : codigos)
+        clientes << QVariantList{c};
+    for (const QVariantList &v : engine::lookupRows(db, kAlumnos, {codigo}, clientes, kCamposCuenta))
         out << cuentaDe(v);
     return out;
 }
@@ -187,11 +209,7 @@ void leerCuentas(engine::Database &db, QList<Entrada> &entradas)
         codigos << e.cliente;
     std::sort(codigos.begin(), codigos.end());
     codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
-    QList<QVariantList> clientes;
-    clientes.reserve(codigos.size());
-    for (double c : codigos)
-        clientes << QVariantList{c};
-    const QList<CuentaSocio> cuentas = cuentasSocios(db, clientes);
+    const QList<CuentaSocio> cuentas = cuentasSocios(db, codigos);
     for (Entrada &e : entradas)
         e.cuenta = cuentas[std::lower_bound(codigos.cbegin(), codigos.cend(), e.cliente) - codigos.cbegin()];
 }
