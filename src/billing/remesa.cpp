@@ -484,27 +484,31 @@ std::optional<QList<Entrada>> comoSeLeyeron(engine::Database &db, const QList<qi
 {
     if (!l || l->db != &db)
         return std::nullopt;
-    QList<Entrada> out;
-    out.reserve(elegidas.size());
+    QList<const Entrada *> leidas;
+    leidas.reserve(elegidas.size());
     for (qint64 a : elegidas) {
         const auto it = l->entradas.constFind(a);
         if (it == l->entradas.constEnd())
             return std::nullopt;
-        out << it.value();
+        leidas << &it.value();
     }
     engine::ChangeMark marca = l->marca;
     const engine::Changes cambios = db.changesSince(marca);
     if (cambios.everything)
         return std::nullopt;
     const QSet<qint64> cambiadas = cambios.rows.value(db.tableDef(QStringLiteral("pendientea.DB")).sqlName);
-    for (const Entrada &e : out)
-        if (cambiadas.contains(e.fila))
+    for (const Entrada *e : leidas)
+        if (cambiadas.contains(e->fila))
             return std::nullopt;
+    std::sort(leidas.begin(), leidas.end(), [](const Entrada *a, const Entrada *b) {
+        return a->cliente != b->cliente ? a->cliente < b->cliente : a->autonum < b->autonum;
+    });
+    QList<Entrada> out;
+    out.reserve(leidas.size());
+    for (const Entrada *e : leidas)
+        out << *e;
     if (cambios.touches(db.tableDef(kAlumnos).sqlName))
         leerCuentas(db, out);
-    std::sort(out.begin(), out.end(), [](const Entrada &a, const Entrada &b) {
-        return a.cliente != b.cliente ? a.cliente < b.cliente : a.autonum < b.autonum;
-    });
     comprobarEntradas(out);
     return out;
 }
@@ -623,9 +627,12 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         }
     }
     leerCuentas(db, entradas);
+    centimos_.reserve(centimos_.size() + entradas.size());
+    if (lectura)
+        lectura->entradas.reserve(lectura->entradas.size() + entradas.size());
     int n = 0;
     for (qsizetype i = 0; i < entradas.size(); ++i) {
-        const Entrada &e = entradas[i];
+        Entrada &e = entradas[i];
         if (estado(e.cuenta, e.pendiente) != EstadoEntrada::Valida)
             continue;
         const qint64 c = centimos(e.pendiente);
@@ -633,7 +640,7 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         total_ += c;
         ++n;
         if (lectura && porBanco[i])
-            lectura->entradas.insert(e.autonum, e);
+            lectura->entradas.insert(e.autonum, std::move(e));
     }
     if (lectura)
         lectura_ = lectura;
