@@ -113,26 +113,39 @@ Fixture &fixture(BenchEngine e) { return fixtures(e); }
 // by the number of entries of the bank
 std::map<int, BenchTimes> remesas, planas, conjunto;
 
-void BM_Remesa(benchmark::State &state, BenchEngine e)
+// The centre's remittance to the file named, made on 5 March 2026.
+billing::DatosRemesa datos(Fixture &f, const char *fichero)
 {
-    Fixture &f = fixture(e);
-    const int n = int(state.range(0));
     billing::DatosRemesa d;
     d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
                      QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
     d.fechaCargo = d.hoy = QDate(2026, 3, 5);
-    d.fichero = f.dir.filePath(QStringLiteral("GIMNASIO.DAT"));
+    d.fichero = f.dir.filePath(QString::fromLatin1(fichero));
+    return d;
+}
+
+// Every entry of the bank chosen as "Seleccionar todos" does in the remittance's dialog.
+int elegirTodas(Fixture &f, billing::SeleccionRemesa &s)
+{
+    auto pd = f.dm->ownTable(QStringLiteral("penda"));
+    pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    pd->open();
+    return s.seleccionarTodas(*f.db, *pd);
+}
+
+void BM_Remesa(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixture(e);
+    const int n = int(state.range(0));
+    const billing::DatosRemesa d = datos(f, "GIMNASIO.DAT");
     for (auto _ : state) {
         state.PauseTiming();
         f.preparar(n);
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        auto pd = f.dm->ownTable(QStringLiteral("penda"));
-        pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
-        pd->open();
         billing::SeleccionRemesa s;
-        s.seleccionarTodas(*f.db, *pd);
+        elegirTodas(f, s);
         const double eleccion = double(t.elapsed()) / 1000.0;
         const auto r = billing::remesarSeleccion(*f.dm, s, d);
         const double segundos = double(t.elapsed()) / 1000.0;
@@ -159,21 +172,14 @@ void BM_EleccionYFichero(benchmark::State &state, BenchEngine e)
 {
     Fixture &f = fixture(e);
     const int n = int(state.range(0));
-    billing::DatosRemesa d;
-    d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
-                     QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
-    d.fechaCargo = d.hoy = QDate(2026, 3, 5);
-    d.fichero = f.dir.filePath(QStringLiteral("SOLOFICHERO.DAT"));
+    billing::DatosRemesa d = datos(f, "SOLOFICHERO.DAT");
     d.marcar = false;
     f.preparar(n); // nothing is booked: every run takes the same entries
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto pd = f.dm->ownTable(QStringLiteral("penda"));
-        pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
-        pd->open();
         billing::SeleccionRemesa s;
-        const int elegidas = s.seleccionarTodas(*f.db, *pd);
+        const int elegidas = elegirTodas(f, s);
         const double eleccion = double(t.elapsed()) / 1000.0;
         t.restart();
         const auto r = billing::remesarSeleccion(*f.dm, s, d);
