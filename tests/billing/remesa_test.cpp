@@ -326,6 +326,24 @@ TEST_P(RemesaFixture, SelectAllOfManyEntriesChoosesWhatEachChoiceChoosesAndTheyA
     EXPECT_EQ(elegidas, esperadas);
     EXPECT_EQ(todasJuntas.cuantas(), cadaUna.cuantas());
     EXPECT_EQ(todasJuntas.total(), cadaUna.total()) << "summed in cents";
+    // A table narrowed to a range of members gives only the entries of its range.
+    auto rango = dm().ownTable(QStringLiteral("penda"));
+    rango->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    rango->open();
+    rango->setRange({1100.0}, {1300.0});
+    billing::SeleccionRemesa unaAUna, enRango;
+    for (rango->first(); !rango->eof(); rango->next())
+        unaAUna.seleccionar(db, qint64(rango->field(QStringLiteral("Autonum")).asFloat()),
+                            rango->field(QStringLiteral("Cliente")).asFloat(),
+                            rango->field(QStringLiteral("Pendiente")).asFloat());
+    EXPECT_GT(unaAUna.cuantas(), 50);
+    EXPECT_LT(unaAUna.cuantas(), validas / 2);
+    EXPECT_EQ(enRango.seleccionarTodas(db, *rango), unaAUna.cuantas());
+    QList<qint64> delRango = unaAUna.entradas(), elegidasDelRango = enRango.entradas();
+    std::sort(delRango.begin(), delRango.end());
+    std::sort(elegidasDelRango.begin(), elegidasDelRango.end());
+    EXPECT_EQ(elegidasDelRango, delRango);
+    EXPECT_EQ(enRango.total(), unaAUna.total());
 
     // An entry of the last page collected in part at another desk after the remittance read
     // it: nothing is booked, not even the pages before it.
