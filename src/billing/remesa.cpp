@@ -31,7 +31,6 @@ namespace billing {
 namespace {
 
 const QString kAlumnos = QStringLiteral("alumnos.db");
-constexpr qsizetype kTanda = 500; // entries booked in one set-based statement
 
 qint64 centimos(double importe) { return qint64(std::llround(core::redondea(importe, 2) * 100)); }
 QString entero(double n) { return QString::number(qint64(n)); }
@@ -277,31 +276,24 @@ Retenidas retener(engine::Database &db, const QList<Entrada> &entradas)
 {
     Retenidas out;
     QHash<qint64, qsizetype> donde; // an entry's place by its running number
-    QSet<QString> vistos;
+    donde.reserve(entradas.size());
+    QSet<std::pair<QString, std::pair<double, double>>> vistos;
+    vistos.reserve(entradas.size());
     QList<QVariantList> claves, recibos;
+    claves.reserve(entradas.size());
+    recibos.reserve(entradas.size());
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const Entrada &e = entradas[i];
         donde.insert(e.autonum, i);
         claves << QVariantList{e.cliente, double(e.autonum)};
         // an entry of a receipt paid in instalments shares it with the others
-        const QString recibo = e.serie + QChar(0x1f) + QString::number(e.factura, 'g', 17) + QChar(0x1f)
-            + QString::number(e.cliente, 'g', 17);
-        if (!vistos.contains(recibo)) {
-            vistos.insert(recibo);
+        const qsizetype antes = vistos.size();
+        vistos.insert({e.serie, {e.factura, e.cliente}});
+        if (vistos.size() != antes)
             recibos << QVariantList{e.serie, e.factura, e.cliente};
-        }
     }
-    const auto leer = [&db](const QString &tabla, const QStringList &clave, const QList<QVariantList> &todas,
-                            const QStringList &campos, engine::RowsRead &leidas) {
-        for (qsizetype i = 0; i < todas.size(); i += kTanda) {
-            const engine::RowsRead tanda =
-                engine::readRows(db, tabla, engine::Filter::inRows(clave, todas.mid(i, kTanda)), campos, true);
-            leidas.rids << tanda.rids;
-            leidas.rows << tanda.rows;
-        }
-    };
-    leer(QStringLiteral("pendientea.DB"), {QStringLiteral("Cliente"), QStringLiteral("Autonum")}, claves, kCamposEntrada,
-         out.entradas);
+    out.entradas = engine::readRowsByKey(db, QStringLiteral("pendientea.DB"), {QStringLiteral("Cliente"), QStringLiteral("Autonum")},
+                                         claves, kCamposEntrada, true);
     if (out.entradas.rows.size() != entradas.size())
         throw RemesaError(kNoPendiente);
     for (const QVariantList &v : out.entradas.rows) {
@@ -309,7 +301,7 @@ Retenidas retener(engine::Database &db, const QList<Entrada> &entradas)
         if (i < 0 || !comoSeLeyo(v, entradas[i]))
             throw RemesaError(kNoPendiente);
     }
-    leer(QStringLiteral("recibos.db"), kClaveRecibo, recibos, kCamposRecibo, out.recibos);
+    out.recibos = engine::readRowsByKey(db, QStringLiteral("recibos.db"), kClaveRecibo, recibos, kCamposRecibo, true);
     return out;
 }
 

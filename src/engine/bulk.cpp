@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 #include <sqlite3.h>
 
 namespace engine {
@@ -101,34 +103,45 @@ void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
         throw db.sqliteError(st, table);
 }
 
+// SQLite: the statement reading the row id and `fields` of the rows holding one key.
+sqlite3_stmt *byKeyStatement(Database &db, const TableDef &def, const QVector<const FieldDef *> &keyDefs,
+                             const QVector<const FieldDef *> &fields)
+{
+    QStringList cols{QStringLiteral("\"__rid\"")}, where;
+    for (const FieldDef *f : fields)
+        cols << db.quote(f->name);
+    for (const FieldDef *k : keyDefs)
+        where << db.quote(k->name) + QStringLiteral(" = ?");
+    return db.sqliteStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                  .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName), where.join(QStringLiteral(" AND "))));
+}
+
+// Binds a key's values to byKeyStatement's statement; false, binding nothing more, for a key
+// with a blank value, which names no row.
+bool bindKey(sqlite3_stmt *st, const TableDef &def, const QVector<const FieldDef *> &keyDefs, const QVariantList &key)
+{
+    for (int k = 0; k < keyDefs.size(); ++k) {
+        const QVariant v = coerce(*keyDefs[k], key.value(k));
+        if (!v.isValid() || v.isNull())
+            return false;
+        bindSqlite(st, k + 1, toSql(keyDefs[k]->type, v, Dialect::SQLite), def.sqlName);
+    }
+    return true;
+}
+
 // The lookup of many keys on SQLite: one prepared statement of the library's own, stepped
 // once a key, each step a search of the key's index (every row of the key is read and the
 // first by row id kept, so that no plan walks the table in row id order instead).
 QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QVector<const FieldDef *> &keyDefs,
                                      const QList<QVariantList> &keys, const QVector<const FieldDef *> &results)
 {
-    QStringList cols{QStringLiteral("\"__rid\"")}, where;
-    for (const FieldDef *r : results)
-        cols << db.quote(r->name);
-    for (const FieldDef *k : keyDefs)
-        where << db.quote(k->name) + QStringLiteral(" = ?");
-    sqlite3_stmt *st = db.sqliteStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                              .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName),
-                                                   where.join(QStringLiteral(" AND "))));
-    const int nk = int(keyDefs.size());
+    sqlite3_stmt *st = byKeyStatement(db, def, keyDefs, results);
     const QVariantList blank(results.size());
     QList<QVariantList> out;
     out.reserve(keys.size());
     for (const QVariantList &key : keys) {
         // a key with a blank value finds nothing, as a lookup
-        bool isBlank = false;
-        for (int k = 0; k < nk && !isBlank; ++k) {
-            const QVariant v = coerce(*keyDefs[k], key.value(k));
-            isBlank = !v.isValid() || v.isNull();
-            if (!isBlank)
-                bindSqlite(st, k + 1, toSql(keyDefs[k]->type, v, Dialect::SQLite), def.sqlName);
-        }
-        if (isBlank) {
+        if (!bindKey(st, def, keyDefs, key)) {
             sqlite3_clear_bindings(st);
             out << blank;
             continue;
@@ -399,6 +412,51 @@ void needTransaction(Database &db, const TableDef &def)
         throw DbError(ErrorKind::Other, QStringLiteral("Las filas se retienen solo dentro de una transacción"), def.sqlName);
 }
 
+// SQLite, rows about to be held inside a transaction: where the change log stands, so that
+// writing them later can tell from the log alone whether this transaction changed them since.
+void markHeld(Database &db, RowsRead &read, qint64 mark)
+{
+    if (mark < 0)
+        return;
+    read.transaction = db.transactionNumber();
+    read.changeMark = mark;
+}
+
+qint64 changeMark(Database &db, const TableDef &def)
+{
+    if (db.dialect() != Dialect::SQLite || def.temporary || !db.inTransaction())
+        return -1;
+    sqlite3_stmt *st = db.sqliteStatement(QStringLiteral("SELECT COALESCE(max(\"seq\"), 0) FROM \"__changes\""));
+    const int rc = sqlite3_step(st);
+    const qint64 mark = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW)
+        throw db.sqliteError(st, QStringLiteral("__changes"));
+    return mark;
+}
+
+// The rows of the table this transaction wrote since the rows read were held, when the
+// change log can tell (SQLite, read in this same transaction); nullopt when it cannot.
+std::optional<QSet<qint64>> writtenSinceHeld(Database &db, const TableDef &def, const RowsRead &read)
+{
+    if (db.dialect() != Dialect::SQLite || read.changeMark < 0 || read.transaction == 0
+        || read.transaction != db.transactionNumber())
+        return std::nullopt;
+    sqlite3_stmt *st = db.sqliteStatement(QStringLiteral("SELECT \"rid\" FROM \"__changes\" WHERE \"seq\" > ? AND \"tbl\" = ?"));
+    sqlite3_bind_int64(st, 1, read.changeMark);
+    const QByteArray tbl = def.sqlName.toUtf8();
+    sqlite3_bind_text(st, 2, tbl.constData(), int(tbl.size()), SQLITE_TRANSIENT);
+    QSet<qint64> out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out.insert(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE)
+        throw db.sqliteError(st, QStringLiteral("__changes"));
+    return out;
+}
+
 // Rows named by their row ids: one array on PostgreSQL (its plan a search of the row ids
 // whatever the table's statistics say), a list of values on SQLite.
 QString ridsWhere(Database &db, const QVector<qint64> &rids, QVariantList &binds)
@@ -472,32 +530,51 @@ qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fiel
     needTransaction(db, def);
     const QVector<const FieldDef *> defs = fieldsOf(def, fields);
     const RowIdSearch byRowId(db);
+    // Rows held by this same SQLite transaction are as read unless it wrote them since: only
+    // those are read again and compared.
+    const std::optional<QSet<qint64>> writtenSince = writtenSinceHeld(db, def, read);
     bool wrote = false;
     for (qsizetype start = 0; start < read.rids.size(); start += kAsReadBatch) {
         const QVector<qint64> rids = read.rids.mid(start, kAsReadBatch);
         QVariantList ridBinds;
         const QString where = ridsWhere(db, rids, ridBinds);
-        const RowsRead now = readWhere(db, def, defs, where, ridBinds, true);
-        refuseLockedRows(db, def, now.rids);
-        QHash<qint64, qsizetype> at;
-        at.reserve(now.rids.size());
-        for (qsizetype i = 0; i < now.rids.size(); ++i)
-            at.insert(now.rids[i], i);
-        for (qsizetype i = 0; i < rids.size(); ++i) {
-            const qsizetype k = at.value(rids[i], -1);
-            if (k < 0 || now.rows[k] != read.rows[start + i]) {
-                if (wrote)
-                    db.notifyWritten(def.sqlName);
-                return start + i;
+        const bool asHeld = writtenSince && std::none_of(rids.cbegin(), rids.cend(), [&](qint64 rid) {
+                                return writtenSince->contains(rid);
+                            });
+        if (asHeld) {
+            refuseLockedRows(db, def, rids);
+        } else {
+            const RowsRead now = readWhere(db, def, defs, where, ridBinds, true);
+            refuseLockedRows(db, def, now.rids);
+            QHash<qint64, qsizetype> at;
+            at.reserve(now.rids.size());
+            for (qsizetype i = 0; i < now.rids.size(); ++i)
+                at.insert(now.rids[i], i);
+            for (qsizetype i = 0; i < rids.size(); ++i) {
+                const qsizetype k = at.value(rids[i], -1);
+                if (k < 0 || now.rows[k] != read.rows[start + i]) {
+                    if (wrote)
+                        db.notifyWritten(def.sqlName);
+                    return start + i;
+                }
             }
         }
         QVariantList binds;
-        QSqlQuery &q = db.prepared(statement(where, binds));
+        const QString sql = statement(where, binds);
         binds << ridBinds;
-        bindAll(q, binds);
-        db.exec(q, def.sqlName);
-        const qint64 n = q.numRowsAffected();
-        q.finish();
+        qint64 n = 0;
+        if (sqlite3_stmt *st = db.sqliteStatement(sql)) {
+            for (int i = 0; i < binds.size(); ++i)
+                bindSqlite(st, i + 1, binds[i], def.sqlName);
+            stepSqlite(db, st, def.sqlName);
+            n = sqlite3_changes64(sqlite3_db_handle(st));
+        } else {
+            QSqlQuery &q = db.prepared(sql);
+            bindAll(q, binds);
+            db.exec(q, def.sqlName);
+            n = q.numRowsAffected();
+            q.finish();
+        }
         wrote = wrote || n > 0;
         if (n != rids.size()) // not after the rows were locked and compared, but never taken for written
             throw DbError(ErrorKind::Other, QStringLiteral("El registro ha cambiado en otro puesto"), def.sqlName);
@@ -512,6 +589,8 @@ qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fiel
 RowsRead keptRows(const RowsRead &read, const std::function<bool(const QVariantList &)> &keep)
 {
     RowsRead kept;
+    kept.transaction = read.transaction;
+    kept.changeMark = read.changeMark;
     for (qsizetype i = 0; i < read.rows.size(); ++i)
         if (keep(read.rows[i])) {
             kept.rids << read.rids[i];
@@ -528,7 +607,89 @@ RowsRead readRows(Database &db, const QString &table, const Filter &where, const
     const QVector<const FieldDef *> defs = fieldsOf(def, fields);
     QVariantList binds;
     const QString whereSql = where.toSql(def, db.dialect() == Dialect::PostgreSQL, binds);
-    const RowsRead out = readWhere(db, def, defs, whereSql, binds, hold);
+    const qint64 mark = hold ? changeMark(db, def) : -1;
+    RowsRead out = readWhere(db, def, defs, whereSql, binds, hold);
+    markHeld(db, out, mark);
+    if (hold)
+        refuseLockedRows(db, def, out.rids);
+    return out;
+}
+
+RowsRead readRowsByKey(Database &db, const QString &table, const QStringList &keyFields, const QList<QVariantList> &keys,
+                       const QStringList &fields, bool hold)
+{
+    const TableDef &def = db.tableDef(table);
+    if (hold)
+        needTransaction(db, def);
+    const QVector<const FieldDef *> defs = fieldsOf(def, fields), keyDefs = fieldsOf(def, keyFields);
+    if (keyDefs.isEmpty())
+        throw DbError(ErrorKind::Other, QStringLiteral("Faltan los campos de la clave"), def.sqlName);
+    if (db.dialect() == Dialect::PostgreSQL) {
+        RowsRead out;
+        QSet<qint64> seen;
+        for (qsizetype start = 0; start < keys.size(); start += kAsReadBatch) {
+            QVariantList binds;
+            const QString whereSql = Filter::inRows(keyFields, keys.mid(start, kAsReadBatch)).toSql(def, true, binds);
+            const RowsRead page = readWhere(db, def, defs, whereSql, binds, hold);
+            for (qsizetype i = 0; i < page.rids.size(); ++i)
+                if (!seen.contains(page.rids[i])) {
+                    seen.insert(page.rids[i]);
+                    out.rids << page.rids[i];
+                    out.rows << page.rows[i];
+                }
+        }
+        RowsRead sorted;
+        QVector<qsizetype> order(out.rids.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return out.rids[a] < out.rids[b]; });
+        sorted.rids.reserve(order.size());
+        sorted.rows.reserve(order.size());
+        for (qsizetype i : order) {
+            sorted.rids << out.rids[i];
+            sorted.rows << out.rows[i];
+        }
+        if (hold)
+            refuseLockedRows(db, def, sorted.rids);
+        return sorted;
+    }
+    // SQLite: one prepared statement of the library's own, stepped once a key
+    const qint64 mark = hold ? changeMark(db, def) : -1;
+    sqlite3_stmt *st = byKeyStatement(db, def, keyDefs, defs);
+    QVector<std::pair<qint64, QVariantList>> found;
+    found.reserve(keys.size());
+    QSet<qint64> seen;
+    seen.reserve(keys.size());
+    for (const QVariantList &key : keys) {
+        if (!bindKey(st, def, keyDefs, key))
+            continue;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 rid = sqlite3_column_int64(st, 0);
+            if (seen.contains(rid))
+                continue;
+            seen.insert(rid);
+            QVariantList row;
+            row.reserve(defs.size());
+            for (int c = 0; c < defs.size(); ++c) {
+                const int storage = sqlite3_column_type(st, c + 1);
+                row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(defs[c]->type, storage, st, c + 1));
+            }
+            found.append({rid, std::move(row)});
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            throw db.sqliteError(st, def.sqlName);
+    }
+    sqlite3_clear_bindings(st);
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    RowsRead out;
+    out.rids.reserve(found.size());
+    out.rows.reserve(found.size());
+    for (auto &[rid, row] : found) {
+        out.rids << rid;
+        out.rows << std::move(row);
+    }
+    markHeld(db, out, mark);
     if (hold)
         refuseLockedRows(db, def, out.rids);
     return out;

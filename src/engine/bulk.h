@@ -30,6 +30,11 @@ struct Assignment {
 struct RowsRead {
     QVector<qint64> rids;
     QList<QVariantList> rows;
+    // SQLite, rows held: the transaction that read them and where the change log stood
+    // then (the transaction keeps every other program from writing, so what changed them
+    // since is this transaction, and its writes are in the log).
+    qint64 transaction = 0;
+    qint64 changeMark = -1;
 };
 
 // Rows of the table (file or SQL name) that the filter selects.
@@ -52,13 +57,21 @@ QList<QVariantList> lookupRows(Database &db, const QString &table, const QString
 // row another transaction holds past the wait for locks.
 RowsRead readRows(Database &db, const QString &table, const Filter &where, const QStringList &fields, bool hold = false);
 
+// The rows holding one of the keys given (each key's values in the order of `keyFields`),
+// read and held as readRows reads them with Filter::inRows, in row id order, each row once;
+// a key with a blank value names none. Hundreds of keys a statement on PostgreSQL, a search
+// of the key's index each on SQLite.
+RowsRead readRowsByKey(Database &db, const QString &table, const QStringList &keyFields, const QList<QVariantList> &keys,
+                       const QStringList &fields, bool hold = false);
+
 // The rows read that `keep` takes (it is given each row's values), with their row ids.
 RowsRead keptRows(const RowsRead &read, const std::function<bool(const QVariantList &)> &keep);
 
 // The rows read by readRows with `fields` (or some of them), written again named by their row
 // ids, a few hundred a statement, each only while it still holds every value read: inside the
 // caller's transaction each batch is locked and compared with what was read before it is
-// written. A row changed or gone meanwhile stops the writing at its batch, and its place in
+// written (on SQLite, rows held by this same transaction are compared only when its change
+// log shows it wrote them since, no other program being able to). A row changed or gone meanwhile stops the writing at its batch, and its place in
 // `read` is returned (what was written before it stays for the caller's transaction to undo);
 // -1 when every row was written. Refused as updateRows is when one is being edited elsewhere.
 qsizetype updateRowsAsRead(Database &db, const QString &table, const QStringList &fields, const RowsRead &read,

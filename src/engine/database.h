@@ -112,6 +112,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // The transaction in course, numbered on this connection from its opening (0 outside one):
+    // what was read under one number is known to have been read in the same transaction.
+    qint64 transactionNumber() const { return inTransaction_ ? transactionsBegun_ : 0; }
     // What a booking whose commit was in doubt does once its outcome is known (at once when
     // it is known already): it is given whether the transaction committed, and returns what
     // to tell the person (empty: nothing), which goes with `settled`. The booking is named by
@@ -332,6 +335,7 @@ private:
     qint64 commitOwner_ = 0;
     qint64 commitSeq_ = 0;     // the number of the last transaction begun
     qint64 transactionId_ = 0; // the number of the transaction in course
+    qint64 transactionsBegun_ = 0;
     bool commitMarksReady_ = false; // the marks' table is known to be there
     // How many times the connection was found lost: a commit tells its own lost answer from
     // a refusal by it, whatever was done on the connection since (a reconnection).

@@ -26,6 +26,7 @@ void Database::startTransaction(bool exclusive)
     if (inTransaction_)
         throw DbError(ErrorKind::Other, QStringLiteral("Ya hay una transacción en curso"));
     transactionLost_ = false; // the booking that lost it is over
+    ++transactionsBegun_;
     if (params_.dialect != Dialect::PostgreSQL) {
         execDirect(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
         inTransaction_ = true;

@@ -194,6 +194,71 @@ TEST_P(Bulk, RowsHeldAndWrittenAsReadStopAtTheFirstRowChangedSinceTheRead)
     t.cancel();
 }
 
+// Rows read by their keys: each row once and in row id order whatever the keys' order, a
+// key given twice or naming several rows, a key with a blank or naming none; held, they are
+// written again only as read, as rows read by a filter are.
+TEST_P(Bulk, RowsReadByTheirKeysAreEachRowOnceInRowIdOrderAndHeld)
+{
+    const QStringList campos{QStringLiteral("Numero"), QStringLiteral("Cliente"), QStringLiteral("Nombre")};
+    const QStringList clave{QStringLiteral("Cliente"), QStringLiteral("Nombre")};
+    const QList<QVariantList> claves{{17.0, QStringLiteral("BENITEZ")}, {15.0, QStringLiteral("NUÑEZ")},
+                                     {15.0, QStringLiteral("ZAPATA")},   {15.0, QStringLiteral("NUÑEZ")},
+                                     {16.0, QVariant()},                 {99.0, QStringLiteral("NADIE")}};
+    const auto numeros = [](const RowsRead &r) {
+        QList<double> out;
+        for (const QVariantList &v : r.rows)
+            out << v.value(0).toDouble();
+        return out;
+    };
+    const RowsRead leidas = readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos);
+    EXPECT_EQ(numeros(leidas), (QList<double>{1, 4, 5}));
+    EXPECT_TRUE(std::is_sorted(leidas.rids.cbegin(), leidas.rids.cend()));
+    EXPECT_EQ(leidas.rows.value(1), (QVariantList{4.0, 15.0, QStringLiteral("NUÑEZ")}));
+    EXPECT_EQ(numeros(readRowsByKey(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Cliente")}, {{17.0}, {15.0}}, campos)),
+              (QList<double>{1, 2, 4, 5}))
+        << "a key several rows hold names them all";
+    EXPECT_THROW(readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true), DbError)
+        << "held outside a transaction";
+
+    for (const bool cambiada : {false, true}) {
+        SCOPED_TRACE(cambiada ? "one changed after the read" : "none changed");
+        db_->startTransaction();
+        const RowsRead retenidas = readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true);
+        ASSERT_EQ(numeros(retenidas), (QList<double>{1, 4, 5}));
+        // another table written meanwhile by the same transaction is no change of these rows
+        insertRows(*db_, QStringLiteral("lineas.db"), {QStringLiteral("Cliente"), QStringLiteral("Concepto")},
+                   {{15.0, QStringLiteral("CUOTA")}});
+        if (cambiada) {
+            Table t(*db_, QStringLiteral("recibos.db"));
+            t.open();
+            ASSERT_TRUE(t.findKey({5.0}));
+            t.edit();
+            t.field(QStringLiteral("Nombre")).setValue(QStringLiteral("BENITO"));
+            t.post();
+        }
+        EXPECT_EQ(updateRowsAsRead(*db_, QStringLiteral("recibos.db"), campos, retenidas, {{QStringLiteral("Cliente"), 30.0}}),
+                  cambiada ? 2 : -1);
+        EXPECT_EQ(countRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 30.0)), cambiada ? 0 : 3)
+            << "nothing of the batch of a row changed is written";
+        db_->rollback();
+    }
+
+    auto other = connect();
+    Table t(*other, QStringLiteral("recibos.db"));
+    t.open();
+    ASSERT_TRUE(t.findKey({4.0}));
+    t.edit();
+    db_->startTransaction();
+    try {
+        readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true);
+        ADD_FAILURE() << "held a row edited elsewhere";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::RecordLocked);
+    }
+    db_->rollback();
+    t.cancel();
+}
+
 // Writing rows as read searches its batches by row id (no table read from end to end) and
 // leaves the session's planning as it was, within the booking and after, whether the write
 // went through or stopped at a row changed since the read.
