@@ -113,26 +113,39 @@ Fixture &fixture(BenchEngine e) { return fixtures(e); }
 // by the number of entries of the bank
 std::map<int, BenchTimes> remesas, planas, conjunto;
 
-void BM_Remesa(benchmark::State &state, BenchEngine e)
+// The centre's remittance to the file named, made on 5 March 2026.
+billing::DatosRemesa datos(Fixture &f, const char *fichero)
 {
-    Fixture &f = fixture(e);
-    const int n = int(state.range(0));
     billing::DatosRemesa d;
     d.presentador = {QStringLiteral("0182"), QStringLiteral("6035"), QStringLiteral("49"), QStringLiteral("0201500123"),
                      QStringLiteral("GIMNASIO"), QStringLiteral("B12345678"), QStringLiteral("BANCO")};
     d.fechaCargo = d.hoy = QDate(2026, 3, 5);
-    d.fichero = f.dir.filePath(QStringLiteral("GIMNASIO.DAT"));
+    d.fichero = f.dir.filePath(QString::fromLatin1(fichero));
+    return d;
+}
+
+// Every entry of the bank chosen as "Seleccionar todos" does in the remittance's dialog.
+int elegirTodas(Fixture &f, billing::SeleccionRemesa &s)
+{
+    auto pd = f.dm->ownTable(QStringLiteral("penda"));
+    pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    pd->open();
+    return s.seleccionarTodas(*f.db, *pd);
+}
+
+void BM_Remesa(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixture(e);
+    const int n = int(state.range(0));
+    const billing::DatosRemesa d = datos(f, "GIMNASIO.DAT");
     for (auto _ : state) {
         state.PauseTiming();
         f.preparar(n);
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        auto pd = f.dm->ownTable(QStringLiteral("penda"));
-        pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
-        pd->open();
         billing::SeleccionRemesa s;
-        s.seleccionarTodas(*f.db, *pd);
+        elegirTodas(f, s);
         const double eleccion = double(t.elapsed()) / 1000.0;
         const auto r = billing::remesarSeleccion(*f.dm, s, d);
         const double segundos = double(t.elapsed()) / 1000.0;
@@ -144,6 +157,38 @@ void BM_Remesa(benchmark::State &state, BenchEngine e)
         QSqlQuery pagados(f.db->sql());
         pagados.exec(QStringLiteral("SELECT COUNT(*) FROM \"recibos\" WHERE \"Remesa\" = 1 AND \"Pendiente\" = 0"));
         if (!pagados.next() || !expectRows(state, pagados.value(0).toLongLong(), n, "receipts paid by the remittance"))
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// by the number of entries of the bank: choosing them all, and the file alone of those chosen
+std::map<int, BenchTimes> elecciones, ficheros;
+
+// The two steps of the remittance before its bookings, apart: choosing every entry of the
+// bank as "Seleccionar todos" does, and writing the Norma 19 file of them without booking
+// (taking what was chosen as it was read, and the file).
+void BM_EleccionYFichero(benchmark::State &state, BenchEngine e)
+{
+    Fixture &f = fixture(e);
+    const int n = int(state.range(0));
+    billing::DatosRemesa d = datos(f, "SOLOFICHERO.DAT");
+    d.marcar = false;
+    f.preparar(n); // nothing is booked: every run takes the same entries
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        billing::SeleccionRemesa s;
+        const int elegidas = elegirTodas(f, s);
+        const double eleccion = double(t.elapsed()) / 1000.0;
+        t.restart();
+        const auto r = billing::remesarSeleccion(*f.dm, s, d);
+        const double fichero = double(t.elapsed()) / 1000.0;
+        elecciones[n].add(e, eleccion);
+        ficheros[n].add(e, fichero);
+        std::fprintf(stderr, "choosing %d (%s): %.3f s; the file alone: %.3f s\n", n, benchEngineName(e), eleccion,
+                     fichero);
+        if (!expectRows(state, elegidas, n, "entries chosen") || !expectRows(state, r.recibos, n, "debits in the file"))
             break;
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -271,7 +316,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto &[name, fn] : {std::pair{"BM_Remesa", &BM_Remesa}, std::pair{"BM_EscriturasConjunto", &BM_EscriturasConjunto},
-                                   std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas}})
+                                   std::pair{"BM_EscriturasPlanas", &BM_EscriturasPlanas},
+                                   std::pair{"BM_EleccionYFichero", &BM_EleccionYFichero}})
         for (auto *b : registerOnEngines(name, fn))
             for (int n : kTamanos)
                 b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -285,6 +331,9 @@ int main(int argc, char **argv)
                 std::printf("%s, %d entradas: remesa %.2f s, SQL plano en conjunto %.2f s, razón %.1f (medianas; objetivo: 3 "
                             "como mucho)\n",
                             benchEngineName(e), n, remesa, conjunto[n].median(e), remesa / conjunto[n].median(e));
+            if (elecciones[n].median(e) > 0)
+                std::printf("%s, %d entradas: elección %.3f s, fichero sin marcar %.3f s (medianas)\n", benchEngineName(e), n,
+                            elecciones[n].median(e), ficheros[n].median(e));
             if (planas[n].median(e) > 0 && remesa > 0)
                 std::printf("%s, %d entradas: remesa %.2f s, sentencias de una fila %.2f s, razón %.1f (medianas)\n",
                             benchEngineName(e), n, remesa, planas[n].median(e), remesa / planas[n].median(e));

@@ -40,31 +40,85 @@ QString limpio(const QString &v)
     return out.trimmed();
 }
 
-// Left-aligned, padded with blanks.
-QString izq(const QString &v, int width) { return limpio(v).left(width).leftJustified(width, QLatin1Char(' ')); }
-// Right-aligned, padded on the left with zeros.
-QString ceros(const QString &v, int width)
-{
-    return limpio(v).left(width).rightJustified(width, QLatin1Char('0'));
-}
-QString ceros(qint64 v, int width) { return ceros(QString::number(v), width); }
-// Right-aligned, padded on the left with blanks.
-QString der(const QString &v, int width) { return limpio(v).left(width).rightJustified(width, QLatin1Char(' ')); }
-QString blancos(int width) { return QString(width, QLatin1Char(' ')); }
-// A date as ddMMyy (zeros when there is none), written digit by digit: a remittance writes
-// one for each of its debits.
-QString fecha(const QDate &d)
-{
-    if (!d.isValid() || d.year() < 0)
-        return ceros(d.isValid() ? d.toString(QStringLiteral("ddMMyy")) : QString(), 6);
-    const int partes[] = {d.day(), d.month(), d.year() % 100};
-    QString out(6, QLatin1Char('0'));
-    for (int i = 0; i < 3; ++i) {
-        out[2 * i] = QLatin1Char(char('0' + partes[i] / 10));
-        out[2 * i + 1] = QLatin1Char(char('0' + partes[i] % 10));
+// A record as the file carries it: bytes of the file's code page, field after field, each
+// value fitted to its width as the layout says (cut, and padded with blanks or zeros).
+class Registro {
+public:
+    Registro() { b_.reserve(kAncho + 2); }
+    Registro(char prefijo, const char *codigo) : Registro() { b_.append(prefijo).append(codigo); }
+    // Left-aligned, padded with blanks.
+    Registro &izq(const QString &v, int width) { return campo(v, width, ' ', false); }
+    // Right-aligned, padded on the left with zeros.
+    Registro &ceros(const QString &v, int width) { return campo(v, width, '0', true); }
+    Registro &ceros(qint64 v, int width)
+    {
+        const QByteArray n = QByteArray::number(v);
+        return poner(n.constData(), qMin<qsizetype>(n.size(), width), width, '0', true);
     }
-    return out;
-}
+    // Right-aligned, padded on the left with blanks.
+    Registro &der(const QString &v, int width) { return campo(v, width, ' ', true); }
+    Registro &blancos(int width)
+    {
+        b_.append(width, ' ');
+        return *this;
+    }
+    Registro &bytes(const QByteArray &b)
+    {
+        b_.append(b);
+        return *this;
+    }
+    // A date as ddMMyy (zeros when there is none), written digit by digit: a remittance writes
+    // one for each of its debits.
+    Registro &fecha(const QDate &d)
+    {
+        if (!d.isValid() || d.year() < 0)
+            return ceros(d.isValid() ? d.toString(QStringLiteral("ddMMyy")) : QString(), 6);
+        for (const int parte : {d.day(), d.month(), d.year() % 100})
+            b_.append(char('0' + parte / 10)).append(char('0' + parte % 10));
+        return *this;
+    }
+    QByteArray &texto() { return b_; }
+
+private:
+    Registro &poner(const char *v, qsizetype n, int width, char pad, bool derecha)
+    {
+        if (derecha)
+            b_.append(width - n, pad);
+        b_.append(v, n);
+        if (!derecha)
+            b_.append(width - n, pad);
+        return *this;
+    }
+    // The value as limpio gives it, cut to the width.
+    Registro &campo(const QString &v, int width, char pad, bool derecha)
+    {
+        // Printable characters of Latin-1 are the file's own bytes, and a blank and the
+        // no-break space the only ones trimmed: such a value (nearly every one) is copied as
+        // it is; any other goes through limpio and the code page.
+        const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
+        qsizetype b = 0, e = v.size();
+        for (qsizetype i = 0; i < e; ++i)
+            if (!((p[i] >= 0x20 && p[i] < 0x7F) || (p[i] >= 0xA0 && p[i] <= 0xFF))) {
+                const QByteArray t = platform::winlatin::encode(limpio(v).left(width));
+                return poner(t.constData(), t.size(), width, pad, derecha);
+            }
+        const auto blanco = [p](qsizetype i) { return p[i] == 0x20 || p[i] == 0xA0; };
+        while (b < e && blanco(b))
+            ++b;
+        while (e > b && blanco(e - 1))
+            --e;
+        const qsizetype n = qMin<qsizetype>(e - b, width);
+        if (derecha)
+            b_.append(width - n, pad);
+        for (qsizetype i = b; i < b + n; ++i)
+            b_.append(char(p[i]));
+        if (!derecha)
+            b_.append(width - n, pad);
+        return *this;
+    }
+
+    QByteArray b_;
+};
 
 bool cabe(qint64 v) { return v >= 0 && v <= kMaxImporte; }
 
@@ -146,15 +200,18 @@ void TDaxNorma19CSB::ErrorGeneracion(int code)
     throw Norma19Error(QStringLiteral("Error en la generación del fichero"));
 }
 
-void TDaxNorma19CSB::escribir(const QString &record, int lengthError)
+void TDaxNorma19CSB::escribir(QByteArray &record, int lengthError)
 {
     if (!file_)
         throw Norma19Error(QStringLiteral("Error en la generación del fichero: el fichero no está abierto"));
-    const QByteArray fin = platform::winlatin::encode(FinLinea);
-    const QByteArray bytes = platform::winlatin::encode(record) + fin;
-    if (bytes.size() != kAncho + fin.size())
+    if (record.size() != kAncho)
         ErrorGeneracion(lengthError);
-    if (file_ && file_->write(bytes) != bytes.size()) {
+    if (FinLinea != finDe_) {
+        fin_ = platform::winlatin::encode(FinLinea);
+        finDe_ = FinLinea;
+    }
+    record.append(fin_);
+    if (file_ && file_->write(record) != record.size()) {
         const QString reason = platform::fileFailure(NomFichero, file_.get());
         descartar();
         throw Norma19Error(
@@ -181,7 +238,7 @@ void TDaxNorma19CSB::IniciarFichero()
     IniciarRecibo();
     if (FinLinea.isEmpty())
         FinLinea = QStringLiteral("\r\n");
-    prefijo_ = Euros ? QStringLiteral("5") : QStringLiteral("0");
+    prefijo_ = Euros ? '5' : '0';
 }
 
 void TDaxNorma19CSB::EscribirPresentador()
@@ -195,10 +252,10 @@ void TDaxNorma19CSB::EscribirPresentador()
     if (OficinaPresentador.trimmed().isEmpty())
         ErrorGeneracion(5);
     ++registrosFich_;
-    escribir(prefijo_ + QStringLiteral("180") + izq(NIFPresentador, 9) + ceros(SufijoPresentador, 3)
-                 + fecha(FechaConfeccion) + blancos(6) + izq(NombrePresentador, 40) + blancos(20)
-                 + ceros(EntidadPresentador, 4) + ceros(OficinaPresentador, 4) + blancos(66),
-             6);
+    Registro r(prefijo_, "180");
+    r.izq(NIFPresentador, 9).ceros(SufijoPresentador, 3).fecha(FechaConfeccion).blancos(6).izq(NombrePresentador, 40)
+        .blancos(20).ceros(EntidadPresentador, 4).ceros(OficinaPresentador, 4).blancos(66);
+    escribir(r.texto(), 6);
 }
 
 void TDaxNorma19CSB::IniciarOrdenante()
@@ -227,11 +284,11 @@ void TDaxNorma19CSB::EscribirOrdenante()
         ErrorGeneracion(17);
     ++registrosOrd_;
     ++registrosFich_;
-    escribir(prefijo_ + QStringLiteral("380") + izq(NIFOrdenante, 9) + ceros(SufijoOrdenante, 3)
-                 + fecha(FechaConfeccion) + fecha(FechaCargo) + izq(NombreOrdenante, 40)
-                 + ceros(EntidadOrdenante, 4) + ceros(OficinaOrdenante, 4) + ceros(DCOrdenante, 2)
-                 + ceros(CuentaOrdenante, 10) + blancos(8) + der(CodigoProcedimiento, 2) + blancos(64),
-             18);
+    Registro r(prefijo_, "380");
+    r.izq(NIFOrdenante, 9).ceros(SufijoOrdenante, 3).fecha(FechaConfeccion).fecha(FechaCargo).izq(NombreOrdenante, 40)
+        .ceros(EntidadOrdenante, 4).ceros(OficinaOrdenante, 4).ceros(DCOrdenante, 2).ceros(CuentaOrdenante, 10)
+        .blancos(8).der(CodigoProcedimiento, 2).blancos(64);
+    escribir(r.texto(), 18);
 }
 
 void TDaxNorma19CSB::IniciarRecibo()
@@ -259,12 +316,12 @@ qint64 TDaxNorma19CSB::centimosRecibo(bool *valid) const
     return *valid ? qint64(std::llround(cents)) : 0;
 }
 
-// The amount field of the chosen currency; an amount that does not fit is written as zeros.
-QString TDaxNorma19CSB::importe(qint64 pesetas, qint64 centimos, bool *valid) const
+// The amount of the chosen currency for its field; an amount that does not fit is written as zeros.
+qint64 TDaxNorma19CSB::importe(qint64 pesetas, qint64 centimos, bool *valid) const
 {
     const qint64 v = Euros ? centimos : pesetas;
     *valid = cabe(v);
-    return ceros(*valid ? v : 0, 10);
+    return *valid ? v : 0;
 }
 
 void TDaxNorma19CSB::EscribirRecibo()
@@ -302,12 +359,15 @@ void TDaxNorma19CSB::EscribirRecibo()
     if (!segundo && hayDomicilio)
         ErrorGeneracion(211);
 
-    const QString cabecera = izq(NIFOrdenante, 9) + ceros(SufijoOrdenante, 3) + izq(Referencia, 12);
+    // the ordering party and the debit's reference, which every record of the debit starts with
+    Registro cabecera;
+    cabecera.izq(NIFOrdenante, 9).ceros(SufijoOrdenante, 3).izq(Referencia, 12);
+    const QByteArray &ordenanteYReferencia = cabecera.texto();
     bool valido = true;
-    const QString campoImporte = importe(pesetasValidas ? ImportePesetas : 0, centimos, &valido);
-    const QString comun = prefijo_ + QStringLiteral("680") + cabecera + izq(Titular, 40) + ceros(Entidad, 4)
-        + ceros(Oficina, 4) + ceros(DC, 2) + ceros(Cuenta, 10) + campoImporte + fecha(FechaCargo)
-        + izq(ReferenciaInterna, 10);
+    const qint64 campoImporte = importe(pesetasValidas ? ImportePesetas : 0, centimos, &valido);
+    Registro comun(prefijo_, "680");
+    comun.bytes(ordenanteYReferencia).izq(Titular, 40).ceros(Entidad, 4).ceros(Oficina, 4).ceros(DC, 2)
+        .ceros(Cuenta, 10).ceros(campoImporte, 10).fecha(FechaCargo).izq(ReferenciaInterna, 10);
 
     auto contar = [this] {
         ++registrosOrd_;
@@ -324,26 +384,28 @@ void TDaxNorma19CSB::EscribirRecibo()
     centimosFich_ += centimos;
 
     if (!segundo) {
-        escribir(comun + izq(conceptos_[0], 40) + blancos(8), 200);
+        escribir(comun.izq(conceptos_[0], 40).blancos(8).texto(), 200);
         for (int n = 1; n <= 5; ++n) {
             const QString &a = conceptos_[3 * n - 2], &b = conceptos_[3 * n - 1], &c = conceptos_[3 * n];
             if (a.trimmed().isEmpty() && b.trimmed().isEmpty() && c.trimmed().isEmpty())
                 continue;
             contar();
-            escribir(prefijo_ + QStringLiteral("68") + QString::number(n) + cabecera + izq(a, 40) + izq(b, 40)
-                         + izq(c, 40) + blancos(14),
-                     200 + n);
+            const char codigo[] = {'6', '8', char('0' + n), '\0'};
+            Registro r(prefijo_, codigo);
+            r.bytes(ordenanteYReferencia).izq(a, 40).izq(b, 40).izq(c, 40).blancos(14);
+            escribir(r.texto(), 200 + n);
         }
     } else {
-        escribir(comun + izq(conceptos_[0], 17) + blancos(31), 207);
+        escribir(comun.izq(conceptos_[0], 17).blancos(31).texto(), 207);
         if (hayDomicilio && NombreDomicilio.trimmed().isEmpty())
             ErrorGeneracion(210);
     }
     if (hayDomicilio) {
         contar();
-        escribir(prefijo_ + QStringLiteral("686") + cabecera + izq(NombreDomicilio, 40) + izq(Domicilio, 40)
-                     + izq(Plaza, 35) + izq(CodigoPostal, 5) + blancos(14),
-                 segundo ? 208 : 206);
+        Registro r(prefijo_, "686");
+        r.bytes(ordenanteYReferencia).izq(NombreDomicilio, 40).izq(Domicilio, 40).izq(Plaza, 35)
+            .izq(CodigoPostal, 5).blancos(14);
+        escribir(r.texto(), segundo ? 208 : 206);
     }
     IniciarRecibo();
 }
@@ -354,12 +416,13 @@ void TDaxNorma19CSB::EscribirTotalOrdenante()
     ++registrosFich_;
     ++ordenantes_;
     bool valido = true;
-    const QString total = importe(pesetasOrd_, centimosOrd_, &valido);
+    const qint64 total = importe(pesetasOrd_, centimosOrd_, &valido);
     if (!valido)
         ErrorGeneracion(ErrorImporte);
-    escribir(prefijo_ + QStringLiteral("880") + izq(NIFOrdenante, 9) + ceros(SufijoOrdenante, 3) + blancos(72)
-                 + total + blancos(6) + ceros(recibosOrd_, 10) + ceros(registrosOrd_, 10) + blancos(38),
-             30);
+    Registro r(prefijo_, "880");
+    r.izq(NIFOrdenante, 9).ceros(SufijoOrdenante, 3).blancos(72).ceros(total, 10).blancos(6).ceros(recibosOrd_, 10)
+        .ceros(registrosOrd_, 10).blancos(38);
+    escribir(r.texto(), 30);
     ultimoNIF_ = NIFOrdenante;
     ultimoNombre_ = NombreOrdenante;
     IniciarOrdenante();
@@ -369,13 +432,13 @@ void TDaxNorma19CSB::CerrarFichero()
 {
     ++registrosFich_;
     bool valido = true;
-    const QString total = importe(pesetasFich_, centimosFich_, &valido);
+    const qint64 total = importe(pesetasFich_, centimosFich_, &valido);
     if (!valido)
         ErrorGeneracion(ErrorImporte);
-    escribir(prefijo_ + QStringLiteral("980") + izq(NIFPresentador, 9) + ceros(SufijoPresentador, 3)
-                 + blancos(52) + ceros(ordenantes_, 4) + blancos(16) + total + blancos(6)
-                 + ceros(recibosFich_, 10) + ceros(registrosFich_, 10) + blancos(38),
-             40);
+    Registro r(prefijo_, "980");
+    r.izq(NIFPresentador, 9).ceros(SufijoPresentador, 3).blancos(52).ceros(ordenantes_, 4).blancos(16).ceros(total, 10)
+        .blancos(6).ceros(recibosFich_, 10).ceros(registrosFich_, 10).blancos(38);
+    escribir(r.texto(), 40);
     if (AlTerminar) {
         const QString texto = Euros ? QStringLiteral("%1.%2")
                                           .arg(centimosFich_ / 100)

@@ -93,14 +93,16 @@ public:
 
 private:
     void ErrorGeneracion(int code);
-    void escribir(const QString &record, int lengthError);
-    QString importe(qint64 pesetas, qint64 centimos, bool *valid) const;
+    void escribir(QByteArray &record, int lengthError); // the record's line end is added
+    qint64 importe(qint64 pesetas, qint64 centimos, bool *valid) const;
     qint64 centimosRecibo(bool *valid) const;
     void descartar();
 
     QString conceptos_[16];
     std::unique_ptr<QSaveFile> file_;
-    QString prefijo_;
+    char prefijo_ = '0';
+    QString finDe_; // FinLinea, as fin_ holds it in the file's code page
+    QByteArray fin_;
     // counts and totals of the current ordering party and of the file
     qint64 ordenantes_ = 0;
     QString ultimoNIF_, ultimoNombre_; // of the last ordering party whose total was written

@@ -9,6 +9,7 @@
 #include "engine/filter.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+#include "engine/values.h"
 
 #include "engine/money.h"
 #include "platform/privatefile.h"
@@ -60,13 +61,35 @@ CuentaSocio cuentaSocio(engine::Database &db, double cliente)
     return cuentaDe(db.lookupValues(kAlumnos, {QStringLiteral("Codigo")}, {cliente}, kCamposCuenta));
 }
 
-// The accounts of many members (one for each code given, in its order), read a few
-// hundred members a statement.
-QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<QVariantList> &clientes)
+// The accounts of many members (one for each code given, in ascending order and each once),
+// in their order. Where the members between the first code and the last are not many more
+// than the codes (a remittance of most of the centre), their records are read in one
+// statement; otherwise a few hundred members a statement, each by its code.
+QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<double> &codigos)
 {
     QList<CuentaSocio> out;
-    out.reserve(clientes.size());
-    for (const QVariantList &v : engine::lookupRows(db, kAlumnos, {QStringLiteral("Codigo")}, clientes, kCamposCuenta))
+    out.reserve(codigos.size());
+    if (codigos.isEmpty())
+        return out;
+    const QString codigo = QStringLiteral("Codigo");
+    const engine::Filter entre = engine::Filter::between(codigo, codigos.first(), codigos.last());
+    if (codigos.size() >= 100 && engine::countRows(db, kAlumnos, entre) <= 2 * codigos.size()) {
+        const engine::RowsRead leidos = engine::readRows(db, kAlumnos, entre, kCamposCuenta);
+        QHash<double, qsizetype> fila; // the first record of each code, as a lookup finds it
+        fila.reserve(leidos.rows.size());
+        for (qsizetype i = leidos.rows.size() - 1; i >= 0; --i)
+            fila.insert(engine::valueToDouble(leidos.rows[i].value(0)), i);
+        for (double c : codigos) {
+            const auto it = fila.constFind(c);
+            out << (it == fila.constEnd() ? CuentaSocio() : cuentaDe(leidos.rows[it.value()]));
+        }
+        return out;
+    }
+    QList<QVariantList> clientes;
+    clientes.reserve(codigos.size());
+    for (double c : codigos)
+        clientes << QVariantList{c};
+    for (const QVariantList &v : engine::lookupRows(db, kAlumnos, {codigo}, clientes, kCamposCuenta))
         out << cuentaDe(v);
     return out;
 }
@@ -139,6 +162,31 @@ struct CamposEntrada {
     bool porBanco() const { return eb->asString() == QLatin1String("B"); }
 };
 
+// The fields of a pending entry read at once for select-all, in the order entradaDe takes them.
+const QStringList kCamposLectura{QStringLiteral("Autonum"),      QStringLiteral("Cliente"),      QStringLiteral("Factura"),
+                                 QStringLiteral("Total"),        QStringLiteral("Pendiente"),    QStringLiteral("Serie"),
+                                 QStringLiteral("Nomcli"),       QStringLiteral("Fechafra"),     QStringLiteral("Eb"),
+                                 QStringLiteral("Descripcion"),  QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"),
+                                 QStringLiteral("Descripcion3")};
+
+// An entry read with kCamposLectura from its row, each value as the table's field gives it.
+Entrada entradaDe(const QVariantList &v, qint64 fila)
+{
+    Entrada e;
+    e.autonum = qint64(engine::valueToDouble(v[0]));
+    e.fila = fila;
+    e.cliente = engine::valueToDouble(v[1]);
+    e.factura = engine::valueToDouble(v[2]);
+    e.total = engine::valueToDouble(v[3]);
+    e.pendiente = core::redondea(engine::valueToDouble(v[4]), 2);
+    e.serie = engine::valueToString(v[5]);
+    e.nomcli = engine::valueToString(v[6]);
+    e.fechafra = engine::valueToDate(v[7]);
+    for (int k = 0; k < 4; ++k)
+        e.descripcion[k] = engine::valueToString(v[9 + k]);
+    return e;
+}
+
 // Every entry may go: the first that cannot, in the table's order, is told.
 void comprobarEntradas(const QList<Entrada> &entradas)
 {
@@ -150,16 +198,19 @@ void comprobarEntradas(const QList<Entrada> &entradas)
     }
 }
 
-// The members' accounts of the entries, read together.
+// The members' accounts of the entries, read together: each member's once, in the order of
+// their codes (the members' table's own order), however many entries he has.
 void leerCuentas(engine::Database &db, QList<Entrada> &entradas)
 {
-    QList<QVariantList> clientes;
-    clientes.reserve(entradas.size());
+    QList<double> codigos;
+    codigos.reserve(entradas.size());
     for (const Entrada &e : entradas)
-        clientes << QVariantList{e.cliente};
-    const QList<CuentaSocio> cuentas = cuentasSocios(db, clientes);
-    for (qsizetype i = 0; i < entradas.size(); ++i)
-        entradas[i].cuenta = cuentas[i];
+        codigos << e.cliente;
+    std::sort(codigos.begin(), codigos.end());
+    codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+    const QList<CuentaSocio> cuentas = cuentasSocios(db, codigos);
+    for (Entrada &e : entradas)
+        e.cuenta = cuentas[std::lower_bound(codigos.cbegin(), codigos.cend(), e.cliente) - codigos.cbegin()];
 }
 
 // The chosen entries still pending by bank, in the table's order, each checked.
@@ -340,10 +391,10 @@ QString ficheroElegido(const QString &fichero)
     return fi.dir().filePath(nombre);
 }
 
-// Runs a step of the writer; an error is told by what it refuses (the receipt, when it is
-// a debit) and why, and names the file the user chose.
-template <class F>
-void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
+// Runs a step of the writer; an error is told by what it refuses (the receipt `recibo` names,
+// when it is a debit) and why, and names the file the user chose.
+template <class R, class F>
+void conFichero(TDaxNorma19CSB &n19, R recibo, F paso)
 {
     try {
         paso();
@@ -351,15 +402,15 @@ void conFichero(TDaxNorma19CSB &n19, const QString &recibo, F paso)
         if (n19.CodigoError == 0)
             throw RemesaError(QString(e.message()).replace(QDir::toNativeSeparators(n19.NomFichero),
                                                            QDir::toNativeSeparators(ficheroElegido(n19.NomFichero))));
-        const QString motivo = motivoNorma19(n19.CodigoError);
-        throw RemesaError(recibo.isEmpty() ? QStringLiteral("No se puede hacer el fichero del banco: ") + motivo
-                                           : recibo + QStringLiteral(": ") + motivo);
+        const QString motivo = motivoNorma19(n19.CodigoError), quien = recibo();
+        throw RemesaError(quien.isEmpty() ? QStringLiteral("No se puede hacer el fichero del banco: ") + motivo
+                                          : quien + QStringLiteral(": ") + motivo);
     }
 }
 template <class F>
 void conFichero(TDaxNorma19CSB &n19, F paso)
 {
-    conFichero(n19, QString(), paso);
+    conFichero(n19, [] { return QString(); }, paso);
 }
 
 
@@ -425,27 +476,31 @@ std::optional<QList<Entrada>> comoSeLeyeron(engine::Database &db, const QList<qi
 {
     if (!l || l->db != &db)
         return std::nullopt;
-    QList<Entrada> out;
-    out.reserve(elegidas.size());
+    QList<const Entrada *> leidas;
+    leidas.reserve(elegidas.size());
     for (qint64 a : elegidas) {
         const auto it = l->entradas.constFind(a);
         if (it == l->entradas.constEnd())
             return std::nullopt;
-        out << it.value();
+        leidas << &it.value();
     }
     engine::ChangeMark marca = l->marca;
     const engine::Changes cambios = db.changesSince(marca);
     if (cambios.everything)
         return std::nullopt;
     const QSet<qint64> cambiadas = cambios.rows.value(db.tableDef(QStringLiteral("pendientea.DB")).sqlName);
-    for (const Entrada &e : out)
-        if (cambiadas.contains(e.fila))
+    for (const Entrada *e : leidas)
+        if (cambiadas.contains(e->fila))
             return std::nullopt;
+    std::sort(leidas.begin(), leidas.end(), [](const Entrada *a, const Entrada *b) {
+        return a->cliente != b->cliente ? a->cliente < b->cliente : a->autonum < b->autonum;
+    });
+    QList<Entrada> out;
+    out.reserve(leidas.size());
+    for (const Entrada *e : leidas)
+        out << *e;
     if (cambios.touches(db.tableDef(kAlumnos).sqlName))
         leerCuentas(db, out);
-    std::sort(out.begin(), out.end(), [](const Entrada &a, const Entrada &b) {
-        return a.cliente != b.cliente ? a.cliente < b.cliente : a.autonum < b.autonum;
-    });
     comprobarEntradas(out);
     return out;
 }
@@ -516,36 +571,60 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         // rows the table held from before the place are read again
         tabla->refresh();
     }
-    std::optional<CamposEntrada> campos;
-    if (guardar)
-        campos.emplace(pendientes);
-    engine::Field &autonum = pendientes.field(QStringLiteral("Autonum"));
-    engine::Field &cliente = pendientes.field(QStringLiteral("Cliente"));
-    engine::Field &pendiente = pendientes.field(QStringLiteral("Pendiente"));
     // the entries not chosen yet, then their members' accounts read together
     QList<Entrada> entradas;
     QList<bool> porBanco;
     QSet<qint64> vistas;
-    for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
-        const qint64 entrada = qint64(autonum.asFloat());
-        if (contiene(entrada) || vistas.contains(entrada))
-            continue;
-        vistas.insert(entrada);
-        if (campos) {
-            entradas << campos->leer(*tabla);
-            porBanco << campos->porBanco();
-        } else {
-            Entrada e;
-            e.autonum = entrada;
-            e.cliente = cliente.asFloat();
-            e.pendiente = pendiente.asFloat();
-            entradas << e;
+    const bool deUnaVez = guardar && !tabla->hasRange() && !tabla->master();
+    if (deUnaVez) {
+        // The view is the rows its filter selects: they are read at once, in one statement,
+        // rather than walked through the table's pages. Which entries are chosen does not
+        // depend on their order.
+        tabla->checkBrowseMode();
+        const engine::RowsRead leidas = engine::readRows(db, tabla->tableFileName(), tabla->filter(), kCamposLectura);
+        entradas.reserve(leidas.rows.size());
+        porBanco.reserve(leidas.rows.size());
+        vistas.reserve(leidas.rows.size());
+        for (qsizetype i = 0; i < leidas.rows.size(); ++i) {
+            const QVariantList &v = leidas.rows[i];
+            const qint64 entrada = qint64(engine::valueToDouble(v[0]));
+            if (contiene(entrada) || vistas.contains(entrada))
+                continue;
+            vistas.insert(entrada);
+            entradas << entradaDe(v, leidas.rids[i]);
+            porBanco << (engine::valueToString(v[8]) == QLatin1String("B"));
+        }
+    } else {
+        std::optional<CamposEntrada> campos;
+        if (guardar)
+            campos.emplace(pendientes);
+        engine::Field &autonum = pendientes.field(QStringLiteral("Autonum"));
+        engine::Field &cliente = pendientes.field(QStringLiteral("Cliente"));
+        engine::Field &pendiente = pendientes.field(QStringLiteral("Pendiente"));
+        for (pendientes.first(); !pendientes.eof(); pendientes.next()) {
+            const qint64 entrada = qint64(autonum.asFloat());
+            if (contiene(entrada) || vistas.contains(entrada))
+                continue;
+            vistas.insert(entrada);
+            if (campos) {
+                entradas << campos->leer(*tabla);
+                porBanco << campos->porBanco();
+            } else {
+                Entrada e;
+                e.autonum = entrada;
+                e.cliente = cliente.asFloat();
+                e.pendiente = pendiente.asFloat();
+                entradas << e;
+            }
         }
     }
     leerCuentas(db, entradas);
+    centimos_.reserve(centimos_.size() + entradas.size());
+    if (lectura)
+        lectura->entradas.reserve(lectura->entradas.size() + entradas.size());
     int n = 0;
     for (qsizetype i = 0; i < entradas.size(); ++i) {
-        const Entrada &e = entradas[i];
+        Entrada &e = entradas[i];
         if (estado(e.cuenta, e.pendiente) != EstadoEntrada::Valida)
             continue;
         const qint64 c = centimos(e.pendiente);
@@ -553,7 +632,7 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         total_ += c;
         ++n;
         if (lectura && porBanco[i])
-            lectura->entradas.insert(e.autonum, e);
+            lectura->entradas.insert(e.autonum, std::move(e));
     }
     if (lectura)
         lectura_ = lectura;
@@ -610,7 +689,7 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
     TDaxNorma19CSB n19;
     conFichero(n19, [&] { empezarFichero(n19, enFichero, &r.aviso); });
     for (const Entrada &e : entradas)
-        conFichero(n19, queRecibo(e.serie, e.factura, e.cliente, e.nomcli), [&] {
+        conFichero(n19, [&e] { return queRecibo(e.serie, e.factura, e.cliente, e.nomcli); }, [&] {
             escribirDebito(n19, e.cliente, e.nomcli, e.cuenta, e.pendiente, e.factura, e.descripcion);
         });
     conFichero(n19, [&] { n19.EscribirTotalOrdenante(); });
@@ -766,7 +845,10 @@ ResultadoRemesa regenerarRemesa(core::Tdm1 &dm, double remesa, const DatosRemesa
         for (int k = 0; k < 4; ++k)
             conceptos[k] = texto(*coba, kConceptos[k]);
         const double importe = core::redondea(numero(*coba, "Importe"), 2);
-        conFichero(n19, queRecibo(texto(*coba, "Serie"), numero(*coba, "Factura"), cliente, texto(*coba, "nomcli")), [&] {
+        const auto recibo = [&] {
+            return queRecibo(texto(*coba, "Serie"), numero(*coba, "Factura"), cliente, texto(*coba, "nomcli"));
+        };
+        conFichero(n19, recibo, [&] {
             escribirDebito(n19, cliente, texto(*coba, "nomcli"), c, importe, numero(*coba, "Factura"), conceptos);
         });
         total += centimos(importe);

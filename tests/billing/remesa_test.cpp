@@ -46,6 +46,29 @@ const QString kNoPendiente = QStringLiteral("Alguno de los vencimientos seleccio
                                            "cobrado en parte en otro puesto; vuelva a seleccionarlos. No se ha "
                                            "guardado la remesa.");
 
+// The file of AFileOfEntriesOfEveryKindIsTheSameWhicheverWayTheEntriesReachIt: the fixture's
+// two entries, then member 15's (a tab and an Ł in his name and a concept: a blank and a '?';
+// the second entry's only concept on its fourth line) and member 123456's (four concept lines,
+// the second of the field's whole width, the third trimmed; 1,234,567.895 rounded to
+// 123456790 cents; receipt 1234567890123 cut to its first ten digits; half a cent as one
+// cent; only the third concept line). Totals: six debits, 1,234,644.91.
+const char *const kTodasLasClases[] = {
+    "5180B12345678000020326      GIMNASIO ÑANDÚ SL                                           01826035                                                                  ",
+    "5380B12345678000050326050326GIMNASIO ÑANDÚ SL                       01826035490201500123        01                                                                ",
+    "5680B123456780007           ANA PEÑA                                210004184502000513320000003000050326101       MUSCULACION MARZO                               ",
+    "5681B123456780007           AEROBIC MARZO                                                                                                                         ",
+    "5680B123456780008           LUIS OCHO                               004915000105123456780000002000050326102       N/Recibo: 102                                   ",
+    "5680B1234567800015          ZOË ?UKASZ                              305800990427182818280000001990050326202       YOGA MAÑANAS ?                                  ",
+    "5680B1234567800015          ZOË ?UKASZ                              305800990427182818280000000710050326203                                                       ",
+    "5681B1234567800015                                                                                          SÓLO LA CUARTA                                        ",
+    "5680B12345678000123456      IÑAKI MUÑOZ DE LA FUENTE ÁLVAREZ-ÚB     2038580058000001234501234567900503261234567890CUOTA MUSCULACIÓN Y SPINNING                    ",
+    "5681B12345678000123456      PISCINA CLIMATIZADA, SPA Y JACUZZI TARDESAUNA Y BAÑO TURCO                      TAQUILLA Nº 12                                        ",
+    "5680B12345678000123456      IÑAKI MUÑOZ DE LA FUENTE ÁLVAREZ-ÚB     203858005800000123450000000001050326201                                                       ",
+    "5681B12345678000123456                                              SÓLO LA TERCERA                                                                               ",
+    "5880B12345678000                                                                        0123464491      00000000060000000012                                      ",
+    "5980B12345678000                                                    0001                0123464491      00000000060000000014                                      ",
+};
+
 // Check digits of Spanish accounts as python3-stdnum's stdnum.es.ccc.calc_check_digits
 // gives them (entity, office, account, check digits).
 struct CasoDC {
@@ -303,6 +326,24 @@ TEST_P(RemesaFixture, SelectAllOfManyEntriesChoosesWhatEachChoiceChoosesAndTheyA
     EXPECT_EQ(elegidas, esperadas);
     EXPECT_EQ(todasJuntas.cuantas(), cadaUna.cuantas());
     EXPECT_EQ(todasJuntas.total(), cadaUna.total()) << "summed in cents";
+    // A table narrowed to a range of members gives only the entries of its range.
+    auto rango = dm().ownTable(QStringLiteral("penda"));
+    rango->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    rango->open();
+    rango->setRange({1100.0}, {1300.0});
+    billing::SeleccionRemesa unaAUna, enRango;
+    for (rango->first(); !rango->eof(); rango->next())
+        unaAUna.seleccionar(db, qint64(rango->field(QStringLiteral("Autonum")).asFloat()),
+                            rango->field(QStringLiteral("Cliente")).asFloat(),
+                            rango->field(QStringLiteral("Pendiente")).asFloat());
+    EXPECT_GT(unaAUna.cuantas(), 50);
+    EXPECT_LT(unaAUna.cuantas(), validas / 2);
+    EXPECT_EQ(enRango.seleccionarTodas(db, *rango), unaAUna.cuantas());
+    QList<qint64> delRango = unaAUna.entradas(), elegidasDelRango = enRango.entradas();
+    std::sort(delRango.begin(), delRango.end());
+    std::sort(elegidasDelRango.begin(), elegidasDelRango.end());
+    EXPECT_EQ(elegidasDelRango, delRango);
+    EXPECT_EQ(enRango.total(), unaAUna.total());
 
     // An entry of the last page collected in part at another desk after the remittance read
     // it: nothing is booked, not even the pages before it.
@@ -514,6 +555,66 @@ TEST_P(RemesaFixture, WhatChangedElsewhereAfterChoosingIsWhatTheRemittanceTakes)
         }
         c.deshacer();
     }
+}
+
+// Entries of several kinds in one file, whole and byte for byte, however the entries reach
+// the writer (as select-all read them, read again by the remittance, or written again from
+// the collections): names and concepts with accents, Ñ, a tab and a character the bank's
+// code page lacks; one to four concept lines, and lines left blank between them; a concept
+// of the field's whole width; amounts with cents, rounded to the cent, and of seven digits;
+// receipt numbers too long for their field, and members of six digits.
+TEST_P(RemesaFixture, AFileOfEntriesOfEveryKindIsTheSameWhicheverWayTheEntriesReachIt)
+{
+    const auto cuenta = [](const char *entidad, const char *oficina, const char *ccc) {
+        return billing::digitosControl(QString::fromLatin1(entidad), QString::fromLatin1(oficina), QString::fromLatin1(ccc));
+    };
+    socio(123456, QStringLiteral("IÑAKI MUÑOZ DE LA FUENTE ÁLVAREZ-ÚB"), "2038", "5800",
+          qPrintable(cuenta("2038", "5800", "0000012345")), "0000012345");
+    socio(15, QStringLiteral("ZOË\tŁUKASZ"), "3058", "0099", qPrintable(cuenta("3058", "0099", "2718281828")), "2718281828");
+    const auto entrada = [&](double factura, double cliente, const QString &nombre, double pendiente,
+                             const QStringList &lineas) {
+        addRow(dm().pena, {{"Serie", "A"}, {"Factura", factura}, {"Cliente", cliente}, {"Nomcli", nombre},
+                           {"Fechafra", kFechafra}, {"Vto", kFechafra}, {"Total", pendiente}, {"Pendiente", pendiente},
+                           {"Eb", "B"}});
+        addRow(dm().penda, {{"Serie", "A"}, {"Factura", factura}, {"Cliente", cliente}, {"Nomcli", nombre},
+                            {"Fechafra", kFechafra}, {"Vto", kFechafra}, {"Total", pendiente}, {"Pendiente", pendiente},
+                            {"Eb", "B"}, {"Descripcion", lineas.value(0)}, {"Descripcion1", lineas.value(1)},
+                            {"Descripcion2", lineas.value(2)}, {"Descripcion3", lineas.value(3)}});
+    };
+    entrada(1234567890123, 123456, QStringLiteral("IÑAKI MUÑOZ DE LA FUENTE ÁLVAREZ-ÚB"), 1234567.895,
+            {QStringLiteral("CUOTA MUSCULACIÓN Y SPINNING"), QStringLiteral("PISCINA CLIMATIZADA, SPA Y JACUZZI TARDE"),
+             QStringLiteral("  SAUNA Y BAÑO TURCO "), QStringLiteral("TAQUILLA Nº 12")});
+    entrada(201, 123456, QStringLiteral("IÑAKI MUÑOZ DE LA FUENTE ÁLVAREZ-ÚB"), 0.005, {QString(), QString(), QStringLiteral("SÓLO LA TERCERA")});
+    entrada(202, 15, QStringLiteral("ZOË\tŁUKASZ"), 19.9, {QStringLiteral("YOGA\tMAÑANAS Ł")});
+    entrada(203, 15, QStringLiteral("ZOË\tŁUKASZ"), 7.1, {QString(), QString(), QString(), QStringLiteral("SÓLO LA CUARTA")});
+
+    auto pd = dm().ownTable(QStringLiteral("penda"));
+    pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    pd->open();
+    billing::SeleccionRemesa s;
+    ASSERT_EQ(s.seleccionarTodas(dm().database(), *pd), 6);
+    billing::remesar(dm(), s.entradas(), datos(false));
+    const QByteArray leidas = leer(fichero());
+    QFile::remove(fichero());
+    billing::remesarSeleccion(dm(), s, datos());
+    const QByteArray remitido = leer(fichero());
+    DatosRemesa otra = datos();
+    otra.fichero = dir_.filePath(QStringLiteral("OTRA.Q19"));
+    billing::regenerarRemesa(dm(), 57, otra);
+    QByteArray esperado;
+    for (const char *l : kTodasLasClases)
+        esperado += platform::winlatin::encode(QString::fromUtf8(l)) + "\r\n";
+    const auto comparar = [&esperado](const char *como, const QByteArray &f) {
+        SCOPED_TRACE(como);
+        const QList<QByteArray> g = f.split('\n'), w = esperado.split('\n');
+        EXPECT_EQ(g.size(), w.size());
+        for (int i = 0; i < qMin(g.size(), w.size()); ++i)
+            EXPECT_EQ(platform::winlatin::decode(g[i]), platform::winlatin::decode(w[i])) << "registro " << i + 1;
+        EXPECT_EQ(f, esperado);
+    };
+    comparar("read again by the remittance", leidas);
+    comparar("as select-all read them", remitido);
+    comparar("written again from the collections", leer(otra.fichero));
 }
 
 TEST_P(RemesaFixture, WithoutMarkingOnlyTheFileIsWritten)
