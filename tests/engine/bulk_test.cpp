@@ -69,6 +69,27 @@ protected:
             out << t.field(QStringLiteral("Nombre")).asString();
         return out;
     }
+    // With row 4 being edited on another connection, `hold` (inside a transaction) is refused
+    // as "record locked"; `meanwhile` runs after it in the same transaction.
+    void expectHoldRefusedWhileFourIsEdited(const std::function<void()> &hold, const std::function<void()> &meanwhile = {})
+    {
+        auto other = connect();
+        Table t(*other, QStringLiteral("recibos.db"));
+        t.open();
+        ASSERT_TRUE(t.findKey({4.0}));
+        t.edit();
+        db_->startTransaction();
+        try {
+            hold();
+            ADD_FAILURE() << "held a row edited elsewhere";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), ErrorKind::RecordLocked);
+        }
+        if (meanwhile)
+            meanwhile();
+        db_->rollback();
+        t.cancel();
+    }
 };
 
 TEST_P(Bulk, UpdatesEveryRowTheFilterSelectsAndNoOther)
@@ -176,22 +197,14 @@ TEST_P(Bulk, RowsHeldAndWrittenAsReadStopAtTheFirstRowChangedSinceTheRead)
         }
     EXPECT_EQ(names(QString()), (QStringList{"ZAPATA", "ALVAREZ", "MUÑOZ", "NUÑEZ", "BENITEZ"}));
 
-    auto other = connect();
-    Table t(*other, QStringLiteral("recibos.db"));
-    t.open();
-    ASSERT_TRUE(t.findKey({4.0}));
-    t.edit();
-    db_->startTransaction();
-    try {
-        readRows(*db_, QStringLiteral("recibos.db"), of15, campos, true);
-        ADD_FAILURE() << "held a row edited elsewhere";
-    } catch (const DbError &e) {
-        EXPECT_EQ(e.kind(), ErrorKind::RecordLocked);
-    }
-    EXPECT_EQ(readRows(*db_, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 16.0), campos, true).rows.size(), 1)
-        << "a row the read does not take is no obstacle";
-    db_->rollback();
-    t.cancel();
+    expectHoldRefusedWhileFourIsEdited([&] { readRows(*db_, QStringLiteral("recibos.db"), of15, campos, true); },
+                                       [&] {
+                                           EXPECT_EQ(readRows(*db_, QStringLiteral("recibos.db"),
+                                                              Filter::eq(QStringLiteral("Cliente"), 16.0), campos, true)
+                                                         .rows.size(),
+                                                     1)
+                                               << "a row the read does not take is no obstacle";
+                                       });
 }
 
 // Rows read by their keys: each row once and in row id order whatever the keys' order, a
@@ -243,20 +256,7 @@ TEST_P(Bulk, RowsReadByTheirKeysAreEachRowOnceInRowIdOrderAndHeld)
         db_->rollback();
     }
 
-    auto other = connect();
-    Table t(*other, QStringLiteral("recibos.db"));
-    t.open();
-    ASSERT_TRUE(t.findKey({4.0}));
-    t.edit();
-    db_->startTransaction();
-    try {
-        readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true);
-        ADD_FAILURE() << "held a row edited elsewhere";
-    } catch (const DbError &e) {
-        EXPECT_EQ(e.kind(), ErrorKind::RecordLocked);
-    }
-    db_->rollback();
-    t.cancel();
+    expectHoldRefusedWhileFourIsEdited([&] { readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true); });
 }
 
 // Writing rows as read searches its batches by row id (no table read from end to end) and
