@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <optional>
 #include <sqlite3.h>
 
@@ -103,6 +102,19 @@ void stepSqlite(Database &db, sqlite3_stmt *st, const QString &table)
         throw db.sqliteError(st, table);
 }
 
+// SQLite: the values of `fields` in the columns from `first` on of the row a statement
+// stands on, each as a dataset's field holds it.
+QVariantList sqliteRow(sqlite3_stmt *st, const QVector<const FieldDef *> &fields, int first = 1)
+{
+    QVariantList row;
+    row.reserve(fields.size());
+    for (int c = 0; c < fields.size(); ++c) {
+        const int storage = sqlite3_column_type(st, first + c);
+        row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(fields[c]->type, storage, st, first + c));
+    }
+    return row;
+}
+
 // SQLite: the statement reading the row id and `fields` of the rows holding one key.
 sqlite3_stmt *byKeyStatement(Database &db, const TableDef &def, const QVector<const FieldDef *> &keyDefs,
                              const QVector<const FieldDef *> &fields)
@@ -154,11 +166,7 @@ QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QV
             if (!row.isEmpty() && rid >= first)
                 continue;
             first = rid;
-            row.clear();
-            for (int c = 0; c < results.size(); ++c) {
-                const int storage = sqlite3_column_type(st, c + 1);
-                row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(results[c]->type, storage, st, c + 1));
-            }
+            row = sqliteRow(st, results);
         }
         sqlite3_reset(st);
         if (rc != SQLITE_DONE)
@@ -378,13 +386,7 @@ RowsRead readWhere(Database &db, const TableDef &def, const QVector<const FieldD
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         out.rids << sqlite3_column_int64(st, 0);
-        QVariantList row;
-        row.reserve(defs.size());
-        for (int c = 0; c < defs.size(); ++c) {
-            const int storage = sqlite3_column_type(st, c + 1);
-            row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(defs[c]->type, storage, st, c + 1));
-        }
-        out.rows << row;
+        out.rows << sqliteRow(st, defs);
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -624,63 +626,40 @@ RowsRead readRowsByKey(Database &db, const QString &table, const QStringList &ke
     const QVector<const FieldDef *> defs = fieldsOf(def, fields), keyDefs = fieldsOf(def, keyFields);
     if (keyDefs.isEmpty())
         throw DbError(ErrorKind::Other, QStringLiteral("Faltan los campos de la clave"), def.sqlName);
+    const qint64 mark = hold ? changeMark(db, def) : -1;
+    QVector<std::pair<qint64, QVariantList>> found; // each row once
+    found.reserve(keys.size());
+    QSet<qint64> seen;
+    seen.reserve(keys.size());
+    const auto take = [&](qint64 rid, const auto &row) {
+        if (!seen.contains(rid)) {
+            seen.insert(rid);
+            found.append({rid, row()});
+        }
+    };
     if (db.dialect() == Dialect::PostgreSQL) {
-        RowsRead out;
-        QSet<qint64> seen;
         for (qsizetype start = 0; start < keys.size(); start += kAsReadBatch) {
             QVariantList binds;
             const QString whereSql = Filter::inRows(keyFields, keys.mid(start, kAsReadBatch)).toSql(def, true, binds);
             const RowsRead page = readWhere(db, def, defs, whereSql, binds, hold);
             for (qsizetype i = 0; i < page.rids.size(); ++i)
-                if (!seen.contains(page.rids[i])) {
-                    seen.insert(page.rids[i]);
-                    out.rids << page.rids[i];
-                    out.rows << page.rows[i];
-                }
+                take(page.rids[i], [&] { return page.rows[i]; });
         }
-        RowsRead sorted;
-        QVector<qsizetype> order(out.rids.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return out.rids[a] < out.rids[b]; });
-        sorted.rids.reserve(order.size());
-        sorted.rows.reserve(order.size());
-        for (qsizetype i : order) {
-            sorted.rids << out.rids[i];
-            sorted.rows << out.rows[i];
-        }
-        if (hold)
-            refuseLockedRows(db, def, sorted.rids);
-        return sorted;
-    }
-    // SQLite: one prepared statement of the library's own, stepped once a key
-    const qint64 mark = hold ? changeMark(db, def) : -1;
-    sqlite3_stmt *st = byKeyStatement(db, def, keyDefs, defs);
-    QVector<std::pair<qint64, QVariantList>> found;
-    found.reserve(keys.size());
-    QSet<qint64> seen;
-    seen.reserve(keys.size());
-    for (const QVariantList &key : keys) {
-        if (!bindKey(st, def, keyDefs, key))
-            continue;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const qint64 rid = sqlite3_column_int64(st, 0);
-            if (seen.contains(rid))
+    } else {
+        // one prepared statement of the library's own, stepped once a key
+        sqlite3_stmt *st = byKeyStatement(db, def, keyDefs, defs);
+        for (const QVariantList &key : keys) {
+            if (!bindKey(st, def, keyDefs, key))
                 continue;
-            seen.insert(rid);
-            QVariantList row;
-            row.reserve(defs.size());
-            for (int c = 0; c < defs.size(); ++c) {
-                const int storage = sqlite3_column_type(st, c + 1);
-                row << (storage == SQLITE_NULL ? QVariant() : detail::sqliteValue(defs[c]->type, storage, st, c + 1));
-            }
-            found.append({rid, std::move(row)});
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                take(sqlite3_column_int64(st, 0), [&] { return sqliteRow(st, defs); });
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE)
+                throw db.sqliteError(st, def.sqlName);
         }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            throw db.sqliteError(st, def.sqlName);
+        sqlite3_clear_bindings(st);
     }
-    sqlite3_clear_bindings(st);
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     RowsRead out;
     out.rids.reserve(found.size());

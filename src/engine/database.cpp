@@ -842,27 +842,28 @@ sqlite3_stmt *Database::sqliteStatement(const QString &sqlText)
     return st;
 }
 
+sqlite3 *Database::sqliteConnection()
+{
+    if (params_.dialect != Dialect::SQLite)
+        return nullptr;
+    ensureConnected();
+    const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
 int Database::sqliteVariableLimit()
 {
     if (params_.dialect != Dialect::SQLite)
         return 0;
-    ensureConnected();
-    const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return 999;
-    sqlite3 *conn = *static_cast<sqlite3 *const *>(h.constData());
+    sqlite3 *conn = sqliteConnection();
     return conn ? sqlite3_limit(conn, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
 }
 
 sqlite3_stmt *Database::newSqliteStatement(const QString &sqlText, bool persistent)
 {
-    if (params_.dialect != Dialect::SQLite)
-        return nullptr;
-    ensureConnected();
-    const QVariant h = db_.driver() ? db_.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3 *conn = *static_cast<sqlite3 *const *>(h.constData());
+    sqlite3 *conn = sqliteConnection();
     if (!conn)
         return nullptr;
     sqlite3_stmt *st = nullptr;

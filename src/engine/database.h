@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
 
@@ -319,6 +320,8 @@ private:
     QVector<SchemaObject> tableObjects(const TableDef &def) const;
     QStringList obsoleteObjectSql(const TableDef &def, const QSet<QString> &existing) const;
     QSqlQuery catalogueQuery(const QString &pgSql, const QString &sqliteSql);
+    // SQLite: the library's handle of the connection (nullptr on PostgreSQL).
+    sqlite3 *sqliteConnection();
     QSet<QString> existingObjects();
     QHash<QString, QString> existingShapes();
     void runSchemaStatements(const QStringList &statements, bool shared);
