@@ -913,6 +913,32 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             bind(b++, ++last);
         return b;
     };
+    // SQLite: each value bound straight from the row as a post stores it, the stored text of
+    // a name kept for its sort key
+    QVector<QByteArray> texts(cols.size());
+    QByteArray key;
+    const auto bindSqliteRow = [&](sqlite3_stmt *s, const QVariantList &row, int b) {
+        if (row.size() != named.size())
+            throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
+        const auto check = [&](int rc) {
+            if (rc != SQLITE_OK)
+                throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(def.sqlName),
+                                  QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))), def.sqlName);
+        };
+        for (int c = 0; c < cols.size(); ++c, ++b) {
+            if (from[c] < 0) {
+                texts[c].truncate(0);
+                check(sqlite3_bind_null(s, b));
+            } else {
+                check(detail::bindSqliteField(s, b, cols[c]->type, cols[c]->size, row[from[c]], texts[c]));
+            }
+        }
+        for (int place : skPlace)
+            check(place < cols.size() ? detail::bindSqliteSortKey(s, b++, texts[place], key) : sqlite3_bind_null(s, b++));
+        for (qint64 &last : lastNumber)
+            check(sqlite3_bind_int64(s, b++, ++last));
+        return b;
+    };
     // PostgreSQL: the rows go in one copy, a few hundred kilobytes of text at a time
     if (pg) {
         qsizetype next = 0;
@@ -966,12 +992,12 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
                 for (; next + perMany <= rows.size(); next += perMany) {
                     int b = 1;
                     for (int k = 0; k < perMany; ++k)
-                        b = bindRow(rows[next + k], b, [&](int at, const QVariant &v) { bindSqlite(many, at, v, def.sqlName); });
+                        b = bindSqliteRow(many, rows[next + k], b);
                     stepSqlite(db, many, def.sqlName);
                 }
             }
             for (; next < rows.size(); ++next) {
-                bindRow(rows[next], 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
+                bindSqliteRow(st, rows[next], 1);
                 stepSqlite(db, st, def.sqlName);
             }
         } catch (...) {
