@@ -918,6 +918,10 @@ TEST_P(Bulk, EveryValueAppendedInBulkIsStoredColumnForColumnAsAPostStoresIt)
         {QStringLiteral("ÑÑÑÑÑÑÑÑÑÑÑÑ"), 0.1 + 0.2, 1, 1, QDate(2024, 2, 29), nada, nada, true, nada, nada},
         {QStringLiteral("abcdefghi😀"), 123456789012.34567, 0, 0, QDate(1, 1, 1), nada, nada, true, nada, nada},
         {QStringLiteral("abcdefghi😀x"), -0.0, -1, -1, QDate(2000, 1, 1), nada, nada, true, nada, nada},
+        {QStringLiteral("abcdefgh😀"), 1, 2, 3, QDate(2000, 1, 2), nada, nada, true, QStringLiteral("Peña «Müller» ç € 😀 中"), nada},
+        // half of a character beyond the basic plane
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), 1, 2, 3, nada, nada, nada, false,
+         QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D), nada},
         // control characters dropped, a text of them alone blank
         {QStringLiteral("a\x01" "b\tc\r\n"), 1e-300, 3, 3, nada, nada, nada, nada, QStringLiteral("\x02\x03"), nada},
         {QStringLiteral("\x01"), 5, 5, 5, nada, nada, nada, nada, QStringLiteral("x\x7f\x1f"), nada},
