@@ -913,10 +913,10 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             bind(b++, ++last);
         return b;
     };
-    // SQLite: each value bound straight from the row as a post stores it, the stored text of
-    // a name kept for its sort key
-    QVector<QByteArray> texts(cols.size());
-    QByteArray key;
+    // SQLite: each value bound straight from the row as a post stores it, its text (and the
+    // sort key of a name) written in a buffer of its own that stays as it is until the
+    // statement has been stepped, so that SQLite takes it without a copy
+    QVector<QByteArray> texts, keys;
     const auto bindSqliteRow = [&](sqlite3_stmt *s, const QVariantList &row, int b) {
         if (row.size() != named.size())
             throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
@@ -925,16 +925,25 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
                 throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(def.sqlName),
                                   QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))), def.sqlName);
         };
+        const int first = b;
+        if (texts.size() < first + names.size()) {
+            texts.resize(first + names.size());
+            keys.resize(first + names.size());
+        }
         for (int c = 0; c < cols.size(); ++c, ++b) {
+            QByteArray &text = texts[b];
             if (from[c] < 0) {
-                texts[c].truncate(0);
+                text.truncate(0);
                 check(sqlite3_bind_null(s, b));
             } else {
-                check(detail::bindSqliteField(s, b, cols[c]->type, cols[c]->size, row[from[c]], texts[c]));
+                check(detail::bindSqliteField(s, b, cols[c]->type, cols[c]->size, row[from[c]], text, true));
             }
         }
-        for (int place : skPlace)
-            check(place < cols.size() ? detail::bindSqliteSortKey(s, b++, texts[place], key) : sqlite3_bind_null(s, b++));
+        for (int place : skPlace) {
+            check(place < cols.size() ? detail::bindSqliteSortKey(s, b, texts[first + place], keys[b], true)
+                                      : sqlite3_bind_null(s, b));
+            ++b;
+        }
         for (qint64 &last : lastNumber)
             check(sqlite3_bind_int64(s, b++, ++last));
         return b;
@@ -976,6 +985,13 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
         const bool guard = db.inTransaction();
         if (guard)
             db.execDirect(QStringLiteral("SAVEPOINT kes_bulk"), def.sqlName);
+        sqlite3_stmt *many = nullptr;
+        // the statements let go of the buffers of this call's values
+        const auto unbind = [&] {
+            sqlite3_clear_bindings(st);
+            if (many)
+                sqlite3_clear_bindings(many);
+        };
         try {
             // Inside the transaction, a hundred rows a statement: SQLite keeps, for each
             // statement, a copy of every page it changes so that it can take the statement
@@ -986,9 +1002,9 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
                 QStringList tuples;
                 for (int k = 0; k < perMany; ++k)
                     tuples << tuple;
-                sqlite3_stmt *many = db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                            .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")),
-                                                                 tuples.join(QLatin1Char(','))));
+                many = db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                              .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")),
+                                                   tuples.join(QLatin1Char(','))));
                 for (; next + perMany <= rows.size(); next += perMany) {
                     int b = 1;
                     for (int k = 0; k < perMany; ++k)
@@ -1002,12 +1018,14 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             }
         } catch (...) {
             sqlite3_reset(st);
+            unbind();
             if (guard) {
                 db.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT kes_bulk"), def.sqlName);
                 db.execDirect(QStringLiteral("RELEASE SAVEPOINT kes_bulk"), def.sqlName);
             }
             throw;
         }
+        unbind();
         if (guard)
             db.execDirect(QStringLiteral("RELEASE SAVEPOINT kes_bulk"), def.sqlName);
     } else {

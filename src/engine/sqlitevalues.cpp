@@ -81,11 +81,11 @@ bool storedUtf8(QStringView s, int size, QByteArray &out)
     return true;
 }
 
-int bindUtf8(sqlite3_stmt *st, int at, const QByteArray &text)
+int bindUtf8(sqlite3_stmt *st, int at, const QByteArray &text, bool kept)
 {
     return text.isEmpty() ? sqlite3_bind_null(st, at)
-                          : sqlite3_bind_text64(st, at, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                                SQLITE_UTF8);
+                          : sqlite3_bind_text64(st, at, text.constData(), sqlite3_uint64(text.size()),
+                                                kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // A whole number given as a double or an int, as coerce makes it for an integer field: cut
@@ -106,7 +106,7 @@ void writeDigits(char *out, int value, int digits)
 
 } // namespace
 
-int bindSqliteField(sqlite3_stmt *st, int at, FieldType type, int size, const QVariant &v, QByteArray &text)
+int bindSqliteField(sqlite3_stmt *st, int at, FieldType type, int size, const QVariant &v, QByteArray &text, bool kept)
 {
     text.truncate(0);
     if (!v.isValid() || v.isNull())
@@ -118,7 +118,7 @@ int bindSqliteField(sqlite3_stmt *st, int at, FieldType type, int size, const QV
     case FieldType::FmtMemo:
         if (id == QMetaType::QString
             && storedUtf8(*static_cast<const QString *>(v.constData()), type == FieldType::String ? size : 0, text))
-            return bindUtf8(st, at, text);
+            return bindUtf8(st, at, text, kept);
         break;
     case FieldType::Float:
         if (id == QMetaType::Double) {
@@ -144,13 +144,14 @@ int bindSqliteField(sqlite3_stmt *st, int at, FieldType type, int size, const QV
             int y, m, day;
             d.getDate(&y, &m, &day);
             if (y >= 1 && y <= 9999) { // yyyy-MM-dd, as toSql writes a date
-                char iso[10];
+                text.resize(10);
+                char *iso = text.data();
                 writeDigits(iso, y, 4);
                 iso[4] = '-';
                 writeDigits(iso + 5, m, 2);
                 iso[7] = '-';
                 writeDigits(iso + 8, day, 2);
-                return sqlite3_bind_text64(st, at, iso, sizeof iso, SQLITE_TRANSIENT, SQLITE_UTF8);
+                return bindUtf8(st, at, text, kept);
             }
         }
         break;
@@ -175,13 +176,13 @@ int bindSqliteField(sqlite3_stmt *st, int at, FieldType type, int size, const QV
     return bindSqliteValue(st, at, toSql(type, c, Dialect::SQLite));
 }
 
-int bindSqliteSortKey(sqlite3_stmt *st, int at, const QByteArray &text, QByteArray &key)
+int bindSqliteSortKey(sqlite3_stmt *st, int at, const QByteArray &text, QByteArray &key, bool kept)
 {
     if (text.isEmpty())
         return sqlite3_bind_null(st, at);
     if (!nameSortKeyUtf8(text, key))
         key = nameSortKey(QString::fromUtf8(text)).toUtf8();
-    return bindUtf8(st, at, key);
+    return bindUtf8(st, at, key, kept);
 }
 
 // A column as the Qt SQLite driver gives it.
