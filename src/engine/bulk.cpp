@@ -85,12 +85,18 @@ qint64 ownTransaction(Database &db, const std::function<qint64()> &write)
     return n;
 }
 
+// Stops at a value SQLite did not take (`rc`, what its binding returned).
+void checkBound(sqlite3_stmt *st, int rc, const QString &table)
+{
+    if (rc != SQLITE_OK)
+        throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(table),
+                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
+}
+
 // Binds a value as the SQLite driver would (values already made SQL values by toSql).
 void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &table)
 {
-    if (detail::bindSqliteValue(st, at, v) != SQLITE_OK)
-        throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(table),
-                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
+    checkBound(st, detail::bindSqliteValue(st, at, v), table);
 }
 
 // Runs a bound statement that returns no rows and leaves it ready for the next.
@@ -128,17 +134,17 @@ sqlite3_stmt *byKeyStatement(Database &db, const TableDef &def, const QVector<co
                                   .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName), where.join(QStringLiteral(" AND "))));
 }
 
-// Binds a key's values to byKeyStatement's statement; false, binding nothing more, for a key
-// with a blank value, which names no row.
-bool bindKey(sqlite3_stmt *st, const TableDef &def, const QVector<const FieldDef *> &keyDefs, const QVariantList &key)
+// Binds a key's values to byKeyStatement's statement, each as the field stores it: a blank
+// value, which names no row, as NULL, which no row's value equals. `text` is a buffer kept
+// from key to key.
+void bindKey(sqlite3_stmt *st, const TableDef &def, const QVector<const FieldDef *> &keyDefs, const QVariantList &key,
+             QByteArray &text)
 {
-    for (int k = 0; k < keyDefs.size(); ++k) {
-        const QVariant v = coerce(*keyDefs[k], key.value(k));
-        if (!v.isValid() || v.isNull())
-            return false;
-        bindSqlite(st, k + 1, toSql(keyDefs[k]->type, v, Dialect::SQLite), def.sqlName);
-    }
-    return true;
+    static const QVariant blank;
+    for (int k = 0; k < keyDefs.size(); ++k)
+        checkBound(st,
+                   detail::bindSqliteField(st, k + 1, keyDefs[k]->type, keyDefs[k]->size, k < key.size() ? key[k] : blank, text),
+                   def.sqlName);
 }
 
 // The lookup of many keys on SQLite: one prepared statement of the library's own, stepped
@@ -151,13 +157,10 @@ QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QV
     const QVariantList blank(results.size());
     QList<QVariantList> out;
     out.reserve(keys.size());
+    QByteArray text;
     for (const QVariantList &key : keys) {
         // a key with a blank value finds nothing, as a lookup
-        if (!bindKey(st, def, keyDefs, key)) {
-            sqlite3_clear_bindings(st);
-            out << blank;
-            continue;
-        }
+        bindKey(st, def, keyDefs, key, text);
         QVariantList row;
         qint64 first = 0;
         int rc;
@@ -648,9 +651,9 @@ RowsRead readRowsByKey(Database &db, const QString &table, const QStringList &ke
     } else {
         // one prepared statement of the library's own, stepped once a key
         sqlite3_stmt *st = byKeyStatement(db, def, keyDefs, defs);
+        QByteArray text;
         for (const QVariantList &key : keys) {
-            if (!bindKey(st, def, keyDefs, key))
-                continue;
+            bindKey(st, def, keyDefs, key, text);
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                 take(sqlite3_column_int64(st, 0), [&] { return sqliteRow(st, defs); });
@@ -920,11 +923,7 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
     const auto bindSqliteRow = [&](sqlite3_stmt *s, const QVariantList &row, int b) {
         if (row.size() != named.size())
             throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
-        const auto check = [&](int rc) {
-            if (rc != SQLITE_OK)
-                throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(def.sqlName),
-                                  QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))), def.sqlName);
-        };
+        const auto check = [&](int rc) { checkBound(s, rc, def.sqlName); };
         const int first = b;
         if (texts.size() < first + names.size()) {
             texts.resize(first + names.size());

@@ -232,6 +232,13 @@ TEST_P(Bulk, RowsReadByTheirKeysAreEachRowOnceInRowIdOrderAndHeld)
     EXPECT_EQ(numeros(readRowsByKey(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Cliente")}, {{17.0}, {15.0}}, campos)),
               (QList<double>{1, 2, 4, 5}))
         << "a key several rows hold names them all";
+    // a key's values given as other kinds name the rows as stored: a number as text or as an
+    // int, a name with a character storing drops; a blank after cleaning names none
+    EXPECT_EQ(numeros(readRowsByKey(*db_, QStringLiteral("recibos.db"), clave,
+                                    {{QStringLiteral("17"), QStringLiteral("BENI\x01TEZ")}, {15, QStringLiteral("NUÑEZ")},
+                                     {QStringLiteral("15,0"), QStringLiteral("ZAPATAxyz")}, {16.0, QStringLiteral("\x01")}},
+                                    campos)),
+              (QList<double>{4, 5}));
     EXPECT_THROW(readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true), DbError)
         << "held outside a transaction";
 
