@@ -71,6 +71,19 @@ protected:
             out << t.field(QStringLiteral("Nombre")).asString();
         return out;
     }
+    // Posts each row of values of `fields` through a table of tipos.db, coded 1, 2, ...
+    void postTipos(const QStringList &fields, const QList<QVariantList> &rows)
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            Table t(*db_, QStringLiteral("tipos.db"));
+            t.open();
+            t.append();
+            t.field(QStringLiteral("Codigo")).setValue(double(i + 1));
+            for (int c = 0; c < fields.size(); ++c)
+                t.field(fields[c]).setValue(rows[i][c]);
+            t.post();
+        }
+    }
     // With row 4 being edited on another connection, `hold` (inside a transaction) is refused
     // as "record locked"; `meanwhile` runs after it in the same transaction.
     void expectHoldRefusedWhileFourIsEdited(const std::function<void()> &hold, const std::function<void()> &meanwhile = {})
@@ -945,15 +958,7 @@ TEST_P(Bulk, EveryValueAppendedInBulkIsStoredColumnForColumnAsAPostStoresIt)
     };
     const QString tabla = db_->quote(db_->tableDef(QStringLiteral("tipos.db")).sqlName);
     // each case posted through a table, by code 1, 2, ...
-    for (int i = 0; i < casos.size(); ++i) {
-        Table t(*db_, QStringLiteral("tipos.db"));
-        t.open();
-        t.append();
-        t.field(QStringLiteral("Codigo")).setValue(double(i + 1));
-        for (int c = 0; c < campos.size(); ++c)
-            t.field(campos[c]).setValue(casos[i][c]);
-        t.post();
-    }
+    postTipos(campos, casos);
     // and appended in bulk three times over: at 1001, ... among a hundred-odd rows of
     // plain text in a transaction, at 2001, ... after them, at 3001, ... outside one
     const auto filas = [&](int desde) {
@@ -1051,17 +1056,10 @@ TEST_P(Bulk, ValuesOfEveryKindAppendedInBulkAreStoredAsAPostStoresThem)
         {QStringLiteral("12"), QStringLiteral("42"), 3.0, QStringLiteral("2026-03-01"), QVariant(), QVariant(), 1,
          QString(), QByteArray("abc")},
     };
+    postTipos(campos, casos);
     QList<QVariantList> filas;
-    for (int i = 0; i < casos.size(); ++i) {
-        Table t(*db_, QStringLiteral("tipos.db"));
-        t.open();
-        t.append();
-        t.field(QStringLiteral("Codigo")).setValue(double(i + 1));
-        for (int c = 0; c < campos.size(); ++c)
-            t.field(campos[c]).setValue(casos[i][c]);
-        t.post();
+    for (int i = 0; i < casos.size(); ++i)
         filas << (QVariantList{double(101 + i)} + casos[i]);
-    }
     db_->startTransaction();
     insertRows(*db_, QStringLiteral("tipos.db"), QStringList{QStringLiteral("Codigo")} + campos, filas);
     db_->commit();
