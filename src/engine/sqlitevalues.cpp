@@ -169,10 +169,13 @@ int bindSqliteField(sqlite3_stmt *st, int at, FieldType type, int size, const QV
     default:
         break;
     }
-    // any other value as coerce and toSql make it
+    // any other value as coerce and toSql make it: a text as storing cleaned and cut it
     const QVariant c = coerce(type, size, v);
-    if (isTextType(type))
+    if (isTextType(type)) {
+        if (c.typeId() == QMetaType::QString && storedUtf8(*static_cast<const QString *>(c.constData()), 0, text))
+            return bindUtf8(st, at, text, kept);
         text = c.toString().toUtf8();
+    }
     return bindSqliteValue(st, at, toSql(type, c, Dialect::SQLite));
 }
 
