@@ -251,7 +251,9 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
         // Who is charged this month already is read under the counter's lock: a run of
         // another workstation that committed since the user was asked is seen here.
         const QSet<QString> cobrados = cobradosDelMes(dm, g);
-        // The receipts and entries go to the database many rows a statement.
+        // The receipts and entries go to the database many rows a statement, some thousands at
+        // a time: on PostgreSQL each batch is a stream the server stores while the next rows of
+        // it are made, so that a batch of a few rows would leave it waiting on the desk.
         static const QStringList camposRecibo{
             QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"), QStringLiteral("Fechafra"),
             QStringLiteral("Vto"), QStringLiteral("Descripcion"), QStringLiteral("Des1"), QStringLiteral("Des2"),
@@ -331,7 +333,7 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
                                        fecha,
                                        domiciliacion ? QStringLiteral("B") : QString()};
             ++r.pendientes;
-            if (recibos.size() >= 1000)
+            if (recibos.size() >= qMax(1, recibosPorEscritura))
                 escribir();
         }
         escribir();

@@ -24,6 +24,8 @@ namespace {
 
 // Rows an insert sends SQLite in one statement inside a transaction.
 constexpr qsizetype kSqliteRowsPerInsert = 100;
+// Bytes of the copy's text a bulk insert on PostgreSQL makes before sending them.
+constexpr qsizetype kCopyPiece = 32 * 1024;
 
 void bindAll(QSqlQuery &q, const QVariantList &binds)
 {
@@ -913,13 +915,14 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             bind(b++, ++last);
         return b;
     };
-    // PostgreSQL: the rows go in one copy, a few hundred kilobytes of text at a time
+    // PostgreSQL: the rows go in one copy, in pieces of a few tens of kilobytes, so that the
+    // server stores the rows of one piece while the desk makes the next
     if (pg) {
         qsizetype next = 0;
         const bool copied = db.copyIn(
             QStringLiteral("COPY %1 (%2) FROM STDIN").arg(db.quote(def.sqlName), names.join(QStringLiteral(", "))),
             [&](QByteArray &out) {
-                for (; next < rows.size() && out.size() < 256 * 1024; ++next) {
+                for (; next < rows.size() && out.size() < kCopyPiece; ++next) {
                     const QVariantList &row = rows[next];
                     if (row.size() != named.size())
                         throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);

@@ -513,9 +513,19 @@ TEST_P(Generation, EachMemberIsChargedWhatTheirRecordShows)
     g.conActividades = false;
     runs << Run{"cash, a fixed amount", g};
 
+    // members read and receipts written a few at a time: every member's receipt and entry
+    // across the pages and batches
     struct Lectura {
-        Lectura() { billing::sociosPorLectura = 7; }
-        ~Lectura() { billing::sociosPorLectura = 5000; }
+        Lectura()
+        {
+            billing::sociosPorLectura = 7;
+            billing::recibosPorEscritura = 4;
+        }
+        ~Lectura()
+        {
+            billing::sociosPorLectura = 5000;
+            billing::recibosPorEscritura = 10000;
+        }
     } pocosALaVez;
     double siguiente = 101;
     for (const Run &run : runs) {
