@@ -11,6 +11,7 @@
 #include "engine/query.h"
 #include "engine/table.h"
 
+#include <QHash>
 #include <QSet>
 #include <cmath>
 #include <utility>
@@ -266,6 +267,14 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
             QStringLiteral("Descripcion3"), QStringLiteral("Total"), QStringLiteral("Pendiente"),
             QStringLiteral("Fechafra"), QStringLiteral("Vto"), QStringLiteral("Eb")};
         QList<QVariantList> recibos, pendientes;
+        // the amount in words, once for each amount: most members pay one of a few fees
+        QHash<double, QString> enLetras;
+        const auto letrasDe = [&enLetras](double importe) {
+            auto it = enLetras.constFind(importe);
+            if (it == enLetras.constEnd())
+                it = enLetras.insert(importe, importeEnLetras(importe));
+            return it.value();
+        };
         const auto escribir = [&] {
             engine::insertRows(db, QStringLiteral("recibos.db"), camposRecibo, std::exchange(recibos, {}));
             engine::insertRows(db, QStringLiteral("pendientea.DB"), camposPendiente, std::exchange(pendientes, {}));
@@ -302,7 +311,7 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
                                     s.deCuota ? s.acti[3] : QString(),
                                     s.cargo,
                                     s.cargo,
-                                    importeEnLetras(s.cargo),
+                                    letrasDe(s.cargo),
                                     s.nombre,
                                     s.eb};
             ++r.recibos;
