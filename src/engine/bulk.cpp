@@ -183,24 +183,18 @@ QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QV
 void appendCopyText(QByteArray &out, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+    const char *from = utf8.constData();
+    const char *const end = from + utf8.size();
+    // the runs between the characters to escape go in whole
+    for (const char *c = from; c != end; ++c) {
+        const char *escaped = *c == '\\' ? "\\\\" : *c == '\t' ? "\\t" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
+        if (!escaped)
+            continue;
+        out.append(from, c - from);
+        out.append(escaped, 2);
+        from = c + 1;
     }
+    out.append(from, end - from);
 }
 
 void appendDigits(QByteArray &out, int value, int digits)
