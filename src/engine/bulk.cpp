@@ -482,44 +482,6 @@ QString ridsWhere(Database &db, const QVector<qint64> &rids, QVariantList &binds
 
 constexpr qsizetype kAsReadBatch = 500;
 
-// While it lives, PostgreSQL reads no table of this transaction from end to end where an
-// index serves (then the setting goes back as the session had it). A batch's rows named by
-// row id are searched in the row id index whatever the table's statistics say: planned for
-// the values of a table whose statistics were taken when it was small, or once for any
-// values while it was nearly empty, each batch read the whole table, so a booking grew with
-// the square of its rows.
-class RowIdSearch {
-public:
-    explicit RowIdSearch(Database &db) : db_(db)
-    {
-        if (db.dialect() != Dialect::PostgreSQL)
-            return;
-        QSqlQuery q(db.sql());
-        if (q.exec(QStringLiteral("SELECT current_setting('enable_seqscan'), set_config('enable_seqscan', 'off', true)"))
-            && q.next())
-            before_ = q.value(0).toString();
-    }
-    ~RowIdSearch()
-    {
-        if (before_.isEmpty())
-            return;
-        // a transaction already failed or a connection lost ends anyway, and the setting with it
-        try {
-            QSqlQuery q(db_.sql());
-            q.prepare(QStringLiteral("SELECT set_config('enable_seqscan', ?, true)"));
-            q.addBindValue(before_);
-            q.exec();
-        } catch (...) {
-        }
-    }
-    RowIdSearch(const RowIdSearch &) = delete;
-    RowIdSearch &operator=(const RowIdSearch &) = delete;
-
-private:
-    Database &db_;
-    QString before_;
-};
-
 // Writes the rows read, a batch a statement, each batch locked and compared with what was
 // read first; the place of the first row changed or gone, or -1 when every one was written.
 qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fields, const RowsRead &read,
@@ -527,7 +489,12 @@ qsizetype writeAsRead(Database &db, const TableDef &def, const QStringList &fiel
 {
     needTransaction(db, def);
     const QVector<const FieldDef *> defs = fieldsOf(def, fields);
-    const RowIdSearch byRowId(db);
+    // A batch's rows named by row id are searched in the row id index whatever the table's
+    // statistics say: planned for the values of a table whose statistics were taken when it
+    // was small, or once for any values while it was nearly empty, each batch read the whole
+    // table, so a booking grew with the square of its rows. No table of this transaction is
+    // read from end to end where an index serves, until the rows are written.
+    const PlannerSetting byRowId(db, {{QStringLiteral("enable_seqscan"), QStringLiteral("off")}}, true);
     // Rows held by this same SQLite transaction are as read unless it wrote them since: only
     // those are read again and compared.
     const std::optional<QSet<qint64>> writtenSince = writtenSinceHeld(db, def, read);

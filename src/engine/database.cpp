@@ -670,6 +670,55 @@ void Database::exec(QSqlQuery &q, const QString &table)
         openSavepoint_ = sp;
 }
 
+// The settings as they were and the new ones in one round trip, and back in one more.
+PlannerSetting::PlannerSetting(Database &db, std::initializer_list<std::pair<QString, QString>> settings, bool local)
+    : db_(db), local_(local)
+{
+    if (db.dialect() != Dialect::PostgreSQL)
+        return;
+    QStringList was, set;
+    for (const auto &s : settings) {
+        names_ << s.first;
+        was << QStringLiteral("current_setting(?)");
+        set << QStringLiteral("set_config(?, ?, ?)");
+    }
+    try {
+        QSqlQuery &q = db.prepared(QStringLiteral("SELECT %1, %2").arg(was.join(QStringLiteral(", ")), set.join(QStringLiteral(", "))));
+        for (const auto &s : settings)
+            q.addBindValue(s.first);
+        for (const auto &s : settings) {
+            q.addBindValue(s.first);
+            q.addBindValue(s.second);
+            q.addBindValue(local);
+        }
+        if (q.exec() && q.next())
+            for (int i = 0; i < names_.size(); ++i)
+                before_ << q.value(i).toString();
+        q.finish();
+    } catch (const DbError &) {
+    }
+}
+
+PlannerSetting::~PlannerSetting()
+{
+    if (before_.isEmpty())
+        return;
+    try {
+        QStringList set;
+        for (int i = 0; i < names_.size(); ++i)
+            set << QStringLiteral("set_config(?, ?, ?)");
+        QSqlQuery &q = db_.prepared(QStringLiteral("SELECT ") + set.join(QStringLiteral(", ")));
+        for (int i = 0; i < names_.size(); ++i) {
+            q.addBindValue(names_[i]);
+            q.addBindValue(before_[i]);
+            q.addBindValue(local_);
+        }
+        q.exec();
+        q.finish();
+    } catch (...) {
+    }
+}
+
 void Database::execRead(QSqlQuery &q, const QString &table)
 {
     if (!q.exec()) {

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -379,6 +380,24 @@ private:
     std::vector<std::unique_ptr<LookupSource>> lookupSources_;
     std::unordered_multimap<size_t, LookupSource *> lookupByName_; // by hash of table, keys and results
     QHash<QString, QVector<LookupSource *>> lookupsByTable_;
+};
+
+// PostgreSQL only (nothing elsewhere): while it lives, some of the connection's planner
+// settings have the values given, for the session or (`local`) for the transaction; then
+// they go back to what they were. A plan is made as each statement runs, so the settings
+// hold for the statements run while it lives. Failures are left to the statements that
+// follow: a transaction already failed or a connection lost fails them too.
+class PlannerSetting {
+public:
+    PlannerSetting(Database &db, std::initializer_list<std::pair<QString, QString>> settings, bool local);
+    ~PlannerSetting();
+    PlannerSetting(const PlannerSetting &) = delete;
+    PlannerSetting &operator=(const PlannerSetting &) = delete;
+
+private:
+    Database &db_;
+    QStringList names_, before_;
+    bool local_;
 };
 
 } // namespace engine

@@ -157,6 +157,9 @@ private:
     QString viewWhere(QVariantList &binds, bool withFilter = true, const SeekStep *step = nullptr) const;
     bool stepMissesRange(const QVector<KeyPart> &parts, int k, bool blanks, bool inclusive) const;
     bool hasViewConds() const;
+    // On PostgreSQL, while it lives the window statements of a view with a filter or a master
+    // are planned to read the key's index in order, whatever the table's statistics say.
+    class KeyOrderReads;
     QVariantList masterValues() const;
     bool masterEmpty() const;
     QVariantList currentLink() const;

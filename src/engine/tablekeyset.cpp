@@ -34,6 +34,33 @@ static constexpr int kVirtualBase = 1 << 29;
 // away from both ends of the view.
 static constexpr int kCountedAway = 2048;
 
+// The window's statements ask for the rows next to a key in the view's order, a page at a
+// time. Where the view has conditions of its own (a filter, a master's link) the server may
+// plan such a statement as "every row meeting the conditions, then sorted": cheap while the
+// table's statistics say the conditions choose a few rows, and a read of all of them for
+// each page when those statistics are older than the rows (a monthly run, a change of many
+// rows, before the server looks at the table again), so that a walk grew with the square of
+// its rows. While one of these lives the statements read the key's index in order and stop
+// at the page's end: a view whose conditions truly choose few rows pays one read of the
+// index for a page, never one for each page of a long walk.
+class Table::KeyOrderReads {
+public:
+    explicit KeyOrderReads(const Table &t)
+    {
+        // The plans that sort anyway (none is left without) are then costed past the point
+        // where the server compiles a plan to machine code, which took longer than the
+        // statement: that is kept off too.
+        if (t.db_->dialect() == Dialect::PostgreSQL && (!t.filter_.isEmpty() || t.master_))
+            setting_.emplace(*t.db_,
+                             std::initializer_list<std::pair<QString, QString>>{
+                                 {QStringLiteral("enable_sort"), QStringLiteral("off")}, {QStringLiteral("jit"), QStringLiteral("off")}},
+                             false);
+    }
+
+private:
+    std::optional<PlannerSetting> setting_;
+};
+
 // ---------------------------------------------------------------- keys
 
 QString Table::keyColumns() const
@@ -191,6 +218,7 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
 {
     const bool forward = rel == Rel::After || rel == Rel::AtOrAfter;
     QVector<Entry> out;
+    const KeyOrderReads keyOrder(*this);
     for (const SeekStep &step : seekSteps(parts, rel)) {
         if (out.size() >= limit)
             break;
@@ -218,6 +246,9 @@ QVector<Table::Entry> Table::seek(const QVector<KeyPart> &parts, Rel rel, int li
 int Table::countBeside(const Entry &e, Rel side, int limit, bool withFilter)
 {
     int n = 0;
+    std::optional<KeyOrderReads> keyOrder;
+    if (limit >= 0)
+        keyOrder.emplace(*this);
     for (const SeekStep &step : seekSteps(entryParts(e), side)) {
         if (limit >= 0 && n >= limit)
             break;
@@ -332,11 +363,10 @@ void Table::windowAt(const QVector<KeyPart> &parts)
     if (wantBefore > 0)
         side(Rel::Before, wantBefore);
     // SQLite gives the parts of a UNION ALL one after the other, each in its own order, so
-    // the rows before the key come nearest first; the server is told the order, the rows
-    // after the key first, each side in view order.
-    QString sqlText = selects.join(QStringLiteral(" UNION ALL "));
-    if (!sqlite)
-        sqlText += QStringLiteral(" ORDER BY \"__side\" DESC, ") + orderBy();
+    // the rows before the key come nearest first. The server's rows are put in order here,
+    // those after the key first, each side in view order: a sort of the whole on the server
+    // would be one a filtered view's plan must not leave out (see KeyOrderReads).
+    const QString sqlText = selects.join(QStringLiteral(" UNION ALL "));
     const int n = int(effectiveOrder().size());
     QVector<Entry> before, after;
     std::vector<std::optional<Row>> beforeRows, afterRows;
@@ -370,12 +400,26 @@ void Table::windowAt(const QVector<KeyPart> &parts)
         std::reverse(before.begin(), before.end());
         std::reverse(beforeRows.begin(), beforeRows.end());
     } else {
-        QSqlQuery &qq = db_->prepared(sqlText);
-        bindAll(qq, binds);
-        db_->execRead(qq, def_->sqlName);
-        while (qq.next())
-            take(qq.value(0).toInt() == 1, readEntry(qq, 1), pageRow(qq, 1, 2 + n));
-        qq.finish();
+        struct Read {
+            bool forward;
+            Entry e;
+            std::optional<Row> r;
+        };
+        std::vector<Read> read;
+        {
+            const KeyOrderReads keyOrder(*this);
+            QSqlQuery &qq = db_->prepared(sqlText);
+            bindAll(qq, binds);
+            db_->execRead(qq, def_->sqlName);
+            while (qq.next())
+                read.push_back(Read{qq.value(0).toInt() == 1, readEntry(qq, 1), pageRow(qq, 1, 2 + n)});
+            qq.finish();
+        }
+        std::stable_sort(read.begin(), read.end(), [this](const Read &a, const Read &b) {
+            return a.forward != b.forward ? a.forward : compareEntries(a.e, b.e) < 0;
+        });
+        for (Read &x : read)
+            take(x.forward, std::move(x.e), std::move(x.r));
     }
     // the rows before the key: the last ones in view order are the nearest
     const bool head = parts.isEmpty() || before.size() < wantBefore;

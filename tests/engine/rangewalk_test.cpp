@@ -18,6 +18,7 @@
 #include <numeric>
 #include <optional>
 #include <sqlite3.h>
+#include <utility>
 
 using namespace engine;
 using testutil::dateOf;
@@ -372,6 +373,70 @@ TEST_P(RangeWalk, TheStatementsOfAWalkAndOfTheRefreshReadTheirKeysUnderAnyPlan)
     db_->execDirect(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
     EXPECT_GE(pages, 1) << "the pages read by row id";
     EXPECT_EQ(polls, 1) << "the reading of the change log";
+}
+
+// A filtered view walked after many rows changed and before the server took the table's
+// statistics again: those say no row meets the filter, and a page planned as "the rows
+// meeting it, then sorted" read every one of them for each page. The walk reads the key's
+// index a page at a time however old the statistics are, and gives the rows in order.
+TEST_P(RangeWalk, AFilteredViewIsWalkedInItsKeysOrderWhateverTheStatisticsSay)
+{
+    constexpr int kChosen = 18000;
+    if (pg()) {
+        db_->execDirect(QStringLiteral("ALTER TABLE \"recibos\" SET (autovacuum_enabled = false)"));
+        db_->execDirect(QStringLiteral("ANALYZE \"recibos\"")); // no row of series "C" yet
+    }
+    db_->startTransaction();
+    db_->execDirect(QStringLiteral("UPDATE \"recibos\" SET \"Serie\" = 'C' WHERE \"Codigo\" <= %1").arg(kChosen));
+    db_->commit();
+
+    qint64 readBefore = 0;
+    // the rows the server read since it was last asked, in this transaction
+    const auto rowsRead = [&]() -> qint64 {
+        if (!pg())
+            return 0;
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                                          "WHERE relname = 'recibos' AND schemaname = current_schema()")));
+        const qint64 now = q.next() ? q.value(0).toLongLong() : -1;
+        return now - std::exchange(readBefore, now);
+    };
+    Table t(*db_, QStringLiteral("recibos.db"));
+    t.setIndexName(QStringLiteral("ICODIGO"));
+    t.setFilter(Filter::eq(QStringLiteral("Serie"), QStringLiteral("C")));
+    db_->startTransaction(); // the server counts the rows each transaction reads
+    t.open();
+    int expected = 1, visited = 0;
+    for (t.first(); !t.eof(); t.next(), ++visited)
+        ASSERT_EQ(code(t), expected++);
+    EXPECT_EQ(expected - 1, kChosen);
+    for (t.last(); !t.bof() && expected > kChosen / 2; t.prior(), ++visited)
+        ASSERT_EQ(code(t), --expected);
+    t.findNearest({kChosen / 3});
+    EXPECT_EQ(code(t), kChosen / 3);
+    for (int k = 0; k < 2000; ++k, ++visited)
+        t.prior();
+    EXPECT_EQ(code(t), kChosen / 3 - 2000);
+    // each row visited is read twice (its key in the walk, its fields in a page), with a
+    // page's margin around every jump; a page planned by the old statistics read all the
+    // rows chosen, so a walk read them some hundred times over
+    const qint64 walked = rowsRead();
+    EXPECT_LT(walked, 3 * visited) << "rows the server read for a walk over " << visited << " rows";
+
+    constexpr int kJumps = 10;
+    for (int k = 1; k <= kJumps; ++k) { // jumps, each placed on the grid's scroll bar
+        t.findNearest({k * 1500 + 7});
+        ASSERT_EQ(code(t), k * 1500 + 7);
+        const int at = t.recNo(Positions::Estimated);
+        EXPECT_GE(at, 0);
+        EXPECT_LT(at, kChosen);
+    }
+    // a jump reads its window and counts a couple of thousand rows on each side of it at most
+    // to place it; planned by the old statistics, each of these statements read all the rows
+    // on its side
+    const qint64 jumped = rowsRead();
+    EXPECT_LT(jumped, kJumps * 2 * (2 * 2048 + 3 * 64)) << "rows the server read for " << kJumps << " jumps";
+    db_->rollback();
 }
 
 KESTROVA_ENGINES(RangeWalk);
