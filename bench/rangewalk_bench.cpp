@@ -6,12 +6,17 @@
 //     first row to its last (and back), the amount of each row read.
 //   BM_RangeByDate: a range of dates walked in a descending index of date and number.
 //   BM_RangePlain / BM_RangeByDatePlain: the plain SELECT of those rows in that order.
+//   BM_FilteredWalk / BM_FilteredPlain: a filtered view of the whole table (the receipts
+//     of one remittance, written after the server last took the table's statistics, which
+//     say none is) walked in its key's order, beside the plain SELECT of those rows in that
+//     order.
 // Goal: every walk grows with the rows it returns (10,000 to 100,000: about 10x), and stays
 // within a few times its plain SQL. The medians of each engine and size are printed at
 // the end.
 
 #include "benchdb.h"
 #include "engine/bulk.h"
+#include "engine/filter.h"
 #include "engine/table.h"
 
 #include <QCoreApplication>
@@ -23,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace engine;
 
@@ -38,6 +44,7 @@ void declareRecibos(Catalog &c)
               .flt(QStringLiteral("Cliente"))
               .date(QStringLiteral("Fecha"))
               .flt(QStringLiteral("Importe"))
+              .flt(QStringLiteral("Remesa"))
               .key({QStringLiteral("Serie"), QStringLiteral("Factura")})
               .descIndex(QStringLiteral("IFECHA"), {QStringLiteral("Fecha"), QStringLiteral("Factura")},
                          {QStringLiteral("Fecha")}));
@@ -48,11 +55,14 @@ QDate dateHi(int n) { return kStart.addDays(n * 3 / 4 / 20); }
 QDate dateLo(int n) { return kStart.addDays(n / 4 / 20); }
 
 // `n` receipts of series "A" numbered 1..n, and n / 4 of each of the series "B" and "C"
-// around them; a date for every twenty receipts, a few blank.
+// around them; a date for every twenty receipts, a few blank. For the filtered walk (in a
+// database of its own, its rows rewritten) the statistics are taken, and then every receipt
+// of "A" goes into remittance 7, on the server with the statistics left as they were: they
+// say no receipt is in a remittance.
 struct Fixture : BenchDb {
     int n;
     int byDate = 0; // receipts of the walk by date
-    Fixture(BenchEngine e, int rows) : BenchDb(QStringLiteral("w.sqlite"), e, declareRecibos), n(rows)
+    Fixture(BenchEngine e, int rows, bool remitted) : BenchDb(QStringLiteral("w.sqlite"), e, declareRecibos), n(rows)
     {
         QList<QVariantList> lines;
         const auto add = [&](const QString &serie, int factura) {
@@ -74,15 +84,25 @@ struct Fixture : BenchDb {
                    lines);
         db->commit();
         db->execDirect(QStringLiteral("ANALYZE"));
+        if (!remitted)
+            return;
+        const bool pg = e == BenchEngine::PostgreSQL;
+        if (pg)
+            db->execDirect(QStringLiteral("ALTER TABLE \"recibos\" SET (autovacuum_enabled = false)"));
+        db->startTransaction();
+        db->execDirect(QStringLiteral("UPDATE \"recibos\" SET \"Remesa\" = 7 WHERE \"Serie\" = 'A'"));
+        db->commit();
+        if (pg) // the old rows' space back, the statistics of the columns kept as they were
+            db->execDirect(QStringLiteral("VACUUM \"recibos\""));
     }
 };
 
-std::map<std::pair<BenchEngine, int>, std::unique_ptr<Fixture>> made;
-Fixture &fixture(BenchEngine e, int n)
+std::map<std::tuple<BenchEngine, int, bool>, std::unique_ptr<Fixture>> made;
+Fixture &fixture(BenchEngine e, int n, bool remitted)
 {
-    auto &f = made[{e, n}];
+    auto &f = made[{e, n, remitted}];
     if (!f)
-        f = std::make_unique<Fixture>(e, n);
+        f = std::make_unique<Fixture>(e, n, remitted);
     return *f;
 }
 
@@ -91,15 +111,21 @@ std::map<std::string, BenchTimes> times;
 double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
 
-void walk(benchmark::State &state, BenchEngine e, const char *name, bool byDate, bool backward)
+enum class Walk { Range, ByDate, Filtered };
+
+void walk(benchmark::State &state, BenchEngine e, const char *name, Walk how, bool backward)
 {
-    Fixture &f = fixture(e, int(state.range(0)));
+    Fixture &f = fixture(e, int(state.range(0)), how == Walk::Filtered);
+    const bool byDate = how == Walk::ByDate;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         Table r(*f.db, QStringLiteral("recibos.db"));
+        if (how == Walk::Filtered)
+            r.setFilter(Filter::eq(QStringLiteral("Remesa"), 7));
         r.open();
-        if (byDate) {
+        if (how == Walk::Filtered) {
+        } else if (byDate) {
             r.setIndexName(QStringLiteral("IFECHA"));
             r.setRange({dateHi(f.n)}, {dateLo(f.n)});
         } else {
@@ -122,16 +148,20 @@ void walk(benchmark::State &state, BenchEngine e, const char *name, bool byDate,
     }
 }
 
-void plain(benchmark::State &state, BenchEngine e, const char *name, bool byDate)
+void plain(benchmark::State &state, BenchEngine e, const char *name, Walk how)
 {
-    Fixture &f = fixture(e, int(state.range(0)));
+    Fixture &f = fixture(e, int(state.range(0)), how == Walk::Filtered);
     const bool pg = e == BenchEngine::PostgreSQL;
+    const bool byDate = how == Walk::ByDate;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         QSqlQuery q(f.db->sql());
         q.setForwardOnly(true);
-        if (byDate) {
+        if (how == Walk::Filtered) {
+            q.prepare(QStringLiteral("SELECT \"Importe\" FROM \"recibos\" WHERE \"Remesa\" = 7 "
+                                     "ORDER BY \"Serie\", \"Factura\", \"__rid\""));
+        } else if (byDate) {
             q.prepare(QStringLiteral("SELECT \"Importe\" FROM \"recibos\" WHERE \"Fecha\" <= ? AND \"Fecha\" >= ? "
                                      "ORDER BY \"Fecha\" DESC%1, \"Factura\"%2, \"__rid\"")
                           .arg(pg ? QStringLiteral(" NULLS LAST") : QString(), pg ? QStringLiteral(" NULLS FIRST") : QString()));
@@ -164,11 +194,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const std::vector<std::pair<std::string, std::function<void(benchmark::State &, BenchEngine)>>> benches{
-        {"BM_RangeForward", [](benchmark::State &s, BenchEngine e) { walk(s, e, "forward", false, false); }},
-        {"BM_RangeBackward", [](benchmark::State &s, BenchEngine e) { walk(s, e, "backward", false, true); }},
-        {"BM_RangePlain", [](benchmark::State &s, BenchEngine e) { plain(s, e, "plain", false); }},
-        {"BM_RangeByDate", [](benchmark::State &s, BenchEngine e) { walk(s, e, "bydate", true, false); }},
-        {"BM_RangeByDatePlain", [](benchmark::State &s, BenchEngine e) { plain(s, e, "bydateplain", true); }},
+        {"BM_RangeForward", [](benchmark::State &s, BenchEngine e) { walk(s, e, "forward", Walk::Range, false); }},
+        {"BM_RangeBackward", [](benchmark::State &s, BenchEngine e) { walk(s, e, "backward", Walk::Range, true); }},
+        {"BM_RangePlain", [](benchmark::State &s, BenchEngine e) { plain(s, e, "plain", Walk::Range); }},
+        {"BM_RangeByDate", [](benchmark::State &s, BenchEngine e) { walk(s, e, "bydate", Walk::ByDate, false); }},
+        {"BM_RangeByDatePlain", [](benchmark::State &s, BenchEngine e) { plain(s, e, "bydateplain", Walk::ByDate); }},
+        {"BM_FilteredWalk", [](benchmark::State &s, BenchEngine e) { walk(s, e, "filtered", Walk::Filtered, false); }},
+        {"BM_FilteredPlain", [](benchmark::State &s, BenchEngine e) { plain(s, e, "filteredplain", Walk::Filtered); }},
     };
     for (const auto &[name, fn] : benches)
         for (auto *b : registerOnEngines(name, fn))
@@ -179,7 +211,8 @@ int main(int argc, char **argv)
     for (BenchEngine e : benchEngines())
         for (const int n : {10000, 100000})
             for (const auto &[walked, base] : {std::pair{"forward", "plain"}, std::pair{"backward", "plain"},
-                                               std::pair{"bydate", "bydateplain"}}) {
+                                               std::pair{"bydate", "bydateplain"},
+                                               std::pair{"filtered", "filteredplain"}}) {
                 const std::string k = "/" + std::to_string(n);
                 const double a = times[walked + k].median(e), b = times[base + k].median(e);
                 if (a > 0 && b > 0)

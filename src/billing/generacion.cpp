@@ -11,6 +11,7 @@
 #include "engine/query.h"
 #include "engine/table.h"
 
+#include <QHash>
 #include <QSet>
 #include <cmath>
 #include <utility>
@@ -251,7 +252,9 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
         // Who is charged this month already is read under the counter's lock: a run of
         // another workstation that committed since the user was asked is seen here.
         const QSet<QString> cobrados = cobradosDelMes(dm, g);
-        // The receipts and entries go to the database many rows a statement.
+        // The receipts and entries go to the database many rows a statement, some thousands at
+        // a time: on PostgreSQL each batch is a stream the server stores while the next rows of
+        // it are made, so that a batch of a few rows would leave it waiting on the desk.
         static const QStringList camposRecibo{
             QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Cliente"), QStringLiteral("Fechafra"),
             QStringLiteral("Vto"), QStringLiteral("Descripcion"), QStringLiteral("Des1"), QStringLiteral("Des2"),
@@ -264,6 +267,14 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
             QStringLiteral("Descripcion3"), QStringLiteral("Total"), QStringLiteral("Pendiente"),
             QStringLiteral("Fechafra"), QStringLiteral("Vto"), QStringLiteral("Eb")};
         QList<QVariantList> recibos, pendientes;
+        // the amount in words, once for each amount: most members pay one of a few fees
+        QHash<double, QString> enLetras;
+        const auto letrasDe = [&enLetras](double importe) {
+            auto it = enLetras.constFind(importe);
+            if (it == enLetras.constEnd())
+                it = enLetras.insert(importe, importeEnLetras(importe));
+            return it.value();
+        };
         const auto escribir = [&] {
             engine::insertRows(db, QStringLiteral("recibos.db"), camposRecibo, std::exchange(recibos, {}));
             engine::insertRows(db, QStringLiteral("pendientea.DB"), camposPendiente, std::exchange(pendientes, {}));
@@ -300,7 +311,7 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
                                     s.deCuota ? s.acti[3] : QString(),
                                     s.cargo,
                                     s.cargo,
-                                    importeEnLetras(s.cargo),
+                                    letrasDe(s.cargo),
                                     s.nombre,
                                     s.eb};
             ++r.recibos;
@@ -331,7 +342,7 @@ ResultadoGeneracion generarRecibos(core::Tdm1 &dm, const Generacion &g, const Pr
                                        fecha,
                                        domiciliacion ? QStringLiteral("B") : QString()};
             ++r.pendientes;
-            if (recibos.size() >= 1000)
+            if (recibos.size() >= qMax(1, recibosPorEscritura))
                 escribir();
         }
         escribir();

@@ -65,6 +65,8 @@ QList<double> sociosCobradosEnElMes(core::Tdm1 &dm, const Generacion &g);
 
 // How many members of the range the run reads with one statement.
 inline int sociosPorLectura = 5000;
+// How many receipts the run makes before it writes them and their entries.
+inline int recibosPorEscritura = 10000;
 
 // Runs the generation. A database error rolls everything back and is raised again; a run
 // whose date is refused (above) is refused with that reason before anything is written.

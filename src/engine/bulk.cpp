@@ -24,6 +24,8 @@ namespace {
 
 // Rows an insert sends SQLite in one statement inside a transaction.
 constexpr qsizetype kSqliteRowsPerInsert = 100;
+// Bytes of the copy's text a bulk insert on PostgreSQL makes before sending them.
+constexpr qsizetype kCopyPiece = 32 * 1024;
 
 void bindAll(QSqlQuery &q, const QVariantList &binds)
 {
@@ -184,24 +186,18 @@ QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QV
 void appendCopyText(QByteArray &out, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+    const char *from = utf8.constData();
+    const char *const end = from + utf8.size();
+    // the runs between the characters to escape go in whole
+    for (const char *c = from; c != end; ++c) {
+        const char *escaped = *c == '\\' ? "\\\\" : *c == '\t' ? "\\t" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
+        if (!escaped)
+            continue;
+        out.append(from, c - from);
+        out.append(escaped, 2);
+        from = c + 1;
     }
+    out.append(from, end - from);
 }
 
 void appendDigits(QByteArray &out, int value, int digits)
@@ -914,13 +910,14 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             check(sqlite3_bind_int64(s, b++, ++last));
         return b;
     };
-    // PostgreSQL: the rows go in one copy, a few hundred kilobytes of text at a time
+    // PostgreSQL: the rows go in one copy, in pieces of a few tens of kilobytes, so that the
+    // server stores the rows of one piece while the desk makes the next
     if (pg) {
         qsizetype next = 0;
         const bool copied = db.copyIn(
             QStringLiteral("COPY %1 (%2) FROM STDIN").arg(db.quote(def.sqlName), names.join(QStringLiteral(", "))),
             [&](QByteArray &out) {
-                for (; next < rows.size() && out.size() < 256 * 1024; ++next) {
+                for (; next < rows.size() && out.size() < kCopyPiece; ++next) {
                     const QVariantList &row = rows[next];
                     if (row.size() != named.size())
                         throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);

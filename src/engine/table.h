@@ -98,6 +98,8 @@ public:
     qint64 currentRid();
     // How many times this table has counted its whole view with a statement.
     int viewCountStatements() const { return viewCounts_; }
+    // How many pages of rows (their fields, by row id) this table has read.
+    int pagesRead() const { return pagesRead_; }
     // Moves to the row with that row id when it is in the view; false (not moving) when not.
     bool findRow(qint64 rid);
     // For tests: runs after a search has found its row and before the cursor moves onto it,
@@ -230,6 +232,7 @@ private:
     void invalidateFromDatabase();
     static void bindAll(QSqlQuery &qq, const QVariantList &binds);
     int viewCounts_ = 0;
+    int pagesRead_ = 0;
 
     const TableDef *def_;
     QString indexName_;

@@ -1209,23 +1209,33 @@ bool Table::fetchPageSqlite(const QVector<qint64> &ids)
 
 void Table::fetchAround(int i)
 {
+    const int end = base_ + int(win_.size());
+    const auto cached = [&](int k) { return cache_.find(win_[k - base_].rid) != cache_.end(); };
+    // Walking back, the rows after this one were read with the page before: the page then
+    // reaches back from it, so that a walk either way reads a page for every page of rows.
+    const bool back = i + 1 < end && cached(i + 1);
     if (cache_.size() > kCacheLimit)
         clearCache();
-    const int from = qMax(base_, i - 8);
-    const int to = qMin(base_ + int(win_.size()), from + kPage);
+    int from = qMax(base_, i - 8);
+    int to = qMin(end, from + kPage);
+    if (back) {
+        to = qMin(end, i + 9);
+        from = qMax(base_, to - kPage);
+    }
     QVector<qint64> ids;
     ids.reserve(to - from);
     for (int k = from; k < to; ++k)
-        if (cache_.find(win_[k - base_].rid) == cache_.end())
+        if (!cached(k))
             ids << win_[k - base_].rid;
     if (ids.isEmpty())
         return;
+    ++pagesRead_;
     if (!fetchPageSqlite(ids))
         fetchPageServer(ids);
     // Rows deleted by another workstation since the window was read stand as blanks
     // until the next refresh.
     for (int k = from; k < to; ++k) {
-        if (cache_.find(win_[k - base_].rid) == cache_.end()) {
+        if (!cached(k)) {
             Row r;
             r.rid = win_[k - base_].rid;
             r.values.resize(fields_.size());

@@ -146,6 +146,33 @@ TEST_P(Generation, PendingEntryKeepsTheReceiptNumberWhenTheFirstActivityIsEmpty)
     EXPECT_EQ(p[0]["Descripcion1"].toString(), QStringLiteral("AEROBIC MARZO"));
 }
 
+// Each receipt spells its own amount, however many members pay the same or an amount of
+// the same euros.
+TEST_P(Generation, EachReceiptSpellsItsOwnAmount)
+{
+    const double descuentos[] = {0, 0.5, 0.01, 0, 0.5, 1, 27.99};
+    double codigo = 600;
+    for (double dto : descuentos) {
+        SocioDef s{++codigo, QStringLiteral("IMPORTE %1").arg(codigo)};
+        s.dto1 = dto;
+        addSocio(s);
+    }
+    Generacion g = domiciliacion();
+    g.desde = 601;
+    g.hasta = codigo;
+    const auto r = billing::generarRecibos(dm(), g);
+    const auto recibos = rows(QStringLiteral("pena"));
+    ASSERT_EQ(recibos.size(), std::size(descuentos));
+    EXPECT_EQ(r.recibos, std::size(descuentos));
+    for (int i = 0; i < recibos.size(); ++i) {
+        const double importe = core::redondea(28 - descuentos[i], 2); // MUS by the bank
+        SCOPED_TRACE(importe);
+        EXPECT_EQ(recibos[i]["Total"].toDouble(), importe);
+        EXPECT_EQ(recibos[i]["Enletra"].toString(), billing::importeEnLetras(importe));
+    }
+    EXPECT_EQ(recibos[2]["Enletra"].toString(), QStringLiteral("veintisiete con noventa y nueve  euros"));
+}
+
 TEST_P(Generation, NoMonthChosenWritesNothing)
 {
     Generacion g = domiciliacion();
@@ -513,9 +540,19 @@ TEST_P(Generation, EachMemberIsChargedWhatTheirRecordShows)
     g.conActividades = false;
     runs << Run{"cash, a fixed amount", g};
 
+    // members read and receipts written a few at a time: every member's receipt and entry
+    // across the pages and batches
     struct Lectura {
-        Lectura() { billing::sociosPorLectura = 7; }
-        ~Lectura() { billing::sociosPorLectura = 5000; }
+        Lectura()
+        {
+            billing::sociosPorLectura = 7;
+            billing::recibosPorEscritura = 4;
+        }
+        ~Lectura()
+        {
+            billing::sociosPorLectura = 5000;
+            billing::recibosPorEscritura = 10000;
+        }
     } pocosALaVez;
     double siguiente = 101;
     for (const Run &run : runs) {

@@ -439,6 +439,46 @@ TEST_P(RangeWalk, AFilteredViewIsWalkedInItsKeysOrderWhateverTheStatisticsSay)
     db_->rollback();
 }
 
+// The fields of the rows walked come a page at a time whichever way the walk goes: walking
+// back, each page read held the few rows before the one asked for and the rows after it,
+// read already, so a walk back took seven times the pages (and round trips) of a walk forward.
+TEST_P(RangeWalk, AWalkReadsAPageOfFieldsForEveryPageOfRowsEitherWay)
+{
+    struct Case {
+        const char *what;
+        bool back;
+        QString index;
+        bool range;
+    };
+    const QVector<Case> cases{
+        {"forward in key order", false, {}, false},
+        {"back in key order", true, {}, false},
+        {"back over a range", true, {}, true},
+        {"back in a descending order", true, QStringLiteral("IFECHA"), false},
+        {"forward in name order", false, QStringLiteral("INOMBRE"), false},
+        {"back in name order", true, QStringLiteral("INOMBRE"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(*db_, QStringLiteral("recibos.db"));
+        t.setIndexName(c.index);
+        t.open();
+        if (c.range)
+            t.setRange({QStringLiteral("A"), 100}, {QStringLiteral("A"), 15000});
+        const int before = t.pagesRead();
+        int visited = 0;
+        if (c.back) {
+            for (t.last(); !t.bof(); t.prior(), ++visited)
+                t[QStringLiteral("Nombre")].asString();
+        } else {
+            for (t.first(); !t.eof(); t.next(), ++visited)
+                t[QStringLiteral("Nombre")].asString();
+        }
+        EXPECT_GT(visited, 10000);
+        EXPECT_LE(t.pagesRead() - before, visited / 48 + 4) << visited << " rows walked";
+    }
+}
+
 KESTROVA_ENGINES(RangeWalk);
 
 } // namespace
