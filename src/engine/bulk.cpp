@@ -87,12 +87,18 @@ qint64 ownTransaction(Database &db, const std::function<qint64()> &write)
     return n;
 }
 
+// Stops at a value SQLite did not take (`rc`, what its binding returned).
+void checkBound(sqlite3_stmt *st, int rc, const QString &table)
+{
+    if (rc != SQLITE_OK)
+        throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(table),
+                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
+}
+
 // Binds a value as the SQLite driver would (values already made SQL values by toSql).
 void bindSqlite(sqlite3_stmt *st, int at, const QVariant &v, const QString &table)
 {
-    if (detail::bindSqliteValue(st, at, v) != SQLITE_OK)
-        throw driverError(QStringLiteral("No se ha podido preparar una fila para la tabla %1").arg(table),
-                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), table);
+    checkBound(st, detail::bindSqliteValue(st, at, v), table);
 }
 
 // Runs a bound statement that returns no rows and leaves it ready for the next.
@@ -130,17 +136,17 @@ sqlite3_stmt *byKeyStatement(Database &db, const TableDef &def, const QVector<co
                                   .arg(cols.join(QStringLiteral(", ")), db.quote(def.sqlName), where.join(QStringLiteral(" AND "))));
 }
 
-// Binds a key's values to byKeyStatement's statement; false, binding nothing more, for a key
-// with a blank value, which names no row.
-bool bindKey(sqlite3_stmt *st, const TableDef &def, const QVector<const FieldDef *> &keyDefs, const QVariantList &key)
+// Binds a key's values to byKeyStatement's statement, each as the field stores it: a blank
+// value, which names no row, as NULL, which no row's value equals. `text` is a buffer kept
+// from key to key.
+void bindKey(sqlite3_stmt *st, const TableDef &def, const QVector<const FieldDef *> &keyDefs, const QVariantList &key,
+             QByteArray &text)
 {
-    for (int k = 0; k < keyDefs.size(); ++k) {
-        const QVariant v = coerce(*keyDefs[k], key.value(k));
-        if (!v.isValid() || v.isNull())
-            return false;
-        bindSqlite(st, k + 1, toSql(keyDefs[k]->type, v, Dialect::SQLite), def.sqlName);
-    }
-    return true;
+    static const QVariant blank;
+    for (int k = 0; k < keyDefs.size(); ++k)
+        checkBound(st,
+                   detail::bindSqliteField(st, k + 1, keyDefs[k]->type, keyDefs[k]->size, k < key.size() ? key[k] : blank, text),
+                   def.sqlName);
 }
 
 // The lookup of many keys on SQLite: one prepared statement of the library's own, stepped
@@ -153,13 +159,10 @@ QList<QVariantList> lookupRowsSqlite(Database &db, const TableDef &def, const QV
     const QVariantList blank(results.size());
     QList<QVariantList> out;
     out.reserve(keys.size());
+    QByteArray text;
     for (const QVariantList &key : keys) {
         // a key with a blank value finds nothing, as a lookup
-        if (!bindKey(st, def, keyDefs, key)) {
-            sqlite3_clear_bindings(st);
-            out << blank;
-            continue;
-        }
+        bindKey(st, def, keyDefs, key, text);
         QVariantList row;
         qint64 first = 0;
         int rc;
@@ -611,9 +614,9 @@ RowsRead readRowsByKey(Database &db, const QString &table, const QStringList &ke
     } else {
         // one prepared statement of the library's own, stepped once a key
         sqlite3_stmt *st = byKeyStatement(db, def, keyDefs, defs);
+        QByteArray text;
         for (const QVariantList &key : keys) {
-            if (!bindKey(st, def, keyDefs, key))
-                continue;
+            bindKey(st, def, keyDefs, key, text);
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                 take(sqlite3_column_int64(st, 0), [&] { return sqliteRow(st, defs); });
@@ -876,6 +879,37 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
             bind(b++, ++last);
         return b;
     };
+    // SQLite: each value bound straight from the row as a post stores it, its text (and the
+    // sort key of a name) written in a buffer of its own that stays as it is until the
+    // statement has been stepped, so that SQLite takes it without a copy
+    QVector<QByteArray> texts, keys;
+    const auto bindSqliteRow = [&](sqlite3_stmt *s, const QVariantList &row, int b) {
+        if (row.size() != named.size())
+            throw DbError(ErrorKind::Other, QStringLiteral("Fila incompleta"), def.sqlName);
+        const auto check = [&](int rc) { checkBound(s, rc, def.sqlName); };
+        const int first = b;
+        if (texts.size() < first + names.size()) {
+            texts.resize(first + names.size());
+            keys.resize(first + names.size());
+        }
+        for (int c = 0; c < cols.size(); ++c, ++b) {
+            QByteArray &text = texts[b];
+            if (from[c] < 0) {
+                text.truncate(0);
+                check(sqlite3_bind_null(s, b));
+            } else {
+                check(detail::bindSqliteField(s, b, cols[c]->type, cols[c]->size, row[from[c]], text, true));
+            }
+        }
+        for (int place : skPlace) {
+            check(place < cols.size() ? detail::bindSqliteSortKey(s, b, texts[first + place], keys[b], true)
+                                      : sqlite3_bind_null(s, b));
+            ++b;
+        }
+        for (qint64 &last : lastNumber)
+            check(sqlite3_bind_int64(s, b++, ++last));
+        return b;
+    };
     // PostgreSQL: the rows go in one copy, in pieces of a few tens of kilobytes, so that the
     // server stores the rows of one piece while the desk makes the next
     if (pg) {
@@ -914,6 +948,13 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
         const bool guard = db.inTransaction();
         if (guard)
             db.execDirect(QStringLiteral("SAVEPOINT kes_bulk"), def.sqlName);
+        sqlite3_stmt *many = nullptr;
+        // the statements let go of the buffers of this call's values
+        const auto unbind = [&] {
+            sqlite3_clear_bindings(st);
+            if (many)
+                sqlite3_clear_bindings(many);
+        };
         try {
             // Inside the transaction, a hundred rows a statement: SQLite keeps, for each
             // statement, a copy of every page it changes so that it can take the statement
@@ -924,28 +965,30 @@ qint64 insertRows(Database &db, const QString &table, const QStringList &fields,
                 QStringList tuples;
                 for (int k = 0; k < perMany; ++k)
                     tuples << tuple;
-                sqlite3_stmt *many = db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                            .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")),
-                                                                 tuples.join(QLatin1Char(','))));
+                many = db.sqliteStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                              .arg(db.quote(def.sqlName), names.join(QStringLiteral(", ")),
+                                                   tuples.join(QLatin1Char(','))));
                 for (; next + perMany <= rows.size(); next += perMany) {
                     int b = 1;
                     for (int k = 0; k < perMany; ++k)
-                        b = bindRow(rows[next + k], b, [&](int at, const QVariant &v) { bindSqlite(many, at, v, def.sqlName); });
+                        b = bindSqliteRow(many, rows[next + k], b);
                     stepSqlite(db, many, def.sqlName);
                 }
             }
             for (; next < rows.size(); ++next) {
-                bindRow(rows[next], 1, [&](int at, const QVariant &v) { bindSqlite(st, at, v, def.sqlName); });
+                bindSqliteRow(st, rows[next], 1);
                 stepSqlite(db, st, def.sqlName);
             }
         } catch (...) {
             sqlite3_reset(st);
+            unbind();
             if (guard) {
                 db.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT kes_bulk"), def.sqlName);
                 db.execDirect(QStringLiteral("RELEASE SAVEPOINT kes_bulk"), def.sqlName);
             }
             throw;
         }
+        unbind();
         if (guard)
             db.execDirect(QStringLiteral("RELEASE SAVEPOINT kes_bulk"), def.sqlName);
     } else {

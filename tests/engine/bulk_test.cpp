@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
 
 using namespace engine;
 
@@ -31,7 +32,8 @@ protected:
                   .date(QStringLiteral("Fecha"))
                   .key({QStringLiteral("Cliente"), QStringLiteral("Autonum")})
                   .nameIndex(QStringLiteral("ICONCEPTO"), {QStringLiteral("Concepto")}));
-        c.add(testutil::tablaDeTipos(true));
+        // every kind of field, the text kept in name order too
+        c.add(testutil::tablaDeTipos(true).nameIndex(QStringLiteral("ITEXTO"), {QStringLiteral("Texto")}));
         // a work table of the connection, as a statistic's sums are kept in
         c.add(TableDef(QStringLiteral("sumas.db"))
                   .str(QStringLiteral("Ref"), 4)
@@ -68,6 +70,19 @@ protected:
         for (t.first(); !t.eof(); t.next())
             out << t.field(QStringLiteral("Nombre")).asString();
         return out;
+    }
+    // Posts each row of values of `fields` through a table of tipos.db, coded 1, 2, ...
+    void postTipos(const QStringList &fields, const QList<QVariantList> &rows)
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            Table t(*db_, QStringLiteral("tipos.db"));
+            t.open();
+            t.append();
+            t.field(QStringLiteral("Codigo")).setValue(double(i + 1));
+            for (int c = 0; c < fields.size(); ++c)
+                t.field(fields[c]).setValue(rows[i][c]);
+            t.post();
+        }
     }
     // With row 4 being edited on another connection, `hold` (inside a transaction) is refused
     // as "record locked"; `meanwhile` runs after it in the same transaction.
@@ -230,6 +245,13 @@ TEST_P(Bulk, RowsReadByTheirKeysAreEachRowOnceInRowIdOrderAndHeld)
     EXPECT_EQ(numeros(readRowsByKey(*db_, QStringLiteral("recibos.db"), {QStringLiteral("Cliente")}, {{17.0}, {15.0}}, campos)),
               (QList<double>{1, 2, 4, 5}))
         << "a key several rows hold names them all";
+    // a key's values given as other kinds name the rows as stored: a number as text or as an
+    // int, a name with a character storing drops; a blank after cleaning names none
+    EXPECT_EQ(numeros(readRowsByKey(*db_, QStringLiteral("recibos.db"), clave,
+                                    {{QStringLiteral("17"), QStringLiteral("BENI\x01TEZ")}, {15, QStringLiteral("NUÑEZ")},
+                                     {QStringLiteral("15,0"), QStringLiteral("ZAPATAxyz")}, {16.0, QStringLiteral("\x01")}},
+                                    campos)),
+              (QList<double>{4, 5}));
     EXPECT_THROW(readRowsByKey(*db_, QStringLiteral("recibos.db"), clave, claves, campos, true), DbError)
         << "held outside a transaction";
 
@@ -885,6 +907,133 @@ TEST_P(Bulk, RowsAppendedInBulkReachTheChangeLog)
     EXPECT_EQ(countRows(*otro, QStringLiteral("recibos.db"), Filter::eq(QStringLiteral("Cliente"), 40.0)), 3);
 }
 
+// Whatever kind of value a row gives a field, a bulk append stores what a post of the same
+// value stores, column for column as the database holds it (its kind of value, the name's
+// sort key): in the statements of many rows inside a transaction, in the one-row statements
+// after them, and outside a transaction.
+TEST_P(Bulk, EveryValueAppendedInBulkIsStoredColumnForColumnAsAPostStoresIt)
+{
+    const QStringList campos{QStringLiteral("Texto"),   QStringLiteral("Importe"), QStringLiteral("Entero"),
+                             QStringLiteral("Corto"),   QStringLiteral("Fecha"),   QStringLiteral("Hora"),
+                             QStringLiteral("Momento"), QStringLiteral("Activo"),  QStringLiteral("Notas"),
+                             QStringLiteral("Foto")};
+    const QVariant nada;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const QString largo = QString(3000, QChar(0x00F1)) + QStringLiteral("\n\tfin");
+    const QList<QVariantList> casos{
+        // accents, Ñ, money with cents, a date, a flag
+        {QStringLiteral("Ñúñez Peña"), 1234.56, 42, 7, QDate(2026, 2, 28), QTime(8, 30, 15, 250),
+         QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59, 999)), true, QStringLiteral("línea 1\nlínea 2"),
+         QByteArray("\x00\x01\xff", 3)},
+        // blanks, and empty or null values of every kind
+        {nada, nada, nada, nada, nada, nada, nada, nada, nada, nada},
+        {QStringLiteral(""), QString(), QVariant(QMetaType(QMetaType::Int)), QVariant(QMetaType(QMetaType::Double)),
+         QDate(), QTime(), QDateTime(), QStringLiteral(" "), QStringLiteral(""), QByteArray()},
+        // the longest text, a long note, amounts as the money rounding leaves them
+        {QStringLiteral("ÁÉÍÓÚÑáéíó"), roundHalfAway(2.675, 2), 2147483647, 32767, QDate(9999, 12, 31),
+         QTime(23, 59, 59, 999), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)), false, largo, QByteArray(70000, 'x')},
+        {QStringLiteral("ñ"), roundHalfAway(-1.005, 2), -2147483647 - 1, -32768, QDate(999, 5, 6), QTime(0, 0),
+         QDateTime(QDate(1900, 1, 1), QTime(0, 0)), false, QStringLiteral(" "), nada},
+        // longer than the width: cut in whole characters, a pair beyond the basic plane one character
+        {QStringLiteral("ÑÑÑÑÑÑÑÑÑÑÑÑ"), 0.1 + 0.2, 1, 1, QDate(2024, 2, 29), nada, nada, true, nada, nada},
+        {QStringLiteral("abcdefghi😀"), 123456789012.34567, 0, 0, QDate(1, 1, 1), nada, nada, true, nada, nada},
+        {QStringLiteral("abcdefghi😀x"), -0.0, -1, -1, QDate(2000, 1, 1), nada, nada, true, nada, nada},
+        {QStringLiteral("abcdefgh😀"), 1, 2, 3, QDate(2000, 1, 2), nada, nada, true, QStringLiteral("Peña «Müller» ç € 😀 中"), nada},
+        // half of a character beyond the basic plane
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), 1, 2, 3, nada, nada, nada, false,
+         QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D), nada},
+        // control characters dropped, a text of them alone blank
+        {QStringLiteral("a\x01" "b\tc\r\n"), 1e-300, 3, 3, nada, nada, nada, nada, QStringLiteral("\x02\x03"), nada},
+        {QStringLiteral("\x01"), 5, 5, 5, nada, nada, nada, nada, QStringLiteral("x\x7f\x1f"), nada},
+        // numbers, dates and flags given as text; texts given as numbers and flags
+        {12.5, QStringLiteral("1.234,50"), QStringLiteral("42"), QStringLiteral(" 7 "), QStringLiteral("2026-03-01"),
+         QStringLiteral("08:15:00"), QStringLiteral("2026-03-01 08:15:00"), QStringLiteral("S"), 3.0, QStringLiteral("abc")},
+        {true, QStringLiteral("12,5"), QStringLiteral("-3,9"), QStringLiteral("x"), QStringLiteral("1/2/2026"),
+         QStringLiteral("25:00"), QStringLiteral("x"), QStringLiteral("no"), false, nada},
+        // out of range or not a number: blank; fractions cut toward zero; other kinds of date
+        {-1.5, nan, 2147483648.0, 32768, QStringLiteral("31/02/2026"), nada, nada, 0.0, nada, nada},
+        {0.0, inf, -3.9, 3.9, QDateTime(QDate(2026, 5, 4), QTime(22, 0)), nada, QDate(2026, 1, 1), 2, nada, nada},
+        {1234567890123.0, -inf, -2147483649.0, -32769, QDate(2026, 7, 8), nada, nada, 1, nada, nada},
+        {qlonglong(77), 5, qlonglong(9), 3.5, nada, nada, nada, nada, nada, nada},
+    };
+    const QString tabla = db_->quote(db_->tableDef(QStringLiteral("tipos.db")).sqlName);
+    // each case posted through a table, by code 1, 2, ...
+    postTipos(campos, casos);
+    // and appended in bulk three times over: at 1001, ... among a hundred-odd rows of
+    // plain text in a transaction, at 2001, ... after them, at 3001, ... outside one
+    const auto filas = [&](int desde) {
+        QList<QVariantList> out;
+        for (int i = 0; i < casos.size(); ++i)
+            out << (QVariantList{double(desde + i)} + casos[i]);
+        return out;
+    };
+    QList<QVariantList> enTransaccion = filas(1001);
+    for (int i = 0; i < 250; ++i)
+        enTransaccion << QVariantList{double(5000 + i), QStringLiteral("R%1").arg(i), i / 4.0, i, i, QDate(2026, 1, 1),
+                                      nada, nada, true, nada, nada};
+    enTransaccion += filas(2001);
+    const QStringList todos = QStringList{QStringLiteral("Codigo")} + campos;
+    db_->startTransaction();
+    EXPECT_EQ(insertRows(*db_, QStringLiteral("tipos.db"), todos, enTransaccion), enTransaccion.size());
+    db_->commit();
+    EXPECT_EQ(insertRows(*db_, QStringLiteral("tipos.db"), todos, filas(3001)), casos.size());
+
+    // read back through a table
+    Table t(*db_, QStringLiteral("tipos.db"));
+    t.open();
+    const auto leer = [&](double codigo) {
+        QVariantList out;
+        if (t.findKey({codigo}))
+            for (const QString &c : campos)
+                out << t.field(c).value();
+        return out;
+    };
+    // and as the database holds it: each column, on SQLite its kind of value too, and the sort key
+    QStringList columnas;
+    for (const QString &c : campos + QStringList{TableDef::sortKeyColumn(QStringLiteral("Texto"))}) {
+        columnas << db_->quote(c);
+        if (!pg())
+            columnas << QStringLiteral("typeof(%1)").arg(db_->quote(c));
+    }
+    QSqlQuery q(db_->sql());
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"Codigo\" = ?").arg(columnas.join(QStringLiteral(", ")), tabla)));
+    const auto guardado = [&](double codigo) {
+        q.bindValue(0, codigo);
+        QVariantList out;
+        if (q.exec() && q.next())
+            for (int c = 0; c < columnas.size(); ++c)
+                out << q.value(c);
+        q.finish();
+        return out;
+    };
+    for (int i = 0; i < casos.size(); ++i) {
+        const QVariantList leido = leer(i + 1), enBruto = guardado(i + 1);
+        ASSERT_EQ(leido.size(), campos.size()) << "case " << i;
+        ASSERT_EQ(enBruto.size(), columnas.size()) << "case " << i;
+        for (const int desde : {1001, 2001, 3001}) {
+            const QVariantList bulk = leer(desde + i), bulkEnBruto = guardado(desde + i);
+            ASSERT_EQ(bulk.size(), campos.size()) << "case " << i << " at " << desde;
+            ASSERT_EQ(bulkEnBruto.size(), columnas.size()) << "case " << i << " at " << desde;
+            for (int c = 0; c < campos.size(); ++c) {
+                EXPECT_EQ(bulk[c].isNull(), leido[c].isNull()) << "case " << i << " at " << desde << ", " << campos[c].toStdString();
+                EXPECT_EQ(bulk[c], leido[c]) << "case " << i << " at " << desde << ", " << campos[c].toStdString();
+            }
+            for (int c = 0; c < columnas.size(); ++c) {
+                EXPECT_EQ(bulkEnBruto[c].isNull(), enBruto[c].isNull())
+                    << "case " << i << " at " << desde << ", " << columnas[c].toStdString();
+                EXPECT_EQ(bulkEnBruto[c], enBruto[c]) << "case " << i << " at " << desde << ", " << columnas[c].toStdString()
+                                                      << ": " << bulkEnBruto[c].toString().left(40).toStdString() << " for "
+                                                      << enBruto[c].toString().left(40).toStdString();
+            }
+        }
+    }
+    // the name order takes the appended rows as it takes the posted ones
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"Texto\" IS NOT NULL AND %2 IS NULL")
+                           .arg(tabla, db_->quote(TableDef::sortKeyColumn(QStringLiteral("Texto"))))));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
 KESTROVA_ENGINES(Bulk);
 
 } // namespace
@@ -907,17 +1056,10 @@ TEST_P(Bulk, ValuesOfEveryKindAppendedInBulkAreStoredAsAPostStoresThem)
         {QStringLiteral("12"), QStringLiteral("42"), 3.0, QStringLiteral("2026-03-01"), QVariant(), QVariant(), 1,
          QString(), QByteArray("abc")},
     };
+    postTipos(campos, casos);
     QList<QVariantList> filas;
-    for (int i = 0; i < casos.size(); ++i) {
-        Table t(*db_, QStringLiteral("tipos.db"));
-        t.open();
-        t.append();
-        t.field(QStringLiteral("Codigo")).setValue(double(i + 1));
-        for (int c = 0; c < campos.size(); ++c)
-            t.field(campos[c]).setValue(casos[i][c]);
-        t.post();
+    for (int i = 0; i < casos.size(); ++i)
         filas << (QVariantList{double(101 + i)} + casos[i]);
-    }
     db_->startTransaction();
     insertRows(*db_, QStringLiteral("tipos.db"), QStringList{QStringLiteral("Codigo")} + campos, filas);
     db_->commit();
