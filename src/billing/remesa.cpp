@@ -88,16 +88,14 @@ QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<double> &codi
     const engine::Filter entre = engine::Filter::between(codigo, codigos.first(), codigos.last());
     if (codigos.size() >= 100 && engine::countRows(db, kAlumnos, entre) <= 2 * codigos.size()) {
         out.resize(codigos.size());
-        std::vector<bool> leida(size_t(codigos.size()), false); // the first record of each code, as a lookup finds it
+        // the code is the members' key: one record each
         engine::readEachRow(db, kAlumnos, entre, kCamposCuenta, [&](const engine::RowValues &v) {
             if (v.isBlank(0))
                 return; // a blank code is no member's
-            const auto at = std::lower_bound(codigos.cbegin(), codigos.cend(), v.number(0));
-            const size_t i = size_t(at - codigos.cbegin());
-            if (at == codigos.cend() || *at != v.number(0) || leida[i])
-                return;
-            leida[i] = true;
-            out[qsizetype(i)] = cuentaDe(v);
+            const double codigo = v.number(0);
+            const auto at = std::lower_bound(codigos.cbegin(), codigos.cend(), codigo);
+            if (at != codigos.cend() && *at == codigo)
+                out[at - codigos.cbegin()] = cuentaDe(v);
         });
         return out;
     }
