@@ -6,6 +6,10 @@
 #include "values.h"
 
 #include <QSqlQuery>
+#include <QSqlResult>
+#include <libpq-fe.h>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace engine {
@@ -14,11 +18,95 @@ namespace {
 
 bool isText(FieldType t) { return t == FieldType::String || t == FieldType::Memo || t == FieldType::FmtMemo; }
 
+// PostgreSQL's types whose text is read here as the driver reads it (the others go through
+// the driver): text, varchar, float8, int2, int4, date.
+constexpr Oid kText = 25, kVarchar = 1043, kFloat8 = 701, kInt2 = 21, kInt4 = 23, kDate = 1082;
+
+// A whole number of PostgreSQL's text; nullopt for anything else.
+std::optional<qint64> wholeNumber(const char *p, int n)
+{
+    bool negative = n > 0 && p[0] == '-';
+    int k = negative ? 1 : 0;
+    if (k == n || n - k > 18)
+        return std::nullopt;
+    qint64 v = 0;
+    for (; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9')
+            return std::nullopt;
+        v = v * 10 + (p[k] - '0');
+    }
+    return negative ? -v : v;
+}
+
+int digitsAt(const char *p, int n)
+{
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9')
+            return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+// PostgreSQL: a value of the result as the field holds it, read from the server's text
+// for the common types; nullopt for what the driver has to read.
+std::optional<QVariant> pgValue(FieldType type, const pg_result *res, int row, int col)
+{
+    if (PQgetisnull(res, row, col))
+        return QVariant();
+    const char *p = PQgetvalue(res, row, col);
+    const int n = PQgetlength(res, row, col);
+    const Oid oid = PQftype(res, col);
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        if (oid == kText || oid == kVarchar)
+            return n == 0 ? QVariant() : QVariant(QString::fromUtf8(p, n));
+        break;
+    case FieldType::Float:
+        if (oid == kFloat8) {
+            bool ok = false;
+            const double d = QByteArray::fromRawData(p, n).toDouble(&ok);
+            if (ok)
+                return QVariant(d);
+        }
+        break;
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoInc:
+        if (oid == kInt4 || oid == kInt2) {
+            const std::optional<qint64> v = wholeNumber(p, n);
+            if (v && *v >= std::numeric_limits<int>::min() && *v <= std::numeric_limits<int>::max())
+                return QVariant(int(*v));
+        }
+        break;
+    case FieldType::Date:
+        // yyyy-MM-dd, as the session gives dates
+        if (oid == kDate && n == 10 && p[4] == '-' && p[7] == '-') {
+            const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
+            const QDate date(y, m, d);
+            if (y > 0 && date.isValid())
+                return QVariant(date);
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QVariant RowValues::value(int i) const
 {
     const FieldType type = fields_[i]->type;
+    if (result_) {
+        if (std::optional<QVariant> v = pgValue(type, result_, row_, i + 1))
+            return *v;
+        query_->seek(row_);
+    }
     if (query_)
         return fromSql(type, query_->value(i + 1));
     const int storage = sqlite3_column_type(st_, i + 1);
@@ -41,6 +129,16 @@ QString RowValues::text(int i) const
 {
     if (!isText(fields_[i]->type))
         return valueToString(value(i));
+    if (result_) {
+        if (PQgetisnull(result_, row_, i + 1))
+            return QString();
+        const Oid oid = PQftype(result_, i + 1);
+        if (oid == kText || oid == kVarchar) {
+            const int n = PQgetlength(result_, row_, i + 1);
+            return n == 0 ? QString() : QString::fromUtf8(PQgetvalue(result_, row_, i + 1), n);
+        }
+        return valueToString(value(i));
+    }
     if (query_) {
         const QVariant v = query_->value(i + 1);
         if (v.isNull())
@@ -87,10 +185,33 @@ void readEachRow(Database &db, const QString &table, const Filter &where, const 
             q.bindValue(i, binds[i]);
         db.exec(q, def.sqlName);
         row.query_ = &q;
+        // the whole result is at hand (the connection's statements are not read a row at a
+        // time): its text is read straight, the driver asked only for what it alone reads
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0))
+            row.result_ = *static_cast<pg_result *const *>(h.constData());
+        if (row.result_ && (PQnfields(row.result_) != cols.size() || PQntuples(row.result_) != q.size()
+                            || PQfformat(row.result_, 0) != 0))
+            row.result_ = nullptr;
         try {
-            while (q.next()) {
-                row.rid_ = q.value(0).toLongLong();
-                take(row);
+            if (row.result_) {
+                const int rows = PQntuples(row.result_);
+                for (row.row_ = 0; row.row_ < rows; ++row.row_) {
+                    const std::optional<qint64> rid =
+                        wholeNumber(PQgetvalue(row.result_, row.row_, 0), PQgetlength(row.result_, row.row_, 0));
+                    if (rid)
+                        row.rid_ = *rid;
+                    else {
+                        q.seek(row.row_);
+                        row.rid_ = q.value(0).toLongLong();
+                    }
+                    take(row);
+                }
+            } else {
+                while (q.next()) {
+                    row.rid_ = q.value(0).toLongLong();
+                    take(row);
+                }
             }
         } catch (...) {
             q.finish();

@@ -12,6 +12,7 @@
 
 class QSqlQuery;
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace engine {
 
@@ -43,6 +44,8 @@ private:
     qint64 rid_ = 0;
     sqlite3_stmt *st_ = nullptr; // SQLite: the statement, the fields from column 1 on
     QSqlQuery *query_ = nullptr; // PostgreSQL
+    pg_result *result_ = nullptr; // PostgreSQL: the query's result in the server's text, when at hand
+    int row_ = 0;                 // its row
 };
 
 // Reads the named fields of every row the filter selects, in row id order, as readRows reads
