@@ -596,11 +596,19 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         // rather than walked through the table's pages. Which entries are chosen does not
         // depend on their order.
         tabla->checkBrowseMode();
+        // counted first, so that nothing grows (and is moved) while they are read
+        const qsizetype filas = engine::countRows(db, tabla->tableFileName(), tabla->filter());
+        entradas.reserve(filas);
+        porBanco.reserve(filas);
+        vistas.reserve(filas);
         engine::readEachRow(db, tabla->tableFileName(), tabla->filter(), kCamposLectura, [&](const engine::RowValues &v) {
             const qint64 entrada = qint64(v.number(0));
-            if (contiene(entrada) || vistas.contains(entrada))
+            if (contiene(entrada))
                 return;
+            const qsizetype antes = vistas.size();
             vistas.insert(entrada);
+            if (vistas.size() == antes)
+                return; // seen before in the view
             entradas << entradaDe(v);
             porBanco << (v.text(8) == QLatin1String("B"));
         });

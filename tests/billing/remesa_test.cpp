@@ -559,6 +559,25 @@ TEST_P(RemesaFixture, WhatChangedElsewhereAfterChoosingIsWhatTheRemittanceTakes)
     }
 }
 
+// Two rows of the view with the same running number are one entry to the selection: the first
+// (by row) is chosen, once, and the total counts it once.
+TEST_P(RemesaFixture, SelectAllCountsARunningNumberOnceWhateverRowsHoldIt)
+{
+    const qint64 a101 = autonum(101);
+    QSqlQuery q(dm().database().sql());
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO %1 (\"Serie\", \"Factura\", \"Cliente\", \"Autonum\", \"Pendiente\", "
+                                      "\"Total\", \"Eb\") VALUES ('A', 901, 8, %2, 5, 5, 'B')")
+                           .arg(dm().database().quote(dm().database().tableDef(QStringLiteral("pendientea.DB")).sqlName))
+                           .arg(a101)));
+    auto pd = dm().ownTable(QStringLiteral("penda"));
+    pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    pd->open();
+    billing::SeleccionRemesa s;
+    EXPECT_EQ(s.seleccionarTodas(dm().database(), *pd), 2);
+    EXPECT_EQ(s.cuantas(), 2);
+    EXPECT_EQ(s.total(), 50) << "entry 101's 30 and entry 102's 20";
+}
+
 // Select-all over every pending entry, the desk's among them, chooses each valid one; what it
 // keeps for the remittance is only the bank's: the desk's entry of a member with a valid
 // account is never sent to the bank, the remittance is refused and nothing is written.
