@@ -25,7 +25,7 @@ constexpr Oid kText = 25, kVarchar = 1043, kFloat8 = 701, kInt2 = 21, kInt4 = 23
 // A whole number of PostgreSQL's text; nullopt for anything else.
 std::optional<qint64> wholeNumber(const char *p, int n)
 {
-    bool negative = n > 0 && p[0] == '-';
+    const bool negative = n > 0 && p[0] == '-';
     int k = negative ? 1 : 0;
     if (k == n || n - k > 18)
         return std::nullopt;
@@ -36,17 +36,6 @@ std::optional<qint64> wholeNumber(const char *p, int n)
         v = v * 10 + (p[k] - '0');
     }
     return negative ? -v : v;
-}
-
-int digitsAt(const char *p, int n)
-{
-    int v = 0;
-    for (int k = 0; k < n; ++k) {
-        if (p[k] < '0' || p[k] > '9')
-            return -1;
-        v = v * 10 + (p[k] - '0');
-    }
-    return v;
 }
 
 // PostgreSQL: a value of the result as the field holds it, read from the server's text
@@ -85,10 +74,12 @@ std::optional<QVariant> pgValue(FieldType type, const pg_result *res, int row, i
     case FieldType::Date:
         // yyyy-MM-dd, as the session gives dates
         if (oid == kDate && n == 10 && p[4] == '-' && p[7] == '-') {
-            const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
-            const QDate date(y, m, d);
-            if (y > 0 && date.isValid())
-                return QVariant(date);
+            const std::optional<qint64> y = wholeNumber(p, 4), m = wholeNumber(p + 5, 2), d = wholeNumber(p + 8, 2);
+            if (y && m && d && *y > 0) {
+                const QDate date{int(*y), int(*m), int(*d)};
+                if (date.isValid())
+                    return QVariant(date);
+            }
         }
         break;
     default:
