@@ -30,7 +30,7 @@ protected:
         const QByteArray foto("\x00\x01\xff\x89PNG\r\n", 8);
         // posted as a person's edit stores them: every kind, blanks, zeros and empty ones
         const QList<QVariantList> posted{
-            {1.0, QStringLiteral("Ñandú ü"), 19.9, 123456, 7, QDate(2026, 2, 28), QTime(8, 30, 15),
+            {1.0, QStringLiteral("Ñandú ü"), 19.9, 123456, 7, QDate(2026, 3, 7), QTime(8, 30, 15),
              QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)), true, QStringLiteral("línea 1\nlínea 2\t😀"), foto},
             {2.0, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
              QVariant(), QVariant()},
