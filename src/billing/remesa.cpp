@@ -696,7 +696,7 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         total_ += c;
         ++n;
         if (lectura && porBanco[i])
-            lectura->entradas.insert(e.autonum, std::move(e));
+            lectura->entradas.emplace(e.autonum, std::move(e));
     }
     if (lectura)
         lectura_ = lectura;
