@@ -7,7 +7,6 @@
 
 #include <QMap>
 #include <QSet>
-#include <QSqlQuery>
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
@@ -708,13 +707,8 @@ TEST_P(Generation, EachPageOfMembersIsReadFromWhereTheLastEnded)
     }
     // PostgreSQL: the rows of the members' table the run read, by index or by scan
     const auto leidas = [&] {
-        db_->execDirect(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-        db_->execDirect(QStringLiteral("SELECT 1"));
-        db_->execDirect(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
-        QSqlQuery q(db_->sql());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) FROM "
-                                          "pg_stat_user_tables WHERE schemaname = current_schema() AND relname = 'alumnos'")));
-        return q.next() ? q.value(0).toLongLong() : -1;
+        return pgStat(QStringLiteral("SELECT COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) FROM "
+                                     "pg_stat_user_tables WHERE schemaname = current_schema() AND relname = 'alumnos'"));
     };
     const qint64 antes = leidas();
     const auto r = billing::generarRecibos(dm(), g);
