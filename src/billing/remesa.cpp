@@ -242,6 +242,7 @@ const QString kNoPendiente = QStringLiteral("Alguno de los vencimientos seleccio
 // entries (each deleted once it is a collection) and their receipts (paid by it).
 struct Retenidas {
     engine::RowsRead entradas, recibos;
+    QStringList camposEntradas; // the entries' fields held as read (none when the change log vouches for them)
 };
 
 // The fields of an entry the remittance takes (the file, the collection and the cash-book
@@ -268,38 +269,92 @@ bool comoSeLeyo(const QVariantList &v, const Entrada &e)
     return true;
 }
 
+} // namespace
+
+struct SeleccionRemesa::Lectura {
+    engine::Database *db = nullptr;
+    engine::ChangeMark marca;        // the change log before the entries were read
+    QHash<qint64, Entrada> entradas; // by running number, with the member's account
+};
+
+namespace {
+
+// The chosen entries as select-all read them, held: on SQLite the remittance's transaction
+// keeps every other program from writing from its start, so entries the change log shows
+// untouched since they were read are as read, and are not read again (their row ids name
+// them; no field of theirs is compared again when they are written, the log having done it).
+// Nothing when one of them changed, or the log cannot tell: they are then read again.
+std::optional<engine::RowsRead> retenidasComoSeLeyeron(engine::Database &db, const QList<Entrada> &entradas,
+                                                       const SeleccionRemesa::Lectura *l)
+{
+    if (!l || l->db != &db || db.dialect() != engine::Dialect::SQLite || !db.inTransaction())
+        return std::nullopt;
+    engine::ChangeMark marca = l->marca;
+    const engine::Changes cambios = db.changesSince(marca);
+    if (cambios.everything)
+        return std::nullopt;
+    const QSet<qint64> cambiadas = cambios.rows.value(db.tableDef(QStringLiteral("pendientea.DB")).sqlName);
+    engine::RowsRead out;
+    out.rids.reserve(entradas.size());
+    for (const Entrada &e : entradas) {
+        if (e.fila <= 0 || cambiadas.contains(e.fila))
+            return std::nullopt;
+        out.rids << e.fila;
+    }
+    std::sort(out.rids.begin(), out.rids.end());
+    if (std::adjacent_find(out.rids.cbegin(), out.rids.cend()) != out.rids.cend())
+        return std::nullopt;
+    out.rows.resize(out.rids.size());
+    out.transaction = db.transactionNumber();
+    out.changeMark = marca.seq;
+    return out;
+}
+
 // Holds, inside the remittance's transaction, every entry chosen and every receipt of them
 // (on PostgreSQL the server locks them as it reads them, so that another workstation's edit
 // of one is refused until the remittance ends), a few hundred a statement. An entry gone or
 // changed since it was read refuses the remittance: it would go to the bank as it no longer is.
-Retenidas retener(engine::Database &db, const QList<Entrada> &entradas)
+// Entries select-all read (`l`) are held without a second read where the change log vouches
+// for them.
+Retenidas retener(engine::Database &db, const QList<Entrada> &entradas, const SeleccionRemesa::Lectura *l)
 {
     Retenidas out;
     QHash<qint64, qsizetype> donde; // an entry's place by its running number
-    donde.reserve(entradas.size());
     QSet<std::pair<QString, std::pair<double, double>>> vistos;
     vistos.reserve(entradas.size());
     QList<QVariantList> claves, recibos;
-    claves.reserve(entradas.size());
     recibos.reserve(entradas.size());
+    std::optional<engine::RowsRead> comoSeLeyeron = retenidasComoSeLeyeron(db, entradas, l);
+    if (!comoSeLeyeron) {
+        donde.reserve(entradas.size());
+        claves.reserve(entradas.size());
+    }
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const Entrada &e = entradas[i];
-        donde.insert(e.autonum, i);
-        claves << QVariantList{e.cliente, double(e.autonum)};
+        if (!comoSeLeyeron) {
+            donde.insert(e.autonum, i);
+            claves << QVariantList{e.cliente, double(e.autonum)};
+        }
         // an entry of a receipt paid in instalments shares it with the others
         const qsizetype antes = vistos.size();
         vistos.insert({e.serie, {e.factura, e.cliente}});
         if (vistos.size() != antes)
             recibos << QVariantList{e.serie, e.factura, e.cliente};
     }
-    out.entradas = engine::readRowsByKey(db, QStringLiteral("pendientea.DB"), {QStringLiteral("Cliente"), QStringLiteral("Autonum")},
-                                         claves, kCamposEntrada, true);
-    if (out.entradas.rows.size() != entradas.size())
-        throw RemesaError(kNoPendiente);
-    for (const QVariantList &v : out.entradas.rows) {
-        const qsizetype i = donde.value(qint64(v.value(1).toDouble()), -1);
-        if (i < 0 || !comoSeLeyo(v, entradas[i]))
+    if (comoSeLeyeron) {
+        out.entradas = std::move(*comoSeLeyeron);
+    } else {
+        out.camposEntradas = kCamposEntrada;
+        out.entradas = engine::readRowsByKey(db, QStringLiteral("pendientea.DB"),
+                                             {QStringLiteral("Cliente"), QStringLiteral("Autonum")}, claves,
+                                             kCamposEntrada, true);
+        if (out.entradas.rows.size() != entradas.size())
             throw RemesaError(kNoPendiente);
+        for (const QVariantList &v : out.entradas.rows) {
+            const qsizetype i = donde.value(qint64(v.value(1).toDouble()), -1);
+            if (i < 0 || !comoSeLeyo(v, entradas[i]))
+                throw RemesaError(kNoPendiente);
+        }
     }
     out.recibos = engine::readRowsByKey(db, QStringLiteral("recibos.db"), kClaveRecibo, recibos, kCamposRecibo, true);
     return out;
@@ -458,15 +513,6 @@ void comprobarDatos(const DatosRemesa &d)
         throw RemesaError(QStringLiteral("Debe indicar el nombre del fichero"));
 }
 
-} // namespace
-
-struct SeleccionRemesa::Lectura {
-    engine::Database *db = nullptr;
-    engine::ChangeMark marca;        // the change log before the entries were read
-    QHash<qint64, Entrada> entradas; // by running number, with the member's account
-};
-
-namespace {
 
 // The chosen entries as select-all read them, in the table's order: when it read every one
 // and the change log shows that none of their rows changed since. A member's record that
@@ -684,7 +730,7 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
     Retenidas retenidas;
     if (d.marcar) {
         tr.emplace(db, engine::Transaction::Commit::Durable);
-        retenidas = retener(db, entradas);
+        retenidas = retener(db, entradas, leidas ? lectura : nullptr);
     }
     TDaxNorma19CSB n19;
     conFichero(n19, [&] { empezarFichero(n19, enFichero, &r.aviso); });
@@ -754,7 +800,7 @@ ResultadoRemesa remesarEntradas(core::Tdm1 &dm, const QList<qint64> &elegidas, c
                               .arg(v.value(0).toString().trimmed(), entero(v.value(1).toDouble()),
                                    entero(v.value(2).toDouble())));
     }
-    if (engine::deleteRowsAsRead(db, QStringLiteral("pendientea.DB"), kCamposEntrada, retenidas.entradas) >= 0)
+    if (engine::deleteRowsAsRead(db, QStringLiteral("pendientea.DB"), retenidas.camposEntradas, retenidas.entradas) >= 0)
         throw RemesaError(kNoPendiente);
     contador.guardar();
     r.numero = n;

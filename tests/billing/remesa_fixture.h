@@ -4,6 +4,7 @@
 // remittance of the two valid entries gives.
 
 #include "billing/remesa.h"
+#include "engine/bulk.h"
 #include "engine/filter.h"
 #include "platform/winlatin.h"
 #include "screen_fixture.h"
@@ -154,15 +155,24 @@ protected:
     }
     QString fichero() const { return dir_.filePath(QStringLiteral("GIMNASIO.DAT")); }
 
-    // Every pending bank entry the dialog lists, chosen as "Seleccionar todos" does.
-    QList<qint64> todas()
+    // Every pending bank entry chosen by "Seleccionar todos", kept as it read them.
+    billing::SeleccionRemesa seleccionTodas()
     {
         auto pd = dm().ownTable(QStringLiteral("penda"));
         pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
         pd->open();
         billing::SeleccionRemesa s;
         s.seleccionarTodas(dm().database(), *pd);
-        return s.entradas();
+        return s;
+    }
+    QList<qint64> todas() { return seleccionTodas().entradas(); }
+
+    // A field of the entry of a receipt set, as another desk's edit commits it.
+    void ponerEntrada(double factura, const char *campo, const QVariant &v)
+    {
+        engine::updateRows(dm().database(), QStringLiteral("pendientea.DB"),
+                           engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(factura))),
+                           {{QString::fromLatin1(campo), v}});
     }
 
     // The rows of a table as text, one line a row, to compare readably.

@@ -1487,6 +1487,84 @@ TEST_P(RemesaFixture, AnEntryChangedElsewhereAfterItWasReadStopsTheRemittance)
     }
 }
 
+// Entries chosen by select-all, then changed at another desk after the remittance took them
+// as read and before it holds them, in what it takes of them: the file and the collection
+// would carry what they no longer say. Nothing is booked, whichever way they are held.
+TEST_P(RemesaFixture, WhatSelectAllReadGoesOnlyWhileNothingItTookChanged)
+{
+    const auto poner = [this](double factura, const char *campo, const QVariant &v) {
+        return [this, factura, campo, v] { ponerEntrada(factura, campo, v); };
+    };
+    const struct {
+        const char *nombre;
+        std::function<void()> cambio, deshacer;
+    } casos[] = {
+        {"an entry collected in part", poner(101, "Pendiente", 10.0), poner(101, "Pendiente", 30.0)},
+        {"an entry given another concept", poner(102, "Descripcion", QStringLiteral("PILATES")),
+         poner(102, "Descripcion", QStringLiteral("N/Recibo: 102"))},
+        {"an entry moved to the desk", poner(101, "Eb", QStringLiteral("E")), poner(101, "Eb", QStringLiteral("B"))},
+        {"an entry with another name", poner(102, "Nomcli", QStringLiteral("LUIS OCHOA")),
+         poner(102, "Nomcli", QStringLiteral("LUIS OCHO"))},
+        {"an entry deleted",
+         [this] {
+             engine::deleteRows(dm().database(), QStringLiteral("pendientea.DB"),
+                                engine::Filter::eq(QStringLiteral("Autonum"), double(autonum(102))));
+         },
+         [] {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const billing::SeleccionRemesa s = seleccionTodas();
+        ASSERT_EQ(s.cuantas(), 2);
+        billing::trasLeerEntradasRemesa = c.cambio;
+        try {
+            billing::remesarSeleccion(dm(), s, datos());
+            ADD_FAILURE() << "remitted the entries as they were read";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), kNoPendiente);
+        }
+        billing::trasLeerEntradasRemesa = nullptr;
+        EXPECT_EQ(remesaParams(), 56);
+        EXPECT_EQ(facturas(QStringLiteral("coba")), QList<double>{});
+        EXPECT_EQ(facturas(QStringLiteral("caixa")), QList<double>{});
+        EXPECT_EQ(fila(QStringLiteral("pena"), 101)["Pendiente"].toDouble(), 30) << "the receipts stay unpaid";
+        EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no bank file";
+        c.deshacer();
+    }
+}
+
+// What select-all read goes as it read it when what changed meanwhile is not of it: an entry
+// it did not choose, or a field of a chosen entry that the remittance does not take.
+TEST_P(RemesaFixture, WhatSelectAllReadGoesAsReadPastChangesOutsideIt)
+{
+    const struct {
+        const char *nombre;
+        std::function<void()> cambio;
+    } casos[] = {
+        {"an entry not chosen collected in part", [this] { ponerEntrada(107, "Pendiente", 2.0); }},
+        {"the due date of a chosen entry", [this] { ponerEntrada(101, "Vto", QDate(2026, 3, 20)); }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const billing::SeleccionRemesa s = seleccionTodas();
+        ASSERT_EQ(s.cuantas(), 2);
+        billing::trasLeerEntradasRemesa = c.cambio;
+        const auto r = billing::remesarSeleccion(dm(), s, datos());
+        billing::trasLeerEntradasRemesa = nullptr;
+        EXPECT_EQ(r.recibos, 2);
+        EXPECT_EQ(r.total, 50);
+        EXPECT_EQ(remesaParams(), r.numero);
+        EXPECT_EQ(facturas(QStringLiteral("coba")), (QList<double>{101, 102}));
+        EXPECT_EQ(facturas(QStringLiteral("caixa")), (QList<double>{101, 102}));
+        EXPECT_TRUE(fila(QStringLiteral("penda"), 101).isEmpty());
+        EXPECT_TRUE(fila(QStringLiteral("penda"), 102).isEmpty());
+        EXPECT_EQ(fila(QStringLiteral("pena"), 102)["Pendiente"].toDouble(), 0);
+        EXPECT_EQ(leer(fichero()), golden());
+        ASSERT_GT(billing::deshacerRemesa(dm(), r.numero), 0);
+        QFile::remove(fichero());
+    }
+}
+
 // A pending amount with half a cent (typed before amounts were kept to the cent) goes to
 // the bank rounded half away from zero, and is the amount collected and booked: what was
 // read and what is there are compared in cents.
