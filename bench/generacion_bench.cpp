@@ -69,8 +69,13 @@ struct Fixture : BenchDb {
         db->execDirect(QStringLiteral("DELETE FROM \"recibos\""));
         db->execDirect(QStringLiteral("DELETE FROM \"pendientea\""));
         db->execDirect(QStringLiteral("UPDATE \"params\" SET \"Reciboa\" = 0"));
+        // The change log's housekeeping, which a desk does every ten minutes (every minute
+        // after bulk work), is done here and not in the run that comes next: its cost is that
+        // of what was logged since the last (the fill, the runs before and their plain SQL),
+        // not of the run's members.
+        db->pruneChanges();
         if (pg())
-            db->execDirect(QStringLiteral("VACUUM ANALYZE \"recibos\", \"pendientea\", \"params\""));
+            db->execDirect(QStringLiteral("VACUUM ANALYZE \"recibos\", \"pendientea\", \"params\", \"__changes\""));
     }
 
     qint64 cuantas(const QString &table)

@@ -7,6 +7,7 @@
 #include "engine/table.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -128,6 +129,18 @@ protected:
         t.open();
         ASSERT_TRUE(t.locate(fields, values));
         t.remove();
+    }
+
+    // PostgreSQL: a figure of the server's statistics (a sum over this schema's rows of
+    // pg_stat_user_tables, say), counting what this connection has done until now.
+    qint64 pgStat(const QString &select)
+    {
+        db_->execDirect(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+        db_->execDirect(QStringLiteral("SELECT 1"));
+        db_->execDirect(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        QSqlQuery q(db_->sql());
+        EXPECT_TRUE(q.exec(select)) << select.toStdString();
+        return q.next() ? q.value(0).toLongLong() : -1;
     }
 
     engine::Catalog catalog_;

@@ -3,11 +3,13 @@
 #include "billing/letras.h"
 #include "billing_fixture.h"
 #include "core/routines.h"
+#include "engine/bulk.h"
 
 #include <QMap>
 #include <QSet>
 #include <atomic>
 #include <chrono>
+#include <sqlite3.h>
 #include <thread>
 
 using billing::Generacion;
@@ -652,4 +654,66 @@ TEST_P(Generation, EachMemberIsChargedWhatTheirRecordShows)
         siguiente += esperados.size();
         EXPECT_EQ(reciboa(), siguiente - 1);
     }
+}
+
+// A run reads its members a page at a time, each page from where the one before ended: the
+// last page of a long range reads no more rows than the first. A page that ranged from the
+// start of the run's range, or stepped over the pages before it, would read more and more,
+// and a run of a large centre would grow with the square of its members.
+TEST_P(Generation, EachPageOfMembersIsReadFromWhereTheLastEnded)
+{
+    constexpr int kSocios = 600, kPorPagina = 20;
+    QList<QVariantList> filas;
+    for (int i = 0; i < kSocios; ++i)
+        filas << QVariantList{1000.0 + i, QStringLiteral("SOCIO %1").arg(i), QStringLiteral("B"), QStringLiteral("S"),
+                              QStringLiteral("MUS"), 1.0, QStringLiteral("S")};
+    db_->startTransaction();
+    engine::insertRows(*db_, QStringLiteral("alumnos.db"),
+                       {QStringLiteral("Codigo"), QStringLiteral("Nombre"), QStringLiteral("Eb"), QStringLiteral("Activo"),
+                        QStringLiteral("Acti1"), QStringLiteral("Pc"), QStringLiteral("Ene")},
+                       filas);
+    db_->commit();
+    Generacion g = domiciliacion();
+    g.desde = 1000;
+    g.hasta = 1000 + kSocios - 1;
+    struct Paginas {
+        Paginas() { billing::sociosPorLectura = kPorPagina; }
+        ~Paginas() { billing::sociosPorLectura = 5000; }
+    } paginas;
+
+    if (!pg()) {
+        // the steps of SQLite's machine each page of members took, page by page
+        struct Pasos {
+            QList<int> porPagina;
+            static int perfil(unsigned, void *self, void *stmt, void *)
+            {
+                auto *st = static_cast<sqlite3_stmt *>(stmt);
+                const QString sqlText = QString::fromUtf8(sqlite3_sql(st));
+                const int pasos = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+                if (sqlText.contains(QLatin1String("FROM \"alumnos\"")) && sqlText.contains(QLatin1String("LIMIT")))
+                    static_cast<Pasos *>(self)->porPagina << pasos;
+                return 0;
+            }
+        } pasos;
+        sqlite3 *con = sqlite3_db_handle(db_->sqliteStatement(QStringLiteral("SELECT 1")));
+        sqlite3_trace_v2(con, SQLITE_TRACE_PROFILE, &Pasos::perfil, &pasos);
+        const auto r = billing::generarRecibos(dm(), g);
+        sqlite3_trace_v2(con, 0, nullptr, nullptr);
+        EXPECT_EQ(r.recibos, kSocios);
+        ASSERT_GE(pasos.porPagina.size(), kSocios / kPorPagina) << "the members were read a page at a time";
+        const int primera = pasos.porPagina.first(), ultima = pasos.porPagina[kSocios / kPorPagina - 1];
+        EXPECT_LT(ultima, 2 * primera + 100) << "the first page took " << primera << " steps, the last full one " << ultima;
+        return;
+    }
+    // PostgreSQL: the rows of the members' table the run read, by index or by scan
+    const auto leidas = [&] {
+        return pgStat(QStringLiteral("SELECT COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) FROM "
+                                     "pg_stat_user_tables WHERE schemaname = current_schema() AND relname = 'alumnos'"));
+    };
+    const qint64 antes = leidas();
+    const auto r = billing::generarRecibos(dm(), g);
+    const qint64 despues = leidas();
+    EXPECT_EQ(r.recibos, kSocios);
+    // each member once for its page and once for the count of the run; not once for each page
+    EXPECT_LT(despues - antes, 3 * kSocios) << "rows of the members' table read: " << despues - antes;
 }

@@ -281,13 +281,8 @@ TEST_P(RangeWalk, EachWindowDeepInARangeIsReadByItsStepAlone)
     // On PostgreSQL, the entries of the index the walks read: far into the range, about as
     // many as near its start.
     const auto entriesRead = [&]() {
-        db_->execDirect(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-        db_->execDirect(QStringLiteral("SELECT 1"));
-        db_->execDirect(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
-        QSqlQuery q(db_->sql());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COALESCE(sum(idx_tup_read), 0) FROM pg_stat_user_indexes "
-                                          "WHERE schemaname = current_schema() AND relname = 'recibos'")));
-        return q.next() ? q.value(0).toLongLong() : -1;
+        return pgStat(QStringLiteral("SELECT COALESCE(sum(idx_tup_read), 0) FROM pg_stat_user_indexes "
+                                     "WHERE schemaname = current_schema() AND relname = 'recibos'"));
     };
     const qint64 start = entriesRead();
     walkFrom(50);
