@@ -7,6 +7,7 @@
 #include "core/routines.h"
 #include "engine/bulk.h"
 #include "engine/filter.h"
+#include "engine/readeach.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
 #include "engine/values.h"
@@ -61,30 +62,44 @@ CuentaSocio cuentaSocio(engine::Database &db, double cliente)
     return cuentaDe(db.lookupValues(kAlumnos, {QStringLiteral("Codigo")}, {cliente}, kCamposCuenta));
 }
 
+// The account of a member record read with kCamposCuenta, as it comes.
+CuentaSocio cuentaDe(const engine::RowValues &v)
+{
+    CuentaSocio c;
+    c.existe = !v.isBlank(0);
+    c.entidad = v.text(1).trimmed();
+    c.oficina = v.text(2).trimmed();
+    c.dc = v.text(3).trimmed();
+    c.cuenta = v.text(4).trimmed();
+    return c;
+}
+
 // The accounts of many members (one for each code given, in ascending order and each once),
 // in their order. Where the members between the first code and the last are not many more
 // than the codes (a remittance of most of the centre), their records are read in one
-// statement; otherwise a few hundred members a statement, each by its code.
+// statement, each account made as its record comes; otherwise a few hundred members a
+// statement, each by its code.
 QList<CuentaSocio> cuentasSocios(engine::Database &db, const QList<double> &codigos)
 {
     QList<CuentaSocio> out;
-    out.reserve(codigos.size());
     if (codigos.isEmpty())
         return out;
     const QString codigo = QStringLiteral("Codigo");
     const engine::Filter entre = engine::Filter::between(codigo, codigos.first(), codigos.last());
     if (codigos.size() >= 100 && engine::countRows(db, kAlumnos, entre) <= 2 * codigos.size()) {
-        const engine::RowsRead leidos = engine::readRows(db, kAlumnos, entre, kCamposCuenta);
-        QHash<double, qsizetype> fila; // the first record of each code, as a lookup finds it
-        fila.reserve(leidos.rows.size());
-        for (qsizetype i = leidos.rows.size() - 1; i >= 0; --i)
-            fila.insert(engine::valueToDouble(leidos.rows[i].value(0)), i);
-        for (double c : codigos) {
-            const auto it = fila.constFind(c);
-            out << (it == fila.constEnd() ? CuentaSocio() : cuentaDe(leidos.rows[it.value()]));
-        }
+        out.resize(codigos.size());
+        // the code is the members' key: one record each
+        engine::readEachRow(db, kAlumnos, entre, kCamposCuenta, [&](const engine::RowValues &v) {
+            if (v.isBlank(0))
+                return; // a blank code is no member's
+            const double codigo = v.number(0);
+            const auto at = std::lower_bound(codigos.cbegin(), codigos.cend(), codigo);
+            if (at != codigos.cend() && *at == codigo)
+                out[at - codigos.cbegin()] = cuentaDe(v);
+        });
         return out;
     }
+    out.reserve(codigos.size());
     QList<QVariantList> clientes;
     clientes.reserve(codigos.size());
     for (double c : codigos)
@@ -169,21 +184,21 @@ const QStringList kCamposLectura{QStringLiteral("Autonum"),      QStringLiteral(
                                  QStringLiteral("Descripcion"),  QStringLiteral("Descripcion1"), QStringLiteral("Descripcion2"),
                                  QStringLiteral("Descripcion3")};
 
-// An entry read with kCamposLectura from its row, each value as the table's field gives it.
-Entrada entradaDe(const QVariantList &v, qint64 fila)
+// An entry read with kCamposLectura, as it comes, each value as the table's field gives it.
+Entrada entradaDe(const engine::RowValues &v)
 {
     Entrada e;
-    e.autonum = qint64(engine::valueToDouble(v[0]));
-    e.fila = fila;
-    e.cliente = engine::valueToDouble(v[1]);
-    e.factura = engine::valueToDouble(v[2]);
-    e.total = engine::valueToDouble(v[3]);
-    e.pendiente = core::redondea(engine::valueToDouble(v[4]), 2);
-    e.serie = engine::valueToString(v[5]);
-    e.nomcli = engine::valueToString(v[6]);
-    e.fechafra = engine::valueToDate(v[7]);
+    e.autonum = qint64(v.number(0));
+    e.fila = v.rid();
+    e.cliente = v.number(1);
+    e.factura = v.number(2);
+    e.total = v.number(3);
+    e.pendiente = core::redondea(v.number(4), 2);
+    e.serie = v.text(5);
+    e.nomcli = v.text(6);
+    e.fechafra = v.date(7);
     for (int k = 0; k < 4; ++k)
-        e.descripcion[k] = engine::valueToString(v[9 + k]);
+        e.descripcion[k] = v.text(9 + k);
     return e;
 }
 
@@ -627,19 +642,22 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         // rather than walked through the table's pages. Which entries are chosen does not
         // depend on their order.
         tabla->checkBrowseMode();
-        const engine::RowsRead leidas = engine::readRows(db, tabla->tableFileName(), tabla->filter(), kCamposLectura);
-        entradas.reserve(leidas.rows.size());
-        porBanco.reserve(leidas.rows.size());
-        vistas.reserve(leidas.rows.size());
-        for (qsizetype i = 0; i < leidas.rows.size(); ++i) {
-            const QVariantList &v = leidas.rows[i];
-            const qint64 entrada = qint64(engine::valueToDouble(v[0]));
-            if (contiene(entrada) || vistas.contains(entrada))
-                continue;
+        // counted first, so that nothing grows (and is moved) while they are read
+        const qsizetype filas = engine::countRows(db, tabla->tableFileName(), tabla->filter());
+        entradas.reserve(filas);
+        porBanco.reserve(filas);
+        vistas.reserve(filas);
+        engine::readEachRow(db, tabla->tableFileName(), tabla->filter(), kCamposLectura, [&](const engine::RowValues &v) {
+            const qint64 entrada = qint64(v.number(0));
+            if (contiene(entrada))
+                return;
+            const qsizetype antes = vistas.size();
             vistas.insert(entrada);
-            entradas << entradaDe(v, leidas.rids[i]);
-            porBanco << (engine::valueToString(v[8]) == QLatin1String("B"));
-        }
+            if (vistas.size() == antes)
+                return; // seen before in the view
+            entradas << entradaDe(v);
+            porBanco << (v.text(8) == QLatin1String("B"));
+        });
     } else {
         std::optional<CamposEntrada> campos;
         if (guardar)
@@ -678,7 +696,7 @@ int SeleccionRemesa::seleccionarTodas(engine::Database &db, engine::DataSet &pen
         total_ += c;
         ++n;
         if (lectura && porBanco[i])
-            lectura->entradas.insert(e.autonum, std::move(e));
+            lectura->entradas.emplace(e.autonum, std::move(e));
     }
     if (lectura)
         lectura_ = lectura;

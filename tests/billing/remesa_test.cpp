@@ -258,7 +258,9 @@ TEST_P(RemesaFixture, SelectAllOfManyEntriesChoosesWhatEachChoiceChoosesAndTheyA
             return {entidad, oficina, dc, ccc};
         }
     };
-    for (int codigo = 1000; codigo < 1700; ++codigo) {
+    // members 1700 to 1709 have no entries: between the last member with entries and the codes
+    // of members that do not exist, whose entries must not take their accounts
+    for (int codigo = 1000; codigo < 1710; ++codigo) {
         const QStringList c = cuenta(codigo);
         socios << QVariantList{double(codigo), QStringLiteral("SOCIO %1").arg(codigo), c[0], c[1], c[2], c[3]};
     }
@@ -554,6 +556,52 @@ TEST_P(RemesaFixture, WhatChangedElsewhereAfterChoosingIsWhatTheRemittanceTakes)
             EXPECT_EQ(e.message(), QString::fromUtf8(c.error ? c.error : ""));
         }
         c.deshacer();
+    }
+}
+
+// Two rows of the view with the same running number are one entry to the selection: the first
+// (by row) is chosen, once, and the total counts it once.
+TEST_P(RemesaFixture, SelectAllCountsARunningNumberOnceWhateverRowsHoldIt)
+{
+    const qint64 a101 = autonum(101);
+    QSqlQuery q(dm().database().sql());
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO %1 (\"Serie\", \"Factura\", \"Cliente\", \"Autonum\", \"Pendiente\", "
+                                      "\"Total\", \"Eb\") VALUES ('A', 901, 8, %2, 5, 5, 'B')")
+                           .arg(dm().database().quote(dm().database().tableDef(QStringLiteral("pendientea.DB")).sqlName))
+                           .arg(a101)));
+    auto pd = dm().ownTable(QStringLiteral("penda"));
+    pd->setFilter(engine::Filter::eq(QStringLiteral("Eb"), QStringLiteral("B")));
+    pd->open();
+    billing::SeleccionRemesa s;
+    EXPECT_EQ(s.seleccionarTodas(dm().database(), *pd), 2);
+    EXPECT_EQ(s.cuantas(), 2);
+    EXPECT_EQ(s.total(), 50) << "entry 101's 30 and entry 102's 20";
+}
+
+// Select-all over every pending entry, the desk's among them, chooses each valid one; what it
+// keeps for the remittance is only the bank's: the desk's entry of a member with a valid
+// account is never sent to the bank, the remittance is refused and nothing is written.
+TEST_P(RemesaFixture, ADeskEntryChosenWithTheBanksIsNeverRemitted)
+{
+    auto pd = dm().ownTable(QStringLiteral("penda"));
+    pd->open();
+    billing::SeleccionRemesa s;
+    ASSERT_EQ(s.seleccionarTodas(dm().database(), *pd), 3);
+    ASSERT_TRUE(s.contiene(autonum(107))) << "the desk's entry of a member with a valid account";
+    const qsizetype pendientes = rows(QStringLiteral("penda")).size();
+    for (const bool marcar : {false, true}) {
+        SCOPED_TRACE(marcar ? "booked" : "the file alone");
+        try {
+            billing::remesarSeleccion(dm(), s, datos(marcar));
+            ADD_FAILURE() << "remitted a desk entry";
+        } catch (const RemesaError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Alguno de los vencimientos seleccionados ya no está pendiente; "
+                                                  "vuelva a seleccionarlos"));
+        }
+        EXPECT_FALSE(QFile::exists(fichero()));
+        EXPECT_EQ(rows(QStringLiteral("penda")).size(), pendientes);
+        EXPECT_TRUE(rows(QStringLiteral("coba")).isEmpty());
+        EXPECT_EQ(remesaParams(), 56);
     }
 }
 
