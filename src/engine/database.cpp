@@ -976,8 +976,9 @@ QString Database::columnType(const FieldDef &f) const
 }
 
 namespace {
-// Serialises workstations that create the same schema objects at once.
-constexpr qint64 kSchemaLock = 1262834516;
+// Serialises workstations that create the same schema objects at once (the second key is
+// the schema's: a database kept in another schema of the same server starts meanwhile).
+constexpr qint32 kSchemaLock = 1262834516;
 // One workstation at a time prunes a schema's change log; the others skip it. Databases kept
 // in other schemas of the same server prune on their own (the second key is the schema's).
 constexpr qint32 kPruneLock = 1262834517;
@@ -1271,8 +1272,10 @@ void Database::runSchemaStatements(const QStringList &statements, bool shared)
     if (own)
         execDirect(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        if (own && pg)
-            execDirect(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock));
+        if (own && pg) {
+            const auto [k1, k2] = schemaLock(params_.schema);
+            execDirect(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(k1).arg(k2));
+        }
         for (const QString &s : statements)
             execDirect(s);
         if (own)
@@ -1484,6 +1487,11 @@ Changes Database::changesSince(ChangeMark &mark)
 std::pair<qint32, qint32> Database::pruneLock(const QString &schema)
 {
     return {kPruneLock, static_cast<qint32>(stableHash(schema))};
+}
+
+std::pair<qint32, qint32> Database::schemaLock(const QString &schema)
+{
+    return {kSchemaLock, static_cast<qint32>(stableHash(schema))};
 }
 
 int Database::pruneChanges(int keepSeconds)

@@ -138,6 +138,10 @@ public:
     // The advisory lock (two keys) a PostgreSQL workstation holds while it prunes the log of
     // the database kept in `schema`; a workstation finding it held skips its pruning.
     static std::pair<qint32, qint32> pruneLock(const QString &schema);
+    // The advisory lock (two keys) a PostgreSQL workstation holds while it creates what is
+    // missing of the database kept in `schema`: another starting on the same database waits
+    // for it (up to the wait for locks), one on a database in another schema does not.
+    static std::pair<qint32, qint32> schemaLock(const QString &schema);
 
     // Record locks, held by an owner until released (inside a transaction: until commit or
     // rollback); refused to any other holder, in this process and (on PostgreSQL) on every

@@ -248,6 +248,49 @@ TEST_P(ChangeFeed, PruningSkipsOnlyWhileThisDatabasesLogIsBeingPrunedElsewhere)
     hold(schema_ + QStringLiteral("_otra"), false);
 }
 
+// Workstations starting at once on a database whose objects are missing make them one at a
+// time; a database kept in another schema of the same server starts meanwhile, and a start
+// of the same database waits for the one making them, up to the wait for locks.
+TEST_P(ChangeFeed, AStartWaitsOnlyForAnotherStartOfTheSameDatabase)
+{
+    if (!pg())
+        GTEST_SKIP() << "the schema lock is PostgreSQL's";
+    const QString otra = schema_ + QStringLiteral("_otra"), misma = schema_ + QStringLiteral("_misma");
+    const auto start = [&](const QString &schema) {
+        engine::ConnectionParams p = engine::ConnectionParams::postgres(testutil::pgConninfo() + QStringLiteral(" schema=") + schema);
+        p.lockTimeoutMs = 300;
+        Database db(p, &catalog_);
+        db.ensureSchema();
+        Table t(db, QStringLiteral("caixa.db"));
+        t.open();
+        return add(t, 1) > 0;
+    };
+    auto other = connect();
+    const auto hold = [&](const QString &schema) {
+        const auto [k1, k2] = Database::schemaLock(schema);
+        other->execDirect(QStringLiteral("BEGIN"));
+        other->execDirect(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(k1).arg(k2));
+    };
+
+    hold(otra); // another centre's database is being made
+    EXPECT_TRUE(start(misma)) << "this one starts all the same";
+    other->execDirect(QStringLiteral("ROLLBACK"));
+
+    const QString nueva = schema_ + QStringLiteral("_nueva");
+    hold(nueva); // another workstation is making this database
+    try {
+        start(nueva);
+        ADD_FAILURE() << "made the objects another workstation was making";
+    } catch (const engine::DbError &e) {
+        EXPECT_EQ(e.kind(), engine::ErrorKind::RecordLocked) << e.message().toStdString();
+    }
+    other->execDirect(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(start(nueva)) << "once it is done";
+
+    for (const QString &s : {otra, misma, nueva})
+        db_->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(s));
+}
+
 // A database made by an earlier version, whose log function planned its statement again for
 // every row written: a start brings the function up to date, in place, and every kind of
 // write is still logged through the tables' triggers; the log's own statement reads no table.
